@@ -1,0 +1,49 @@
+#pragma once
+// The one seam through which the engine reaches the user: message boxes, the
+// status line, pending window events and the save-file dialog. The desktop
+// implements it with Qt, merivo-solve with a console, tests with a recorder.
+#include <optional>
+#include <string>
+
+namespace merivo {
+
+enum class Icon { None, Critical, Question, Exclamation, Information };
+enum class Buttons { OK, OKCancel, YesNo, YesNoCancel };
+
+// Answer codes of message boxes and document operations.
+enum Answer : int { kOK = 1, kCancel = 2, kYes = 6, kNo = 7 };
+
+class Host {
+public:
+    virtual ~Host() = default;
+    virtual int Message(const std::string& text, const std::string& caption, Icon icon, Buttons buttons) = 0;
+    virtual void SetStatus(const std::string& text) = 0;
+    virtual void DoEvents() = 0;
+    // Empty optional = cancelled; an empty string = the dialog gave an empty name.
+    virtual std::optional<std::string> AskSaveFileName(const std::string& title, const std::string& filter,
+                                                       const std::string& proposed) = 0;
+};
+
+// A host that shows nothing, answers OK/No and never asks; the engine falls
+// back to it until a program installs its own.
+class SilentHost : public Host {
+public:
+    int Message(const std::string&, const std::string&, Icon, Buttons b) override {
+        return (b == Buttons::YesNo || b == Buttons::YesNoCancel) ? kNo : kOK;
+    }
+    void SetStatus(const std::string&) override {}
+    void DoEvents() override {}
+    std::optional<std::string> AskSaveFileName(const std::string&, const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+};
+
+// The program-wide host. Never null.
+Host& host();
+void SetHost(Host* h);  // nullptr restores the silent host
+
+// The application title: the caption of the model's message boxes and the
+// settings store's application name.
+inline constexpr const char* kAppTitle = "Tarquel";
+
+}  // namespace merivo

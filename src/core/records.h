@@ -1,0 +1,31 @@
+#pragma once
+// Plain records shared by the problem definition and the optimiser's rows.
+// Copies are deep: std::vector copies element by element.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace merivo {
+
+struct Entrada {
+    int32_t id = 0;
+    std::string nom;
+    bool sel = false;
+};
+
+struct Interval {
+    double min = 0;
+    double max = 1;
+};
+
+// A linear restriction: min <= sum coef(i) * w(i) <= max.
+// coef is 1-based in meaning; coef[0] holds fund 1.
+struct Restriccio {
+    std::string nom;
+    int16_t n = 0;
+    double min = 0;
+    double max = 0;
+    std::vector<double> coef;
+};
+
+}  // namespace merivo

@@ -1,0 +1,98 @@
+#include "core/regional.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace merivo {
+namespace {
+Regional g_regional;
+}
+
+const Regional& regional() { return g_regional; }
+void SetRegional(const Regional& r) { g_regional = r; }
+
+std::string Regional::Localise(std::string s) const {
+    auto p = s.find('.');
+    if (p != std::string::npos) s.replace(p, 1, decimal);
+    return s;
+}
+
+std::string Regional::FormatGeneral(double v) const {
+    if (v == 0) return "0";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+    std::string s = buf;
+    // "1e-05" -> "1E-05", as the general number text writes exponents.
+    auto e = s.find('e');
+    if (e != std::string::npos) s[e] = 'E';
+    return Localise(s);
+}
+
+std::optional<double> Regional::ParseNumber(const std::string& in) const {
+    std::string s;
+    size_t b = in.find_first_not_of(" \t");
+    size_t f = in.find_last_not_of(" \t");
+    if (b == std::string::npos) return std::nullopt;
+    s = in.substr(b, f - b + 1);
+    if (!decimal.empty() && decimal != ".") {
+        auto p = s.find(decimal);
+        if (p != std::string::npos) s.replace(p, decimal.size(), ".");
+    }
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    double v = std::strtod(s.c_str(), &end);
+    if (end == s.c_str() || *end != '\0' || errno == ERANGE || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::string Regional::FormatDate(Date d) const {
+    int y, m, dd;
+    d.ToYmd(y, m, dd);
+    char ys[16], ms[8], ds[8];
+    std::snprintf(ys, sizeof ys, fourDigitYear ? "%04d" : "%02d", fourDigitYear ? y : y % 100);
+    std::snprintf(ms, sizeof ms, "%02d", m);
+    std::snprintf(ds, sizeof ds, "%02d", dd);
+    switch (dateOrder) {
+        case DateOrder::DMY: return std::string(ds) + dateSep + ms + dateSep + ys;
+        case DateOrder::MDY: return std::string(ms) + dateSep + ds + dateSep + ys;
+        case DateOrder::YMD: return std::string(ys) + dateSep + ms + dateSep + ds;
+    }
+    return d.Iso();
+}
+
+std::optional<Date> Regional::ParseDate(const std::string& s) const {
+    std::vector<int> parts;
+    std::string cur;
+    for (char c : s) {
+        if (c >= '0' && c <= '9') cur += c;
+        else if (c == '/' || c == '-' || c == '.' || (!dateSep.empty() && c == dateSep[0])) {
+            if (cur.empty() || cur.size() > 4) return std::nullopt;
+            parts.push_back(std::atoi(cur.c_str()));
+            cur.clear();
+        } else if (c == ' ' && cur.empty() && parts.empty()) {
+            continue;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (cur.empty() || cur.size() > 4) return std::nullopt;
+    parts.push_back(std::atoi(cur.c_str()));
+    if (parts.size() != 3) return std::nullopt;
+    int y, m, d;
+    switch (dateOrder) {
+        case DateOrder::DMY: d = parts[0]; m = parts[1]; y = parts[2]; break;
+        case DateOrder::MDY: m = parts[0]; d = parts[1]; y = parts[2]; break;
+        default: y = parts[0]; m = parts[1]; d = parts[2]; break;
+    }
+    if (y < 100) y += (y < 30 ? 2000 : 1900);
+    char iso[32];
+    std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", y, m, d);
+    return Date::ParseIso(iso);
+}
+
+}  // namespace merivo

@@ -1,0 +1,20 @@
+#pragma once
+// The string resource table (ids 1000 to 1239) and the file-name helper.
+#include <optional>
+#include <string>
+
+namespace merivo {
+
+// The text of id, or nullopt when the table has no such id.
+std::optional<std::string> ResString(int id);
+// The text of id; "no such id" is reported as "<no such id N>" so a missing
+// caption shows rather than crashes.
+std::string LoadResString(int id);
+
+// A path's file name without folder and extension. Both "/" and "\" count as
+// folder separators.
+std::string FileBaseName(const std::string& path);
+// True when the name holds a folder separator ("/" or "\").
+bool HasFolderSeparator(const std::string& name);
+
+}  // namespace merivo

@@ -1,0 +1,112 @@
+#pragma once
+// The database engine: workspaces, databases and result sets, as the fund
+// database access uses them. Backends: SQLite files, Jet/ACE files (copied into
+// an in-memory SQLite database) and ODBC data sources. Every source is opened
+// read-only. Parameters are bound ("?" placeholders), never pasted into SQL.
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/date.h"
+
+namespace merivo::db {
+
+// An engine error: a number and a description the callers show or log.
+class Error : public std::runtime_error {
+public:
+    Error(long number, const std::string& description)
+        : std::runtime_error(description), number_(number), description_(description) {}
+    long Number() const { return number_; }
+    const std::string& Description() const { return description_; }
+
+private:
+    long number_;
+    std::string description_;
+};
+
+// A field value or a bound parameter. Dates carry whole days; a time of day,
+// where a source has one, arrives as a double day serial.
+using Value = std::variant<std::monostate, int64_t, double, std::string, Date>;
+
+// Conversions a caller relies on ("convertible to integer, text, date or
+// floating point"). They throw Error when the value cannot convert.
+int64_t AsInt(const Value& v);
+double AsDouble(const Value& v);
+std::string AsText(const Value& v);
+Date AsDate(const Value& v);
+bool IsNull(const Value& v);
+
+// A result set read whole when opened: the engine's dynaset, positioned on its
+// first row. Moving past the ends follows the old engine: MoveNext at EOF
+// throws, MoveLast/MoveFirst on an empty set throw.
+class Recordset {
+public:
+    Recordset(std::vector<std::string> names, std::vector<std::vector<Value>> rows);
+
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    // 0 for an empty result; the number of rows after MoveLast (and, here, always).
+    long RecordCount() const { return static_cast<long>(rows_.size()); }
+    bool BOF() const { return rows_.empty() || pos_ < 0; }
+    bool EOF() const { return rows_.empty() || pos_ >= static_cast<long>(rows_.size()); }
+
+    int FieldCount() const { return static_cast<int>(names_.size()); }
+    const std::string& FieldName(int i) const { return names_.at(static_cast<size_t>(i)); }
+    const Value& Field(int position) const;
+    const Value& Field(const std::string& name) const;  // case-insensitive
+    void Close();
+
+    // Bulk access for the hot paths (the price load).
+    const std::vector<std::vector<Value>>& Rows() const { return rows_; }
+
+private:
+    std::vector<std::string> names_;
+    std::vector<std::vector<Value>> rows_;
+    long pos_ = 0;
+};
+
+class Database {
+public:
+    virtual ~Database() = default;
+    // One SQL text with "?" placeholders, bound in order.
+    virtual std::unique_ptr<Recordset> OpenRecordset(const std::string& sql,
+                                                     const std::vector<Value>& params = {}) = 0;
+    // The complete connect string of an open ODBC connection; the file path for files.
+    virtual std::string Connect() const = 0;
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+};
+
+enum class WorkspaceType { ODBC = 1, Jet = 2 };
+
+class Workspace {
+public:
+    explicit Workspace(WorkspaceType t) : type_(t) {}
+    WorkspaceType Type() const { return type_; }
+    // Jet workspace: name = the database file (SQLite or Jet/ACE, told by its
+    // first bytes). ODBC workspace: connect = the ODBC connect string (an
+    // "ODBC;" prefix is stripped). Always read-only. Throws Error.
+    std::unique_ptr<Database> OpenDatabase(const std::string& name, const std::string& connect);
+    void Close() { open_ = false; }
+
+private:
+    WorkspaceType type_;
+    bool open_ = true;
+};
+
+std::unique_ptr<Workspace> CreateWorkspace(WorkspaceType type);
+
+// Backends, also usable directly.
+std::unique_ptr<Database> OpenSqliteFile(const std::string& path);   // read-only
+std::unique_ptr<Database> OpenJetFile(const std::string& path);      // copies into SQLite
+std::unique_ptr<Database> OpenOdbc(const std::string& connect);      // read-only
+
+// What a file's first bytes say it is.
+enum class FileKind { Missing, Unknown, Sqlite, Jet };
+FileKind SniffFile(const std::string& path);
+
+}  // namespace merivo::db

@@ -1,0 +1,34 @@
+#pragma once
+// The application-wide defaults record and its settings-store form.
+#include <cstdint>
+#include <string>
+
+#include "core/date.h"
+#include "core/settings.h"
+
+namespace merivo {
+
+struct DefaultsRecord {
+    int32_t tdb = 3;
+    std::string connectstring;  // built-in: the bundled localmaster.db
+    int32_t tproblem = 0;
+    Date ldata = Date::FromYmd(2000, 1, 1);
+    int16_t nreturns = 60;
+    double lag = 10;
+    double lambda = 20;
+    double rvalue = 5;
+    int32_t suavitzat = 0;
+    int16_t npunts = 100;
+    double tint = 3;
+};
+
+// The built-in values (the connection text points at the application folder).
+DefaultsRecord BuiltInDefaults();
+
+// The one record of the program.
+DefaultsRecord& defaults();
+
+void LoadDefaults(const SettingsStore& store);
+void SaveDefaults(SettingsStore& store);
+
+}  // namespace merivo

@@ -1,0 +1,104 @@
+#pragma once
+// The optimisation problem as the analysis object hands it over: weight bounds,
+// restriction rows, expected returns, the scaled covariance and its factor, the
+// lag, the result members and the error list. It knows nothing of databases or
+// price series; the analysis object (classMyData2) derives from it.
+//
+// Vectors are 1-based in meaning: element 0 of pessos is fund 1. covar is
+// nfons x nfons, row-major, and stores the covariance multiplied by factor.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/records.h"
+
+namespace merivo {
+
+struct Cartera {
+    double rend = 0;
+    double risc = 0;
+    std::vector<double> pessos;
+};
+
+class Problem {
+public:
+    virtual ~Problem() = default;
+
+    // Members (see the analysis object for the rest).
+    std::string info;
+    int16_t nerrors = -1;
+    double lag = 0;
+    double rvalue = 0;
+    int32_t tproblem = 0;
+    int16_t nfons = 0;
+    double factor = 1;
+    double risc = 0;
+    double rend = 0;
+    int16_t nrests = 0;
+    int16_t npunts = 0;
+    double tint = 0;
+
+    std::vector<std::string> errors;
+    std::vector<double> rendesp;
+    std::vector<double> covar;  // row-major nfons x nfons, scaled by factor
+    std::vector<double> pessos;
+    std::vector<double> pmin, pmax;
+    std::vector<Restriccio> rests;  // rows 1 ... nrests
+    int16_t nR2 = 0;
+    std::vector<Cartera> punts;     // points 0 ... npunts
+
+    double& cov(int i, int j) { return covar[static_cast<size_t>(i - 1) * nfons + (j - 1)]; }       // 1-based
+    double cov(int i, int j) const { return covar[static_cast<size_t>(i - 1) * nfons + (j - 1)]; }
+
+    // Error list: at most 99 lines and "Too many errors!".
+    void add_error(const std::string& msg);
+
+    // Constraint model.
+    static bool IsVoidRestriction(const Restriccio& row);
+
+    // Accessors: 1-based, out-of-range reads give the documented defaults and
+    // out-of-range writes do nothing.
+    double get_rendesp(int i) const;
+    void set_rendesp(int i, double v);
+    double get_covar(int i, int j) const;   // stored / factor
+    void set_covar(int i, int j, double v); // v * factor
+    double get_pessos(int i) const;
+    void set_pessos(int i, double v);
+    double get_pmin(int i) const;
+    void set_pmin(int i, double v);
+    double get_pmax(int i) const;
+    void set_pmax(int i, double v);
+    Restriccio get_rests(int i) const;
+    void set_rests(int i, const Restriccio& r);
+    Cartera get_punts(int i) const;
+    void set_punts(int i, const Cartera& c);
+    std::string get_errors(int i) const;
+
+    // Solves and their helpers.
+    void SolveLP(double& objective, std::vector<double>& weights, int32_t& mode, bool& ok);
+    void SolveQP(double& objective, std::vector<double>& weights, int32_t& mode, bool& ok);
+    static double PortfolioReturn(const std::vector<double>& returns, const std::vector<double>& weights);
+    double PortfolioVariance(const std::vector<double>& weights) const;  // covar, factor
+    bool CheckRestrictions();
+    void AddReturnRestriction();
+    void SetReturnRestriction(double lower, double upper);
+    void RemoveReturnRestriction();
+    double AnnualReturn(double r) const;
+    double AnnualRisk(double v) const;
+    double ReturnToPeriod(double R) const;
+    double RiskToVariance(double S) const;
+
+    // Problem types.
+    void FindExtremes(Cartera& vmin, Cartera& emax, bool& ok);
+    bool MaxReturn();
+    bool MinRisk();
+    bool MinRiskFixedReturn();
+    bool MaxReturnFixedRisk();
+    bool EfficientFrontier();
+    bool OptimalPoint();
+
+    // Drops the solver's warm-start memory (a new problem).
+    void ResetSolverState();
+};
+
+}  // namespace merivo

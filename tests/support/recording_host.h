@@ -1,0 +1,54 @@
+#pragma once
+// A Host that keeps every call and answers message boxes from a script.
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/host.h"
+
+namespace merivo::test {
+
+struct MessageCall {
+    std::string text, caption;
+    Icon icon;
+    Buttons buttons;
+};
+
+class RecordingHost : public Host {
+public:
+    RecordingHost() { SetHost(this); }
+    ~RecordingHost() override { SetHost(nullptr); }
+
+    int Message(const std::string& text, const std::string& caption, Icon icon, Buttons buttons) override {
+        messages.push_back({text, caption, icon, buttons});
+        if (!answers.empty()) {
+            int a = answers.front();
+            answers.pop_front();
+            return a;
+        }
+        return (buttons == Buttons::OK || buttons == Buttons::OKCancel) ? kOK : kNo;
+    }
+    void SetStatus(const std::string& text) override { statuses.push_back(text); }
+    void DoEvents() override { ++events; }
+    std::optional<std::string> AskSaveFileName(const std::string& title, const std::string& filter,
+                                               const std::string& proposed) override {
+        saveAsks.push_back({title, filter, proposed});
+        if (saveAnswers.empty()) return std::nullopt;
+        auto a = saveAnswers.front();
+        saveAnswers.pop_front();
+        return a;
+    }
+
+    std::string LastStatus() const { return statuses.empty() ? "" : statuses.back(); }
+
+    std::vector<MessageCall> messages;
+    std::deque<int> answers;
+    std::vector<std::string> statuses;
+    int events = 0;
+    struct SaveAsk { std::string title, filter, proposed; };
+    std::vector<SaveAsk> saveAsks;
+    std::deque<std::optional<std::string>> saveAnswers;
+};
+
+}  // namespace merivo::test
