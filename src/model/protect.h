@@ -1,0 +1,38 @@
+#pragma once
+// Protection of stored passwords: a per-user secret key (desktop keyring when
+// the program provides one, else a 0600 key file in the user's config folder)
+// seals the password with libsodium; the sealed form is hex text behind a fixed
+// prefix that no clear password starts with.
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace merivo {
+
+// The sealed form of a password (empty stays empty).
+std::string protect(const std::string& password);
+// The clear password: a sealed text is opened, any other text passes through as
+// it stands. nullopt when a sealed text cannot be opened (another user's key,
+// damaged text).
+std::optional<std::string> unprotect(const std::string& text);
+bool IsProtected(const std::string& text);
+
+// The "PWD=" item of an ODBC connection text, protected or restored. A text
+// without that item is returned unchanged. Restoring a value that cannot be
+// opened leaves the password empty and sets *failed.
+std::string ProtectConnectPassword(const std::string& connect);
+std::string UnprotectConnectPassword(const std::string& connect, bool* failed = nullptr);
+
+// Where the key lives. The desktop installs a keyring-backed provider; without
+// one the key file is used. load answers the key (32 raw bytes) or nullopt;
+// store keeps a new one and answers whether it could.
+struct KeyProvider {
+    std::function<std::optional<std::string>()> load;
+    std::function<bool(const std::string&)> store;
+};
+void SetKeyProvider(const KeyProvider* provider);  // nullptr = key file
+// The key file's path (tests point it at a temporary folder).
+std::string KeyFilePath();
+void SetKeyFilePath(const std::string& path);
+
+}  // namespace merivo
