@@ -40,7 +40,7 @@ Date AsDate(const Value& v);
 bool IsNull(const Value& v);
 
 // A result set read whole when opened: the engine's dynaset, positioned on its
-// first row. Moving past the ends follows the old engine: MoveNext at EOF
+// first row. BOF/EOF are Bof()/Eof() (EOF is a C macro). Moving past the ends follows the old engine: MoveNext at EOF
 // throws, MoveLast/MoveFirst on an empty set throw.
 class Recordset {
 public:
@@ -51,8 +51,8 @@ public:
     void MoveNext();
     // 0 for an empty result; the number of rows after MoveLast (and, here, always).
     long RecordCount() const { return static_cast<long>(rows_.size()); }
-    bool BOF() const { return rows_.empty() || pos_ < 0; }
-    bool EOF() const { return rows_.empty() || pos_ >= static_cast<long>(rows_.size()); }
+    bool Bof() const { return rows_.empty() || pos_ < 0; }
+    bool Eof() const { return rows_.empty() || pos_ >= static_cast<long>(rows_.size()); }
 
     int FieldCount() const { return static_cast<int>(names_.size()); }
     const std::string& FieldName(int i) const { return names_.at(static_cast<size_t>(i)); }
