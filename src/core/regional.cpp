@@ -31,6 +31,21 @@ std::string Regional::FormatGeneral(double v) const {
     return Localise(s);
 }
 
+std::string Regional::FormatFixed(double v, int maxDecimals) const {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.*f", maxDecimals, v);
+    std::string s = buf;
+    auto dot = s.find('.');
+    if (dot != std::string::npos) {
+        size_t last = s.find_last_not_of('0');
+        if (last == dot) last = dot + 1;  // keep one decimal
+        s.erase(last + 1);
+    } else {
+        s += ".0";
+    }
+    return Localise(s);
+}
+
 std::optional<double> Regional::ParseNumber(const std::string& in) const {
     std::string s;
     size_t b = in.find_first_not_of(" \t");

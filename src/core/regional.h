@@ -22,6 +22,9 @@ struct Regional {
     // General number text: up to 15 significant digits, no exponent unless needed,
     // no trailing zeros, with the decimal separator.
     std::string FormatGeneral(double v) const;
+    // The "##0.0##" family: at least one digit before and one after the
+    // separator, at most maxDecimals after it, no grouping.
+    std::string FormatFixed(double v, int maxDecimals) const;
     // Accepts the decimal separator (and '.' always); refuses anything else.
     std::optional<double> ParseNumber(const std::string& s) const;
     // Replace '.' of a C-locale number text by the decimal separator.
