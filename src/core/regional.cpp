@@ -1,5 +1,6 @@
 #include "core/regional.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -32,18 +33,51 @@ std::string Regional::FormatGeneral(double v) const {
 }
 
 std::string Regional::FormatFixed(double v, int maxDecimals) const {
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%.*f", maxDecimals, v);
-    std::string s = buf;
-    auto dot = s.find('.');
-    if (dot != std::string::npos) {
-        size_t last = s.find_last_not_of('0');
-        if (last == dot) last = dot + 1;  // keep one decimal
-        s.erase(last + 1);
-    } else {
-        s += ".0";
+    if (maxDecimals < 1) maxDecimals = 1;
+    if (!std::isfinite(v)) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%g", v);
+        return buf;
     }
-    return Localise(s);
+    // Round the 15-digit decimal form half away from zero, as a number format
+    // rounds what the user reads: 0.125 gives 0.13 and 2.0005 gives 2.001
+    // (printf would round the binary value: 0.12 and 2.000).
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));
+    std::string digits;
+    const char* p = buf;
+    for (; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9') digits += *p;
+    int point = std::atoi(p + 1) + 1;  // digits before the decimal point
+    if (point <= 0) {
+        digits.insert(0, static_cast<size_t>(1 - point), '0');
+        point = 1;
+    }
+    const size_t keep = static_cast<size_t>(point + maxDecimals);
+    if (digits.size() < keep) digits.append(keep - digits.size(), '0');
+    if (digits.size() > keep) {
+        bool up = digits[keep] >= '5';
+        digits.erase(keep);
+        for (size_t i = keep; up && i-- > 0;) {
+            if (digits[i] == '9') {
+                digits[i] = '0';
+            } else {
+                ++digits[i];
+                up = false;
+            }
+        }
+        if (up) {
+            digits.insert(0, 1, '1');
+            ++point;
+        }
+    }
+    std::string whole = digits.substr(0, static_cast<size_t>(point));
+    std::string frac = digits.substr(static_cast<size_t>(point));
+    whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size() - 1));
+    size_t last = frac.find_last_not_of('0');
+    frac.erase(last == std::string::npos ? 1 : last + 1);
+    bool zero = whole == "0" && frac == "0";
+    return (v < 0 && !zero ? "-" : "") + whole + decimal + frac;
 }
 
 std::optional<double> Regional::ParseNumber(const std::string& in) const {
@@ -80,7 +114,12 @@ std::string Regional::FormatDate(Date d) const {
     return d.Iso();
 }
 
-std::optional<Date> Regional::ParseDate(const std::string& s) const {
+std::optional<Date> Regional::ParseDate(const std::string& in) const {
+    // Blanks around the date are accepted (on both sides, as a typed field may
+    // carry them); blanks inside are not.
+    size_t b = in.find_first_not_of(" \t");
+    if (b == std::string::npos) return std::nullopt;
+    const std::string s = in.substr(b, in.find_last_not_of(" \t") - b + 1);
     std::vector<int> parts;
     std::string cur;
     for (char c : s) {
@@ -89,8 +128,6 @@ std::optional<Date> Regional::ParseDate(const std::string& s) const {
             if (cur.empty() || cur.size() > 4) return std::nullopt;
             parts.push_back(std::atoi(cur.c_str()));
             cur.clear();
-        } else if (c == ' ' && cur.empty() && parts.empty()) {
-            continue;
         } else {
             return std::nullopt;
         }

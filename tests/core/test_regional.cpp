@@ -1,0 +1,125 @@
+#include "core/regional.h"
+
+#include <gtest/gtest.h>
+
+namespace merivo {
+namespace {
+
+Regional Comma() {
+    Regional r;
+    r.decimal = ",";
+    return r;
+}
+
+TEST(Regional, FormatGeneral) {
+    struct Case { double v; const char* dot; const char* comma; };
+    const Case cases[] = {
+        {0, "0", "0"},
+        {5, "5", "5"},
+        {-20, "-20", "-20"},
+        {0.25, "0.25", "0,25"},
+        {1.0 / 3, "0.333333333333333", "0,333333333333333"},
+        {123456.789, "123456.789", "123456,789"},
+        {1e-5, "1E-05", "1E-05"},
+        {1.5e-7, "1.5E-07", "1,5E-07"},
+        {1e20, "1E+20", "1E+20"},
+        {0.1 + 0.2, "0.3", "0,3"},
+    };
+    Regional dot;
+    Regional comma = Comma();
+    for (const auto& c : cases) {
+        EXPECT_EQ(dot.FormatGeneral(c.v), c.dot) << c.v;
+        EXPECT_EQ(comma.FormatGeneral(c.v), c.comma) << c.v;
+    }
+}
+
+TEST(Regional, GeneralTextReadsBack) {
+    for (const Regional& r : {Regional{}, Comma()})
+        for (double v : {0.0, 1.0 / 3, -2.5e-9, 3.14159265358979, 1e300, 260.0, 0.0001}) {
+            auto back = r.ParseNumber(r.FormatGeneral(v));
+            ASSERT_TRUE(back.has_value()) << v;
+            EXPECT_NEAR(*back, v, std::abs(v) * 1e-14) << v;
+        }
+}
+
+TEST(Regional, ParseNumber) {
+    struct Case { const char* text; bool ok; double v; };
+    const Case dotCases[] = {
+        {"5", true, 5},      {" 2.5 ", true, 2.5}, {"-0.75", true, -0.75}, {"1E-05", true, 1e-5},
+        {"+3", true, 3},     {"", false, 0},       {"   ", false, 0},     {"abc", false, 0},
+        {"1,5", false, 0},   {"1.2.3", false, 0},  {"2x", false, 0},     {"inf", false, 0},
+        {"nan", false, 0},   {"1e999", false, 0},  {".", false, 0},      {"0x10", false, 0},
+    };
+    Regional dot;
+    for (const auto& c : dotCases) {
+        auto v = dot.ParseNumber(c.text);
+        EXPECT_EQ(v.has_value(), c.ok) << c.text;
+        if (c.ok && v) {
+            EXPECT_DOUBLE_EQ(*v, c.v) << c.text;
+        }
+    }
+    Regional comma = Comma();
+    EXPECT_DOUBLE_EQ(*comma.ParseNumber("1,5"), 1.5);
+    EXPECT_DOUBLE_EQ(*comma.ParseNumber("1.5"), 1.5);  // a C-form number is always accepted
+    EXPECT_FALSE(comma.ParseNumber("1,5,3").has_value());
+}
+
+TEST(Regional, FormatFixed) {
+    struct Case { double v; int decimals; const char* text; };
+    const Case cases[] = {
+        {10, 3, "10.0"},         {0, 3, "0.0"},           {0.1234, 3, "0.123"},   {2.5, 3, "2.5"},
+        {0.125, 2, "0.13"},      {-1.25, 1, "-1.3"},      {2.0005, 3, "2.001"},   {9.9996, 3, "10.0"},
+        {999.95, 1, "1000.0"},   {-0.0001, 3, "0.0"},     {1e-9, 3, "0.0"},       {0.0005, 3, "0.001"},
+        {123456789.5, 1, "123456789.5"},                  {1.0 / 3, 6, "0.333333"}, {-42, 2, "-42.0"},
+        {1e20, 2, "100000000000000000000.0"},
+    };
+    Regional dot;
+    for (const auto& c : cases) EXPECT_EQ(dot.FormatFixed(c.v, c.decimals), c.text) << c.v;
+    EXPECT_EQ(Comma().FormatFixed(3.75, 2), "3,75");
+}
+
+TEST(Regional, DatesInEachOrder) {
+    struct Case { DateOrder order; const char* sep; bool four; const char* text; };
+    const Case cases[] = {
+        {DateOrder::DMY, "/", true, "31/12/2000"},
+        {DateOrder::MDY, "/", true, "12/31/2000"},
+        {DateOrder::YMD, "-", true, "2000-12-31"},
+        {DateOrder::DMY, ".", false, "31.12.00"},
+    };
+    Date d = Date::FromYmd(2000, 12, 31);
+    for (const auto& c : cases) {
+        Regional r;
+        r.dateOrder = c.order;
+        r.dateSep = c.sep;
+        r.fourDigitYear = c.four;
+        EXPECT_EQ(r.FormatDate(d), c.text);
+        auto back = r.ParseDate(c.text);
+        ASSERT_TRUE(back.has_value()) << c.text;
+        EXPECT_EQ(*back, d) << c.text;
+    }
+}
+
+TEST(Regional, ParseDate) {
+    Regional r;  // DMY with "/"
+    struct Case { const char* text; const char* iso; };  // nullptr = refused
+    const Case cases[] = {
+        {"1/1/2000", "2000-01-01"},   {" 29/02/2024", "2024-02-29"}, {"29/02/2024 ", "2024-02-29"},
+        {"01-03-1999", "1999-03-01"}, {"5/6/29", "2029-06-05"},      {"5/6/30", "1930-06-05"},
+        {"29/02/2023", nullptr},      {"32/01/2000", nullptr},       {"1/13/2000", nullptr},
+        {"", nullptr},                {"1/1", nullptr},              {"1/1/2000/5", nullptr},
+        {"a/1/2000", nullptr},        {"1//2000", nullptr},          {"1/1/12345", nullptr},
+        {"1 /1/2000", nullptr},
+    };
+    for (const auto& c : cases) {
+        auto d = r.ParseDate(c.text);
+        if (!c.iso) {
+            EXPECT_FALSE(d.has_value()) << c.text;
+        } else {
+            ASSERT_TRUE(d.has_value()) << c.text;
+            EXPECT_EQ(d->Iso(), c.iso) << c.text;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace merivo
