@@ -1,0 +1,228 @@
+#include "db/engine.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <system_error>
+
+namespace merivo::db {
+namespace {
+
+// The old engine's numbers for these conditions, so callers that log
+// "description number" keep familiar figures.
+constexpr long kTypeMismatch = 13;
+constexpr long kOverflow = 6;
+constexpr long kInvalidNull = 94;
+constexpr long kNoCurrentRecord = 3021;
+constexpr long kItemNotFound = 3265;
+constexpr long kObjectClosed = 3420;
+constexpr long kFileNotFound = 3024;
+constexpr long kUnrecognizedFormat = 3343;
+
+std::string Trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return s.substr(b, e - b);
+}
+
+[[noreturn]] void Mismatch(const std::string& text, const char* wanted) {
+    throw Error(kTypeMismatch, "Type mismatch: the text '" + text + "' is not " + wanted + ".");
+}
+
+// A whole text as a number; nullopt when it is not one.
+std::optional<double> ParseNumber(const std::string& raw) {
+    std::string s = Trim(raw);
+    if (s.empty()) return std::nullopt;
+    const char* b = s.data();
+    const char* e = s.data() + s.size();
+    if (*b == '+') ++b;
+    double v = 0;
+    auto [p, ec] = std::from_chars(b, e, v);
+    if (ec != std::errc() || p != e || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+int64_t ToInt64(double d) {
+    // Rounds half to even, as the old engine's integer conversion does.
+    double r = std::nearbyint(d);
+    if (!(r >= -9.2233720368547758e18 && r < 9.2233720368547758e18))
+        throw Error(kOverflow, "Overflow: " + std::to_string(d) + " does not fit a whole number.");
+    return static_cast<int64_t>(r);
+}
+
+Date SerialToDate(double d) {
+    double f = std::floor(d);
+    if (!(f >= std::numeric_limits<int32_t>::min() && f <= std::numeric_limits<int32_t>::max()))
+        throw Error(kOverflow, "Overflow: " + std::to_string(d) + " is not a date.");
+    return Date(static_cast<int32_t>(f));
+}
+
+std::string FormatDouble(double d) {
+    // Shortest text that reads back as the same number.
+    char buf[64];
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, d);
+    return ec == std::errc() ? std::string(buf, p) : std::to_string(d);
+}
+
+bool EqualsNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool IsNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
+
+int64_t AsInt(const Value& v) {
+    switch (v.index()) {
+        case 0: throw Error(kInvalidNull, "Invalid use of Null.");
+        case 1: return std::get<int64_t>(v);
+        case 2: return ToInt64(std::get<double>(v));
+        case 3: {
+            const auto& s = std::get<std::string>(v);
+            auto n = ParseNumber(s);
+            if (!n) Mismatch(s, "a number");
+            return ToInt64(*n);
+        }
+        default: return std::get<Date>(v).day;
+    }
+}
+
+double AsDouble(const Value& v) {
+    switch (v.index()) {
+        case 0: throw Error(kInvalidNull, "Invalid use of Null.");
+        case 1: return static_cast<double>(std::get<int64_t>(v));
+        case 2: return std::get<double>(v);
+        case 3: {
+            const auto& s = std::get<std::string>(v);
+            auto n = ParseNumber(s);
+            if (!n) Mismatch(s, "a number");
+            return *n;
+        }
+        default: return std::get<Date>(v).day;
+    }
+}
+
+std::string AsText(const Value& v) {
+    switch (v.index()) {
+        case 0: throw Error(kInvalidNull, "Invalid use of Null.");
+        case 1: return std::to_string(std::get<int64_t>(v));
+        case 2: return FormatDouble(std::get<double>(v));
+        case 3: return std::get<std::string>(v);
+        default: return std::get<Date>(v).Iso();
+    }
+}
+
+Date AsDate(const Value& v) {
+    switch (v.index()) {
+        case 0: throw Error(kInvalidNull, "Invalid use of Null.");
+        case 1: {
+            int64_t n = std::get<int64_t>(v);
+            if (n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max())
+                throw Error(kOverflow, "Overflow: " + std::to_string(n) + " is not a date.");
+            return Date(static_cast<int32_t>(n));
+        }
+        case 2: return SerialToDate(std::get<double>(v));
+        case 3: {
+            const auto& s = std::get<std::string>(v);
+            std::string t = Trim(s);
+            if (auto d = Date::ParseIso(t)) {
+                // Only a time of day may follow the date.
+                bool ok = true;
+                for (size_t i = 11; i < t.size() && ok; ++i)
+                    ok = std::isdigit(static_cast<unsigned char>(t[i])) || t[i] == ':' || t[i] == '.';
+                if (ok) return *d;
+            }
+            if (auto n = ParseNumber(t)) return SerialToDate(*n);
+            Mismatch(s, "a date");
+        }
+        default: return std::get<Date>(v);
+    }
+}
+
+Recordset::Recordset(std::vector<std::string> names, std::vector<std::vector<Value>> rows)
+    : names_(std::move(names)), rows_(std::move(rows)) {}
+
+void Recordset::MoveFirst() {
+    if (rows_.empty()) throw Error(kNoCurrentRecord, "No current record.");
+    pos_ = 0;
+}
+
+void Recordset::MoveLast() {
+    if (rows_.empty()) throw Error(kNoCurrentRecord, "No current record.");
+    pos_ = static_cast<long>(rows_.size()) - 1;
+}
+
+void Recordset::MoveNext() {
+    if (Eof()) throw Error(kNoCurrentRecord, "No current record.");
+    ++pos_;
+}
+
+const Value& Recordset::Field(int position) const {
+    if (position < 0 || position >= FieldCount())
+        throw Error(kItemNotFound, "Item not found in this collection.");
+    if (Bof() || Eof()) throw Error(kNoCurrentRecord, "No current record.");
+    return rows_[static_cast<size_t>(pos_)][static_cast<size_t>(position)];
+}
+
+const Value& Recordset::Field(const std::string& name) const {
+    for (int i = 0; i < FieldCount(); ++i)
+        if (EqualsNoCase(names_[static_cast<size_t>(i)], name)) return Field(i);
+    throw Error(kItemNotFound, "Item not found in this collection.");
+}
+
+void Recordset::Close() {
+    rows_.clear();
+    rows_.shrink_to_fit();
+    pos_ = 0;
+}
+
+FileKind SniffFile(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (path.empty() || !fs::is_regular_file(path, ec)) return FileKind::Missing;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return FileKind::Missing;
+    char head[32] = {};
+    in.read(head, sizeof head);
+    const auto got = static_cast<size_t>(in.gcount());
+    static const char kSqlite[] = "SQLite format 3";  // with its terminating NUL: 16 bytes
+    if (got >= sizeof kSqlite && std::memcmp(head, kSqlite, sizeof kSqlite) == 0) return FileKind::Sqlite;
+    for (const char* jet : {"Standard Jet DB", "Standard ACE DB"}) {
+        const size_t n = std::strlen(jet);
+        if (got >= 4 + n && std::memcmp(head + 4, jet, n) == 0) return FileKind::Jet;
+    }
+    return FileKind::Unknown;
+}
+
+std::unique_ptr<Database> Workspace::OpenDatabase(const std::string& name, const std::string& connect) {
+    if (!open_) throw Error(kObjectClosed, "Object invalid or no longer set.");
+    if (type_ == WorkspaceType::ODBC) return OpenOdbc(connect);
+    switch (SniffFile(name)) {
+        case FileKind::Sqlite: return OpenSqliteFile(name);
+        case FileKind::Jet: return OpenJetFile(name);
+        case FileKind::Unknown: throw Error(kUnrecognizedFormat, "Unrecognized database format '" + name + "'.");
+        case FileKind::Missing: break;
+    }
+    std::error_code ec;
+    if (!name.empty() && std::filesystem::exists(name, ec))
+        throw Error(kFileNotFound, "Could not open file '" + name + "'.");
+    throw Error(kFileNotFound, "Could not find file '" + name + "'.");
+}
+
+std::unique_ptr<Workspace> CreateWorkspace(WorkspaceType type) {
+    if (type != WorkspaceType::ODBC && type != WorkspaceType::Jet)
+        throw Error(3001, "Invalid argument: unknown workspace type.");
+    return std::make_unique<Workspace>(type);
+}
+
+}  // namespace merivo::db

@@ -1,0 +1,219 @@
+#include "db/funddb_writer.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include "db/engine.h"
+
+namespace merivo::db {
+namespace {
+
+constexpr const char* kSchema =
+    "CREATE TABLE gestora (idgestora INTEGER PRIMARY KEY, nom TEXT NOT NULL);"
+    "CREATE TABLE fons (idfons INTEGER PRIMARY KEY, nom TEXT NOT NULL, divisa TEXT NOT NULL);"
+    "CREATE TABLE gestora_fons (gestora INTEGER NOT NULL, fons INTEGER NOT NULL, PRIMARY KEY (gestora, fons));"
+    "CREATE TABLE divisa (iddivisa TEXT PRIMARY KEY NOT NULL);"
+    "CREATE TABLE historic_fons (fons INTEGER NOT NULL, data TEXT NOT NULL, valor REAL NOT NULL,"
+    " PRIMARY KEY (fons, data)) WITHOUT ROWID;"
+    "CREATE TABLE historic_divises (divisa TEXT NOT NULL, data TEXT NOT NULL, valor REAL NOT NULL,"
+    " PRIMARY KEY (divisa, data)) WITHOUT ROWID;";
+
+// Built after the rows are in: cheaper than keeping it up to date row by row.
+constexpr const char* kIndexes = "CREATE INDEX gestora_fons_fons ON gestora_fons (fons);";
+
+constexpr const char* kInsert[] = {
+    "INSERT INTO gestora (idgestora, nom) VALUES (?, ?)",
+    "INSERT INTO fons (idfons, nom, divisa) VALUES (?, ?, ?)",
+    "INSERT INTO gestora_fons (gestora, fons) VALUES (?, ?)",
+    "INSERT INTO divisa (iddivisa) VALUES (?)",
+    "INSERT INTO historic_fons (fons, data, valor) VALUES (?, ?, ?)",
+    "INSERT INTO historic_divises (divisa, data, valor) VALUES (?, ?, ?)",
+};
+
+void BindText(sqlite3_stmt* st, int i, const std::string& s) {
+    sqlite3_bind_text(st, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+bool SyncPath(const std::string& path, int flags) {
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+void AddUnitRates(FundData& data, const std::string& currency) {
+    std::set<Date> dates;
+    for (const auto& f : data.fons)
+        for (const auto& q : f.preus) dates.insert(q.data);
+    auto it = std::find_if(data.divises.begin(), data.divises.end(),
+                           [&](const CurrencyRecord& c) { return c.id == currency; });
+    if (it == data.divises.end()) {
+        data.divises.push_back({currency, {}});
+        it = data.divises.end() - 1;
+    }
+    for (const auto& q : it->canvis) dates.erase(q.data);
+    for (Date d : dates) it->canvis.push_back({d, 1.0});
+    std::sort(it->canvis.begin(), it->canvis.end(), [](const Quote& a, const Quote& b) { return a.data < b.data; });
+}
+
+FundDbWriter::FundDbWriter(std::string path) : path_(std::move(path)) {
+    namespace fs = std::filesystem;
+    fs::path target(path_);
+    fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string pattern = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    int fd = ::mkstemp(buf.data());
+    if (fd < 0)
+        throw Error(errno, "Cannot create a file in '" + folder.string() + "': " + std::strerror(errno) + ".");
+    // mkstemp makes the file private; the finished database gets the usual mode.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    ::close(fd);
+    temp_.assign(buf.data());
+
+    if (sqlite3_open_v2(temp_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) Fail("open");
+    // The file is private until renamed, so no journal is needed: a failure
+    // throws the whole file away.
+    if (sqlite3_exec(db_, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN;", nullptr, nullptr, nullptr) !=
+            SQLITE_OK ||
+        sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
+        Fail("create the tables of");
+    for (int i = 0; i < kCount; ++i)
+        if (sqlite3_prepare_v2(db_, kInsert[i], -1, &ins_[i], nullptr) != SQLITE_OK) Fail("prepare");
+}
+
+FundDbWriter::~FundDbWriter() {
+    if (!done_) Abandon();
+}
+
+void FundDbWriter::Abandon() noexcept {
+    for (auto*& st : ins_) {
+        sqlite3_finalize(st);
+        st = nullptr;
+    }
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+    done_ = true;
+}
+
+void FundDbWriter::Fail(const std::string& what) {
+    std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    long code = db_ ? sqlite3_extended_errcode(db_) : SQLITE_NOMEM;
+    Abandon();
+    throw Error(code, "Cannot " + what + " the fund database '" + path_ + "': " + msg + ".");
+}
+
+void FundDbWriter::Ensure() const {
+    if (done_) throw Error(3420, "The fund database '" + path_ + "' is already closed.");
+}
+
+void FundDbWriter::Run(sqlite3_stmt* st) {
+    int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (rc != SQLITE_DONE) Fail("write");
+}
+
+void FundDbWriter::AddManager(int32_t id, const std::string& nom) {
+    Ensure();
+    sqlite3_bind_int64(ins_[kManager], 1, id);
+    BindText(ins_[kManager], 2, nom);
+    Run(ins_[kManager]);
+}
+
+void FundDbWriter::AddFund(int32_t id, const std::string& nom, const std::string& divisa) {
+    Ensure();
+    sqlite3_bind_int64(ins_[kFund], 1, id);
+    BindText(ins_[kFund], 2, nom);
+    BindText(ins_[kFund], 3, divisa);
+    Run(ins_[kFund]);
+}
+
+void FundDbWriter::AddManagerFund(int32_t gestora, int32_t fons) {
+    Ensure();
+    sqlite3_bind_int64(ins_[kManagerFund], 1, gestora);
+    sqlite3_bind_int64(ins_[kManagerFund], 2, fons);
+    Run(ins_[kManagerFund]);
+}
+
+void FundDbWriter::AddCurrency(const std::string& iddivisa) {
+    Ensure();
+    BindText(ins_[kCurrency], 1, iddivisa);
+    Run(ins_[kCurrency]);
+}
+
+void FundDbWriter::AddPrice(int32_t fons, Date data, double valor) {
+    Ensure();
+    sqlite3_bind_int64(ins_[kPrice], 1, fons);
+    BindText(ins_[kPrice], 2, data.Iso());
+    sqlite3_bind_double(ins_[kPrice], 3, valor);
+    Run(ins_[kPrice]);
+}
+
+void FundDbWriter::AddRate(const std::string& divisa, Date data, double valor) {
+    Ensure();
+    BindText(ins_[kRate], 1, divisa);
+    BindText(ins_[kRate], 2, data.Iso());
+    sqlite3_bind_double(ins_[kRate], 3, valor);
+    Run(ins_[kRate]);
+}
+
+void FundDbWriter::Commit() {
+    Ensure();
+    if (sqlite3_exec(db_, kIndexes, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db_, "COMMIT; ANALYZE;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        Fail("finish");
+    for (auto*& st : ins_) {
+        sqlite3_finalize(st);
+        st = nullptr;
+    }
+    if (sqlite3_close(db_) != SQLITE_OK) Fail("close");
+    db_ = nullptr;
+    if (!SyncPath(temp_, O_RDONLY)) {
+        int err = errno;
+        Abandon();
+        throw Error(err, "Cannot write the fund database '" + path_ + "': " + std::strerror(err) + ".");
+    }
+    if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
+        int err = errno;
+        Abandon();
+        throw Error(err, "Cannot move the fund database into place as '" + path_ + "': " + std::strerror(err) + ".");
+    }
+    temp_.clear();
+    done_ = true;
+    namespace fs = std::filesystem;
+    fs::path folder = fs::path(path_).has_parent_path() ? fs::path(path_).parent_path() : fs::path(".");
+    SyncPath(folder.string(), O_RDONLY | O_DIRECTORY);
+}
+
+void WriteFundDb(const FundData& data, const std::string& path) {
+    FundDbWriter w(path);
+    for (const auto& c : data.divises) w.AddCurrency(c.id);
+    for (const auto& g : data.gestores) w.AddManager(g.id, g.nom);
+    for (const auto& f : data.fons) {
+        w.AddFund(f.id, f.nom, f.divisa);
+        for (int32_t g : f.gestores) w.AddManagerFund(g, f.id);
+        for (const auto& q : f.preus) w.AddPrice(f.id, q.data, q.valor);
+    }
+    for (const auto& c : data.divises)
+        for (const auto& q : c.canvis) w.AddRate(c.id, q.data, q.valor);
+    w.Commit();
+}
+
+}  // namespace merivo::db

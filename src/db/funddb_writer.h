@@ -1,0 +1,84 @@
+#pragma once
+// Writes a new fund database: an SQLite file with the six tables of the fund
+// schema. Everything goes into a temporary file in the target's folder inside
+// one transaction and is renamed into place only when complete, so a failed
+// or interrupted write never leaves a half-written database behind.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/date.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace merivo::db {
+
+// A plain description of a whole fund database (also what tests build and
+// load into other engines).
+struct Quote {
+    Date data;
+    double valor = 0;
+};
+struct ManagerRecord {
+    int32_t id = 0;
+    std::string nom;
+};
+struct FundRecord {
+    int32_t id = 0;
+    std::string nom;
+    std::string divisa;
+    std::vector<int32_t> gestores;  // keys of the managers that run the fund
+    std::vector<Quote> preus;       // in the fund's currency
+};
+struct CurrencyRecord {
+    std::string id;
+    std::vector<Quote> canvis;  // rate into the common currency
+};
+struct FundData {
+    std::vector<ManagerRecord> gestores;
+    std::vector<FundRecord> fons;
+    std::vector<CurrencyRecord> divises;
+};
+
+// Gives currency (added when absent) the rate 1 on every date that any fund
+// has a price, keeping rates it already has: the common currency, which the
+// price query joins on equal dates like any other.
+void AddUnitRates(FundData& data, const std::string& currency);
+
+// Writes data into a new database at path (replacing a file there only on
+// success). Throws db::Error.
+void WriteFundDb(const FundData& data, const std::string& path);
+
+// The same, row by row, for callers that stream their data.
+class FundDbWriter {
+public:
+    explicit FundDbWriter(std::string path);
+    ~FundDbWriter();  // abandons the write unless Commit() succeeded
+    FundDbWriter(const FundDbWriter&) = delete;
+    FundDbWriter& operator=(const FundDbWriter&) = delete;
+
+    void AddManager(int32_t id, const std::string& nom);
+    void AddFund(int32_t id, const std::string& nom, const std::string& divisa);
+    void AddManagerFund(int32_t gestora, int32_t fons);
+    void AddCurrency(const std::string& iddivisa);
+    void AddPrice(int32_t fons, Date data, double valor);
+    void AddRate(const std::string& divisa, Date data, double valor);
+    // Ends the transaction, builds the indexes and moves the file into place.
+    void Commit();
+
+private:
+    void Abandon() noexcept;
+    void Ensure() const;
+    void Run(sqlite3_stmt* st);
+    [[noreturn]] void Fail(const std::string& what);
+
+    std::string path_, temp_;
+    sqlite3* db_ = nullptr;
+    enum { kManager, kFund, kManagerFund, kCurrency, kPrice, kRate, kCount };
+    sqlite3_stmt* ins_[kCount] = {};
+    bool done_ = false;
+};
+
+}  // namespace merivo::db

@@ -1,0 +1,172 @@
+#include <sqlite3.h>
+
+#include <cctype>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "db/engine.h"
+#include "db/sqlite_backend.h"
+
+namespace merivo::db {
+namespace {
+
+constexpr long kObjectClosed = 3420;
+constexpr long kTooFewParameters = 3061;
+constexpr size_t kMaxCachedStatements = 64;
+
+[[noreturn]] void Fail(sqlite3* db) {
+    throw Error(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+}
+
+bool OnlyBlanks(const char* s) {
+    for (; s && *s; ++s)
+        if (!std::isspace(static_cast<unsigned char>(*s))) return false;
+    return true;
+}
+
+class SqliteDatabase final : public Database {
+public:
+    SqliteDatabase(sqlite3* db, std::string connect) : db_(db), connect_(std::move(connect)) {
+        // Read-only on every way in: the open flags for files, and query_only
+        // for handles a backend built itself.
+        if (sqlite3_exec(db_, "PRAGMA query_only = 1", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            Error e(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_));
+            Close();
+            throw e;
+        }
+        sqlite3_busy_timeout(db_, 2000);
+    }
+    ~SqliteDatabase() override { Close(); }
+
+    std::unique_ptr<Recordset> OpenRecordset(const std::string& sql, const std::vector<Value>& params) override {
+        if (!db_) throw Error(kObjectClosed, "Object invalid or no longer set.");
+        sqlite3_stmt* st = Prepare(sql);
+        // Leave the cached statement clean whatever happens below.
+        struct Reset {
+            sqlite3_stmt* st;
+            ~Reset() { sqlite3_reset(st); sqlite3_clear_bindings(st); }
+        } reset{st};
+
+        const int expected = sqlite3_bind_parameter_count(st);
+        if (expected != static_cast<int>(params.size()))
+            throw Error(kTooFewParameters, "Wrong number of parameters. Expected " + std::to_string(expected) +
+                                               ", given " + std::to_string(params.size()) + ".");
+        for (int i = 0; i < expected; ++i) Bind(st, i + 1, params[static_cast<size_t>(i)]);
+
+        const int ncol = sqlite3_column_count(st);
+        std::vector<std::string> names;
+        names.reserve(static_cast<size_t>(ncol));
+        for (int c = 0; c < ncol; ++c) {
+            const char* n = sqlite3_column_name(st, c);
+            names.emplace_back(n ? n : "");
+        }
+        std::vector<std::vector<Value>> rows;
+        for (;;) {
+            int rc = sqlite3_step(st);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) Fail(db_);
+            std::vector<Value> row;
+            row.reserve(static_cast<size_t>(ncol));
+            for (int c = 0; c < ncol; ++c) row.push_back(Column(st, c));
+            rows.push_back(std::move(row));
+        }
+        return std::make_unique<Recordset>(std::move(names), std::move(rows));
+    }
+
+    std::string Connect() const override { return connect_; }
+
+    void Close() override {
+        for (auto& [sql, st] : cache_) sqlite3_finalize(st);
+        cache_.clear();
+        if (db_) sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+
+    bool IsOpen() const override { return db_ != nullptr; }
+
+private:
+    sqlite3_stmt* Prepare(const std::string& sql) {
+        if (auto it = cache_.find(sql); it != cache_.end()) return it->second;
+        sqlite3_stmt* st = nullptr;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, &tail) != SQLITE_OK) Fail(db_);
+        if (!st) throw Error(SQLITE_MISUSE, "The SQL text holds no statement.");
+        if (!OnlyBlanks(tail)) {
+            sqlite3_finalize(st);
+            throw Error(SQLITE_MISUSE, "Only one SQL statement may be run at a time.");
+        }
+        if (cache_.size() >= kMaxCachedStatements) {
+            for (auto& [s, old] : cache_) sqlite3_finalize(old);
+            cache_.clear();
+        }
+        cache_.emplace(sql, st);
+        return st;
+    }
+
+    void Bind(sqlite3_stmt* st, int i, const Value& v) {
+        int rc = SQLITE_OK;
+        switch (v.index()) {
+            case 0: rc = sqlite3_bind_null(st, i); break;
+            case 1: rc = sqlite3_bind_int64(st, i, std::get<int64_t>(v)); break;
+            case 2: rc = sqlite3_bind_double(st, i, std::get<double>(v)); break;
+            case 3: {
+                const auto& s = std::get<std::string>(v);
+                rc = sqlite3_bind_text(st, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const std::string iso = std::get<Date>(v).Iso();
+                rc = sqlite3_bind_text(st, i, iso.data(), static_cast<int>(iso.size()), SQLITE_TRANSIENT);
+                break;
+            }
+        }
+        if (rc != SQLITE_OK) Fail(db_);
+    }
+
+    static Value Column(sqlite3_stmt* st, int c) {
+        switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER: return static_cast<int64_t>(sqlite3_column_int64(st, c));
+            case SQLITE_FLOAT: return sqlite3_column_double(st, c);
+            case SQLITE_NULL: return std::monostate{};
+            default: {  // TEXT, and BLOB as its bytes
+                const auto* p = static_cast<const char*>(sqlite3_column_blob(st, c));
+                return std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(st, c)));
+            }
+        }
+    }
+
+    sqlite3* db_;
+    std::string connect_;
+    std::unordered_map<std::string, sqlite3_stmt*> cache_;
+};
+
+}  // namespace
+
+std::unique_ptr<Database> WrapSqlite(sqlite3* handle, std::string connectText) {
+    if (!handle) throw Error(kObjectClosed, "Object invalid or no longer set.");
+    return std::make_unique<SqliteDatabase>(handle, std::move(connectText));
+}
+
+std::unique_ptr<Database> OpenSqliteFile(const std::string& path) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        long code = db ? sqlite3_extended_errcode(db) : rc;
+        sqlite3_close_v2(db);
+        throw Error(code, "Could not open database '" + path + "': " + msg + ".");
+    }
+    auto wrapped = WrapSqlite(db, path);
+    // The header is read lazily; read the schema now so a damaged or foreign
+    // file fails here rather than at the first query.
+    try {
+        wrapped->OpenRecordset("SELECT count(*) FROM sqlite_master", {});
+    } catch (const Error& e) {
+        throw Error(e.Number(), "Could not open database '" + path + "': " + e.Description() + ".");
+    }
+    return wrapped;
+}
+
+}  // namespace merivo::db

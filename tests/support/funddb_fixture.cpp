@@ -1,0 +1,68 @@
+#include "funddb_fixture.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "db/engine.h"
+
+namespace merivo::test {
+
+TempDir::TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/merivo-test-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (!::mkdtemp(buf.data())) throw std::runtime_error("cannot create a temporary folder from " + pattern);
+    path_ = buf.data();
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+TempFundDb::TempFundDb(const db::FundData& data, const std::string& name) : path_(dir_.File(name)) {
+    db::WriteFundDb(data, path_);
+}
+
+std::vector<db::Quote> Quotes(std::initializer_list<std::pair<const char*, double>> q) {
+    std::vector<db::Quote> out;
+    for (const auto& [iso, v] : q) {
+        auto d = Date::ParseIso(iso);
+        if (!d) throw std::invalid_argument(std::string("bad date in a test: ") + iso);
+        out.push_back({*d, v});
+    }
+    return out;
+}
+
+db::FundData SmallFundData() {
+    db::FundData d;
+    d.gestores = {{1, "Alfa Gestió"}, {2, "Beta Inversions"}, {3, "Gamma Buida"}};
+    const Date first = Date::FromYmd(2024, 1, 2), last = Date::FromYmd(2024, 1, 12);
+    d.fons.push_back({10, "Alfa Renda", "USD", {1}, WeekdayQuotes(first, last, [](int i) { return 100.0 + i; })});
+    d.fons.push_back({11, "Comú Mixt", "USD", {1, 2}, WeekdayQuotes(first, last, [](int i) { return 50.0 - i; })});
+    d.fons.push_back({12, "Beta Europa", "EUR", {2}, WeekdayQuotes(first, last, [](int i) { return 20.0 + i / 2.0; })});
+    d.divises.push_back({"EUR", WeekdayQuotes(first, last, [](int) { return 1.1; })});
+    db::AddUnitRates(d, "USD");
+    return d;
+}
+
+void ExecSql(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        throw std::runtime_error("cannot open " + path);
+    }
+    char* err = nullptr;
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+    std::string msg = err ? err : "";
+    sqlite3_free(err);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK) throw std::runtime_error("SQL failed on " + path + ": " + msg);
+}
+
+}  // namespace merivo::test

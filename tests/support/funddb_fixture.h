@@ -1,0 +1,61 @@
+#pragma once
+// Builders for test fund databases: describe managers, funds, prices and
+// rates in C++ (db::FundData) and get a real SQLite file in a temporary folder.
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "db/funddb_writer.h"
+
+namespace merivo::test {
+
+// A fresh temporary folder, removed with everything in it on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// A fund database written from data into its own temporary folder.
+class TempFundDb {
+public:
+    explicit TempFundDb(const db::FundData& data, const std::string& name = "fons.db");
+    const std::string& path() const { return path_; }
+    const std::string& folder() const { return dir_.path(); }
+
+private:
+    TempDir dir_;
+    std::string path_;
+};
+
+// Quotes from ("YYYY-MM-DD", value) pairs.
+std::vector<db::Quote> Quotes(std::initializer_list<std::pair<const char*, double>> q);
+// Quotes on every weekday from first to last (inclusive), value(i) for the i-th (from 0).
+template <class F>
+std::vector<db::Quote> WeekdayQuotes(Date first, Date last, F value) {
+    std::vector<db::Quote> out;
+    int i = 0;
+    for (Date d = first; d <= last; d = d + 1)
+        if (!d.IsWeekend()) out.push_back({d, value(i++)});
+    return out;
+}
+
+// A small database: managers 1 "Alfa Gestió" (funds 10 and 11), 2 "Beta Inversions"
+// (funds 11 and 12, fund 12 in EUR), 3 "Gamma Buida" (no funds). Common currency
+// USD at 1 on every price date; EUR at 1.1 on 2024-01-02..05 and 2024-01-08..12.
+// Prices: 2024-01-02 .. 2024-01-12 on weekdays, fund 10 = 100 + i, fund 11 =
+// 50 - i, fund 12 = 20 + i / 2 (i counting price days from 0).
+db::FundData SmallFundData();
+
+// Runs SQL on a test database (read-write), to damage it in ways a test needs.
+void ExecSql(const std::string& path, const std::string& sql);
+
+}  // namespace merivo::test
