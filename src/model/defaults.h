@@ -28,6 +28,13 @@ DefaultsRecord BuiltInDefaults();
 // The one record of the program.
 DefaultsRecord& defaults();
 
+// The type of the default database as LoadDB and CheckDatabase open it: the
+// record's tdb, except that a stored 1 (which would name itself) reads as the
+// built-in file type 3.
+int32_t DefaultDatabaseType();
+
+// Section "Defaults", one text value per field. A key that is absent, or whose
+// text does not convert to its field's type, gives the built-in value.
 void LoadDefaults(const SettingsStore& store);
 void SaveDefaults(SettingsStore& store);
 

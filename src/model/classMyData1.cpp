@@ -1,0 +1,286 @@
+#include "model/classMyData1.h"
+
+#include <limits>
+#include <stdexcept>
+
+#include "core/host.h"
+#include "model/defaults.h"
+#include "model/errortext.h"
+
+namespace merivo {
+namespace {
+
+constexpr const char* kOpenFailed = "error al obrir la DB -> ";
+
+constexpr const char* kManagersSql = "SELECT idgestora, nom FROM gestora ORDER BY nom";
+// The manager key is bound, never pasted into the text.
+constexpr const char* kFundsSql =
+    "SELECT fons.idfons AS idfons, fons.nom AS nom"
+    " FROM gestora_fons INNER JOIN fons ON gestora_fons.fons = fons.idfons"
+    " WHERE gestora_fons.gestora = ?"
+    " ORDER BY nom";
+
+// The lists count entries in 16 bits, the keys in 32, as the document file does.
+int16_t RowCount(const db::Recordset& rs) {
+    long n = rs.RecordCount();
+    if (n > std::numeric_limits<int16_t>::max())
+        throw db::Error(6, "Overflow: the query gave " + std::to_string(n) + " rows, more than 32767.");
+    return static_cast<int16_t>(n);
+}
+
+int32_t Key(const db::Value& v) {
+    int64_t k = db::AsInt(v);
+    if (k < std::numeric_limits<int32_t>::min() || k > std::numeric_limits<int32_t>::max())
+        throw db::Error(6, "Overflow: the key " + std::to_string(k) + " does not fit 32 bits.");
+    return static_cast<int32_t>(k);
+}
+
+std::string Name(const db::Value& v) { return db::IsNull(v) ? std::string() : db::AsText(v); }
+
+// Reads (key, name) rows in query order; an empty result gives an empty list
+// (the old engine refuses MoveLast there).
+std::vector<Entrada> ReadEntries(db::Recordset& rs, bool sel) {
+    std::vector<Entrada> out;
+    int16_t n = RowCount(rs);
+    if (n == 0) return out;
+    rs.MoveLast();
+    n = RowCount(rs);
+    rs.MoveFirst();
+    out.reserve(static_cast<size_t>(n));
+    for (int16_t i = 0; i < n && !rs.Eof(); ++i) {
+        out.push_back({Key(rs.Field(0)), Name(rs.Field(1)), sel});
+        rs.MoveNext();
+    }
+    return out;
+}
+
+template <class T>
+void CheckIndex(const std::vector<T>& list, int i, int first, const char* what) {
+    if (i < first || i - first >= static_cast<int>(list.size()))
+        throw std::out_of_range(std::string(what) + " index " + std::to_string(i) + " outside the list");
+}
+
+Restriccio FreshRestriction(const Restriccio& tmpl, int16_t nfons) {
+    Restriccio r;
+    r.nom = tmpl.nom;
+    r.min = tmpl.min;
+    r.max = tmpl.max;
+    r.n = nfons;
+    r.coef.assign(static_cast<size_t>(nfons > 0 ? nfons : 0), 0.0);
+    return r;
+}
+
+}  // namespace
+
+Restriccio TemplateRestriction() {
+    Restriccio r;
+    r.nom = "Dummy restriction";
+    r.min = 0;
+    r.max = 1;
+    r.n = 0;
+    return r;
+}
+
+classMyData1::classMyData1() { FillClass(1, ""); }
+
+classMyData1::classMyData1(NoBind) {
+    R2_ = {TemplateRestriction(), Restriccio{}};
+    numR2 = 1;
+}
+
+classMyData1::~classMyData1() { CloseDB(); }
+
+void classMyData1::CloseDB() {
+    if (DB) DB->Close();
+    if (WS) WS->Close();
+    DB.reset();
+    WS.reset();
+}
+
+void classMyData1::FillClass(int32_t tipo, const std::string& tira) {
+    LoadDB(tipo, tira);
+    try {
+        load_gestora();
+        load_fons();
+    } catch (const std::exception& e) {
+        // A source that opens but whose tables cannot be read must not take the
+        // document down: report it like a failed open and end without database.
+        host().Message(kOpenFailed + ErrorDescription(e), kAppTitle, Icon::None, Buttons::OK);
+        CloseDB();
+        tdb = 0;
+        connectstring.clear();
+        load_gestora();
+        load_fons();
+    }
+
+    const DefaultsRecord& d = defaults();
+    tproblem = d.tproblem;
+    ldata = d.ldata;
+    nreturns = d.nreturns;
+    lag = d.lag;
+    lambda = d.lambda;
+    rvalue = d.rvalue;
+    npunts = d.npunts;
+    tint = d.tint;
+
+    // Also frees R1 when there are no funds, so it never outlives the old list.
+    load_R1();
+
+    numR2 = 1;
+    R2_.assign(2, Restriccio{});
+    R2_[0] = TemplateRestriction();
+    load_R2();
+
+    suavitzat = d.suavitzat;
+    LogTxt.clear();
+}
+
+void classMyData1::LoadDB(int32_t tipo, const std::string& tira) {
+    int32_t t = tipo;
+    std::string s = tira;
+    if (t == 1) {
+        t = DefaultDatabaseType();
+        s = defaults().connectstring;
+    }
+    // Whatever was open before is not this definition's database any more.
+    CloseDB();
+    if (t != 2 && t != 3) {
+        // 0, and any code outside the documented ones: no database.
+        tdb = 0;
+        connectstring.clear();
+        return;
+    }
+    tdb = t;
+    try {
+        WS = db::CreateWorkspace(t == 2 ? db::WorkspaceType::ODBC : db::WorkspaceType::Jet);
+        DB = t == 2 ? WS->OpenDatabase("", s) : WS->OpenDatabase(s, "");
+        connectstring = s;
+    } catch (const std::exception& e) {
+        host().Message(kOpenFailed + ErrorDescription(e), kAppTitle, Icon::None, Buttons::OK);
+        CloseDB();
+        tdb = 0;
+        connectstring.clear();
+    }
+}
+
+void classMyData1::load_gestora() {
+    if (tdb == 0 || !DB) {
+        ngest = 0;
+        gest_.clear();
+        return;
+    }
+    auto rs = DB->OpenRecordset(kManagersSql);
+    std::vector<Entrada> list = ReadEntries(*rs, false);
+    rs->Close();
+    // An empty gestora table leaves an empty list and no selection.
+    if (!list.empty()) list[0].sel = true;
+    gest_ = std::move(list);
+    ngest = static_cast<int16_t>(gest_.size());
+}
+
+void classMyData1::load_fons() {
+    int16_t g = gest_sel();
+    if (tdb == 0 || !DB || g == 0) {
+        // No database, or no manager to list funds for.
+        nfons = 0;
+        fons_.clear();
+        return;
+    }
+    auto rs = DB->OpenRecordset(kFundsSql, {db::Value(static_cast<int64_t>(gest_[static_cast<size_t>(g - 1)].id))});
+    std::vector<Entrada> list = ReadEntries(*rs, true);
+    rs->Close();
+    fons_ = std::move(list);
+    nfons = static_cast<int16_t>(fons_.size());
+}
+
+void classMyData1::load_R1() {
+    if (nfons > 0)
+        R1_.assign(static_cast<size_t>(nfons), Interval{0, 1});
+    else
+        R1_.clear();
+}
+
+void classMyData1::load_R2() {
+    numR2 = 1;
+    if (R2_.empty()) R2_.push_back(TemplateRestriction());
+    R2_.resize(2);
+    if (nfons > 0) R2_[1] = FreshRestriction(R2_[0], nfons);
+}
+
+void classMyData1::add_R2(int16_t psv) {
+    const int last = static_cast<int>(R2_.size()) - 1;
+    if (psv < 0 || psv > last || last < 0)
+        throw std::out_of_range("add_R2: position " + std::to_string(psv) + " outside 0.." + std::to_string(last));
+    R2_.insert(R2_.begin() + psv + 1, FreshRestriction(R2_[0], nfons));
+    numR2 = static_cast<int16_t>(R2_.size() - 1);
+}
+
+void classMyData1::delete_R2(int16_t psv) {
+    const int last = static_cast<int>(R2_.size()) - 1;
+    if (psv < 1 || psv > last)
+        throw std::out_of_range("delete_R2: position " + std::to_string(psv) + " outside 1.." +
+                                std::to_string(last));
+    if (last == 1) {
+        // The only restriction is reset, never removed.
+        R2_[1] = FreshRestriction(R2_[0], nfons);
+    } else {
+        R2_.erase(R2_.begin() + psv);
+    }
+    numR2 = static_cast<int16_t>(R2_.size() - 1);
+}
+
+int16_t classMyData1::conta_fons() const {
+    int16_t n = 0;
+    for (const auto& f : fons_)
+        if (f.sel) ++n;
+    return n;
+}
+
+int16_t classMyData1::busca_fons(int16_t n) const {
+    if (n < 1) return 0;
+    int16_t seen = 0;
+    for (size_t i = 0; i < fons_.size(); ++i)
+        if (fons_[i].sel && ++seen == n) return static_cast<int16_t>(i + 1);
+    return 0;
+}
+
+int16_t classMyData1::gest_sel() const {
+    for (size_t i = 0; i < gest_.size(); ++i)
+        if (gest_[i].sel) return static_cast<int16_t>(i + 1);
+    return 0;
+}
+
+Entrada classMyData1::gest(int i) const {
+    CheckIndex(gest_, i, 1, "gest");
+    return gest_[static_cast<size_t>(i - 1)];
+}
+void classMyData1::set_gest(int i, const Entrada& e) {
+    CheckIndex(gest_, i, 1, "gest");
+    gest_[static_cast<size_t>(i - 1)] = e;
+}
+Entrada classMyData1::fons(int i) const {
+    CheckIndex(fons_, i, 1, "fons");
+    return fons_[static_cast<size_t>(i - 1)];
+}
+void classMyData1::set_fons(int i, const Entrada& e) {
+    CheckIndex(fons_, i, 1, "fons");
+    fons_[static_cast<size_t>(i - 1)] = e;
+}
+Interval classMyData1::R1(int i) const {
+    CheckIndex(R1_, i, 1, "R1");
+    return R1_[static_cast<size_t>(i - 1)];
+}
+void classMyData1::set_R1(int i, const Interval& v) {
+    CheckIndex(R1_, i, 1, "R1");
+    R1_[static_cast<size_t>(i - 1)] = v;
+}
+Restriccio classMyData1::R2(int i) const {
+    CheckIndex(R2_, i, 0, "R2");
+    return R2_[static_cast<size_t>(i)];
+}
+void classMyData1::set_R2(int i, const Restriccio& r) {
+    CheckIndex(R2_, i, 0, "R2");
+    R2_[static_cast<size_t>(i)] = r;
+}
+
+}  // namespace merivo

@@ -1,0 +1,97 @@
+#include "model/defaults.h"
+
+#include <charconv>
+#include <limits>
+#include <optional>
+
+#include "core/appdir.h"
+#include "core/regional.h"
+#include "model/protect.h"
+
+namespace merivo {
+namespace {
+
+constexpr const char* kSection = "Defaults";
+
+// A whole number in decimal, blanks around it allowed, within T's range.
+template <class T>
+std::optional<T> ParseWhole(const std::string& text) {
+    size_t b = text.find_first_not_of(" \t");
+    if (b == std::string::npos) return std::nullopt;
+    size_t e = text.find_last_not_of(" \t") + 1;
+    const char* first = text.data() + b;
+    const char* last = text.data() + e;
+    if (*first == '+') ++first;
+    long long v = 0;
+    auto [p, ec] = std::from_chars(first, last, v);
+    if (ec != std::errc() || p != last) return std::nullopt;
+    if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max()) return std::nullopt;
+    return static_cast<T>(v);
+}
+
+template <class T>
+void ReadWhole(const SettingsStore& store, const char* key, T& field) {
+    if (auto text = store.Get(kSection, key))
+        if (auto v = ParseWhole<T>(*text)) field = *v;
+}
+
+void ReadNumber(const SettingsStore& store, const char* key, double& field) {
+    if (auto text = store.Get(kSection, key))
+        if (auto v = regional().ParseNumber(*text)) field = *v;
+}
+
+}  // namespace
+
+DefaultsRecord BuiltInDefaults() {
+    DefaultsRecord r;
+    r.connectstring = AppDataFile("localmaster.db");
+    return r;
+}
+
+DefaultsRecord& defaults() {
+    static DefaultsRecord record = BuiltInDefaults();
+    return record;
+}
+
+int32_t DefaultDatabaseType() {
+    int32_t t = defaults().tdb;
+    return t == 1 ? 3 : t;
+}
+
+void LoadDefaults(const SettingsStore& store) {
+    DefaultsRecord r = BuiltInDefaults();
+    ReadWhole(store, "default_tdb", r.tdb);
+    if (auto text = store.Get(kSection, "default_connectstring"))
+        // The password of an ODBC text is kept sealed in the store.
+        r.connectstring = r.tdb == 2 ? UnprotectConnectPassword(*text) : *text;
+    ReadWhole(store, "default_tproblem", r.tproblem);
+    if (auto text = store.Get(kSection, "default_ldata"))
+        if (auto d = regional().ParseDate(*text)) r.ldata = *d;
+    ReadWhole(store, "default_nreturns", r.nreturns);
+    ReadNumber(store, "default_lag", r.lag);
+    ReadNumber(store, "default_lambda", r.lambda);
+    ReadNumber(store, "default_rvalue", r.rvalue);
+    ReadWhole(store, "default_suavitzat", r.suavitzat);
+    ReadWhole(store, "default_npunts", r.npunts);
+    ReadNumber(store, "default_tint", r.tint);
+    defaults() = r;
+}
+
+void SaveDefaults(SettingsStore& store) {
+    const DefaultsRecord& r = defaults();
+    const Regional& rg = regional();
+    store.Set(kSection, "default_tdb", std::to_string(r.tdb));
+    store.Set(kSection, "default_connectstring",
+              r.tdb == 2 ? ProtectConnectPassword(r.connectstring) : r.connectstring);
+    store.Set(kSection, "default_tproblem", std::to_string(r.tproblem));
+    store.Set(kSection, "default_ldata", rg.FormatDate(r.ldata));
+    store.Set(kSection, "default_nreturns", std::to_string(r.nreturns));
+    store.Set(kSection, "default_lag", rg.FormatGeneral(r.lag));
+    store.Set(kSection, "default_lambda", rg.FormatGeneral(r.lambda));
+    store.Set(kSection, "default_rvalue", rg.FormatGeneral(r.rvalue));
+    store.Set(kSection, "default_suavitzat", std::to_string(r.suavitzat));
+    store.Set(kSection, "default_npunts", std::to_string(r.npunts));
+    store.Set(kSection, "default_tint", rg.FormatGeneral(r.tint));
+}
+
+}  // namespace merivo
