@@ -1,0 +1,69 @@
+#pragma once
+// The PIM document file: a Windows-1252 text file with CRLF line ends that
+// holds a whole problem definition followed by its checksum.
+//
+// Texts the original item form cannot carry are written so that this reader
+// gets them back exactly and files without them look as they always did:
+// inside a quoted text, "" stands for one double quote and "&#xH; (a quote,
+// then &#x, hex digits and ;) for the character with code point H. The writer
+// uses the second form for control characters (line breaks included) and for
+// characters outside Windows-1252. Old files never hold a quote inside a text,
+// so neither form can occur in them.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/date.h"
+
+namespace merivo {
+
+class classMyData1;
+
+inline constexpr const char* kPimHeader = "PIM Format v.1.0.0";
+// The checksum line's text that marks a file whose checksum is not verified.
+inline constexpr const char* kPimUncheckedChecksum = "99999";
+
+// Windows-1252: every byte has a code point (the five unassigned bytes map to
+// the C1 controls of the same value, as Windows converts them), so the table
+// is one-to-one and text converts both ways without loss.
+char32_t Cp1252ToUnicode(unsigned char b);
+std::optional<unsigned char> UnicodeToCp1252(char32_t c);
+std::string Cp1252ToUtf8(std::string_view bytes);
+// Code points of a UTF-8 text, one at a time. A byte that does not start a
+// valid sequence counts as the Windows-1252 character of that byte.
+char32_t NextCodePoint(std::string_view utf8, size_t& pos);
+
+// One checksum term per stored value.
+double ChecksumTerm(std::string_view text);   // sum of the Windows-1252 codes
+double ChecksumTerm(const char* text);
+double ChecksumTerm(const std::string& text);
+double ChecksumTerm(bool flag);               // 2 true, 1 false
+double ChecksumTerm(int32_t whole);
+double ChecksumTerm(int64_t whole);
+double ChecksumTerm(double number);
+double ChecksumTerm(Date date);               // its day number
+
+// The checksum of the definition as it is in memory.
+double Checksum(const classMyData1& d);
+
+// The general number text the checksum is compared and shown in.
+std::string ChecksumText(double checksum);
+
+// The file's bytes for the definition (password item protected).
+std::string FormatPIM(const classMyData1& d);
+
+// Writes the definition to path without ever losing the previous file:
+// 6 written, 2 failed (after a message with the error's description).
+int16_t WritePIM(const classMyData1& d, const std::string& path);
+
+// Reads a document file into d, checks it and binds d to the database it
+// names: 6 read and connected, 7 not a PIM file or checksum mismatch, 2 any
+// other failure. Every failure shows its message; d.nomdoc names the file in them.
+int16_t ReadPIM(classMyData1& d, const std::string& path);
+
+// The parsing and checksum steps of ReadPIM on the file's bytes, without the
+// database: 6, 7 or 2 as ReadPIM, with the same messages.
+int16_t ReadPIMText(classMyData1& d, std::string_view bytes);
+
+}  // namespace merivo
