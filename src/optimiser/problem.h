@@ -99,6 +99,27 @@ public:
 
     // Drops the solver's warm-start memory (a new problem).
     void ResetSolverState();
+
+    // The name of fund i (1-based) in explanations shown to the user; the
+    // analysis object knows the real names.
+    virtual std::string FundName(int i) const;
+
+    // Why the rows and bounds admit no portfolio, one reason a line, in the
+    // words of the other messages; empty when no reason can be named.
+    std::string ExplainInfeasibility() const;
+
+protected:
+    // Lays rows 1 ... mrows, the bounds and the objective into the solver
+    // call. True with the weights written on return code 2; the objective is
+    // written in every case (scaled back, sign restored, never NaN). The LP's
+    // objective is rendesp unless linear is given.
+    bool CallSolver(const std::vector<Restriccio>& rows, int mrows, bool quadratic, double& objective,
+                    std::vector<double>& weights, int32_t mode, const std::vector<double>* linear = nullptr) const;
+    // Row number (1-based) of the return row, 0 when there is none.
+    int FindReturnRow() const;
+    void TakeExtreme(const Cartera& c);
+    void StartFrontier(const Cartera& vmin, const Cartera& emax, double& step);
+    bool SolveFrontierPoint(int i, double target);
 };
 
 }  // namespace merivo

@@ -1,0 +1,308 @@
+// The constraint model's accessors, the error list, the LP/QP assembly for the
+// solver call and the conversions between per-period and annual figures.
+#include "optimiser/problem.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "core/host.h"
+#include "optimiser/bpmpd.h"
+#include "optimiser/problem_internal.h"
+
+using merivo::problem_detail::kReturnRowName;
+
+namespace merivo {
+
+namespace {
+constexpr double kTradingDays = 260.0;
+constexpr double kBig = 1.0E30;
+
+bool InRange(int i, int n, size_t size) { return i >= 1 && i <= n && static_cast<size_t>(i) <= size; }
+}  // namespace
+
+// ---------------------------------------------------------------- error list
+
+void Problem::add_error(const std::string& msg) {
+    if (nerrors < 1) nerrors = 0;
+    if (nerrors >= 100) return;
+    ++nerrors;
+    errors.resize(static_cast<size_t>(nerrors));
+    errors.back() = nerrors == 100 ? "Too many errors!" : msg;
+}
+
+std::string Problem::get_errors(int i) const {
+    if (!InRange(i, nerrors, errors.size())) return "";
+    return errors[static_cast<size_t>(i - 1)];
+}
+
+std::string Problem::FundName(int i) const { return "fons " + std::to_string(i); }
+
+// ---------------------------------------------------------------- constraint model
+
+bool Problem::IsVoidRestriction(const Restriccio& row) {
+    for (double c : row.coef)
+        if (c != 0.0) return false;
+    return row.min <= 0.0 && 0.0 <= row.max;
+}
+
+double Problem::get_rendesp(int i) const { return InRange(i, nfons, rendesp.size()) ? rendesp[i - 1] : 0.0; }
+void Problem::set_rendesp(int i, double v) {
+    if (InRange(i, nfons, rendesp.size())) rendesp[i - 1] = v;
+}
+
+double Problem::get_covar(int i, int j) const {
+    const size_t need = static_cast<size_t>(nfons) * static_cast<size_t>(nfons > 0 ? nfons : 0);
+    if (i < 1 || i > nfons || j < 1 || j > nfons || covar.size() < need) return 0.0;
+    return cov(i, j) / factor;
+}
+void Problem::set_covar(int i, int j, double v) {
+    const size_t need = static_cast<size_t>(nfons) * static_cast<size_t>(nfons > 0 ? nfons : 0);
+    if (i < 1 || i > nfons || j < 1 || j > nfons || covar.size() < need) return;
+    cov(i, j) = v * factor;
+}
+
+double Problem::get_pessos(int i) const { return InRange(i, nfons, pessos.size()) ? pessos[i - 1] : 0.0; }
+void Problem::set_pessos(int i, double v) {
+    if (InRange(i, nfons, pessos.size())) pessos[i - 1] = v;
+}
+double Problem::get_pmin(int i) const { return InRange(i, nfons, pmin.size()) ? pmin[i - 1] : 0.0; }
+void Problem::set_pmin(int i, double v) {
+    if (InRange(i, nfons, pmin.size())) pmin[i - 1] = v;
+}
+double Problem::get_pmax(int i) const { return InRange(i, nfons, pmax.size()) ? pmax[i - 1] : 0.0; }
+void Problem::set_pmax(int i, double v) {
+    if (InRange(i, nfons, pmax.size())) pmax[i - 1] = v;
+}
+
+Restriccio Problem::get_rests(int i) const {
+    if (InRange(i, nrests, rests.size())) return rests[static_cast<size_t>(i - 1)];
+    Restriccio v;
+    v.nom = "void restriction";
+    v.n = nfons;
+    v.min = v.max = 0;
+    v.coef.assign(static_cast<size_t>(nfons > 0 ? nfons : 0), 0.0);
+    return v;
+}
+void Problem::set_rests(int i, const Restriccio& r) {
+    if (InRange(i, nrests, rests.size())) rests[static_cast<size_t>(i - 1)] = r;
+}
+
+Cartera Problem::get_punts(int i) const {
+    if (i < 0 || static_cast<size_t>(i) >= punts.size()) return Cartera{};
+    return punts[static_cast<size_t>(i)];
+}
+void Problem::set_punts(int i, const Cartera& c) {
+    if (i >= 0 && static_cast<size_t>(i) < punts.size()) punts[static_cast<size_t>(i)] = c;
+}
+
+// ---------------------------------------------------------------- solves
+
+bool Problem::CallSolver(const std::vector<Restriccio>& rows, int mrows, bool quadratic, double& objective,
+                         std::vector<double>& weights, int32_t mode, const std::vector<double>* linear) const {
+    const int32_t n = nfons;
+    const int32_t m = mrows;
+    if (n < 1 || m < 0 || static_cast<size_t>(m) > rows.size() || pmin.size() < static_cast<size_t>(n) ||
+        pmax.size() < static_cast<size_t>(n))
+        return false;
+    const size_t nn = static_cast<size_t>(n), mm = static_cast<size_t>(m);
+
+    // Constraint matrix: dense, column by column, zeros stored too.
+    int32_t nz = n * m;
+    std::vector<int32_t> acolcnt(nn, m);
+    std::vector<int32_t> acolidx(nn * mm > 0 ? nn * mm : 1);
+    std::vector<double> acolnzs(nn * mm > 0 ? nn * mm : 1, 0.0);
+    for (size_t i = 0; i < nn; ++i)
+        for (size_t j = 0; j < mm; ++j) {
+            const auto& c = rows[j].coef;
+            acolidx[i * mm + j] = static_cast<int32_t>(j + 1);
+            acolnzs[i * mm + j] = i < c.size() ? c[i] : 0.0;
+        }
+
+    // Quadratic part: the lower triangle of 2 * covar for the QP, one zero for the LP.
+    int32_t qn, qnz;
+    std::vector<int32_t> qcolcnt(nn, 0), qcolidx;
+    std::vector<double> qcolnzs;
+    std::vector<double> obj(nn, 0.0);
+    if (quadratic) {
+        if (covar.size() < nn * nn) return false;
+        qn = n;
+        qnz = n * (n + 1) / 2;
+        qcolidx.resize(static_cast<size_t>(qnz));
+        qcolnzs.resize(static_cast<size_t>(qnz));
+        const double sign = mode == 1 ? -1.0 : 1.0;
+        size_t k = 0;
+        for (size_t i = 0; i < nn; ++i) {
+            qcolcnt[i] = static_cast<int32_t>(nn - i);
+            const double* row = &covar[i * nn];  // symmetric: row i holds column i
+            for (size_t j = i; j < nn; ++j, ++k) {
+                qcolidx[k] = static_cast<int32_t>(j + 1);
+                qcolnzs[k] = sign * 2.0 * row[j];
+            }
+        }
+    } else {
+        const std::vector<double>& c = linear ? *linear : rendesp;
+        if (c.size() < nn) return false;
+        qn = 1;
+        qnz = 1;
+        qcolcnt[0] = 1;
+        qcolidx.assign(1, 1);
+        qcolnzs.assign(1, 0.0);
+        for (size_t i = 0; i < nn; ++i) obj[i] = mode == 1 ? -c[i] : c[i];
+    }
+
+    std::vector<double> rhs(mm > 0 ? mm : 1, 0.0);
+    std::vector<double> lbound(nn + mm), ubound(nn + mm);
+    for (size_t i = 0; i < nn; ++i) {
+        lbound[i] = pmin[i];
+        ubound[i] = pmax[i];
+    }
+    for (size_t j = 0; j < mm; ++j) {
+        rhs[j] = rows[j].min;
+        lbound[nn + j] = 0.0;
+        ubound[nn + j] = rows[j].max - rows[j].min;
+    }
+    std::vector<double> primal(nn + mm, 0.0), dual(nn + mm, 0.0);
+    std::vector<int32_t> status(nn + mm, 0);
+    double big = kBig, opt = 0;
+    int32_t code = 0, memsiz = 0;
+    int32_t mArg = m, nArg = n;
+
+    try {
+        bpmpd(&mArg, &nArg, &nz, &qn, &qnz, acolcnt.data(), acolidx.data(), acolnzs.data(), qcolcnt.data(),
+              qcolidx.data(), qcolnzs.data(), rhs.data(), obj.data(), lbound.data(), ubound.data(), primal.data(),
+              dual.data(), status.data(), &big, &code, &opt, &memsiz);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (...) {
+        code = -1;  // a solver that raises counts as failed
+    }
+
+    objective = opt;
+    if (quadratic) objective /= factor;
+    if (mode == 1) objective = -objective;
+    if (!std::isfinite(objective)) objective = 0;  // meaningless on failure; never NaN
+
+    if (code != 2) return false;
+    for (size_t i = 0; i < nn; ++i)
+        if (!std::isfinite(primal[i])) return false;
+    if (weights.size() < nn) weights.resize(nn, 0.0);
+    for (size_t i = 0; i < nn; ++i) weights[i] = primal[i];
+    return true;
+}
+
+void Problem::SolveLP(double& objective, std::vector<double>& weights, int32_t& mode, bool& ok) {
+    ok = CallSolver(rests, nrests, false, objective, weights, mode);
+}
+
+void Problem::SolveQP(double& objective, std::vector<double>& weights, int32_t& mode, bool& ok) {
+    ok = CallSolver(rests, nrests, true, objective, weights, mode);
+}
+
+double Problem::PortfolioReturn(const std::vector<double>& returns, const std::vector<double>& weights) {
+    double s = 0;
+    const size_t n = weights.size() < returns.size() ? weights.size() : returns.size();
+    for (size_t i = 0; i < n; ++i) s += returns[i] * weights[i];
+    return s;
+}
+
+double Problem::PortfolioVariance(const std::vector<double>& weights) const {
+    const size_t n = weights.size();
+    if (n == 0) return 0;
+    const size_t stride = static_cast<size_t>(nfons > 0 ? nfons : 0);
+    if (n > stride || covar.size() < stride * stride) return 0;
+    double s = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double* row = &covar[i * stride];
+        double t = 0;
+        for (size_t j = 0; j < n; ++j) t += weights[j] * row[j];
+        s += weights[i] * t;
+    }
+    return s / factor;
+}
+
+bool Problem::CheckRestrictions() {
+    for (auto& r : rendesp) r = 1.0;
+    if (rendesp.size() < static_cast<size_t>(nfons > 0 ? nfons : 0)) rendesp.resize(static_cast<size_t>(nfons), 1.0);
+    std::vector<double> scratch(static_cast<size_t>(nfons > 0 ? nfons : 0), 0.0);
+    double objective = 0;
+    int32_t mode = 0;
+    bool ok = false;
+    SolveLP(objective, scratch, mode, ok);
+    if (!ok) {
+        std::string text = "error: les restriccions no es poden satisfer";
+        const std::string why = ExplainInfeasibility();
+        if (!why.empty()) text += "\n\n" + why;
+        host().Message(text, kAppTitle, Icon::None, Buttons::OK);
+    }
+    for (auto& r : rendesp) r = 0.0;
+    return ok;
+}
+
+// ---------------------------------------------------------------- the return row
+
+int Problem::FindReturnRow() const {
+    const int m = nrests < static_cast<int>(rests.size()) ? nrests : static_cast<int>(rests.size());
+    for (int j = 0; j < m; ++j)
+        if (rests[static_cast<size_t>(j)].nom == kReturnRowName) return j + 1;
+    return 0;
+}
+
+void Problem::AddReturnRestriction() {
+    const double target = ReturnToPeriod(rvalue);
+    if (int j = FindReturnRow()) {
+        rests[static_cast<size_t>(j - 1)].min = target;
+        rests[static_cast<size_t>(j - 1)].max = target;
+        return;
+    }
+    Restriccio row;
+    row.nom = kReturnRowName;
+    row.n = nfons;
+    row.min = row.max = target;
+    row.coef.assign(static_cast<size_t>(nfons > 0 ? nfons : 0), 0.0);
+    for (size_t i = 0; i < row.coef.size() && i < rendesp.size(); ++i) row.coef[i] = rendesp[i];
+    if (rests.size() > static_cast<size_t>(nrests > 0 ? nrests : 0)) rests.resize(static_cast<size_t>(nrests));
+    rests.push_back(std::move(row));
+    nrests = static_cast<int16_t>(rests.size());
+}
+
+void Problem::SetReturnRestriction(double lower, double upper) {
+    if (int j = FindReturnRow()) {
+        rests[static_cast<size_t>(j - 1)].min = lower;
+        rests[static_cast<size_t>(j - 1)].max = upper;
+    }
+}
+
+void Problem::RemoveReturnRestriction() {
+    const int j = FindReturnRow();
+    if (!j) return;
+    rests.erase(rests.begin() + (j - 1));
+    nrests = static_cast<int16_t>(nrests - 1);
+}
+
+// ---------------------------------------------------------------- conversions
+
+namespace {
+double PeriodsPerYear(double lag) {
+    if (lag == 0) throw std::domain_error("Division by zero");
+    return kTradingDays / lag;
+}
+}  // namespace
+
+double Problem::AnnualReturn(double r) const { return PeriodsPerYear(lag) * r * 100.0; }
+
+double Problem::AnnualRisk(double v) const {
+    const double p = PeriodsPerYear(lag);
+    if (p < 0) throw std::domain_error("Invalid procedure call or argument");
+    // A variance from a covariance matrix is never negative; a tiny negative
+    // figure is rounding and means no risk.
+    if (v < 0) v = 0;
+    return std::sqrt(v) * std::sqrt(p) * 100.0;
+}
+
+double Problem::ReturnToPeriod(double R) const { return R / (PeriodsPerYear(lag) * 100.0); }
+
+double Problem::RiskToVariance(double S) const { return (S * S) / (PeriodsPerYear(lag) * 10000.0); }
+
+void Problem::ResetSolverState() {}
+
+}  // namespace merivo

@@ -1,0 +1,198 @@
+// Why a restriction set admits no portfolio, in words a user can act on: the
+// fund bounds against the budget, each row's reachable range against its
+// limits, and failing those the smallest group of rows that clash.
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "core/regional.h"
+#include "optimiser/problem.h"
+#include "optimiser/problem_internal.h"
+
+namespace merivo {
+
+namespace {
+using problem_detail::kBudgetRowName;
+using problem_detail::kReturnRowName;
+
+constexpr size_t kMaxFundLines = 10;
+
+std::string Pct(double v) {
+    if (!std::isfinite(v) || std::fabs(v) >= 1e29) return v < 0 ? "-∞ %" : "∞ %";
+    return regional().FormatFixed(v * 100.0, 2) + " %";
+}
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+bool Close(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)}); }
+
+// Smallest and largest a'w over lo <= w <= hi with sum w = b (b reachable),
+// filling the budget left after the lower bounds greedily.
+void BudgetRange(const std::vector<double>& a, const std::vector<double>& lo, const std::vector<double>& hi, double b,
+                 double& vmin, double& vmax) {
+    const size_t n = a.size();
+    double base = 0, left = b;
+    for (size_t i = 0; i < n; ++i) {
+        base += a[i] * lo[i];
+        left -= lo[i];
+    }
+    std::vector<size_t> order(n);
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::sort(order.begin(), order.end(), [&](size_t x, size_t y) { return a[x] > a[y]; });
+    auto fill = [&](auto first, auto last) {
+        double v = base, rem = left;
+        for (auto it = first; it != last && rem > 0; ++it) {
+            const double take = std::min(hi[*it] - lo[*it], rem);
+            v += a[*it] * take;
+            rem -= take;
+        }
+        return v;
+    };
+    vmax = fill(order.begin(), order.end());
+    vmin = fill(order.rbegin(), order.rend());
+}
+
+std::string JoinNames(const std::vector<std::string>& names) {
+    std::string s;
+    for (size_t k = 0; k < names.size(); ++k) {
+        if (k > 0) s += k + 1 == names.size() ? " i " : ", ";
+        s += Quoted(names[k]);
+    }
+    return s;
+}
+}  // namespace
+
+std::string Problem::ExplainInfeasibility() const {
+    const int n = nfons;
+    if (n < 1 || pmin.size() < static_cast<size_t>(n) || pmax.size() < static_cast<size_t>(n)) return "";
+    const size_t nn = static_cast<size_t>(n);
+    const int m = std::min<int>(nrests, static_cast<int>(rests.size()));
+    std::vector<double> lo(pmin.begin(), pmin.begin() + n), hi(pmax.begin(), pmax.begin() + n);
+    auto coefs = [&](const Restriccio& r) {
+        std::vector<double> a(nn, 0.0);
+        for (size_t i = 0; i < nn && i < r.coef.size(); ++i) a[i] = r.coef[i];
+        return a;
+    };
+
+    std::vector<std::string> lines;
+    bool boundsOk = true;
+
+    // Funds whose own bounds cross.
+    size_t crossed = 0;
+    for (int i = 1; i <= n; ++i) {
+        if (!(lo[i - 1] > hi[i - 1])) continue;
+        boundsOk = false;
+        if (++crossed <= kMaxFundLines)
+            lines.push_back(FundName(i) + ": el pes mínim (" + Pct(lo[i - 1]) + ") és superior al pes màxim (" +
+                            Pct(hi[i - 1]) + ")");
+    }
+    if (crossed > kMaxFundLines)
+        lines.push_back("i " + std::to_string(crossed - kMaxFundLines) +
+                        " fons més amb el pes mínim superior al pes màxim");
+
+    bool finite = true;
+    for (size_t i = 0; i < nn; ++i) finite = finite && std::isfinite(lo[i]) && std::isfinite(hi[i]) &&
+                                            std::fabs(lo[i]) < 1e30 && std::fabs(hi[i]) < 1e30;
+
+    // The budget row against the sums of the bounds.
+    int budget = 0;
+    double b = 1;
+    for (int j = 1; j <= m && !budget; ++j) {
+        const Restriccio& r = rests[static_cast<size_t>(j - 1)];
+        if (r.nom != kBudgetRowName || r.min != r.max || r.coef.size() < nn) continue;
+        if (std::all_of(r.coef.begin(), r.coef.begin() + n, [](double c) { return c == 1.0; })) {
+            budget = j;
+            b = r.min;
+        }
+    }
+    bool budgetOk = true;
+    if (budget && finite) {
+        const double slo = std::accumulate(lo.begin(), lo.end(), 0.0);
+        const double shi = std::accumulate(hi.begin(), hi.end(), 0.0);
+        if (slo > b && !Close(slo, b)) {
+            budgetOk = false;
+            lines.push_back("la suma dels pesos mínims dels fons és del " + Pct(slo) + ", per sobre del " + Pct(b));
+        }
+        if (shi < b && !Close(shi, b)) {
+            budgetOk = false;
+            lines.push_back("la suma dels pesos màxims dels fons és del " + Pct(shi) + ", per sota del " + Pct(b));
+        }
+    }
+
+    // Each row on its own.
+    std::vector<int> candidates;  // rows that may clash only together
+    for (int j = 1; j <= m; ++j) {
+        if (j == budget) continue;
+        const Restriccio& r = rests[static_cast<size_t>(j - 1)];
+        const std::string name = r.nom == kReturnRowName ? "rendibilitat de la cartera" : r.nom;
+        if (r.min > r.max && !Close(r.min, r.max)) {
+            lines.push_back("la restricció " + Quoted(name) + " té el mínim (" + Pct(r.min) +
+                            ") per sobre del màxim (" + Pct(r.max) + ")");
+            continue;
+        }
+        candidates.push_back(j);
+        if (!boundsOk || !budgetOk || !finite) continue;
+        const std::vector<double> a = coefs(r);
+        double vmin = 0, vmax = 0;
+        if (budget) {
+            BudgetRange(a, lo, hi, b, vmin, vmax);
+        } else {
+            for (size_t i = 0; i < nn; ++i) {
+                vmin += a[i] * (a[i] >= 0 ? lo[i] : hi[i]);
+                vmax += a[i] * (a[i] >= 0 ? hi[i] : lo[i]);
+            }
+        }
+        if ((vmax < r.min && !Close(vmax, r.min)) || (vmin > r.max && !Close(vmin, r.max))) {
+            lines.push_back("la restricció " + Quoted(name) + " només pot valer entre " + Pct(vmin) + " i " +
+                            Pct(vmax) + " amb els límits de pes dels fons, fora del seu interval de " + Pct(r.min) +
+                            " a " + Pct(r.max));
+            candidates.pop_back();
+        }
+    }
+
+    // No row is impossible alone: find a smallest group that is, by dropping
+    // each row in turn while the rest still admit no portfolio.
+    if (lines.empty() && !candidates.empty()) {
+        const std::vector<double> zero(nn, 0.0);
+        auto feasible = [&](const std::vector<int>& keep) {
+            std::vector<Restriccio> rows;
+            for (int j : keep) rows.push_back(rests[static_cast<size_t>(j - 1)]);
+            if (budget) rows.push_back(rests[static_cast<size_t>(budget - 1)]);
+            double objective = 0;
+            std::vector<double> w(nn, 0.0);
+            return CallSolver(rows, static_cast<int>(rows.size()), false, objective, w, 0, &zero);
+        };
+        std::vector<int> group = candidates;
+        if (!feasible(group)) {
+            for (size_t k = 0; k < group.size();) {
+                std::vector<int> without = group;
+                without.erase(without.begin() + static_cast<long>(k));
+                if (!feasible(without))
+                    group = std::move(without);
+                else
+                    ++k;
+            }
+            std::vector<std::string> names;
+            for (int j : group) {
+                const std::string& nom = rests[static_cast<size_t>(j - 1)].nom;
+                names.push_back(nom == kReturnRowName ? "rendibilitat de la cartera" : nom);
+            }
+            if (names.size() == 1)
+                lines.push_back("la restricció " + JoinNames(names) + " no es pot complir amb els límits de pes dels fons");
+            else if (names.size() > 1)
+                lines.push_back("les restriccions " + JoinNames(names) +
+                                " no es poden complir alhora amb els límits de pes dels fons");
+        }
+    }
+
+    std::string text;
+    for (const auto& l : lines) {
+        if (!text.empty()) text += "\n";
+        text += l;
+    }
+    return text;
+}
+
+}  // namespace merivo
