@@ -26,6 +26,14 @@ bool OnlyBlanks(const char* s) {
     return true;
 }
 
+// Keeps query_only from being switched off again and refuses ATTACH, which
+// could create or reach files beside the read-only source.
+int Guard(void*, int action, const char* a, const char* b, const char*, const char*) {
+    if (action == SQLITE_ATTACH) return SQLITE_DENY;
+    if (action == SQLITE_PRAGMA && a && b && sqlite3_stricmp(a, "query_only") == 0) return SQLITE_DENY;
+    return SQLITE_OK;
+}
+
 class SqliteDatabase final : public Database {
 public:
     SqliteDatabase(sqlite3* db, std::string connect) : db_(db), connect_(std::move(connect)) {
@@ -36,6 +44,7 @@ public:
             Close();
             throw e;
         }
+        sqlite3_set_authorizer(db_, Guard, nullptr);
         sqlite3_busy_timeout(db_, 2000);
     }
     ~SqliteDatabase() override { Close(); }

@@ -1,13 +1,16 @@
-#include "funddb_fixture.h"
+#include "support/funddb_fixture.h"
 
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "db/engine.h"
+#include "db/funddb_import.h"
 
 namespace merivo::test {
 
@@ -49,6 +52,21 @@ db::FundData SmallFundData() {
     d.divises.push_back({"EUR", WeekdayQuotes(first, last, [](int) { return 1.1; })});
     db::AddUnitRates(d, "USD");
     return d;
+}
+
+db::FundData SampleFundData() { return db::ReadImportManifest(MERIVO_SOURCE_DIR "/data/sample.txt"); }
+
+std::string ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 void ExecSql(const std::string& path, const std::string& sql) {

@@ -55,6 +55,14 @@ std::vector<db::Quote> WeekdayQuotes(Date first, Date last, F value) {
 // 50 - i, fund 12 = 20 + i / 2 (i counting price days from 0).
 db::FundData SmallFundData();
 
+// The content of the bundled sample database, read from data/ in the source
+// tree by the importer's own reader (the same thing the build writes).
+db::FundData SampleFundData();
+
+// A whole file as bytes ("" when it cannot be read), and a file written whole.
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
 // Runs SQL on a test database (read-write), to damage it in ways a test needs.
 void ExecSql(const std::string& path, const std::string& sql);
 

@@ -1,0 +1,184 @@
+// merivo-import: builds a fund database (SQLite) from CSV price and rate
+// files described by a small manifest, and lists what a fund database holds.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "db/engine.h"
+#include "db/funddb_import.h"
+#include "db/funddb_writer.h"
+
+namespace {
+
+using namespace merivo;
+
+constexpr int kOk = 0, kBadInput = 1, kUsage = 2, kFailed = 3;
+
+const char* const kHelp = R"(Usage:
+  merivo-import [--force] -o OUTPUT.db MANIFEST
+  merivo-import --list DATABASE
+  merivo-import --help
+
+Builds a Merivo fund database (an SQLite file with the tables gestora, fons,
+gestora_fons, divisa, historic_fons and historic_divises) from CSV files, or
+lists the managers and funds of a fund database (SQLite or Jet/Access file).
+
+  -o, --output FILE   the database to write; it must not exist unless --force
+  -f, --force         replace OUTPUT.db if it exists
+  -l, --list DB       print the managers of DB with their funds
+  -h, --help          print this text
+
+The manifest is a text file with one directive per line; a word with blanks
+goes between double quotes; "#" starts a comment. File names are relative to
+the manifest's folder.
+
+  common CUR               the common currency: every fund price is converted
+                           into it; it gets the rate 1 on every price date
+  rates CUR FILE           the daily rates of CUR into the common currency
+  prices FILE CUR          a price file, its funds priced in CUR
+  manager NAME [COL...]    the listed columns of the last price file are funds
+                           run by NAME; with no columns, every column is
+  currency CUR COL...      these columns of the file are priced in CUR instead
+  skip COL...              columns of the file that are not imported
+
+Every column of a price file must be on a manager line or a skip line. A
+column on several manager lines (or of several files' manager lines under the
+same name) is one fund run by several managers.
+
+Price file (CSV, comma-separated, UTF-8): a header line with a date title and
+one fund name per column, then one line per date:
+  date,FUND A,FUND B
+  2024-01-02,101.5,
+  2024-01-03,102.25,17.4
+Dates are YYYY-MM-DD; prices are positive numbers with a decimal point; an
+empty cell means no quote that day. Rate file: a header line, then
+"YYYY-MM-DD,rate" lines; the rate converts one unit of CUR into the common
+currency (the fund's price in the common currency is price x rate of the same
+day).
+
+Nothing is written when any input is bad: every fault is reported with its
+file, line and column, and the output file is left as it was.
+
+Example:
+  merivo-import -o funds.db data/sample.txt
+  merivo-import --list funds.db
+)";
+
+int Usage(const std::string& why) {
+    std::cerr << "merivo-import: " << why << "\nTry 'merivo-import --help'.\n";
+    return kUsage;
+}
+
+int List(const std::string& path) {
+    try {
+        auto ws = db::CreateWorkspace(db::WorkspaceType::Jet);
+        auto dbase = ws->OpenDatabase(path, "");
+        auto count = [&](const char* sql) { return db::AsInt(dbase->OpenRecordset(sql)->Field(0)); };
+        std::cout << path << ": " << count("SELECT count(*) FROM gestora") << " managers, "
+                  << count("SELECT count(*) FROM fons") << " funds\n";
+        auto currencies = dbase->OpenRecordset("SELECT iddivisa FROM divisa ORDER BY iddivisa");
+        std::cout << "Currencies:";
+        for (; !currencies->Eof(); currencies->MoveNext()) std::cout << ' ' << db::AsText(currencies->Field(0));
+        std::cout << "\n";
+
+        auto managers = dbase->OpenRecordset("SELECT idgestora, nom FROM gestora ORDER BY nom");
+        for (; !managers->Eof(); managers->MoveNext()) {
+            const int64_t id = db::AsInt(managers->Field("idgestora"));
+            auto funds = dbase->OpenRecordset(
+                "SELECT f.idfons, f.nom, f.divisa, count(h.data), min(h.data), max(h.data)"
+                " FROM gestora_fons AS g INNER JOIN fons AS f ON g.fons = f.idfons"
+                " LEFT JOIN historic_fons AS h ON h.fons = f.idfons"
+                " WHERE g.gestora = ? GROUP BY f.idfons, f.nom, f.divisa ORDER BY f.nom",
+                {id});
+            std::cout << "\n" << db::AsText(managers->Field("nom")) << ": " << funds->RecordCount() << " funds\n";
+            for (; !funds->Eof(); funds->MoveNext()) {
+                const int64_t n = db::AsInt(funds->Field(3));
+                char line[512];
+                std::snprintf(line, sizeof line, "  %-24s %-5s %6lld prices", db::AsText(funds->Field(1)).c_str(),
+                              db::AsText(funds->Field(2)).c_str(), static_cast<long long>(n));
+                std::cout << line;
+                if (n > 0)
+                    std::cout << "  " << db::AsDate(funds->Field(4)).Iso() << " .. "
+                              << db::AsDate(funds->Field(5)).Iso();
+                std::cout << "\n";
+            }
+        }
+        return kOk;
+    } catch (const db::Error& e) {
+        std::cerr << "merivo-import: " << e.Description() << "\n";
+        return kFailed;
+    }
+}
+
+int Import(const std::string& manifest, const std::string& output, bool force) {
+    std::error_code ec;
+    if (!force && std::filesystem::exists(output, ec)) {
+        std::cerr << "merivo-import: " << output << " already exists; use --force to replace it.\n";
+        return kUsage;
+    }
+    db::FundData data;
+    try {
+        data = db::ReadImportManifest(manifest);
+    } catch (const db::ImportFailed& e) {
+        for (const auto& f : e.Faults()) std::cerr << f.Text() << "\n";
+        if (e.Faults().size() >= db::kMaxImportFaults)
+            std::cerr << "(reading stopped after " << db::kMaxImportFaults << " faults)\n";
+        std::cerr << "merivo-import: nothing written.\n";
+        return kBadInput;
+    }
+    try {
+        db::WriteFundDb(data, output);
+    } catch (const db::Error& e) {
+        std::cerr << "merivo-import: " << e.Description() << "\nmerivo-import: nothing written.\n";
+        return kFailed;
+    }
+    size_t prices = 0, rates = 0;
+    for (const auto& f : data.fons) prices += f.preus.size();
+    for (const auto& c : data.divises) rates += c.canvis.size();
+    std::cout << "Wrote " << output << ": " << data.gestores.size() << " managers, " << data.fons.size()
+              << " funds, " << data.divises.size() << " currencies, " << prices << " prices, " << rates
+              << " rates.\n";
+    return kOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string output, list, manifest;
+    bool force = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= args.size()) return false;
+            into = args[++i];
+            return true;
+        };
+        if (a == "-h" || a == "--help") {
+            std::cout << kHelp;
+            return kOk;
+        } else if (a == "-f" || a == "--force") {
+            force = true;
+        } else if (a == "-o" || a == "--output") {
+            if (!value(output)) return Usage("option " + a + " needs a file name.");
+        } else if (a == "-l" || a == "--list") {
+            if (!value(list)) return Usage("option " + a + " needs a database.");
+        } else if (a.size() > 1 && a[0] == '-') {
+            return Usage("unknown option " + a + ".");
+        } else if (manifest.empty()) {
+            manifest = a;
+        } else {
+            return Usage("more than one manifest given (" + manifest + ", " + a + ").");
+        }
+    }
+    if (!list.empty()) {
+        if (!output.empty() || !manifest.empty()) return Usage("--list takes only the database.");
+        return List(list);
+    }
+    if (manifest.empty()) return Usage("no manifest given.");
+    if (output.empty()) return Usage("no output database given (-o FILE).");
+    return Import(manifest, output, force);
+}
