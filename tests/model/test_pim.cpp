@@ -1,0 +1,418 @@
+// The document file: round trip, header and checksum checks, the item forms,
+// texts the old format could not hold, and malformed files.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "core/regional.h"
+#include "support/funddb_fixture.h"
+#include "model/classMyData1.h"
+#include "model/pimfile.h"
+#include "model/protect.h"
+#include "support/pim_sample.h"
+#include "support/recording_host.h"
+
+namespace merivo {
+namespace {
+
+using test::RecordingHost;
+using test::TempDir;
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+std::vector<std::string> Lines(const std::string& bytes) {
+    std::vector<std::string> out;
+    size_t p = 0;
+    while (p < bytes.size()) {
+        size_t e = bytes.find("\r\n", p);
+        if (e == std::string::npos) e = bytes.size();
+        out.push_back(bytes.substr(p, e - p));
+        p = e + 2;
+    }
+    return out;
+}
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string s;
+    for (auto& l : lines) s += l + "\r\n";
+    return s;
+}
+int OpenFds() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d)) ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+void ExpectSameDefinition(const classMyData1& a, const classMyData1& b) {
+    EXPECT_EQ(a.tdb, b.tdb);
+    EXPECT_EQ(a.connectstring, b.connectstring);
+    ASSERT_EQ(a.ngest, b.ngest);
+    for (int i = 0; i < a.ngest; ++i) {
+        EXPECT_EQ(a.gest_list()[i].id, b.gest_list()[i].id);
+        EXPECT_EQ(a.gest_list()[i].nom, b.gest_list()[i].nom);
+        EXPECT_EQ(a.gest_list()[i].sel, b.gest_list()[i].sel);
+    }
+    ASSERT_EQ(a.nfons, b.nfons);
+    ASSERT_EQ(b.fons_list().size(), static_cast<size_t>(b.nfons));
+    ASSERT_EQ(b.R1_list().size(), static_cast<size_t>(b.nfons));
+    for (int i = 0; i < a.nfons; ++i) {
+        EXPECT_EQ(a.fons_list()[i].id, b.fons_list()[i].id);
+        EXPECT_EQ(a.fons_list()[i].nom, b.fons_list()[i].nom);
+        EXPECT_EQ(a.fons_list()[i].sel, b.fons_list()[i].sel);
+        EXPECT_EQ(a.R1_list()[i].min, b.R1_list()[i].min);
+        EXPECT_EQ(a.R1_list()[i].max, b.R1_list()[i].max);
+    }
+    EXPECT_EQ(a.tproblem, b.tproblem);
+    EXPECT_EQ(a.ldata, b.ldata);
+    EXPECT_EQ(a.nreturns, b.nreturns);
+    EXPECT_EQ(a.lag, b.lag);
+    EXPECT_EQ(a.lambda, b.lambda);
+    EXPECT_EQ(a.rvalue, b.rvalue);
+    EXPECT_EQ(a.npunts, b.npunts);
+    EXPECT_EQ(a.tint, b.tint);
+    EXPECT_EQ(a.suavitzat, b.suavitzat);
+    ASSERT_EQ(a.numR2, b.numR2);
+    ASSERT_EQ(b.R2_list().size(), static_cast<size_t>(b.numR2) + 1);
+    EXPECT_EQ(b.R2_list()[0].nom, "Dummy restriction");
+    for (int k = 1; k <= a.numR2; ++k) {
+        const Restriccio &x = a.R2_list()[k], &y = b.R2_list()[k];
+        EXPECT_EQ(x.nom, y.nom);
+        EXPECT_EQ(x.n, y.n);
+        EXPECT_EQ(x.min, y.min);
+        EXPECT_EQ(x.max, y.max);
+        EXPECT_EQ(x.coef, y.coef);
+    }
+    EXPECT_EQ(ChecksumText(Checksum(a)), ChecksumText(Checksum(b)));
+}
+
+class PimTest : public ::testing::Test {
+protected:
+    PimTest() {
+        SetRegional(Regional{});
+        SetKeyFilePath(dir_.File("key"));
+    }
+    ~PimTest() override { SetKeyFilePath(""); }
+
+    // The text of d written and read back into a fresh definition (no database).
+    int RoundTrip(const classMyData1& d, classMyData1& back, std::string* bytes = nullptr) {
+        std::string path = dir_.File("doc.PIM");
+        EXPECT_EQ(WritePIM(d, path), kYes);
+        std::string b = ReadBytes(path);
+        if (bytes) *bytes = b;
+        back.nomdoc = path;
+        return ReadPIMText(back, b);
+    }
+
+    TempDir dir_;
+    RecordingHost host_;
+};
+
+TEST_F(PimTest, FullDefinitionReadsBackWithTheSameChecksumAndNoClearPassword) {
+    classMyData1 d{classMyData1::NoBind{}};
+    test::FillSample(d);
+    classMyData1 back{classMyData1::NoBind{}};
+    std::string bytes;
+    ASSERT_EQ(RoundTrip(d, back, &bytes), kYes);
+    EXPECT_TRUE(host_.messages.empty());
+    ExpectSameDefinition(d, back);
+
+    // CRLF everywhere, Windows-1252 on disk, the reserved line empty.
+    auto lines = Lines(bytes);
+    EXPECT_EQ(bytes.find('\n'), bytes.find("\r\n") + 1);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), std::count(bytes.begin(), bytes.end(), '\r'));
+    EXPECT_EQ(lines[0], "\"PIM Format v.1.0.0\"");
+    EXPECT_EQ(lines[4], "7,\"Alfa Gesti\xF3\",#FALSE#");
+    EXPECT_EQ(lines[lines.size() - 2], "\"\"");
+    EXPECT_EQ(lines.size(), 1 + 1 + 1 + 1 + 3 + 1 + 5 + 8 + 1 + 3 * 2 + 1 + 1 + 1u);
+
+    if (!IsProtected(protect("probe"))) GTEST_SKIP() << "password sealing is not built in yet";
+    EXPECT_EQ(bytes.find("s3cret"), std::string::npos);
+    EXPECT_NE(bytes.find("PWD="), std::string::npos);
+}
+
+TEST_F(PimTest, ClearPasswordOfAnOldFileIsReadAsItStands) {
+    classMyData1 d{classMyData1::NoBind{}};
+    test::FillSample(d, 2, 1);
+    // Written by hand as an old program did: the password in clear.
+    std::string bytes = FormatPIM(d);
+    auto lines = Lines(bytes);
+    lines[2] = "\"ODBC;DSN=Fons;UID=u;PWD=s3cret;Database=hist;\"";
+    lines.back() = kPimUncheckedChecksum;
+    classMyData1 back{classMyData1::NoBind{}};
+    ASSERT_EQ(ReadPIMText(back, JoinLines(lines)), kYes);
+    EXPECT_EQ(back.connectstring, "ODBC;DSN=Fons;UID=u;PWD=s3cret;Database=hist;");
+    EXPECT_EQ(ChecksumText(Checksum(back)), ChecksumText(Checksum(d)));
+}
+
+TEST_F(PimTest, OldWindows1252FileWithTimeOfDayLoads) {
+    classMyData1 d{classMyData1::NoBind{}};
+    d.nomdoc = MERIVO_FIXTURES "/pim/old_cp1252.PIM";
+    ASSERT_EQ(ReadPIMText(d, ReadBytes(d.nomdoc)), kYes) << (host_.messages.empty() ? "" : host_.messages[0].text);
+    EXPECT_EQ(d.connectstring, "C:\\dades\\fons.mdb");
+    ASSERT_EQ(d.ngest, 2);
+    EXPECT_EQ(d.gest_list()[0].nom, "Gestió Alfa");
+    ASSERT_EQ(d.nfons, 2);
+    EXPECT_EQ(d.fons_list()[0].nom, "Fons Renda Fixa €");
+    EXPECT_EQ(d.R1_list()[0].max, 0.5);
+    EXPECT_EQ(d.R1_list()[1].min, 0.1);
+    EXPECT_EQ(d.ldata, Date::FromYmd(2000, 1, 31));
+    EXPECT_EQ(d.lambda, 0.25);
+    ASSERT_EQ(d.numR2, 1);
+    EXPECT_EQ(d.R2_list()[1].coef, (std::vector<double>{1, 0}));
+    EXPECT_EQ(d.suavitzat, 1);
+}
+
+TEST_F(PimTest, TextsTheOldFormCannotHoldReadBackExactly) {
+    classMyData1 d{classMyData1::NoBind{}};
+    test::FillSample(d, 3, 1, "C:\\dades\\fons \"nou\".mdb", 3);
+    const std::vector<std::string> names = {
+        "Fons \"Estrella\"",      // double quotes
+        "línia 1\r\nlínia 2\ttab",  // line break and tab
+        "Łódź 東京 \U0001F600",      // outside Windows-1252
+    };
+    for (size_t i = 0; i < names.size(); ++i) d.fons_list()[i].nom = names[i];
+    d.R2_list()[1].nom = "\"&#x41;\"";  // looks like the escape itself
+    classMyData1 back{classMyData1::NoBind{}};
+    std::string bytes;
+    ASSERT_EQ(RoundTrip(d, back, &bytes), kYes);
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(back.fons_list()[i].nom, names[i]);
+    EXPECT_EQ(back.R2_list()[1].nom, "\"&#x41;\"");
+    EXPECT_EQ(back.connectstring, d.connectstring);
+    EXPECT_EQ(Lines(bytes)[2], "\"C:\\dades\\fons \"\"nou\"\".mdb\"");
+    ExpectSameDefinition(d, back);
+}
+
+TEST_F(PimTest, HeaderDifferingInAnyCharacterIsNotAPimFile) {
+    classMyData1 d{classMyData1::NoBind{}};
+    test::FillSample(d, 2, 1);
+    const std::string good = FormatPIM(d);
+    const std::string rest = good.substr(good.find("\r\n"));
+    const std::vector<std::string> firstLines = {
+        "\"PIM Format v.1.0.1\"", "\"pim Format v.1.0.0\"", "\"PIM Format v.1.0.0 \"", "PIM Format v.1.0.0",
+        "\"PIM Format v.1.0.0\",1", "\xEF\xBB\xBF\"PIM Format v.1.0.0\"", "\"PIM  Format v.1.0.0\"", ""};
+    for (const auto& first : firstLines) {
+        SCOPED_TRACE(first);
+        std::string path = dir_.File("bad.PIM");
+        WriteBytes(path, first + rest);
+        host_.messages.clear();
+        classMyData1 r{classMyData1::NoBind{}};
+        r.nomdoc = path;
+        int fds = OpenFds();
+        EXPECT_EQ(ReadPIM(r, path), kNo);
+        EXPECT_EQ(OpenFds(), fds);  // closed again
+        ASSERT_EQ(host_.messages.size(), 1u);
+        EXPECT_EQ(host_.messages[0].text, path + " no és un fitxer PIM");
+        EXPECT_EQ(host_.messages[0].caption, "Tarquel");
+        EXPECT_EQ(host_.messages[0].icon, Icon::Exclamation);
+        EXPECT_EQ(host_.messages[0].buttons, Buttons::OK);
+    }
+    host_.messages.clear();
+    classMyData1 empty{classMyData1::NoBind{}};
+    empty.nomdoc = "buit.PIM";
+    EXPECT_EQ(ReadPIMText(empty, ""), kNo);
+    EXPECT_EQ(host_.messages.at(0).text, "buit.PIM no és un fitxer PIM");
+}
+
+TEST_F(PimTest, ChangedCoefficientIsInvalidUnlessTheChecksumIsReserved) {
+    classMyData1 d{classMyData1::NoBind{}};
+    test::FillSample(d, 4, 3);
+    auto lines = Lines(FormatPIM(d));
+    // The coefficient line of restriction 2: after 4 + 3 + 1 + 4 + 8 + 1 lines and restriction 1's two.
+    size_t coefLine = 4 + 3 + 1 + 4 + 8 + 1 + 2 + 1;
+    ASSERT_EQ(std::count(lines[coefLine].begin(), lines[coefLine].end(), ','), 3);
+    lines[coefLine].replace(0, lines[coefLine].find(','), "0.123");
+
+    classMyData1 r{classMyData1::NoBind{}};
+    r.nomdoc = "/a/cartera.PIM";
+    EXPECT_EQ(ReadPIMText(r, JoinLines(lines)), kNo);
+    ASSERT_EQ(host_.messages.size(), 1u);
+    EXPECT_EQ(host_.messages[0].text, "/a/cartera.PIM és un fitxer PIM invàlid");
+    EXPECT_EQ(host_.messages[0].icon, Icon::Exclamation);
+
+    host_.messages.clear();
+    lines.back() = kPimUncheckedChecksum;
+    classMyData1 r2{classMyData1::NoBind{}};
+    EXPECT_EQ(ReadPIMText(r2, JoinLines(lines)), kYes);
+    EXPECT_TRUE(host_.messages.empty());
+    EXPECT_EQ(r2.R2_list()[2].coef[0], 0.123);
+}
+
+TEST_F(PimTest, NoFundsMeansEachRestrictionIsOneLine) {
+    classMyData1 d{classMyData1::NoBind{}};
+    test::FillSample(d, 0, 2, "", 0);
+    std::string bytes;
+    classMyData1 back{classMyData1::NoBind{}};
+    ASSERT_EQ(RoundTrip(d, back, &bytes), kYes);
+    auto lines = Lines(bytes);
+    // header, tdb, connect, 1+3 managers, fund count, 8 parameters, count, 2 restrictions, smoothing, reserved, checksum
+    ASSERT_EQ(lines.size(), 3 + 4 + 1 + 8 + 1 + 2 + 3u);
+    EXPECT_EQ(lines[7], "0");
+    EXPECT_EQ(lines[16], "2");
+    EXPECT_EQ(lines[17].substr(0, 22), "\"Restricci\xF3 1\",0,0.05,");
+    EXPECT_EQ(lines[18].substr(0, 17), "\"Restricci\xF3 2\",0,");
+    EXPECT_EQ(lines[19], "1");
+    ExpectSameDefinition(d, back);
+    EXPECT_TRUE(back.R2_list()[1].coef.empty());
+}
+
+TEST(PimChecksumTerm, Values) {
+    EXPECT_EQ(ChecksumTerm("abc"), 294);
+    EXPECT_EQ(ChecksumTerm(""), 0);
+    EXPECT_EQ(ChecksumTerm("é€"), 233 + 128);   // Windows-1252 codes, not UTF-8 bytes
+    EXPECT_EQ(ChecksumTerm("Ł"), 0x141);          // outside the code page: its code point
+    EXPECT_EQ(ChecksumTerm(true), 2);
+    EXPECT_EQ(ChecksumTerm(false), 1);
+    EXPECT_EQ(ChecksumTerm(Date::FromYmd(1900, 1, 1)), 2);
+    EXPECT_EQ(ChecksumTerm(int32_t{-7}), -7);
+    EXPECT_EQ(ChecksumTerm(0.25), 0.25);
+}
+
+TEST(PimChecksum, SumsEveryStoredValueInFileOrder) {
+    SetRegional(Regional{});
+    classMyData1 d{classMyData1::NoBind{}};
+    d.tdb = 3;
+    d.connectstring = "ab";
+    d.gest_list() = {{5, "c", true}};
+    d.ngest = 1;
+    d.fons_list() = {{9, "", false}};
+    d.R1_list() = {{0.5, 0.75}};
+    d.nfons = 1;
+    d.tproblem = 1;
+    d.ldata = Date(100);
+    d.nreturns = 3;
+    d.lag = 1;
+    d.lambda = 2;
+    d.rvalue = 3;
+    d.npunts = 5;
+    d.tint = 4;
+    d.R2_list() = {TemplateRestriction(), Restriccio{"d", 1, 0.125, 1, {2}}};
+    d.numR2 = 1;
+    d.suavitzat = 1;
+    double expected = ChecksumTerm(kPimHeader) + 3 + (97 + 98) + 1 + (5 + 99 + 2) + 1 + (9 + 0 + 1 + 0.5 + 0.75) +
+                      (1 + 100 + 3 + 1 + 2 + 3 + 5 + 4) + 1 + (100 + 1 + 0.125 + 1 + 2) + 1;
+    EXPECT_DOUBLE_EQ(Checksum(d), expected);
+    EXPECT_EQ(Lines(FormatPIM(d)).back(), ChecksumText(expected));
+}
+
+struct Malformed {
+    const char* name;
+    // Changes the lines of a good 2-fund, 1-restriction file.
+    std::function<std::string(std::vector<std::string>)> make;
+    const char* message;  // a part of the message shown
+};
+
+TEST_F(PimTest, MalformedFilesAreRefusedWithTheirMessage) {
+    classMyData1 d{classMyData1::NoBind{}};
+    test::FillSample(d, 2, 1);
+    const auto good = Lines(FormatPIM(d));
+    // Layout: 0 header, 1 tdb, 2 connect, 3 g, 4-6 managers, 7 n, 8-9 funds, 10-17 parameters,
+    // 18 r, 19 restriction, 20 coefficients, 21 smoothing, 22 reserved, 23 checksum.
+    auto set = [](size_t i, std::string v) {
+        return [i, v](std::vector<std::string> l) { l[i] = v; return JoinLines(l); };
+    };
+    auto cut = [](size_t n) {
+        return [n](std::vector<std::string> l) { l.resize(n); return JoinLines(l); };
+    };
+    const std::vector<Malformed> cases = {
+        {"short: ends after the header", cut(1), "Final de fitxer inesperat: falta la línia 2"},
+        {"short: ends inside the fund list", cut(9), "Final de fitxer inesperat: falta la línia 10"},
+        {"short: no checksum line", cut(23), "falta la línia 24"},
+        {"short: cut inside a line", [](std::vector<std::string> l) { return JoinLines(l).substr(0, 160); }, "ínia"},
+        {"text where a number is", set(1, "\"3\""), "Línia 2: l'element 1 no és un número enter"},
+        {"number where a text is", set(2, "12"), "Línia 3: l'element 1 no és un text entre cometes"},
+        {"bad flag", set(4, "7,\"Alfa\",#YES#"), "Línia 5: l'element 3 no és un valor lògic"},
+        {"bad date", set(11, "#2023-02-30#"), "Línia 12: l'element 1 no és una data"},
+        {"date without number signs", set(11, "2023-06-30"), "no és una data"},
+        {"float for a whole number", set(12, "120.5"), "Línia 13: l'element 1 no és un número enter"},
+        {"number with a comma decimal", set(13, "5,5"), "Línia 14: s'esperaven 1 elements"},
+        {"unterminated text", set(2, "\"ODBC;DSN=x"), "Línia 3: falten les cometes"},
+        {"text followed by junk", set(2, "\"a\"b"), "Línia 3: després del text"},
+        {"bad escape", set(2, "\"a\"&#xZZ;\""), "caràcter codificat incorrecte"},
+        {"escape beyond Unicode", set(2, "\"a\"&#x110000;\""), "caràcter codificat incorrecte"},
+        {"manager count larger than the lines", set(3, "4"), "Línia 8: s'esperaven 3 elements (gestora) i n'hi ha 1"},
+        {"fund count smaller than the lines", set(7, "1"), "Línia 10: s'esperaven 1 elements"},
+        {"too few coefficients", set(20, "1"), "Línia 21: s'esperaven 2 elements (coeficients) i n'hi ha 1"},
+        {"huge fund count", set(7, "99999"), "Línia 8: el número 99999 és fora de l'interval 0 a 32767"},
+        {"huge count of restrictions", set(18, "32767"), "Línia 22: s'esperaven 4 elements (restricció)"},
+        {"huge fund count within range", set(7, "32767"), "Línia 11: s'esperaven 5 elements (fons)"},
+        {"negative manager count", set(3, "-1"), "és fora de l'interval 0 a 32767"},
+        {"count beyond 64 bits", set(7, "123456789012345678901234567890"), "és fora de l'interval"},
+        {"16-bit value too large", set(12, "40000"), "és fora de l'interval -32768 a 32767"},
+        {"checksum not a number", set(23, "abc"), "Línia 24: l'element 1 no és un número"},
+        {"binary garbage after the header",
+         [](std::vector<std::string> l) {
+             std::string s = l[0] + "\r\n";
+             for (int i = 0; i < 4000; ++i) s += static_cast<char>((i * 7919) % 256);
+             return s;
+         },
+         "ínia"},
+        {"a line far too long",
+         [](std::vector<std::string> l) { return l[0] + "\r\n" + l[1] + "\r\n\"" + std::string(5u << 20, 'x'); },
+         "Línia 3: massa llarga"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host_.messages.clear();
+        classMyData1 r{classMyData1::NoBind{}};
+        r.nomdoc = "/d/x.PIM";
+        EXPECT_EQ(ReadPIMText(r, c.make(good)), kCancel);
+        ASSERT_EQ(host_.messages.size(), 1u);
+        EXPECT_NE(host_.messages[0].text.find(c.message), std::string::npos) << host_.messages[0].text;
+        EXPECT_EQ(host_.messages[0].icon, Icon::Exclamation);
+        EXPECT_EQ(host_.messages[0].caption, "Tarquel");
+    }
+}
+
+TEST_F(PimTest, ItemFormsTheReaderAccepts) {
+    classMyData1 d{classMyData1::NoBind{}};
+    test::FillSample(d, 1, 1);
+    auto lines = Lines(FormatPIM(d));
+    // 0 header, 1 tdb, 2 connect, 3 g, 4-6 managers, 7 n, 8 fund, 9-16 parameters, 17 r, 18 restriction, 19 coef
+    lines[8] = " 100 , \"Fons\" , #TRUE# , .5 , 1.0E+00 ";
+    lines[13] = "-2.5e-3";
+    lines[14] = "+4";
+    lines[19] = "1e-05";
+    lines.back() = kPimUncheckedChecksum;
+    classMyData1 r{classMyData1::NoBind{}};
+    ASSERT_EQ(ReadPIMText(r, JoinLines(lines)), kYes) << host_.messages.at(0).text;
+    EXPECT_EQ(r.fons_list()[0].nom, "Fons");
+    EXPECT_EQ(r.R1_list()[0].min, 0.5);
+    EXPECT_EQ(r.R1_list()[0].max, 1.0);
+    EXPECT_EQ(r.lambda, -2.5e-3);
+    EXPECT_EQ(r.rvalue, 4);
+    EXPECT_EQ(r.R2_list()[1].coef[0], 1e-5);
+    // LF-only line ends read as well.
+    std::string lf = JoinLines(lines);
+    lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
+    classMyData1 r2{classMyData1::NoBind{}};
+    EXPECT_EQ(ReadPIMText(r2, lf), kYes);
+}
+
+TEST_F(PimTest, NumbersReadBackExactly) {
+    classMyData1 d{classMyData1::NoBind{}};
+    test::FillSample(d, 3, 1);
+    d.R1_list()[0].min = 0.1 + 0.2;      // needs 17 digits
+    d.R1_list()[1].max = 1.0 / 3.0;
+    d.R1_list()[2].min = 1e-300;
+    d.lambda = 123456789.123456789;
+    d.R2_list()[1].coef = {-0.0, 5e-324, 1.7976931348623157e308};
+    classMyData1 back{classMyData1::NoBind{}};
+    ASSERT_EQ(RoundTrip(d, back), kYes);
+    ExpectSameDefinition(d, back);
+}
+
+}  // namespace
+}  // namespace merivo

@@ -1,0 +1,268 @@
+// Saving and opening documents on disk: the name dialog, saves that fail
+// (the previous file stays byte for byte), and binding to the database.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/regional.h"
+#include "core/strings.h"
+#include "model/classMyData1.h"
+#include "model/pimfile.h"
+#include "model/protect.h"
+#include "support/funddb_fixture.h"
+#include "support/pim_sample.h"
+#include "support/recording_host.h"
+
+namespace merivo {
+namespace {
+
+using test::RecordingHost;
+using test::TempDir;
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+std::vector<std::string> Entries(const std::string& dir) {
+    std::vector<std::string> out;
+    for (auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A small tmpfs mounted for one test, unmounted on every way out. Needs root
+// and a system that allows mounts; tests skip without one.
+class SmallFs {
+public:
+    explicit SmallFs(const std::string& dir, const char* options) : dir_(dir) {
+        ok_ = ::mount("tmpfs", dir.c_str(), "tmpfs", 0, options) == 0;
+    }
+    ~SmallFs() {
+        if (ok_) ::umount2(dir_.c_str(), MNT_DETACH);
+    }
+    bool ok() const { return ok_; }
+    bool ReadOnly() { return ::mount("tmpfs", dir_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
+
+private:
+    std::string dir_;
+    bool ok_ = false;
+};
+
+class PimSaveTest : public ::testing::Test {
+protected:
+    PimSaveTest() {
+        SetRegional(Regional{});
+        SetKeyFilePath(keyDir_.File("key"));
+    }
+    ~PimSaveTest() override { SetKeyFilePath(""); }
+
+    // A saved small document at path; the host's calls are cleared after.
+    void SaveOld(classMyData1& d, const std::string& path) {
+        test::FillSample(d, 2, 1, "/x/fons.db", 3);
+        ASSERT_EQ(d.SaveFile(path), kYes);
+        host_.messages.clear();
+    }
+    // The one message of a failed save names the file and the error.
+    void ExpectSaveError(const std::string& path, const std::string& description) {
+        ASSERT_EQ(host_.messages.size(), 1u);
+        EXPECT_EQ(host_.messages[0].text, "No s'ha pogut desar " + path + ": " + description);
+        EXPECT_EQ(host_.messages[0].caption, "Tarquel");
+        EXPECT_EQ(host_.messages[0].icon, Icon::Exclamation);
+        EXPECT_EQ(host_.messages[0].buttons, Buttons::OK);
+    }
+
+    TempDir keyDir_, dir_;
+    RecordingHost host_;
+};
+
+TEST_F(PimSaveTest, NeverSavedDocumentAsksForANameThroughTheDialog) {
+    classMyData1 d{classMyData1::NoBind{}};
+    test::FillSample(d, 2, 1, "/x/fons.db", 3);
+    d.nomdoc = "Document1";
+    const std::string path = dir_.File("cartera.PIM");
+
+    host_.saveAnswers = {std::nullopt, std::string(), path};
+    EXPECT_EQ(d.SaveFile(), kCancel);  // cancelled
+    EXPECT_EQ(d.nomdoc, "Document1");
+    EXPECT_EQ(d.SaveFile(), kNo);      // an empty name
+    EXPECT_EQ(d.nomdoc, "Document1");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(d.SaveFile(), kYes);
+    EXPECT_EQ(d.nomdoc, path);
+    ASSERT_EQ(host_.saveAsks.size(), 3u);
+    EXPECT_EQ(host_.saveAsks[0].title, "Guardar com");
+    EXPECT_EQ(host_.saveAsks[0].filter, "Arxius tipus PIM (*.PIM)|*.PIM|Tots els arxius (*.*)|*.*");
+    EXPECT_EQ(host_.saveAsks[0].proposed, "Document1");
+
+    // Saved once, it writes to its file without asking.
+    d.lambda = 0.5;
+    EXPECT_EQ(d.SaveFile(), kYes);
+    EXPECT_EQ(host_.saveAsks.size(), 3u);
+    EXPECT_EQ(ReadBytes(path), FormatPIM(d));
+    EXPECT_TRUE(host_.messages.empty());
+}
+
+TEST_F(PimSaveTest, ReplacingKeepsPermissionsAndSymbolicLinks) {
+    classMyData1 d{classMyData1::NoBind{}};
+    const std::string real = dir_.File("real.PIM"), link = dir_.File("link.PIM");
+    SaveOld(d, real);
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+    d.tint = 9;
+    ASSERT_EQ(d.SaveFile(link), kYes);
+    struct stat st{};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(ReadBytes(real), FormatPIM(d));
+    EXPECT_EQ(Entries(dir_.path()), (std::vector<std::string>{"link.PIM", "real.PIM"}));
+}
+
+TEST_F(PimSaveTest, FileSizeLimitMidWriteLeavesThePreviousFile) {
+    classMyData1 d{classMyData1::NoBind{}};
+    const std::string path = dir_.File("doc.PIM");
+    SaveOld(d, path);
+    const std::string before = ReadBytes(path);
+
+    test::FillSample(d, 250, 20);  // far larger than the limit below
+    struct rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = {static_cast<rlim_t>(before.size() + 100), old.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    int answer = d.SaveFile();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(answer, kCancel);
+    ExpectSaveError(path, std::system_category().message(EFBIG));
+    EXPECT_EQ(d.nomdoc, path);
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(Entries(dir_.path()), (std::vector<std::string>{"doc.PIM"}));  // no temporary left
+}
+
+TEST_F(PimSaveTest, FullFileSystemLeavesThePreviousFile) {
+    const std::string mnt = dir_.File("small");
+    std::filesystem::create_directory(mnt);
+    SmallFs fs(mnt, "size=64k");
+    if (!fs.ok()) GTEST_SKIP() << "cannot mount a small file system here";
+    classMyData1 d{classMyData1::NoBind{}};
+    const std::string path = mnt + "/doc.PIM";
+    SaveOld(d, path);
+    const std::string before = ReadBytes(path);
+    {
+        std::ofstream fill(mnt + "/fill", std::ios::binary);
+        std::string block(4096, 'x');
+        for (int i = 0; i < 64 && fill; ++i) fill.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+    test::FillSample(d, 250, 20);
+    EXPECT_EQ(d.SaveFile(), kCancel);
+    ExpectSaveError(path, std::system_category().message(ENOSPC));
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(Entries(mnt), (std::vector<std::string>{"doc.PIM", "fill"}));
+}
+
+TEST_F(PimSaveTest, ReadOnlyFolderLeavesThePreviousFile) {
+    const std::string mnt = dir_.File("ro");
+    std::filesystem::create_directory(mnt);
+    SmallFs fs(mnt, "size=1m");
+    if (!fs.ok()) GTEST_SKIP() << "cannot mount a small file system here";
+    classMyData1 d{classMyData1::NoBind{}};
+    const std::string path = mnt + "/doc.PIM";
+    SaveOld(d, path);
+    const std::string before = ReadBytes(path);
+    ASSERT_TRUE(fs.ReadOnly());
+    d.rvalue = 11;
+    EXPECT_EQ(d.SaveFile(), kCancel);
+    ExpectSaveError(path, std::system_category().message(EROFS));
+    EXPECT_EQ(ReadBytes(path), before);
+}
+
+TEST_F(PimSaveTest, VanishedFolderAndDevicesFailWithTheirDescription) {
+    classMyData1 d{classMyData1::NoBind{}};
+    const std::string sub = dir_.File("sub");
+    std::filesystem::create_directory(sub);
+    SaveOld(d, sub + "/doc.PIM");
+    std::filesystem::remove_all(sub);
+
+    EXPECT_EQ(d.SaveFile(), kCancel);
+    ExpectSaveError(sub + "/doc.PIM", std::system_category().message(ENOENT));
+    EXPECT_EQ(d.nomdoc, sub + "/doc.PIM");
+
+    // Saving under another name that fails keeps the old name.
+    host_.messages.clear();
+    EXPECT_EQ(d.SaveFile(sub + "/other.PIM"), kCancel);
+    EXPECT_EQ(d.nomdoc, sub + "/doc.PIM");
+
+    // A device is written into, never replaced.
+    host_.messages.clear();
+    EXPECT_EQ(d.SaveFile("/dev/full"), kCancel);
+    ExpectSaveError("/dev/full", std::system_category().message(ENOSPC));
+    struct stat st{};
+    ASSERT_EQ(::stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+    // A folder in the way.
+    host_.messages.clear();
+    EXPECT_EQ(d.SaveFile(dir_.path()), kCancel);
+    ExpectSaveError(dir_.path(), std::system_category().message(EISDIR));
+}
+
+TEST_F(PimSaveTest, DocumentWithoutDatabaseSavesButDoesNotOpen) {
+    classMyData1 d{classMyData1::NoBind{}};
+    test::FillSample(d, 0, 1, "", 0);
+    const std::string path = dir_.File("nodb.PIM");
+    ASSERT_EQ(d.SaveFile(path), kYes);
+    EXPECT_TRUE(host_.messages.empty());
+
+    classMyData1 r{classMyData1::NoBind{}};
+    EXPECT_EQ(r.LoadFile(path), kNo);
+    EXPECT_EQ(r.nomdoc, path);
+    ASSERT_EQ(host_.messages.size(), 1u);
+    EXPECT_EQ(host_.messages[0].text, "No es possible obrir la base de dades");
+    EXPECT_EQ(host_.messages[0].icon, Icon::None);
+    EXPECT_EQ(host_.messages[0].caption, "Tarquel");
+}
+
+TEST_F(PimSaveTest, OpeningBindsToTheDatabaseTheFileNames) {
+    test::TempFundDb db(test::SmallFundData());
+    classMyData1 d{classMyData1::NoBind{}};
+    test::FillSample(d, 3, 2, db.path(), 3);
+    const std::string path = dir_.File("cartera.PIM");
+    ASSERT_EQ(d.SaveFile(path), kYes);
+
+    classMyData1 r{classMyData1::NoBind{}};
+    ASSERT_EQ(r.LoadFile(path), kYes);
+    EXPECT_TRUE(host_.messages.empty()) << host_.messages.at(0).text;
+    EXPECT_EQ(r.nomdoc, path);
+    EXPECT_EQ(r.tdb, 3);
+    EXPECT_EQ(r.connectstring, db.path());
+    ASSERT_TRUE(r.DB);
+    EXPECT_TRUE(r.DB->IsOpen());
+    // The file's lists stand; binding does not reload them.
+    EXPECT_EQ(r.nfons, 3);
+    EXPECT_EQ(r.fons_list()[1].nom, d.fons_list()[1].nom);
+    EXPECT_EQ(ChecksumText(Checksum(r)), ChecksumText(Checksum(d)));
+
+    // A missing file is an error with its description.
+    classMyData1 m{classMyData1::NoBind{}};
+    EXPECT_EQ(m.LoadFile(dir_.File("none.PIM")), kNo);
+    ASSERT_EQ(host_.messages.size(), 1u);
+    EXPECT_EQ(host_.messages[0].text,
+              "No es pot obrir " + dir_.File("none.PIM") + ": " + std::system_category().message(ENOENT));
+    EXPECT_EQ(host_.messages[0].icon, Icon::Exclamation);
+}
+
+}  // namespace
+}  // namespace merivo
