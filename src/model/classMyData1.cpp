@@ -204,7 +204,14 @@ void classMyData1::load_R2() {
     numR2 = 1;
     if (R2_.empty()) R2_.push_back(TemplateRestriction());
     R2_.resize(2);
-    if (nfons > 0) R2_[1] = FreshRestriction(R2_[0], nfons);
+    if (nfons > 0) {
+        R2_[1] = FreshRestriction(R2_[0], nfons);
+    } else {
+        // Without funds the kept restriction keeps no coefficients either, so
+        // every coefficient list stays indexed like the fund list.
+        R2_[1].n = 0;
+        R2_[1].coef.clear();
+    }
 }
 
 void classMyData1::add_R2(int16_t psv) {

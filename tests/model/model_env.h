@@ -1,0 +1,30 @@
+#pragma once
+// Shared set-up of the model tests: a recording host and a defaults record
+// pointing at a test database, both restored afterwards.
+#include <gtest/gtest.h>
+
+#include "support/funddb_fixture.h"
+#include "model/defaults.h"
+#include "support/recording_host.h"
+
+namespace merivo::test {
+
+class ModelTest : public ::testing::Test {
+protected:
+    ModelTest() : saved_(defaults()) {}
+    ~ModelTest() override { defaults() = saved_; }
+
+    // The defaults of a first run, with the default database at path.
+    void DefaultDatabase(const std::string& path, int32_t tdb = 3) {
+        defaults() = DefaultsRecord{};
+        defaults().tdb = tdb;
+        defaults().connectstring = path;
+    }
+
+    RecordingHost host_;
+
+private:
+    DefaultsRecord saved_;
+};
+
+}  // namespace merivo::test

@@ -1,0 +1,297 @@
+// Binding a problem definition to a real fund database, and the database check.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "model/classMyData1.h"
+#include "model_env.h"
+
+namespace merivo::test {
+namespace {
+
+const std::string kOpenFailed = "error al obrir la DB -> ";
+
+void ExpectNoDatabase(const classMyData1& d) {
+    EXPECT_EQ(d.tdb, 0);
+    EXPECT_EQ(d.connectstring, "");
+    EXPECT_EQ(d.DB, nullptr);
+    EXPECT_EQ(d.ngest, 0);
+    EXPECT_EQ(d.nfons, 0);
+    EXPECT_TRUE(d.gest_list().empty());
+    EXPECT_TRUE(d.fons_list().empty());
+    EXPECT_TRUE(d.R1_list().empty());
+    EXPECT_EQ(d.numR2, 1);
+    EXPECT_EQ(d.R2_list().size(), 2u);
+}
+
+void ExpectModelMessage(const MessageCall& m, const std::string& prefix) {
+    EXPECT_EQ(m.text.substr(0, prefix.size()), prefix) << m.text;
+    EXPECT_GT(m.text.size(), prefix.size()) << "no engine description: " << m.text;
+    EXPECT_EQ(m.caption, "Tarquel");
+    EXPECT_EQ(m.icon, Icon::None);
+    EXPECT_EQ(m.buttons, Buttons::OK);
+}
+
+class Binding : public ModelTest {
+protected:
+    Binding() : db_(SmallFundData()) { DefaultDatabase(db_.path()); }
+    TempFundDb db_;
+};
+
+TEST_F(Binding, NewDefinitionBindsToTheDefaultDatabase) {
+    defaults().lambda = 0.94;
+    defaults().nreturns = 120;
+    defaults().ldata = Date::FromYmd(2024, 1, 12);
+    defaults().suavitzat = 1;
+    classMyData1 d;
+    EXPECT_TRUE(host_.messages.empty());
+    EXPECT_EQ(d.tdb, 3);
+    EXPECT_EQ(d.connectstring, db_.path());
+    ASSERT_NE(d.DB, nullptr);
+
+    ASSERT_EQ(d.ngest, 3);
+    const char* managers[] = {"Alfa Gestió", "Beta Inversions", "Gamma Buida"};
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(d.gest(i).nom, managers[i - 1]);
+        EXPECT_EQ(d.gest(i).id, i);
+        EXPECT_EQ(d.gest(i).sel, i == 1);
+    }
+    ASSERT_EQ(d.nfons, 2);
+    EXPECT_EQ(d.fons(1).nom, "Alfa Renda");
+    EXPECT_EQ(d.fons(1).id, 10);
+    EXPECT_EQ(d.fons(2).nom, "Comú Mixt");
+    EXPECT_EQ(d.fons(2).id, 11);
+    EXPECT_TRUE(d.fons(1).sel && d.fons(2).sel);
+    ASSERT_EQ(d.R1_list().size(), 2u);
+    EXPECT_EQ(d.R1(2).min, 0.0);
+    EXPECT_EQ(d.R1(2).max, 1.0);
+    EXPECT_EQ(d.numR2, 1);
+    EXPECT_EQ(d.R2(0).nom, "Dummy restriction");
+    EXPECT_EQ(d.R2(1).nom, "Dummy restriction");
+    EXPECT_EQ(d.R2(1).coef, (std::vector<double>{0, 0}));
+
+    EXPECT_EQ(d.tproblem, 0);
+    EXPECT_EQ(d.ldata, Date::FromYmd(2024, 1, 12));
+    EXPECT_EQ(d.nreturns, 120);
+    EXPECT_EQ(d.lag, 10);
+    EXPECT_EQ(d.lambda, 0.94);
+    EXPECT_EQ(d.rvalue, 5);
+    EXPECT_EQ(d.npunts, 100);
+    EXPECT_EQ(d.tint, 3);
+    EXPECT_EQ(d.suavitzat, 1);
+    EXPECT_EQ(d.LogTxt, "");
+}
+
+TEST_F(Binding, LaterDefaultsReachOnlyNewDefinitions) {
+    classMyData1 first;
+    defaults().lambda = 0.5;
+    classMyData1 second;
+    EXPECT_EQ(first.lambda, 20);
+    EXPECT_EQ(second.lambda, 0.5);
+}
+
+TEST_F(Binding, FillClassResetsRestrictionsAndParameters) {
+    classMyData1 d;
+    d.add_R2(1);
+    d.add_R2(2);
+    d.set_R1(1, {0.3, 0.6});
+    d.lambda = 0.1;
+    d.tproblem = 4;
+    d.LogTxt = "x";
+    Entrada other = d.gest(2);
+    other.sel = true;
+    d.set_gest(2, other);
+
+    d.FillClass(3, db_.path());
+    EXPECT_EQ(d.numR2, 1);
+    EXPECT_EQ(d.R2(1).coef, (std::vector<double>{0, 0}));
+    EXPECT_EQ(d.R1(1).min, 0.0);
+    EXPECT_EQ(d.gest_sel(), 1);
+    EXPECT_EQ(d.fons(1).nom, "Alfa Renda");
+    EXPECT_EQ(d.lambda, 20);
+    EXPECT_EQ(d.tproblem, 0);
+    EXPECT_EQ(d.LogTxt, "");
+    EXPECT_TRUE(host_.messages.empty());
+}
+
+TEST_F(Binding, DefaultTypeOneEndsOnTheDefaultFile) {
+    defaults().tdb = 1;  // would name itself; read as the file type
+    classMyData1 d;
+    EXPECT_TRUE(host_.messages.empty());
+    EXPECT_EQ(d.tdb, 3);
+    EXPECT_EQ(d.connectstring, db_.path());
+    EXPECT_EQ(d.ngest, 3);
+}
+
+TEST_F(Binding, ManagerWithoutFundsFirst) {
+    db::FundData data = SmallFundData();
+    data.gestores[2].nom = "Aaa Buida";  // the fundless manager sorts first
+    TempFundDb other(data);
+    DefaultDatabase(other.path());
+    classMyData1 d;
+    EXPECT_TRUE(host_.messages.empty());
+    EXPECT_EQ(d.gest(1).nom, "Aaa Buida");
+    EXPECT_EQ(d.nfons, 0);
+    EXPECT_TRUE(d.fons_list().empty());
+    EXPECT_TRUE(d.R1_list().empty());
+    EXPECT_EQ(d.numR2, 1);
+    EXPECT_TRUE(d.R2(1).coef.empty());
+}
+
+TEST_F(Binding, DefaultThatCannotBeOpened) {
+    TempDir dir;
+    std::ofstream(dir.File("notes.db")) << "just some text, not a database\n";
+    TempFundDb foreign(db::FundData{}, "foreign.db");
+    ExecSql(foreign.path(), "DROP TABLE gestora");
+    struct Case { const char* what; std::string path; };
+    const Case cases[] = {
+        {"missing file", dir.File("missing.db")},
+        {"not a database", dir.File("notes.db")},
+        {"a folder", dir.path()},
+        {"no gestora table", foreign.path()},  // opens, but its tables cannot be read
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        host_.messages.clear();
+        DefaultDatabase(c.path);
+        classMyData1 d;
+        ASSERT_EQ(host_.messages.size(), 1u);
+        ExpectModelMessage(host_.messages[0], kOpenFailed);
+        ExpectNoDatabase(d);
+    }
+}
+
+TEST_F(Binding, LoadDbOnAnotherSourceReplacesTheBinding) {
+    classMyData1 d;
+    TempDir dir;
+    d.LoadDB(3, dir.File("missing.db"));
+    ASSERT_EQ(host_.messages.size(), 1u);
+    ExpectModelMessage(host_.messages[0], kOpenFailed);
+    EXPECT_EQ(d.tdb, 0);
+    EXPECT_EQ(d.connectstring, "");
+    EXPECT_EQ(d.DB, nullptr);
+    d.load_gestora();
+    d.load_fons();
+    EXPECT_EQ(d.ngest, 0);
+    EXPECT_EQ(d.nfons, 0);
+
+    struct Case { int32_t tipo; int32_t tdb; };
+    for (Case c : {Case{1, 3}, Case{0, 0}, Case{7, 0}, Case{-2, 0}, Case{3, 3}}) {
+        d.LoadDB(c.tipo, db_.path());
+        EXPECT_EQ(d.tdb, c.tdb) << c.tipo;
+        EXPECT_EQ(d.connectstring, c.tdb ? db_.path() : "") << c.tipo;
+        EXPECT_EQ(d.DB != nullptr, c.tdb != 0) << c.tipo;
+    }
+    EXPECT_EQ(host_.messages.size(), 1u);
+}
+
+TEST_F(Binding, EmptyManagerTableEndsCleanly) {
+    ExecSql(db_.path(), "DELETE FROM gestora");
+    classMyData1 d;
+    EXPECT_TRUE(host_.messages.empty());
+    EXPECT_EQ(d.tdb, 3);
+    EXPECT_EQ(d.ngest, 0);
+    EXPECT_EQ(d.gest_sel(), 0);
+    EXPECT_EQ(d.nfons, 0);
+    EXPECT_TRUE(d.R1_list().empty());
+    EXPECT_EQ(d.numR2, 1);
+}
+
+TEST_F(Binding, FundQueryListsOnlyTheSelectedManagersFunds) {
+    // Names that would break a query built by pasting text.
+    db::FundData data = SmallFundData();
+    data.gestores[0].nom = "Alfa' OR 1=1 --";
+    data.fons[0].nom = "Renda \"Plus\"; DROP TABLE fons";
+    TempFundDb other(data);
+    DefaultDatabase(other.path());
+    classMyData1 d;
+    ASSERT_EQ(d.nfons, 2);
+    EXPECT_EQ(d.fons(1).nom, "Comú Mixt");
+    EXPECT_EQ(d.fons(2).nom, "Renda \"Plus\"; DROP TABLE fons");
+    Entrada a = d.gest(1), b = d.gest(2);
+    a.sel = false;
+    b.sel = true;
+    d.set_gest(1, a);
+    d.set_gest(2, b);
+    d.load_fons();
+    ASSERT_EQ(d.nfons, 2);
+    EXPECT_EQ(d.fons(1).id, 12);
+    EXPECT_EQ(d.fons(2).id, 11);
+}
+
+class Check : public Binding {};
+
+TEST_F(Check, SoundDatabasePasses) {
+    int32_t tipo = 3;
+    std::string tira = db_.path();
+    EXPECT_EQ(CheckDatabase(tipo, tira), 6);
+    EXPECT_EQ(tira, db_.path());
+    EXPECT_EQ(tipo, 3);
+
+    tipo = 1;
+    tira = "ignored";
+    EXPECT_EQ(CheckDatabase(tipo, tira), 6);
+    EXPECT_EQ(tira, db_.path());  // the default connection text
+    EXPECT_TRUE(host_.messages.empty());
+
+    // The check closes its connection: the file can be replaced afterwards.
+    ExecSql(db_.path(), "DELETE FROM historic_fons");
+}
+
+TEST_F(Check, EachProbeFailsWithItsOwnMessage) {
+    struct Case { const char* damage; const char* message; };
+    const Case cases[] = {
+        {"ALTER TABLE gestora RENAME COLUMN nom TO nom_gestora",
+         "no existeix la taula gestora o algun dels seus camps "},
+        {"DROP TABLE fons", "no existeix la taula fons o algun dels seus camps "},
+        {"ALTER TABLE gestora_fons RENAME COLUMN fons TO idfons",
+         "no existeix la taula gestora_fons o algun dels seus camps "},
+        {"ALTER TABLE divisa RENAME COLUMN iddivisa TO codi",
+         "no existeix la taula divisa o algun dels seus camps "},
+        {"ALTER TABLE historic_fons RENAME COLUMN valor TO preu",
+         "no existeix la taula historic_fons o algun dels seus camps "},
+        {"DROP TABLE historic_divises", "no existeix la taula historic_divises o algun dels seus camps "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        TempFundDb damaged(SmallFundData());
+        ExecSql(damaged.path(), c.damage);
+        host_.messages.clear();
+        int32_t tipo = 3;
+        std::string tira = damaged.path();
+        EXPECT_EQ(CheckDatabase(tipo, tira), 7);
+        ASSERT_EQ(host_.messages.size(), 1u);  // only the first failing probe speaks
+        ExpectModelMessage(host_.messages[0], std::string(c.message) + "\r\n");
+    }
+}
+
+TEST_F(Check, SourcesThatDoNotOpen) {
+    TempDir dir;
+    std::ofstream(dir.File("notes.db")) << "not a database";
+    for (const std::string& path : {dir.File("missing.db"), dir.File("notes.db")}) {
+        host_.messages.clear();
+        int32_t tipo = 3;
+        std::string tira = path;
+        EXPECT_EQ(CheckDatabase(tipo, tira), 7) << path;
+        ASSERT_EQ(host_.messages.size(), 1u);
+        const auto& m = host_.messages[0];
+        EXPECT_FALSE(m.text.empty());
+        EXPECT_EQ(m.text.find("no existeix"), std::string::npos) << m.text;
+        EXPECT_EQ(m.caption, "Tarquel");
+        EXPECT_EQ(m.icon, Icon::None);
+        EXPECT_EQ(m.buttons, Buttons::OK);
+    }
+}
+
+TEST_F(Check, OtherTypesAnswerSevenSilently) {
+    for (int32_t t : {0, 4, 5, -1}) {
+        int32_t tipo = t;
+        std::string tira = db_.path();
+        EXPECT_EQ(CheckDatabase(tipo, tira), 7) << t;
+        EXPECT_EQ(tira, db_.path());
+    }
+    EXPECT_TRUE(host_.messages.empty());
+}
+
+}  // namespace
+}  // namespace merivo::test

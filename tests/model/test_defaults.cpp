@@ -1,0 +1,141 @@
+// The defaults record and its settings-store form.
+#include <gtest/gtest.h>
+
+#include "core/appdir.h"
+#include "core/regional.h"
+#include "model/defaults.h"
+#include "model/protect.h"
+#include "model_env.h"
+
+namespace merivo::test {
+namespace {
+
+bool SameRecord(const DefaultsRecord& a, const DefaultsRecord& b) {
+    return a.tdb == b.tdb && a.connectstring == b.connectstring && a.tproblem == b.tproblem &&
+           a.ldata == b.ldata && a.nreturns == b.nreturns && a.lag == b.lag && a.lambda == b.lambda &&
+           a.rvalue == b.rvalue && a.suavitzat == b.suavitzat && a.npunts == b.npunts && a.tint == b.tint;
+}
+
+class Defaults : public ModelTest {
+protected:
+    Defaults() : savedRegional_(regional()), savedKeyFile_(KeyFilePath()) {
+        SetAppFolder(dir_.path());
+        SetKeyFilePath(dir_.File("key"));
+    }
+    ~Defaults() override {
+        SetAppFolder("");
+        SetRegional(savedRegional_);
+        SetKeyFilePath(savedKeyFile_);
+    }
+    TempDir dir_;
+    Regional savedRegional_;
+    std::string savedKeyFile_;
+};
+
+TEST_F(Defaults, FirstRunHoldsTheBuiltInValues) {
+    MemorySettings empty;
+    defaults().lambda = 1;
+    LoadDefaults(empty);
+    const DefaultsRecord& r = defaults();
+    EXPECT_EQ(r.tdb, 3);
+    EXPECT_EQ(r.connectstring, dir_.File("localmaster.db"));
+    EXPECT_EQ(r.tproblem, 0);
+    EXPECT_EQ(r.ldata, Date::FromYmd(2000, 1, 1));
+    EXPECT_EQ(r.nreturns, 60);
+    EXPECT_EQ(r.lag, 10);
+    EXPECT_EQ(r.lambda, 20);
+    EXPECT_EQ(r.rvalue, 5);
+    EXPECT_EQ(r.suavitzat, 0);
+    EXPECT_EQ(r.npunts, 100);
+    EXPECT_EQ(r.tint, 3);
+    EXPECT_TRUE(SameRecord(r, BuiltInDefaults()));
+}
+
+TEST_F(Defaults, StoredTextsAndRoundTrip) {
+    Regional rg;
+    rg.decimal = ",";
+    rg.dateOrder = DateOrder::DMY;
+    rg.dateSep = "/";
+    SetRegional(rg);
+    DefaultsRecord r;
+    r.tdb = 3;
+    r.connectstring = "/dades/fons.db";
+    r.tproblem = 5;
+    r.ldata = Date::FromYmd(2023, 6, 30);
+    r.nreturns = 250;
+    r.lag = 5;
+    r.lambda = 0.97;
+    r.rvalue = -1.5;
+    r.suavitzat = 1;
+    r.npunts = 1000;
+    r.tint = 1.0 / 3;
+    defaults() = r;
+
+    MemorySettings store;
+    SaveDefaults(store);
+    const std::map<std::string, std::string> expected = {
+        {"default_tdb", "3"},        {"default_connectstring", "/dades/fons.db"},
+        {"default_tproblem", "5"},   {"default_ldata", "30/06/2023"},
+        {"default_nreturns", "250"}, {"default_lag", "5"},
+        {"default_lambda", "0,97"},  {"default_rvalue", "-1,5"},
+        {"default_suavitzat", "1"},  {"default_npunts", "1000"},
+        {"default_tint", "0,333333333333333"},
+    };
+    EXPECT_EQ(store.values().size(), expected.size());
+    for (const auto& [key, text] : expected) EXPECT_EQ(store.Get("Defaults", key).value_or("<absent>"), text) << key;
+
+    defaults() = BuiltInDefaults();
+    LoadDefaults(store);
+    r.tint = 0.333333333333333;  // the stored text keeps 15 digits
+    EXPECT_TRUE(SameRecord(defaults(), r));
+}
+
+TEST_F(Defaults, UnconvertibleValuesFallBackOneByOne) {
+    struct Case { const char* key; const char* text; };
+    const Case cases[] = {
+        {"default_tdb", "Jet"},          {"default_tproblem", ""},          {"default_tproblem", "2.5"},
+        {"default_ldata", "31/02/2020"}, {"default_ldata", "ahir"},         {"default_nreturns", "70000"},
+        {"default_nreturns", "6O"},      {"default_lag", "ten"},            {"default_lambda", "1,5"},
+        {"default_rvalue", "5%"},        {"default_suavitzat", "99999999999"}, {"default_npunts", "12.5"},
+        {"default_tint", "3 %"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = '" + c.text + "'");
+        MemorySettings store;
+        store.Set("Defaults", "default_lag", "7");  // a good neighbour still loads
+        store.Set("Defaults", c.key, c.text);
+        LoadDefaults(store);
+        DefaultsRecord want = BuiltInDefaults();
+        if (std::string(c.key) != "default_lag") want.lag = 7;
+        EXPECT_TRUE(SameRecord(defaults(), want));
+    }
+    MemorySettings store;  // blanks around a number are accepted
+    store.Set("Defaults", "default_npunts", " 40 ");
+    LoadDefaults(store);
+    EXPECT_EQ(defaults().npunts, 40);
+}
+
+TEST_F(Defaults, OdbcPasswordIsSealedInTheStore) {
+    const std::string odbc = "DSN=fons;UID=ana;PWD=s3cret;";
+    defaults() = BuiltInDefaults();
+    defaults().tdb = 2;
+    defaults().connectstring = odbc;
+    MemorySettings store;
+    SaveDefaults(store);
+    std::string stored = store.Get("Defaults", "default_connectstring").value_or("");
+    EXPECT_EQ(stored.find("s3cret"), std::string::npos) << stored;
+    EXPECT_EQ(stored.rfind("DSN=fons;UID=ana;PWD=", 0), 0u) << stored;
+    defaults() = BuiltInDefaults();
+    LoadDefaults(store);
+    EXPECT_EQ(defaults().tdb, 2);
+    EXPECT_EQ(defaults().connectstring, odbc);
+
+    // A file path is stored as it stands, even when it looks like a password item.
+    defaults().tdb = 3;
+    defaults().connectstring = "/dades/PWD=x;/fons.db";
+    SaveDefaults(store);
+    EXPECT_EQ(store.Get("Defaults", "default_connectstring"), "/dades/PWD=x;/fons.db");
+}
+
+}  // namespace
+}  // namespace merivo::test

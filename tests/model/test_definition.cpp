@@ -1,0 +1,192 @@
+// The list operations of the problem definition.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "model/classMyData1.h"
+#include "model_env.h"
+
+namespace merivo::test {
+namespace {
+
+// Restriction names 1..numR2 in order.
+std::vector<std::string> Names(const classMyData1& d) {
+    std::vector<std::string> out;
+    for (int i = 1; i <= d.numR2; ++i) out.push_back(d.R2(i).nom);
+    return out;
+}
+
+void ExpectFresh(const Restriccio& r, int16_t nfons) {
+    Restriccio t = TemplateRestriction();
+    EXPECT_EQ(r.nom, t.nom);
+    EXPECT_EQ(r.min, t.min);
+    EXPECT_EQ(r.max, t.max);
+    EXPECT_EQ(r.n, nfons);
+    EXPECT_EQ(r.coef, std::vector<double>(static_cast<size_t>(nfons), 0.0));
+}
+
+class Definition : public ModelTest {
+protected:
+    Definition() : db_(SmallFundData()) { DefaultDatabase(db_.path()); }
+
+    // A bound definition (manager Alfa, 2 funds) with restrictions A, B, C whose
+    // bounds and coefficients tell them apart.
+    std::unique_ptr<classMyData1> WithThree() {
+        auto d = std::make_unique<classMyData1>();
+        EXPECT_EQ(d->nfons, 2);
+        d->add_R2(1);
+        d->add_R2(2);
+        const char* names[] = {"A", "B", "C"};
+        for (int i = 1; i <= 3; ++i) d->set_R2(i, {names[i - 1], 2, 0.1 * i, 0.5 + 0.1 * i, {1.0 * i, -1.0 * i}});
+        return d;
+    }
+
+    TempFundDb db_;
+};
+
+TEST_F(Definition, AddInsertsAFreshRestrictionAndKeepsTheOthers) {
+    struct Case { int16_t psv; std::vector<std::string> names; int fresh; };
+    const Case cases[] = {
+        {0, {"Dummy restriction", "A", "B", "C"}, 1},
+        {1, {"A", "Dummy restriction", "B", "C"}, 2},
+        {2, {"A", "B", "Dummy restriction", "C"}, 3},
+        {3, {"A", "B", "C", "Dummy restriction"}, 4},
+    };
+    for (const auto& c : cases) {
+        auto d = WithThree();
+        d->add_R2(c.psv);
+        EXPECT_EQ(d->numR2, 4) << c.psv;
+        EXPECT_EQ(d->R2_list().size(), 5u);
+        EXPECT_EQ(Names(*d), c.names) << c.psv;
+        ExpectFresh(d->R2(c.fresh), 2);
+        for (int i = 1; i <= 4; ++i) {
+            if (i == c.fresh) continue;
+            Restriccio r = d->R2(i);
+            int k = r.nom[0] - 'A' + 1;
+            EXPECT_DOUBLE_EQ(r.min, 0.1 * k);
+            EXPECT_DOUBLE_EQ(r.max, 0.5 + 0.1 * k);
+            EXPECT_EQ(r.coef, (std::vector<double>{1.0 * k, -1.0 * k}));
+        }
+        ExpectFresh(d->R2(0), 0);  // the template itself stays as it was
+    }
+}
+
+TEST_F(Definition, DeleteRemovesOrResetsTheLast) {
+    struct Case { int16_t psv; std::vector<std::string> names; };
+    const Case cases[] = {{1, {"B", "C"}}, {2, {"A", "C"}}, {3, {"A", "B"}}};
+    for (const auto& c : cases) {
+        auto d = WithThree();
+        d->delete_R2(c.psv);
+        EXPECT_EQ(d->numR2, 2);
+        EXPECT_EQ(Names(*d), c.names) << c.psv;
+        EXPECT_EQ(d->R2(1).coef.size(), 2u);
+    }
+    auto d = WithThree();
+    d->delete_R2(3);
+    d->delete_R2(2);
+    d->delete_R2(1);  // the only one left is reset, not removed
+    EXPECT_EQ(d->numR2, 1);
+    EXPECT_EQ(d->R2_list().size(), 2u);
+    ExpectFresh(d->R2(1), 2);
+}
+
+TEST_F(Definition, PositionsOutsideTheListThrowAndChangeNothing) {
+    auto d = WithThree();
+    EXPECT_THROW(d->add_R2(-1), std::out_of_range);
+    EXPECT_THROW(d->add_R2(4), std::out_of_range);
+    EXPECT_THROW(d->delete_R2(0), std::out_of_range);
+    EXPECT_THROW(d->delete_R2(4), std::out_of_range);
+    EXPECT_EQ(Names(*d), (std::vector<std::string>{"A", "B", "C"}));
+
+    EXPECT_THROW(d->gest(0), std::out_of_range);
+    EXPECT_THROW(d->gest(d->ngest + 1), std::out_of_range);
+    EXPECT_THROW(d->fons(0), std::out_of_range);
+    EXPECT_THROW(d->set_fons(3, {}), std::out_of_range);
+    EXPECT_THROW(d->R1(3), std::out_of_range);
+    EXPECT_THROW(d->set_R1(0, {}), std::out_of_range);
+    EXPECT_THROW(d->R2(-1), std::out_of_range);
+    EXPECT_THROW(d->R2(4), std::out_of_range);
+    EXPECT_NO_THROW(d->R2(0));
+}
+
+TEST_F(Definition, RecordsAreCopiedInAndOut) {
+    auto d = WithThree();
+    Restriccio r = d->R2(2);
+    r.coef[0] = 99;
+    EXPECT_EQ(d->R2(2).coef[0], 2.0);  // reading gave a copy
+    d->set_R2(2, r);
+    r.coef[0] = 7;
+    EXPECT_EQ(d->R2(2).coef[0], 99.0);  // writing kept a copy
+    d->add_R2(0);                       // moving entries up copies them whole
+    EXPECT_EQ(d->R2(3).coef[0], 99.0);
+    Entrada f = d->fons(2);
+    f.sel = false;
+    d->set_fons(2, f);
+    EXPECT_FALSE(d->fons(2).sel);
+    EXPECT_EQ(d->fons(2).id, f.id);
+}
+
+TEST(DefinitionLists, CountAndFindSelectedFunds) {
+    classMyData1 d{classMyData1::NoBind{}};
+    EXPECT_EQ(d.conta_fons(), 0);
+    EXPECT_EQ(d.busca_fons(1), 0);
+    EXPECT_EQ(d.gest_sel(), 0);
+
+    const bool sel[] = {true, false, true, true, false};
+    for (int i = 0; i < 5; ++i) d.fons_list().push_back({100 + i, "F" + std::to_string(i + 1), sel[i]});
+    d.nfons = 5;
+    EXPECT_EQ(d.conta_fons(), 3);
+    struct Case { int16_t n; int16_t index; };
+    for (Case c : {Case{1, 1}, Case{2, 3}, Case{3, 4}, Case{4, 0}, Case{0, 0}, Case{-1, 0}})
+        EXPECT_EQ(d.busca_fons(c.n), c.index) << c.n;
+
+    for (auto& f : d.fons_list()) f.sel = false;
+    EXPECT_EQ(d.conta_fons(), 0);
+    EXPECT_EQ(d.busca_fons(1), 0);
+
+    d.gest_list() = {{1, "a", false}, {2, "b", true}, {3, "c", true}};
+    EXPECT_EQ(d.gest_sel(), 2);
+}
+
+TEST_F(Definition, ChangingManagerResetsTheFundLists) {
+    auto d = WithThree();
+    d->set_R1(1, {0.2, 0.4});
+    struct Case { int manager; std::vector<std::string> funds; };
+    const Case cases[] = {
+        {2, {"Beta Europa", "Comú Mixt"}},
+        {3, {}},  // a manager without funds
+        {1, {"Alfa Renda", "Comú Mixt"}},
+    };
+    int current = 1;
+    for (const auto& c : cases) {
+        Entrada old = d->gest(current);
+        old.sel = false;
+        d->set_gest(current, old);
+        Entrada now = d->gest(c.manager);
+        now.sel = true;
+        d->set_gest(c.manager, now);
+        current = c.manager;
+
+        d->load_fons();
+        d->load_R1();
+        d->load_R2();
+        ASSERT_EQ(d->nfons, static_cast<int16_t>(c.funds.size())) << c.manager;
+        std::vector<std::string> names;
+        for (int i = 1; i <= d->nfons; ++i) {
+            names.push_back(d->fons(i).nom);
+            EXPECT_TRUE(d->fons(i).sel);
+            EXPECT_EQ(d->R1(i).min, 0.0);
+            EXPECT_EQ(d->R1(i).max, 1.0);
+        }
+        EXPECT_EQ(names, c.funds);
+        EXPECT_EQ(d->R1_list().size(), c.funds.size());
+        EXPECT_EQ(d->numR2, 1);
+        EXPECT_EQ(d->R2_list().size(), 2u);
+        if (d->nfons > 0) ExpectFresh(d->R2(1), d->nfons);
+        EXPECT_EQ(d->R2(1).coef.size(), static_cast<size_t>(d->nfons));
+        EXPECT_EQ(d->R2(1).n, d->nfons);
+    }
+}
+
+}  // namespace
+}  // namespace merivo::test
