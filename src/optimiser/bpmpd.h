@@ -15,4 +15,19 @@ void bpmpd(int32_t* m, int32_t* n, int32_t* nz, int32_t* qn, int32_t* qnz,
            double* primal, double* dual, int32_t* status,
            double* big, int32_t* code, double* opt, int32_t* memsiz);
 
+// Return codes besides 2 (optimal): 1 gave up, 3 infeasible, 4 unbounded,
+// -1 malformed call.
+//
+// Between calls on one thread the solver keeps what it learned, so a call
+// that differs from the previous one only in the limits of the last row (a
+// frontier, a bisection along the return row) is answered from there.
+void BpmpdReset();                 // forget it: a new problem
+void BpmpdSetWarmStart(bool on);   // off: every call solves from scratch
+bool BpmpdWarmStart();
+struct BpmpdCounts {
+    long calls = 0;
+    long warm = 0;  // answered by the warm path
+};
+BpmpdCounts BpmpdCounters();
+
 }  // namespace merivo

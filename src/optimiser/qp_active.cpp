@@ -1,0 +1,362 @@
+// Active-set work of the dense LP/QP solver: the polish of an interior-point
+// answer, and the parametric step that follows the optimum along the last
+// row's limit from one solve of a sequence to the next.
+#include <algorithm>
+#include <cmath>
+
+#include "optimiser/qp_internal.h"
+
+namespace merivo::qp::detail {
+
+namespace {
+
+double BoundValue(const Model& md, int i, Bound b) { return b == Bound::Upper ? md.hi(i) : md.lo(i); }
+double RowValue(const Model& md, int j, Bound b) { return b == Bound::Upper ? md.rhi(j) : md.rlo(j); }
+bool IsFixed(const Model& md, int i) { return md.lo(i) == md.hi(i); }
+bool IsEquality(const Model& md, int j) { return md.rlo(j) == md.rhi(j); }
+
+struct Split {
+    std::vector<int> F, B, R;  // free columns, columns on a bound, active rows
+};
+
+Split SplitOf(const WorkingSet& ws) {
+    Split s;
+    for (int i = 0; i < static_cast<int>(ws.col.size()); ++i) (ws.col[i] == Bound::None ? s.F : s.B).push_back(i);
+    for (int j = 0; j < static_cast<int>(ws.row.size()); ++j)
+        if (ws.row[j] != Bound::None) s.R.push_back(j);
+    return s;
+}
+
+// Bound multipliers from stationarity once x and y are known.
+void BoundDuals(const Model& md, const std::vector<int>& B, Point& pt) {
+    pt.z.setZero();
+    for (int i : B) pt.z(i) = md.Q.row(i).dot(pt.x) + md.c(i) - md.A.col(i).dot(pt.y);
+}
+
+// Solves the optimality conditions with the working set held as equations,
+// as the smallest correction of the reference point (min-norm least squares,
+// so singular curvature and dependent rows stay solvable).
+Point SolveOnSet(const Model& md, const WorkingSet& ws, const Point& ref) {
+    const Split s = SplitOf(ws);
+    const int k = static_cast<int>(s.F.size()), r = static_cast<int>(s.R.size());
+    Point pt;
+    pt.x = ref.x;
+    for (int i : s.B) pt.x(i) = BoundValue(md, i, ws.col[i]);
+    pt.y = VectorXd::Zero(md.m);
+    for (int j : s.R) pt.y(j) = ref.y(j);
+    pt.z = VectorXd::Zero(md.n);
+
+    if (k + r > 0) {
+        const VectorXd grad = md.Q * pt.x + md.c - md.A.transpose() * pt.y;
+        MatrixXd K = MatrixXd::Zero(k + r, k + r);
+        VectorXd rhs(k + r);
+        for (int a = 0; a < k; ++a) {
+            for (int b = 0; b < k; ++b) K(a, b) = md.Q(s.F[a], s.F[b]);
+            for (int q = 0; q < r; ++q) {
+                K(a, k + q) = -md.A(s.R[q], s.F[a]);
+                K(k + q, a) = md.A(s.R[q], s.F[a]);
+            }
+            rhs(a) = -grad(s.F[a]);
+        }
+        for (int q = 0; q < r; ++q) {
+            const int j = s.R[q];
+            rhs(k + q) = RowValue(md, j, ws.row[j]) - md.A.row(j).dot(pt.x);
+        }
+        Eigen::CompleteOrthogonalDecomposition<MatrixXd> cod;
+        cod.setThreshold(1e-13);
+        cod.compute(K);
+        const VectorXd d = cod.solve(rhs);
+        for (int a = 0; a < k; ++a) pt.x(s.F[a]) += d(a);
+        for (int q = 0; q < r; ++q) pt.y(s.R[q]) += d(k + q);
+    }
+    BoundDuals(md, s.B, pt);
+    return pt;
+}
+
+// Moves the working set towards the conditions the last answer broke.
+bool Correct(const Model& md, const Point& pt, WorkingSet& ws) {
+    const double S = std::max({1.0, pt.y.size() ? pt.y.cwiseAbs().maxCoeff() : 0.0, pt.z.cwiseAbs().maxCoeff()});
+    const double eps = 1e-12;
+    bool changed = false;
+    for (int i = 0; i < md.n; ++i) {
+        Bound& b = ws.col[i];
+        if (b == Bound::None) {
+            if (pt.x(i) < md.lo(i) - eps * std::max(1.0, std::fabs(md.lo(i)))) {
+                b = Bound::Lower;
+                changed = true;
+            } else if (pt.x(i) > md.hi(i) + eps * std::max(1.0, std::fabs(md.hi(i)))) {
+                b = Bound::Upper;
+                changed = true;
+            }
+        } else if (!IsFixed(md, i)) {
+            if ((b == Bound::Lower && pt.z(i) < -eps * S) || (b == Bound::Upper && pt.z(i) > eps * S)) {
+                b = Bound::None;
+                changed = true;
+            }
+        }
+    }
+    for (int j = 0; j < md.m; ++j) {
+        Bound& b = ws.row[j];
+        const double act = md.A.row(j).dot(pt.x);
+        const double tol = eps * std::max(1.0, std::fabs(act));
+        if (b == Bound::None) {
+            if (act < md.rlo(j) - tol) {
+                b = Bound::Lower;
+                changed = true;
+            } else if (act > md.rhi(j) + tol) {
+                b = Bound::Upper;
+                changed = true;
+            }
+        } else if (!IsEquality(md, j)) {
+            if ((b == Bound::Lower && pt.y(j) < -eps * S) || (b == Bound::Upper && pt.y(j) > eps * S)) {
+                b = Bound::None;
+                changed = true;
+            }
+        }
+    }
+    return changed;
+}
+
+// Rank-one update L L' + x x' of a lower-triangular q x q block in place.
+void RankOneUpdate(Eigen::Block<MatrixXd> L, VectorXd x) {
+    const int q = static_cast<int>(L.rows());
+    for (int a = 0; a < q; ++a) {
+        const double r = std::hypot(L(a, a), x(a));
+        const double c = r / L(a, a), s = x(a) / L(a, a);
+        L(a, a) = r;
+        for (int i = a + 1; i < q; ++i) {
+            L(i, a) = (L(i, a) + s * x(i)) / c;
+            x(i) = c * x(i) - s * L(i, a);
+        }
+    }
+}
+
+// Drops position p from the factor of Q(free, free).
+void FactorRemove(Factor& f, int p) {
+    const int k = static_cast<int>(f.free.size());
+    MatrixXd& L = f.L;
+    if (p < k - 1) {
+        VectorXd x = L.col(p).segment(p + 1, k - p - 1);
+        const int q = k - p - 1;
+        // Rows below p move up one place; their trailing block absorbs column p.
+        for (int i = p + 1; i < k; ++i) L.row(i - 1).head(p) = L.row(i).head(p);
+        MatrixXd T = L.block(p + 1, p + 1, q, q);
+        Eigen::Block<MatrixXd> Tb = T.block(0, 0, q, q);
+        RankOneUpdate(Tb, x);
+        L.block(p, p, q, q) = T.triangularView<Eigen::Lower>();
+    }
+    L.row(k - 1).head(k).setZero();
+    L.col(k - 1).head(k).setZero();
+    f.free.erase(f.free.begin() + p);
+}
+
+// Appends column i to the factor; false when Q(free, free) would turn singular.
+bool FactorAppend(const Model& md, Factor& f, int i) {
+    const int k = static_cast<int>(f.free.size());
+    VectorXd l(k);
+    for (int a = 0; a < k; ++a) l(a) = md.Q(f.free[a], i);
+    if (k) f.L.topLeftCorner(k, k).triangularView<Eigen::Lower>().solveInPlace(l);
+    const double d2 = md.Q(i, i) - l.squaredNorm();
+    if (!(d2 > 1e-10 * std::max(md.Q(i, i), 1e-300))) return false;
+    f.L.row(k).head(k) = l.transpose();
+    f.L(k, k) = std::sqrt(d2);
+    f.free.push_back(i);
+    return true;
+}
+
+}  // namespace
+
+bool Polish(const Model& md, WorkingSet& ws, Point& pt, double tol) {
+    for (int round = 0; round < 6; ++round) {
+        Point cand = SolveOnSet(md, ws, pt);
+        if (Kkt(md, cand).worst() <= tol) {
+            pt = std::move(cand);
+            return true;
+        }
+        if (!Correct(md, cand, ws)) return false;
+    }
+    return false;
+}
+
+bool BuildFactor(const Model& md, const WorkingSet& ws, Factor& f) {
+    f.valid = false;
+    f.free.clear();
+    if (md.lp) return false;
+    f.L = MatrixXd::Zero(md.n, md.n);
+    for (int i = 0; i < md.n; ++i)
+        if (ws.col[i] == Bound::None && !FactorAppend(md, f, i)) return false;
+    f.valid = true;
+    return true;
+}
+
+bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double target, int max_steps,
+                int& steps, double tol) {
+    const int n = md.n, m = md.m, last = m - 1;
+    steps = 0;
+    if (!f.valid || m == 0) return false;
+    double t = md.A.row(last).dot(pt.x);
+    const double t_scale = std::max({1.0, std::fabs(target), std::fabs(t)});
+
+    std::vector<int> R, B;
+    MatrixXd W, ARB;
+    VectorXd dlam, dx, dz;
+    Eigen::LDLT<MatrixXd> sf;
+    auto setup = [&]() -> bool {
+        const int k = static_cast<int>(f.free.size());
+        R.clear();
+        for (int j = 0; j < m; ++j)
+            if (ws.row[j] != Bound::None) R.push_back(j);
+        const int r = static_cast<int>(R.size());
+        if (r > k) return false;
+        W.resize(k, r);
+        for (int q = 0; q < r; ++q)
+            for (int a = 0; a < k; ++a) W(a, q) = md.A(R[q], f.free[a]);
+        f.L.topLeftCorner(k, k).triangularView<Eigen::Lower>().solveInPlace(W);
+        const MatrixXd S = W.transpose() * W;
+        sf.compute(S);
+        if (sf.info() != Eigen::Success) return false;
+        const VectorXd D = sf.vectorD().cwiseAbs();
+        if (r && !(D.minCoeff() > 1e-12 * D.maxCoeff())) return false;
+        return true;
+    };
+
+    while (true) {
+        if (!setup()) return false;
+        const int k = static_cast<int>(f.free.size()), r = static_cast<int>(R.size());
+        const double rem_signed = target - t;
+        if (rem_signed == 0) break;
+        if (++steps > max_steps) return false;
+        const double dir = rem_signed > 0 ? 1.0 : -1.0, rem = std::fabs(rem_signed);
+
+        // d/dt of the solution: Q dx = A_R' dlam, A_R dx = e_last.
+        VectorXd e = VectorXd::Zero(r);
+        for (int q = 0; q < r; ++q)
+            if (R[q] == last) e(q) = 1;
+        dlam = sf.solve(e);
+        VectorXd dxf = W * dlam;
+        f.L.topLeftCorner(k, k).triangularView<Eigen::Lower>().transpose().solveInPlace(dxf);
+        dx = VectorXd::Zero(n);
+        for (int a = 0; a < k; ++a) dx(f.free[a]) = dxf(a);
+        VectorXd dy = VectorXd::Zero(m);
+        for (int q = 0; q < r; ++q) dy(R[q]) = dlam(q);
+
+        // Ratio test: the first bound or row met, or multiplier that turns.
+        const double xrate_tol = 1e-13 * std::max(1e-300, dxf.size() ? dxf.cwiseAbs().maxCoeff() : 0.0);
+        double best = INF;
+        int kind = -1, which = -1;
+        Bound to = Bound::None;
+        auto consider = [&](double delta, int kd, int w, Bound b) {
+            delta = std::max(delta, 0.0);
+            if (delta < best) {
+                best = delta;
+                kind = kd;
+                which = w;
+                to = b;
+            }
+        };
+        for (int a = 0; a < k; ++a) {
+            const int i = f.free[a];
+            const double rate = dir * dxf(a);
+            if (rate > xrate_tol && std::isfinite(md.hi(i))) consider((md.hi(i) - pt.x(i)) / rate, 0, a, Bound::Upper);
+            if (rate < -xrate_tol && std::isfinite(md.lo(i))) consider((pt.x(i) - md.lo(i)) / -rate, 0, a, Bound::Lower);
+        }
+        VectorXd drow = md.A * dx;
+        for (int j = 0; j < m; ++j) {
+            if (ws.row[j] != Bound::None) continue;
+            const double rate = dir * drow(j), act = md.A.row(j).dot(pt.x);
+            const double rtol = 1e-13 * md.A.row(j).cwiseAbs().maxCoeff() * std::max(1e-300, dx.cwiseAbs().maxCoeff());
+            if (rate > rtol && std::isfinite(md.rhi(j))) consider((md.rhi(j) - act) / rate, 1, j, Bound::Upper);
+            if (rate < -rtol && std::isfinite(md.rlo(j))) consider((act - md.rlo(j)) / -rate, 1, j, Bound::Lower);
+        }
+        // Bound multipliers move as Q dx - A' dy on the bound columns.
+        dz = VectorXd::Zero(n);
+        double dzmax = 0;
+        for (int i = 0; i < n; ++i) {
+            if (ws.col[i] == Bound::None) continue;
+            dz(i) = md.Q.row(i).dot(dx) - md.A.col(i).dot(dy);
+            dzmax = std::max(dzmax, std::fabs(dz(i)));
+        }
+        const double dytol = 1e-13 * std::max({1e-300, dzmax, dlam.size() ? dlam.cwiseAbs().maxCoeff() : 0.0});
+        for (int i = 0; i < n; ++i) {
+            if (ws.col[i] == Bound::None || IsFixed(md, i)) continue;
+            const double rate = dir * dz(i);
+            if (ws.col[i] == Bound::Lower && rate < -dytol) consider(std::max(pt.z(i), 0.0) / -rate, 2, i, Bound::None);
+            if (ws.col[i] == Bound::Upper && rate > dytol) consider(std::max(-pt.z(i), 0.0) / rate, 2, i, Bound::None);
+        }
+        for (int j = 0; j < m; ++j) {
+            if (ws.row[j] == Bound::None || j == last || IsEquality(md, j)) continue;
+            const double rate = dir * dy(j);
+            if (ws.row[j] == Bound::Lower && rate < -dytol) consider(std::max(pt.y(j), 0.0) / -rate, 3, j, Bound::None);
+            if (ws.row[j] == Bound::Upper && rate > dytol) consider(std::max(-pt.y(j), 0.0) / rate, 3, j, Bound::None);
+        }
+
+        // A change that falls at the target itself (up to rounding) is not taken:
+        // the answer at the target is the end of this segment.
+        if (best >= rem - 1e-12 * t_scale) {
+            t = target;
+            break;
+        }
+        const double step = dir * best;
+        pt.x += step * dx;
+        pt.y += step * dy;
+        pt.z += step * dz;
+        t += step;
+        switch (kind) {
+        case 0: {
+            const int i = f.free[which];
+            pt.x(i) = BoundValue(md, i, to);
+            ws.col[i] = to;
+            pt.z(i) = 0;
+            FactorRemove(f, which);
+            break;
+        }
+        case 1:
+            ws.row[which] = to;
+            pt.y(which) = 0;
+            break;
+        case 2:
+            ws.col[which] = Bound::None;
+            pt.z(which) = 0;
+            if (!FactorAppend(md, f, which)) {
+                f.valid = false;
+                return false;
+            }
+            break;
+        case 3:
+            ws.row[which] = Bound::None;
+            pt.y(which) = 0;
+            break;
+        default:
+            return false;
+        }
+    }
+
+    // The exact answer on the final working set, the last row at the target.
+    const int k = static_cast<int>(f.free.size()), r = static_cast<int>(R.size());
+    B.clear();
+    for (int i = 0; i < n; ++i)
+        if (ws.col[i] != Bound::None) {
+            B.push_back(i);
+            pt.x(i) = BoundValue(md, i, ws.col[i]);
+        }
+    VectorXd xb = pt.x;
+    for (int i : f.free) xb(i) = 0;
+    VectorXd h(k);
+    for (int a = 0; a < k; ++a) h(a) = md.c(f.free[a]) + md.Q.row(f.free[a]).dot(xb);
+    VectorXd bt(r);
+    for (int q = 0; q < r; ++q) {
+        const int j = R[q];
+        bt(q) = (j == last ? target : RowValue(md, j, ws.row[j])) - md.A.row(j).dot(xb);
+    }
+    f.L.topLeftCorner(k, k).triangularView<Eigen::Lower>().solveInPlace(h);  // h := L^{-1} h
+    const VectorXd lam = sf.solve(bt + W.transpose() * h);
+    VectorXd xf = W * lam - h;
+    f.L.topLeftCorner(k, k).triangularView<Eigen::Lower>().transpose().solveInPlace(xf);
+    for (int a = 0; a < k; ++a) pt.x(f.free[a]) = xf(a);
+    pt.y.setZero();
+    for (int q = 0; q < r; ++q) pt.y(R[q]) = lam(q);
+    BoundDuals(md, B, pt);
+    return Kkt(md, pt).worst() <= tol;
+}
+
+}  // namespace merivo::qp::detail

@@ -1,0 +1,88 @@
+#pragma once
+// Internals of the dense LP/QP solver shared by its source files.
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include <Eigen/Dense>
+
+#include "optimiser/qp_solver.h"
+
+namespace merivo::qp::detail {
+
+using Eigen::MatrixXd;
+using Eigen::VectorXd;
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+// The problem as the methods see it: rows scaled to a largest coefficient of
+// 1 and the objective to a largest entry of 1, infinite bounds as +-INF.
+struct Model {
+    int n = 0, m = 0;
+    MatrixXd A;        // m x n
+    VectorXd rlo, rhi;
+    VectorXd lo, hi;
+    MatrixXd Q;        // n x n; all zero for an LP
+    VectorXd c;
+    bool lp = true;
+    VectorXd row_scale;     // scaled row = row_scale(j) * original row
+    double obj_scale = 1;   // scaled objective = obj_scale * original
+};
+
+enum class Bound : int8_t { None, Lower, Upper };  // a fixed column or an equality row counts as Lower
+
+struct Point {
+    VectorXd x, y, z;
+};
+
+struct WorkingSet {
+    std::vector<Bound> col, row;
+};
+
+// Presolve and scaling. Returns InvalidInput or Infeasible when the data say
+// so at once, Optimal otherwise (meaning: go on).
+Status BuildModel(const QpProblem& p, Model& out);
+// Recomputes one row's scale and scaled limits (the same rules as BuildModel).
+void ScaleRow(const QpProblem& p, int j, Model& out);
+
+// Optimality conditions on model data, relative measures (see qp_solver.h).
+KktReport Kkt(const MatrixXd& A, const VectorXd& rlo, const VectorXd& rhi, const VectorXd& lo,
+              const VectorXd& hi, const MatrixXd* Q, const VectorXd& c, const VectorXd& x,
+              const VectorXd& y, const VectorXd& z);
+inline KktReport Kkt(const Model& md, const Point& p) {
+    return Kkt(md.A, md.rlo, md.rhi, md.lo, md.hi, md.lp ? nullptr : &md.Q, md.c, p.x, p.y, p.z);
+}
+
+// Interior point. converged = the residuals met their tolerances.
+struct IpmOutcome {
+    bool converged = false;
+    bool diverged = false;  // multipliers ran away: a sign of infeasibility
+    int iterations = 0;
+    Point pt;
+    WorkingSet guess;       // active set read off the final iterate
+};
+IpmOutcome InteriorPoint(const Model& md, int max_iterations);
+
+// Decides feasibility by a phase-1 LP: true when some point meets every row
+// within tolerance.
+bool Feasible(const Model& md, int max_iterations);
+
+// Re-solves on the working set starting from the reference point, corrects
+// the set a few times when the answer breaks a condition, and keeps the
+// answer only if every condition holds (tolerance tol on Kkt().worst()).
+bool Polish(const Model& md, WorkingSet& ws, Point& pt, double tol);
+
+// Warm path: what a sequence keeps between solves.
+struct Factor {
+    bool valid = false;
+    std::vector<int> free;  // free columns, in factor order
+    MatrixXd L;             // Cholesky factor of Q(free, free), top-left k x k used
+};
+
+// Follows the optimum from pt (optimal with the last row pinned to its current
+// value) to the last row pinned at target (scaled). Fails rather than guess.
+bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double target, int max_steps,
+                int& steps, double tol);
+bool BuildFactor(const Model& md, const WorkingSet& ws, Factor& f);
+
+}  // namespace merivo::qp::detail

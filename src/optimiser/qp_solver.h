@@ -1,0 +1,82 @@
+#pragma once
+// The project's own dense LP/QP solver.
+//
+//   minimise 1/2 x'Qx + c'x
+//   subject to lo <= x <= hi and rlo <= A x <= rhi
+//
+// Cold solves run a primal-dual interior-point method (Mehrotra predictor-
+// corrector) and then polish the answer on its active set, so weights come
+// out exact. A solve that differs from the previous one only in the limits of
+// the last row (a frontier, a bisection along the return row) follows the
+// optimum parametrically from the previous active set instead.
+//
+// Duals: stationarity reads Qx + c = A'y + z. y(j) >= 0 when row j sits on its
+// lower limit, <= 0 on its upper limit, 0 when inactive; z likewise for the
+// column bounds.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace merivo::qp {
+
+constexpr double kInf = 1e30;  // |bound| >= kInf means no bound
+
+struct QpProblem {
+    int n = 0;                 // columns
+    int m = 0;                 // rows
+    std::vector<double> A;     // m x n, row-major
+    std::vector<double> rlo, rhi;  // m row limits
+    std::vector<double> lo, hi;    // n column bounds
+    std::vector<double> Q;     // n x n row-major symmetric, or empty for an LP
+    std::vector<double> c;     // n
+};
+
+enum class Status {
+    Optimal,
+    Infeasible,    // no point satisfies bounds and rows
+    Unbounded,     // the objective falls without limit
+    NotConverged,  // the method gave up (numerical trouble)
+    InvalidInput,  // sizes, NaN, a non-convex objective
+};
+
+struct QpResult {
+    Status status = Status::NotConverged;
+    std::vector<double> x, y, z;
+    double obj = 0;
+    int iterations = 0;  // interior-point iterations, or parametric steps when warm
+    bool warm = false;   // answered by the warm path
+};
+
+struct Options {
+    bool warm_start = true;
+    int max_iterations = 150;
+};
+
+// What a sequence of solves keeps between calls. Opaque; one per sequence.
+class WarmState {
+public:
+    WarmState();
+    ~WarmState();
+    WarmState(const WarmState&) = delete;
+    WarmState& operator=(const WarmState&) = delete;
+    void reset();
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
+
+QpResult Solve(const QpProblem& problem, const Options& options = {}, WarmState* warm = nullptr);
+
+// Largest violation of the optimality conditions, each relative to the size of
+// the terms it compares (0 = exact). Used by the solver itself to accept an
+// answer and by the tests.
+struct KktReport {
+    double primal = 0;        // bounds and rows
+    double dual_sign = 0;     // multipliers of the wrong sign
+    double stationarity = 0;  // Qx + c - A'y - z
+    double complementarity = 0;
+    double worst() const;
+};
+KktReport CheckKkt(const QpProblem& p, const std::vector<double>& x, const std::vector<double>& y,
+                   const std::vector<double>& z);
+
+}  // namespace merivo::qp
