@@ -44,31 +44,46 @@ public:
     std::string nomdoc = "Void"; // the document-name copy
 
     void Reset();
+    // Refuses (answers false, changes nothing) while a solve of this object
+    // runs: window events processed during a solve may ask for another one.
     bool GlobalSolver(const classMyData1& CurrData);
     bool Solving() const { return solving_; }
+    // Releases everything. Asked during a solve, the release waits for the
+    // solve's end (and no result list refresh follows).
     void Kill();
 
-    // Stages.
+    // Stages (each reports through add_error; the flags are informative).
     bool PrepareAnalysis(const classMyData1& CurrData);
-    void CheckInput(const classMyData1& CurrData);
+    bool CheckInput(const classMyData1& CurrData);
     void LoadProblem(const classMyData1& CurrData);
-    void LoadPrices(const classMyData1& CurrData);
-    void CheckDailyVariation();
-    void ComputeReturns();
-    void ComputeExpectedReturns();
-    void ComputeCovariance();
+    bool LoadPrices(const classMyData1& CurrData);
+    void StorePrice(Date date, double price, Serie& S);
+    bool InterpolateSeries(int i);                 // fund 1 ... nfons
+    bool InterpolateDay(Serie& S, int16_t j);      // price day 1 ... np
+    bool CheckDailyVariation();
+    bool ComputeReturns();
+    static double WeightedMean(const Serie& S, double lambda, int32_t suavitzat);
+    bool ComputeExpectedReturns();
+    double Covariance(const Serie& A, const Serie& B);
+    bool ComputeCovariance();
     void ScaleCovariance();
     bool SolveProblemType();
     void TrimRestrictions();
 
-    Serie get_series(int i) const;
+    Serie get_series(int i) const;   // a copy; an empty record out of range
     void set_series(int i, const Serie& s);
 
     // Called after every solve (refreshes an open result list window).
     std::function<void(classMyData2&)> onShow;
+    // Called on release (closes the result list window); errors are ignored.
+    std::function<void()> onRelease;
 
 private:
+    void Release();
+    void ClearLists();
+
     bool solving_ = false;
+    bool killPending_ = false;
 };
 
 }  // namespace merivo

@@ -1,0 +1,271 @@
+// The analysis object: reset, release, the solve driver and its gates, the
+// problem load (parameter copies, series skeletons, bounds and rows).
+#include "analysis/classMyData2.h"
+
+#include <cmath>
+#include <limits>
+
+#include "analysis/runerror.h"
+#include "core/host.h"
+#include "model/classMyData1.h"
+
+namespace merivo {
+
+namespace {
+constexpr const char* kBudgetRowName = "suma de pessos igual a 1";
+constexpr const char* kIncorrectData = "Incorrect data. No Solved!";
+
+// Clears the solving flag on every way out of GlobalSolver.
+struct SolvingGuard {
+    bool& flag;
+    explicit SolvingGuard(bool& f) : flag(f) { flag = true; }
+    ~SolvingGuard() { flag = false; }
+};
+
+// A whole number of the 16-bit range from a rounded double (half to even).
+int16_t RoundToInt16(double v) {
+    double r = std::nearbyint(v);
+    if (!(r >= std::numeric_limits<int16_t>::min() && r <= std::numeric_limits<int16_t>::max())) throw Overflow();
+    return static_cast<int16_t>(r);
+}
+}  // namespace
+
+classMyData2::classMyData2() { Reset(); }
+
+classMyData2::~classMyData2() { Release(); }
+
+void classMyData2::ClearLists() {
+    errors.clear();
+    series.clear();
+    rendesp.clear();
+    covar.clear();
+    pessos.clear();
+    pmin.clear();
+    pmax.clear();
+    rests.clear();
+    punts.clear();
+}
+
+void classMyData2::Reset() {
+    info.clear();
+    nerrors = -1;
+    lag = 0;
+    rvalue = 0;
+    lambda = 0;
+    suavitzat = 0;
+    tproblem = 0;
+    nreturns = 0;
+    ldata = Date(0);
+    gestora.clear();
+    nfons = 0;
+    factor = 1;
+    risc = 0;
+    rend = 0;
+    nrests = 0;
+    npunts = 0;
+    tint = 0;
+    nR2 = 0;
+    nomdoc = "Void";
+    ClearLists();
+    ResetSolverState();
+}
+
+void classMyData2::Release() {
+    try {
+        if (onRelease) onRelease();
+    } catch (...) {
+    }
+    ClearLists();
+}
+
+void classMyData2::Kill() {
+    if (solving_) {
+        killPending_ = true;
+        return;
+    }
+    Release();
+}
+
+bool classMyData2::GlobalSolver(const classMyData1& CurrData) {
+    if (solving_) return false;
+    bool result = false;
+    {
+        SolvingGuard guard(solving_);
+        killPending_ = false;
+        try {
+            Reset();
+            PrepareAnalysis(CurrData);
+            if (nerrors < 1) {
+                SolveProblemType();
+                TrimRestrictions();
+                if (nerrors < 1) result = true;
+            }
+            if (onShow && !killPending_) onShow(*this);
+        } catch (...) {
+            ErrorInfo e = DescribeCurrentException();
+            host().Message("Posa't en contacte amb el desenvolupador! \r\n\r\nDescripció: " + e.description +
+                               "\r\nNumErr: " + std::to_string(e.number),
+                           "Error greu en Solver", Icon::Critical, Buttons::OK);
+            result = false;
+        }
+    }
+    if (killPending_) {
+        killPending_ = false;
+        Release();
+    }
+    return result;
+}
+
+bool classMyData2::PrepareAnalysis(const classMyData1& CurrData) {
+    auto stopped = [this] {
+        if (nerrors < 1) return false;
+        host().SetStatus(kIncorrectData);
+        return true;
+    };
+    CheckInput(CurrData);
+    if (stopped()) return false;
+    LoadProblem(CurrData);
+    CheckRestrictions();
+    if (stopped()) return false;
+    LoadPrices(CurrData);
+    if (stopped()) return false;
+    CheckDailyVariation();
+    ComputeReturns();
+    ComputeExpectedReturns();
+    ComputeCovariance();
+    ScaleCovariance();
+    if (stopped()) return false;
+    return true;
+}
+
+void classMyData2::LoadProblem(const classMyData1& CurrData) {
+    try {
+        nomdoc = CurrData.nomdoc;
+        lag = CurrData.lag;
+        rvalue = CurrData.rvalue;
+        lambda = CurrData.lambda;
+        suavitzat = CurrData.suavitzat;
+        tproblem = CurrData.tproblem;
+        nreturns = CurrData.nreturns;
+        ldata = CurrData.ldata;
+        gestora = CurrData.gest(CurrData.gest_sel()).nom;
+        nfons = CurrData.conta_fons();
+        npunts = CurrData.npunts;
+        tint = CurrData.tint;
+
+        const int16_t np = RoundToInt16(static_cast<double>(nreturns) + lag);
+        // A series needs at least one price day and one return slot.
+        if (np < 1 || nreturns < 1) throw SubscriptOutOfRange();
+        const size_t n = static_cast<size_t>(nfons);
+        series.assign(n, Serie{});
+        std::vector<int16_t> k(n);
+        for (int i = 1; i <= nfons; ++i) {
+            k[i - 1] = CurrData.busca_fons(static_cast<int16_t>(i));
+            Entrada f = CurrData.fons(k[i - 1]);
+            Serie& S = series[i - 1];
+            S.nom = f.nom;
+            S.id = f.id;
+            S.np = np;
+            S.dates.assign(static_cast<size_t>(np), Date(0));
+            S.preus.assign(static_cast<size_t>(np), -1.0);
+            S.itpl.assign(static_cast<size_t>(np), true);
+            S.nret = nreturns;
+            S.ret.assign(static_cast<size_t>(nreturns), 0.0);
+            S.dini = S.dfin = Date(0);
+            S.pini = S.pfin = -1;
+        }
+
+        info.clear();
+        factor = 1;
+        risc = rend = 0;
+        rendesp.assign(n, 0.0);
+        pessos.assign(n, 0.0);
+        covar.assign(n * n, 0.0);
+
+        // Weight bounds follow the selected funds, not the list positions.
+        pmin.assign(n, 0.0);
+        pmax.assign(n, 0.0);
+        for (size_t i = 0; i < n; ++i) {
+            Interval r = CurrData.R1(k[i]);
+            pmin[i] = r.min;
+            pmax[i] = r.max;
+        }
+
+        // Collective restrictions projected on the selected funds; a row that
+        // every portfolio satisfies is dropped.
+        rests.clear();
+        rests.reserve(static_cast<size_t>(CurrData.numR2 > 0 ? CurrData.numR2 : 0) + 1);
+        for (int r = 1; r <= CurrData.numR2; ++r) {
+            Restriccio src = CurrData.R2(r);
+            Restriccio row;
+            row.nom = src.nom;
+            row.n = nfons;
+            row.min = src.min;
+            row.max = src.max;
+            row.coef.resize(n);
+            for (size_t i = 0; i < n; ++i) row.coef[i] = src.coef.at(static_cast<size_t>(k[i] - 1));
+            if (IsVoidRestriction(row)) continue;
+            rests.push_back(std::move(row));
+        }
+        nR2 = static_cast<int16_t>(rests.size());
+        Restriccio budget;
+        budget.nom = kBudgetRowName;
+        budget.n = nfons;
+        budget.min = budget.max = 1.0;
+        budget.coef.assign(n, 1.0);
+        rests.push_back(std::move(budget));
+        nrests = static_cast<int16_t>(nR2 + 1);
+
+        punts.clear();
+        nerrors = 0;
+    } catch (...) {
+        ErrorInfo e = DescribeCurrentException();
+        add_error("init error: " + e.description + std::to_string(e.number));
+    }
+}
+
+bool classMyData2::SolveProblemType() {
+    host().SetStatus("Resolent el problema...");
+    info = "trobada solució óptima!";
+    const int16_t before = nerrors < 0 ? 0 : nerrors;
+    bool ok = false;
+    switch (tproblem) {
+        case 0: ok = MaxReturnFixedRisk(); break;
+        case 1: ok = MinRiskFixedReturn(); break;
+        case 2: ok = MaxReturn(); break;
+        case 3: ok = MinRisk(); break;
+        case 4: ok = EfficientFrontier(); break;
+        case 5: ok = OptimalPoint(); break;
+        default: ok = false; break;
+    }
+    // A routine that answers yes after logging a line has not solved the
+    // problem the user sees (the result page lists the lines).
+    if (!ok || nerrors > before) {
+        host().SetStatus("No Solved!");
+        return false;
+    }
+    host().SetStatus("Solved!");
+    return true;
+}
+
+void classMyData2::TrimRestrictions() {
+    nrests = nR2;
+    if (nrests < 1) {
+        rests.clear();
+        nrests = 0;
+    } else if (rests.size() > static_cast<size_t>(nrests)) {
+        rests.resize(static_cast<size_t>(nrests));
+    }
+}
+
+Serie classMyData2::get_series(int i) const {
+    if (i < 1 || i > nfons || static_cast<size_t>(i) > series.size()) return Serie{};
+    return series[static_cast<size_t>(i - 1)];
+}
+
+void classMyData2::set_series(int i, const Serie& s) {
+    if (i < 1 || i > nfons || static_cast<size_t>(i) > series.size()) return;
+    series[static_cast<size_t>(i - 1)] = s;
+}
+
+}  // namespace merivo

@@ -1,0 +1,25 @@
+#pragma once
+// The smoothing weights: for n returns (1 = oldest, n = newest), a table of
+// rows 0 ... n holding {position, weight}; rows 1 ... n add up to 1 and row 0
+// repeats row 1 (step-line readers start from it). n = 0 gives one zero row.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace merivo {
+
+using WeightTable = std::vector<std::array<double, 2>>;
+
+// Smoothing types (suavitzat).
+inline constexpr int32_t kSmoothExponential = 0;
+inline constexpr int32_t kSmoothLinear = 1;
+
+// Both throw RunError where the coefficient makes the weights undefined
+// (exponential lambda -1, or an alternating series whose sum is 0 or overflows).
+WeightTable pessos_exponencial(double lambda, int16_t n);
+WeightTable pessos_linial(double lambda, int16_t n);
+
+// Linear: every lambda; exponential: lambda < -1 or lambda > 1; other types: none.
+bool lambda_valida(double lambda, int32_t suavitzat);
+
+}  // namespace merivo

@@ -1,0 +1,165 @@
+// The price stage: the business-day grid, one query per fund, the quotes
+// stored on their days (and the nearest ones outside), then interpolation.
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/classMyData2.h"
+#include "analysis/runerror.h"
+#include "core/host.h"
+#include "core/regional.h"
+#include "model/classMyData1.h"
+#include "model/fundquery.h"
+
+namespace merivo {
+
+namespace {
+constexpr int kWindowDays = 5;   // calendar days fetched on each side of the grid
+constexpr int kMaxGapSpan = 5;   // b - a: at most 4 missing price days between known ones
+
+double PriceValue(const db::Value& v) {
+    double p = db::AsDouble(v);
+    if (std::isnan(p) || (std::isinf(p) && p > 0)) throw Overflow();  // -inf is refused as a negative price
+    return p;
+}
+
+std::string FormatDay(Date d) { return regional().FormatDate(d); }
+}  // namespace
+
+bool classMyData2::LoadPrices(const classMyData1& CurrData) {
+    auto logError = [this] {
+        ErrorInfo e = DescribeCurrentException();
+        add_error("error: " + e.description + " " + std::to_string(e.number));
+    };
+    try {
+        const int np = series.empty() ? 0 : series.front().np;
+        if (np < 1) throw SubscriptOutOfRange();
+        std::vector<Date> D(static_cast<size_t>(np));
+        Date d = ldata;
+        for (int k = np; k > 0; d = d - 1) {
+            if (!d.IsWeekend()) D[static_cast<size_t>(--k)] = d;
+        }
+        for (Serie& S : series) {
+            S.dates = D;
+            S.dini = D.front() - kWindowDays;
+            S.dfin = D.back() + kWindowDays;
+        }
+    } catch (...) {
+        logError();
+        return nerrors == 0;
+    }
+
+    const std::string sql = PriceQuerySql();
+    for (int i = 1; i <= nfons && static_cast<size_t>(i) <= series.size(); ++i) {
+        Serie& S = series[static_cast<size_t>(i - 1)];
+        host().SetStatus("rescatant historic de " + S.nom);
+        std::unique_ptr<db::Recordset> rs;
+        try {
+            if (!CurrData.DB) throw RunError(kErrObjectNotSet, "Object variable or With block variable not set");
+            rs = CurrData.DB->OpenRecordset(sql, PriceQueryParams(S.id, S.dini, S.dfin));
+        } catch (...) {
+            logError();
+        }
+        host().DoEvents();
+        if (!rs) continue;
+        if (rs->RecordCount() == 0) {
+            add_error(S.nom + " no disposa de preus en aquestes dates");
+            continue;
+        }
+        for (const auto& row : rs->Rows()) {
+            try {
+                StorePrice(db::AsDate(row.at(0)), PriceValue(row.at(1)), S);
+            } catch (...) {
+                logError();
+            }
+        }
+        rs->Close();
+        try {
+            InterpolateSeries(i);
+        } catch (...) {
+            logError();
+        }
+    }
+    return nerrors == 0;
+}
+
+void classMyData2::StorePrice(Date date, double price, Serie& S) {
+    if (price <= 0) {
+        add_error(S.nom + " conté un preu negatiu -> " + FormatDay(date) + " - " + regional().FormatGeneral(price));
+        return;
+    }
+    if (S.dates.empty()) throw SubscriptOutOfRange();
+    if (date < S.dates.front()) {
+        if (S.pini != -1 && S.dini > date) return;
+        S.dini = date;
+        S.pini = price;
+    } else if (date <= S.dates.back()) {
+        // The price days ascend: a binary search finds the day the linear
+        // search of old would, in a fraction of the time.
+        auto it = std::lower_bound(S.dates.begin(), S.dates.end(), date);
+        if (it != S.dates.end() && *it == date) {
+            size_t j = static_cast<size_t>(it - S.dates.begin());
+            S.preus.at(j) = price;
+            S.itpl.at(j) = false;
+        }
+    } else {
+        if (date > S.dfin && S.pfin != -1) return;
+        S.dfin = date;
+        S.pfin = price;
+    }
+}
+
+bool classMyData2::InterpolateSeries(int i) {
+    if (i < 1 || static_cast<size_t>(i) > series.size()) throw SubscriptOutOfRange();
+    Serie& S = series[static_cast<size_t>(i - 1)];
+    bool ok = true;
+    for (int j = 1; j <= S.np; ++j) {
+        if (S.preus.at(static_cast<size_t>(j - 1)) == -1 && !InterpolateDay(S, static_cast<int16_t>(j))) ok = false;
+    }
+    return ok;
+}
+
+bool classMyData2::InterpolateDay(Serie& S, int16_t j) {
+    const int np = S.np;
+    if (j < 1 || j > np || S.preus.size() < static_cast<size_t>(np) || S.itpl.size() < static_cast<size_t>(np) ||
+        S.dates.size() < static_cast<size_t>(np))
+        throw SubscriptOutOfRange();
+    auto P = [&S](int k) -> double& { return S.preus[static_cast<size_t>(k - 1)]; };
+
+    int a = 0;
+    double pa = S.pini;
+    for (int k = j - 1; k >= 1; --k) {
+        if (P(k) != -1) {
+            a = k;
+            pa = P(k);
+            break;
+        }
+    }
+    int b = np + 1;
+    double pb = S.pfin;
+    for (int k = j + 1; k <= np; ++k) {
+        if (P(k) != -1) {
+            b = k;
+            pb = P(k);
+            break;
+        }
+    }
+
+    const std::string head = "no es pot interpolar el preu del dia ";
+    if (pa <= 0 || pb <= 0) {
+        if (pa <= 0) add_error(head + FormatDay(S.dates.front()) + " del fons " + S.nom);
+        if (pb <= 0) add_error(head + FormatDay(S.dates[static_cast<size_t>(np - 1)]) + " del fons " + S.nom);
+        return false;
+    }
+    if (b - a > kMaxGapSpan) {
+        add_error(head + FormatDay(S.dates[static_cast<size_t>(j - 1)]) + " del fons " + S.nom);
+        return false;
+    }
+    const double m = (pb - pa) / (b - a);
+    for (int k = a + 1; k <= b - 1; ++k) {
+        P(k) = pa + m * (k - a);
+        S.itpl[static_cast<size_t>(k - 1)] = true;
+    }
+    return true;
+}
+
+}  // namespace merivo
