@@ -1,0 +1,63 @@
+#include "tools/solve/json.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace merivo::json {
+
+std::string Quote(const std::string& s) {
+    std::string o = "\"";
+    for (unsigned char c : s) {
+        switch (c) {
+            case '"': o += "\\\""; break;
+            case '\\': o += "\\\\"; break;
+            case '\n': o += "\\n"; break;
+            case '\r': o += "\\r"; break;
+            case '\t': o += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char b[8];
+                    std::snprintf(b, sizeof b, "\\u%04x", c);
+                    o += b;
+                } else {
+                    o += static_cast<char>(c);
+                }
+        }
+    }
+    return o + "\"";
+}
+
+std::string Number(double v) {
+    if (!std::isfinite(v)) return "null";
+    char b[40];
+    std::snprintf(b, sizeof b, "%.17g", v);
+    return b;
+}
+
+void Writer::Sep() {
+    if (afterKey_) {
+        afterKey_ = false;
+        return;
+    }
+    if (!first_.empty()) {
+        if (!first_.back()) out_ += ',';
+        first_.back() = false;
+    }
+}
+
+Writer& Writer::BeginObject() { Sep(); out_ += '{'; first_.push_back(true); return *this; }
+Writer& Writer::EndObject() { out_ += '}'; first_.pop_back(); return *this; }
+Writer& Writer::BeginArray() { Sep(); out_ += '['; first_.push_back(true); return *this; }
+Writer& Writer::EndArray() { out_ += ']'; first_.pop_back(); return *this; }
+Writer& Writer::Key(const std::string& k) { Sep(); out_ += Quote(k) + ':'; afterKey_ = true; return *this; }
+Writer& Writer::Str(const std::string& s) { Sep(); out_ += Quote(s); return *this; }
+Writer& Writer::Num(double v) { Sep(); out_ += Number(v); return *this; }
+Writer& Writer::Int(long long v) { Sep(); out_ += std::to_string(v); return *this; }
+Writer& Writer::Bool(bool b) { Sep(); out_ += b ? "true" : "false"; return *this; }
+Writer& Writer::NumArray(const std::vector<double>& v) {
+    BeginArray();
+    for (double x : v) Num(x);
+    return EndArray();
+}
+
+}  // namespace merivo::json

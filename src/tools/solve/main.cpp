@@ -1,0 +1,376 @@
+// merivo-solve: opens or builds a problem definition, runs the same solve as
+// the desktop's "Executar" and prints the result.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/classMyData2.h"
+#include "core/appdir.h"
+#include "core/strings.h"
+#include "model/classMyData1.h"
+#include "model/paramchecks.h"
+#include "model/pimfile.h"
+#include "reporting/report.h"
+#include "reporting/rtf_reader.h"
+#include "reporting/tables.h"
+#include "tools/solve/console_host.h"
+#include "tools/solve/json.h"
+
+using namespace merivo;
+
+namespace {
+
+constexpr int kExitSolved = 0, kExitNotSolved = 1, kExitUsage = 2;
+
+const char* kHelp = R"(Usage:
+  merivo-solve [--db FILE | --odbc TEXT] [--set MEMBER=VALUE]... [--json]
+               [--table NAME]... [--report FILE.rtf] [--save FILE.PIM] DOCUMENT.PIM
+  merivo-solve --new [--db FILE | --odbc TEXT] [--manager NAME-or-id]
+               [--funds id,id,...] [--bound id:min:max]...
+               [--restriction NAME:min:max:id=coef,id=coef,...]...
+               [--set MEMBER=VALUE]... [--json] [--table NAME]...
+               [--report FILE.rtf] [--save FILE.PIM]
+
+Opens a PIM document (checksum, database check and binding, as the desktop's
+File > Open does) or, with --new, starts a new definition on the default
+database (the bundled localmaster.db) as File > New does; then runs the solve
+of the desktop's "Executar" and prints the result.
+
+  --db FILE         bind to this database file (SQLite or Jet/ACE) instead of
+                    the one the document names, keeping its selection
+  --odbc TEXT       bind to this ODBC connect string instead
+  --new             start from a new definition
+  --manager M       the manager, by name or key (default: the first by name)
+  --funds LIST      the fund keys to analyse (default: all the manager's funds)
+  --bound ID:MIN:MAX
+                    weight bounds of a fund, as fractions (0.3 = 30 %)
+  --restriction NAME:MIN:MAX:ID=COEF,...
+                    a collective restriction; limits as fractions, funds not
+                    named get coefficient 0
+  --set MEMBER=VALUE
+                    a parameter: tproblem (0 fixed risk, 1 fixed return,
+                    2 maximum return, 3 minimum risk, 4 efficient frontier,
+                    5 optimal point), ldata (YYYY-MM-DD), nreturns, lag, lambda,
+                    rvalue, npunts, tint, suavitzat (0 exponential, 1 linear);
+                    checked as the parameter page checks them
+  --json            print one JSON object: status, solved, info, errors,
+                    messages, tproblem, gestora, funds, rend, risc, factor,
+                    covariance (unscaled, per period), frontier
+  --table NAME      print a result table as tab-separated text, every row:
+                    frontier, weights, returns, covcorr, logreturns, prices,
+                    solution, interpolations
+  --report FILE     write the report (RTF) to FILE
+  --save FILE       write the built or changed document as a PIM file
+  --help            this text
+
+Output: without --json or --table, the report as plain text when the solve
+logged no error, else the error list, one line each. Message boxes go to
+standard error with their caption and are answered OK (No to questions); the
+status line is printed there once at the end.
+
+Exit status: 0 solved ("Solved!"), 1 the solve ran but did not solve,
+2 a usage error or a document or database that could not be opened.
+)";
+
+struct Options {
+    bool isNew = false, json = false;
+    std::string db, odbc, manager, funds, report, save, document;
+    std::vector<std::string> bounds, restrictions, sets, tables;
+};
+
+int Usage(const std::string& msg) {
+    std::fprintf(stderr, "merivo-solve: %s\nTry 'merivo-solve --help'.\n", msg.c_str());
+    return kExitUsage;
+}
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+    std::vector<std::string> out;
+    std::string cur;
+    std::istringstream in(s);
+    while (std::getline(in, cur, sep)) out.push_back(cur);
+    if (!s.empty() && s.back() == sep) out.push_back("");
+    return out;
+}
+
+bool ParseDouble(const std::string& s, double& v) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    v = std::strtod(s.c_str(), &end);
+    return end && *end == '\0' && std::isfinite(v);
+}
+
+bool ParseInt(const std::string& s, long& v) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    v = std::strtol(s.c_str(), &end, 10);
+    return end && *end == '\0';
+}
+
+int FundIndexById(const classMyData1& d, long id) {
+    const auto& f = d.fons_list();
+    for (size_t i = 0; i < f.size(); ++i)
+        if (f[i].id == id) return static_cast<int>(i + 1);
+    return 0;
+}
+
+// Returns an error text, or empty when the definition was filled.
+std::string FillNew(classMyData1& d, const Options& o) {
+    if (!o.manager.empty()) {
+        long id = 0;
+        bool byId = ParseInt(o.manager, id);
+        auto& g = d.gest_list();
+        int found = 0;
+        for (size_t i = 0; i < g.size(); ++i)
+            if ((byId && g[i].id == id) || g[i].nom == o.manager) found = static_cast<int>(i + 1);
+        if (!found) return "no manager '" + o.manager + "' in the database";
+        for (auto& e : g) e.sel = false;
+        g[static_cast<size_t>(found - 1)].sel = true;
+        d.load_fons();
+        d.load_R1();
+        d.load_R2();
+    }
+    if (!o.funds.empty()) {
+        std::vector<bool> chosen(d.fons_list().size(), false);
+        for (const std::string& t : Split(o.funds, ',')) {
+            long id = 0;
+            int k = ParseInt(t, id) ? FundIndexById(d, id) : 0;
+            if (!k) return "no fund '" + t + "' among the manager's funds";
+            chosen[static_cast<size_t>(k - 1)] = true;
+        }
+        for (size_t i = 0; i < chosen.size(); ++i) d.fons_list()[i].sel = chosen[i];
+    }
+    for (const std::string& b : o.bounds) {
+        auto p = Split(b, ':');
+        long id = 0;
+        double lo = 0, hi = 0;
+        if (p.size() != 3 || !ParseInt(p[0], id) || !ParseDouble(p[1], lo) || !ParseDouble(p[2], hi))
+            return "--bound takes ID:MIN:MAX, not '" + b + "'";
+        int k = FundIndexById(d, id);
+        if (!k) return "no fund '" + p[0] + "' among the manager's funds";
+        d.set_R1(k, Interval{lo, hi});
+    }
+    bool first = true;
+    for (const std::string& r : o.restrictions) {
+        auto p = Split(r, ':');
+        double lo = 0, hi = 0;
+        if (p.size() < 3 || p.size() > 4 || p[0].empty() || !ParseDouble(p[1], lo) || !ParseDouble(p[2], hi))
+            return "--restriction takes NAME:MIN:MAX:ID=COEF,..., not '" + r + "'";
+        if (d.nfons < 1) return "--restriction needs funds";
+        Restriccio row = TemplateRestriction();
+        row.nom = p[0];
+        row.min = lo;
+        row.max = hi;
+        row.n = d.nfons;
+        row.coef.assign(static_cast<size_t>(d.nfons), 0.0);
+        if (p.size() == 4 && !p[3].empty()) {
+            for (const std::string& t : Split(p[3], ',')) {
+                auto kv = Split(t, '=');
+                long id = 0;
+                double c = 0;
+                if (kv.size() != 2 || !ParseInt(kv[0], id) || !ParseDouble(kv[1], c))
+                    return "restriction coefficient '" + t + "' is not ID=COEF";
+                int k = FundIndexById(d, id);
+                if (!k) return "no fund '" + kv[0] + "' among the manager's funds";
+                row.coef[static_cast<size_t>(k - 1)] = c;
+            }
+        }
+        // The fresh definition holds one empty restriction: the first one given replaces it.
+        if (!first || d.numR2 < 1) d.add_R2(d.numR2);
+        d.set_R2(d.numR2, row);
+        first = false;
+    }
+    return {};
+}
+
+std::string ReadFile(const std::string& path, bool& ok) {
+    std::ifstream in(path, std::ios::binary);
+    ok = static_cast<bool>(in);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteJson(const Options&, const classMyData2& s, bool solved, const ConsoleHost& host) {
+    json::Writer w;
+    w.BeginObject();
+    w.Key("status").Str(host.Status());
+    w.Key("solved").Bool(solved);
+    w.Key("info").Str(s.info);
+    w.Key("errors").BeginArray();
+    for (int i = 1; i <= s.nerrors; ++i) w.Str(s.get_errors(i));
+    w.EndArray();
+    w.Key("messages").BeginArray();
+    for (const auto& m : host.Messages()) w.BeginObject().Key("caption").Str(m.caption).Key("text").Str(m.text).EndObject();
+    w.EndArray();
+    w.Key("tproblem").Int(s.tproblem);
+    w.Key("gestora").Str(s.gestora);
+    w.Key("funds").BeginArray();
+    for (int i = 1; i <= s.nfons && i <= static_cast<int>(s.series.size()); ++i) {
+        const Serie& S = s.series[static_cast<size_t>(i - 1)];
+        w.BeginObject();
+        w.Key("id").Int(S.id);
+        w.Key("nom").Str(S.nom);
+        w.Key("rendesp").Num(s.get_rendesp(i));
+        w.Key("rend").Num(s.AnnualReturn(s.get_rendesp(i)));
+        w.Key("pmin").Num(s.get_pmin(i));
+        w.Key("pmax").Num(s.get_pmax(i));
+        w.Key("pes").Num(s.get_pessos(i));
+        w.EndObject();
+    }
+    w.EndArray();
+    w.Key("rend").Num(s.rend);
+    w.Key("risc").Num(s.risc);
+    w.Key("factor").Num(s.factor);
+    w.Key("covariance").BeginArray();
+    for (int i = 1; i <= s.nfons; ++i) {
+        std::vector<double> row;
+        for (int j = 1; j <= s.nfons; ++j) row.push_back(s.get_covar(i, j));
+        w.NumArray(row);
+    }
+    w.EndArray();
+    w.Key("frontier").BeginArray();
+    for (const Cartera& p : s.punts)
+        w.BeginObject().Key("rend").Num(p.rend).Key("risc").Num(p.risc).Key("pessos").NumArray(p.pessos).EndObject();
+    w.EndArray();
+    w.EndObject();
+    std::cout << w.Text() << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= args.size()) return false;
+            into = args[++i];
+            return true;
+        };
+        auto push = [&](std::vector<std::string>& into) {
+            if (i + 1 >= args.size()) return false;
+            into.push_back(args[++i]);
+            return true;
+        };
+        bool ok = true;
+        if (a == "--help" || a == "-h") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        } else if (a == "--new") o.isNew = true;
+        else if (a == "--json") o.json = true;
+        else if (a == "--db") ok = value(o.db);
+        else if (a == "--odbc") ok = value(o.odbc);
+        else if (a == "--manager") ok = value(o.manager);
+        else if (a == "--funds") ok = value(o.funds);
+        else if (a == "--report") ok = value(o.report);
+        else if (a == "--save") ok = value(o.save);
+        else if (a == "--bound") ok = push(o.bounds);
+        else if (a == "--restriction") ok = push(o.restrictions);
+        else if (a == "--set") ok = push(o.sets);
+        else if (a == "--table") ok = push(o.tables);
+        else if (a.size() > 1 && a[0] == '-') return Usage("unknown option " + a);
+        else if (o.document.empty()) o.document = a;
+        else return Usage("more than one document: " + a);
+        if (!ok) return Usage(a + " needs a value");
+    }
+    if (o.isNew == !o.document.empty())
+        return Usage(o.isNew ? "--new takes no document" : "give a document or --new");
+    if (!o.db.empty() && !o.odbc.empty()) return Usage("--db and --odbc exclude each other");
+    if (!o.isNew && (!o.manager.empty() || !o.funds.empty() || !o.bounds.empty() || !o.restrictions.empty()))
+        return Usage("--manager, --funds, --bound and --restriction go with --new");
+    for (const std::string& t : o.tables)
+        if (!TableCodeByName(t)) return Usage("no table named '" + t + "'");
+
+    ConsoleHost console;
+    SetHost(&console);
+
+    int32_t tipo = !o.db.empty() ? 3 : !o.odbc.empty() ? 2 : 1;
+    std::string tira = !o.db.empty() ? o.db : o.odbc;
+
+    classMyData1 d{classMyData1::NoBind{}};
+    if (o.isNew) {
+        if (tipo != 1 && CheckDatabase(tipo, tira) != kYes) return kExitUsage;
+        d.FillClass(tipo, tira);
+        if (d.tdb == 0) return kExitUsage;
+        d.nomdoc = "Document1";
+        std::string err = FillNew(d, o);
+        if (!err.empty()) return Usage(err);
+    } else if (tipo == 1) {
+        if (d.LoadFile(o.document) != kYes) return kExitUsage;
+    } else {
+        bool readOk = false;
+        std::string bytes = ReadFile(o.document, readOk);
+        if (!readOk) {
+            std::fprintf(stderr, "merivo-solve: cannot read %s\n", o.document.c_str());
+            return kExitUsage;
+        }
+        d.nomdoc = o.document;
+        if (ReadPIMText(d, bytes) != kYes) return kExitUsage;
+        if (CheckDatabase(tipo, tira) != kYes) return kExitUsage;
+        d.LoadDB(tipo, tira);
+        if (d.tdb == 0) return kExitUsage;
+        d.nomdoc = o.document;
+    }
+    for (const std::string& s : o.sets) {
+        auto eq = s.find('=');
+        if (eq == std::string::npos) return Usage("--set takes MEMBER=VALUE, not '" + s + "'");
+        std::string member = s.substr(0, eq), text = s.substr(eq + 1);
+        if (member == "ldata") {
+            auto day = Date::ParseIso(text);
+            if (!day || text.size() != 10) {
+                console.Message(LoadResString(1117), kAppTitle, Icon::None, Buttons::OK);
+                return kExitUsage;
+            }
+            d.ldata = *day;
+            continue;
+        }
+        if (auto msg = SetParameter(d, member, text)) {
+            console.Message(*msg, kAppTitle, Icon::None, Buttons::OK);
+            return kExitUsage;
+        }
+    }
+
+    classMyData2 s;
+    bool solved = s.GlobalSolver(d);
+
+    if (!o.save.empty()) {
+        if (d.SaveFile(o.save) != kYes) return kExitUsage;
+    }
+    if (!o.report.empty()) {
+        ReportOutput r = ShowReport(s);
+        if (!r.rtf) {
+            std::fprintf(stderr, "merivo-solve: %s\n", r.text.c_str());
+            return kExitUsage;
+        }
+        const std::string& rtf = r.text;
+        std::string tmp = o.report + ".tmp";
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << rtf;
+        out.close();
+        if (!out || std::rename(tmp.c_str(), o.report.c_str()) != 0) {
+            std::remove(tmp.c_str());
+            std::fprintf(stderr, "merivo-solve: cannot write %s\n", o.report.c_str());
+            return kExitUsage;
+        }
+    }
+
+    if (o.json) {
+        WriteJson(o, s, solved, console);
+    } else if (!o.tables.empty()) {
+        for (const std::string& t : o.tables) std::cout << CopyAllText(ShowTable(s, *TableCodeByName(t)));
+    } else if (s.nerrors > 0) {
+        for (int i = 1; i <= s.nerrors; ++i) std::cout << s.get_errors(i) << "\n";
+    } else {
+        ReportOutput r = ShowReport(s);
+        std::cout << (r.rtf ? rtf::ToPlainText(r.text) : r.text + "\n");
+    }
+    std::cout.flush();
+    std::fprintf(stderr, "%s\n", console.Status().c_str());
+    return console.Status() == "Solved!" ? kExitSolved : kExitNotSolved;
+}

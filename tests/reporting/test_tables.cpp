@@ -1,0 +1,123 @@
+// The result tables and their Copy text, on hand-filled analysis objects.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "analysis/classMyData2.h"
+#include "core/regional.h"
+#include "reporting/tables.h"
+
+using namespace merivo;
+
+namespace {
+
+struct Fixture : ::testing::Test {
+    void SetUp() override { SetRegional(Regional{}); }
+};
+
+// Three funds A, B, C; lag 5 so conversions are easy to check.
+void FillThree(classMyData2& s) {
+    s.nomdoc = "/home/ana/carteres/prova.PIM";
+    s.nfons = 3;
+    s.lag = 5;
+    s.nreturns = 2;
+    s.factor = 1;
+    for (const char* n : {"A", "B", "C"}) {
+        Serie S;
+        S.nom = n;
+        S.np = 3;
+        S.dates = {Date::FromYmd(2000, 1, 3), Date::FromYmd(2000, 1, 4), Date::FromYmd(2000, 1, 5)};
+        S.preus = {10, 10.5, 11};
+        S.itpl = {false, true, false};
+        S.nret = 2;
+        S.ret = {0.01, -0.02};
+        s.series.push_back(S);
+    }
+    s.rendesp = {0.001, 0.002, 0.003};
+    s.covar = {0.04, 0.01, 0, 0.01, 0.09, 0, 0, 0, 0.16};
+    s.pessos = {0.12345, 0.5, 0.37655};
+}
+
+}  // namespace
+
+TEST_F(Fixture, FrontierRowAndCopyFollowListOrder) {
+    classMyData2 s;
+    FillThree(s);
+    s.punts.push_back({4.5, 1.23456, {0.2, 0.3, 0.5}});
+    s.punts.push_back({5.0, 2.0, {0.1, 0.1, 0.8}});
+    s.punts.push_back({6.0, 3.0, {0.0, 0.0, 1.0}});
+    ResultTable t = ShowCorba(s);
+    EXPECT_EQ(t.title, "prova - Frontera eficient");
+    ASSERT_EQ(t.rows.size(), 3u);
+    EXPECT_EQ(t.rows[0].key, "p0");
+    EXPECT_EQ(CopyText(t, {true, false, false}),
+              "index\trisc\trend\tA\tB\tC\r\n0\t1.2346\t4.5\t20.0\t30.0\t50.0\r\n");
+    // Rows 3 and 1 selected: row 1's line comes first.
+    std::string both = CopyText(t, {true, false, true});
+    EXPECT_LT(both.find("\r\n0\t"), both.find("\r\n2\t"));
+    EXPECT_EQ(CopyText(t, {}), "index\trisc\trend\tA\tB\tC\r\n");
+}
+
+TEST_F(Fixture, MatrixShowsVolatilitiesAndLowerCorrelations) {
+    classMyData2 s;
+    FillThree(s);
+    s.factor = 1000;  // stored scaled; volatilities read through the factor
+    for (double& v : s.covar) v *= 1000;
+    ResultTable t = ShowCV(s);
+    ASSERT_EQ(t.rows.size(), 3u);
+    double vol1 = std::sqrt(0.04) * std::sqrt(260.0 / 5) * 100;
+    EXPECT_EQ(t.rows[0].cells[0], regional().FormatGeneral(vol1));
+    EXPECT_EQ(t.rows[0].cells[1], "0");
+    EXPECT_EQ(t.rows[1].cells[0], regional().FormatGeneral(100 * 10.0 / std::sqrt(40.0 * 90.0)));
+    EXPECT_EQ(t.headings, (std::vector<std::string>{"Correlacions", "A", "B", "C"}));
+}
+
+TEST_F(Fixture, SolutionReturnsAndDayTables) {
+    classMyData2 s;
+    FillThree(s);
+    Regional comma;
+    comma.decimal = ",";
+    SetRegional(comma);
+    ResultTable w = ShowW(s);
+    EXPECT_EQ(w.rows[0].cells[0], "12,345");
+    EXPECT_EQ(w.rows[1].cells[0], "50,0");
+    ResultTable e = ShowE(s);
+    EXPECT_EQ(e.rows[0].cells[0], "5,2");  // 0.001 a period of 5 days
+    ResultTable p = ShowPreus(s);
+    EXPECT_EQ(p.rows[1].label, "04/01/2000");
+    EXPECT_EQ(p.rows[1].cells[2], "10,5");
+    ResultTable i = ShowItpl(s);
+    EXPECT_EQ(i.rows[1].cells, (std::vector<std::string>{"True", "True", "True"}));
+    ResultTable r = ShowLogReturns(s);
+    EXPECT_EQ(r.rows[1].cells[0], "-0,02");
+}
+
+TEST_F(Fixture, WeightsTableFollowsTheSmoothing) {
+    classMyData2 s;
+    FillThree(s);
+    s.nreturns = 4;
+    s.suavitzat = 1;
+    s.lambda = 0.5;
+    ResultTable t = ShowWeights(s);
+    ASSERT_EQ(t.rows.size(), 4u);
+    EXPECT_EQ(t.rows[0].cells[0], "0.0625");
+    EXPECT_EQ(t.rows[3].cells[0], "0.4375");
+    s.suavitzat = 7;
+    EXPECT_TRUE(ShowWeights(s).rows.empty());
+}
+
+TEST_F(Fixture, MissingDataEndsTheTableAtItsFirstItem) {
+    classMyData2 s;  // never solved: "Void"
+    ResultTable p = ShowPreus(s);
+    EXPECT_EQ(p.title, "Void - Preus");
+    EXPECT_EQ(p.headings, std::vector<std::string>{"data"});
+    EXPECT_TRUE(p.rows.empty());
+    EXPECT_FALSE(p.complete);
+
+    classMyData2 f;
+    FillThree(f);  // solved as another problem type: no frontier points
+    ResultTable c = ShowCorba(f);
+    EXPECT_TRUE(c.rows.empty());
+    EXPECT_FALSE(c.complete);
+    EXPECT_EQ(c.nc, 6);
+}
