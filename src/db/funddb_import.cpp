@@ -142,9 +142,12 @@ NumberFault ParsePositive(const std::string& s, double& v) {
     return v > 0 ? NumberFault::None : NumberFault::NotPositive;
 }
 
-std::string NumberMessage(NumberFault f, const char* what, const std::string& cell) {
-    if (f == NumberFault::NotNumber) return std::string("the ") + what + " " + Quoted(cell) + " is not a number.";
-    return std::string("the ") + what + " " + cell + " is not positive.";
+// "the price "x" of fund A is not a number."
+std::string NumberMessage(NumberFault f, const std::string& what, const std::string& cell,
+                          const std::string& fund = "") {
+    const std::string of = fund.empty() ? "" : " of fund " + fund;
+    if (f == NumberFault::NotNumber) return "the " + what + " " + Quoted(cell) + of + " is not a number.";
+    return "the " + what + " " + cell + of + " is not positive.";
 }
 
 bool GoodCurrency(const std::string& c) {
@@ -520,8 +523,7 @@ FundData ReadImportManifest(const std::string& manifestPath) {
                 double v = 0;
                 if (auto bad = ParsePositive(cell, v); bad != NumberFault::None) {
                     faults.Add(p.name, row.line, c + 1,
-                               NumberMessage(bad, "price", cell) + " (fund " + csv.header[static_cast<size_t>(c)] +
-                                   ")");
+                               NumberMessage(bad, "price", cell, csv.header[static_cast<size_t>(c)]));
                     if (faults.Full()) break;
                     continue;
                 }

@@ -1,0 +1,333 @@
+// merivo-import: its reader's refusals (each naming file, line and column),
+// the happy path, the program itself (exit codes, nothing written on bad
+// input) and the bundled sample database it builds.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "db/engine.h"
+#include "db/funddb_import.h"
+#include "support/funddb_fixture.h"
+
+namespace merivo {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+// A good input set; each bad case replaces one file.
+Files GoodFiles() {
+    return {
+        {"m.txt",
+         "# test manifest\n"
+         "common USD\n"
+         "rates EUR r.csv\n"
+         "prices p.csv USD\n"
+         "manager \"Alfa Gestió\" A B\n"
+         "manager Beta B C\n"
+         "currency EUR C\n"
+         "skip D\n"},
+        {"p.csv",
+         "date,A,B,C,D\n"
+         "2024-01-02,10,20,30,x\n"
+         "2024-01-03,11,,31,\n"
+         "2024-01-04,12,22,32,\n"},
+        {"r.csv",
+         "date,rate\n"
+         "2024-01-02,1.1\n"
+         "2024-01-03,1.2\n"
+         "2024-01-04,1.3\n"},
+    };
+}
+
+void Write(const test::TempDir& dir, const Files& files) {
+    for (const auto& [name, text] : files) test::WriteFileBytes(dir.File(name), text);
+}
+
+TEST(ImportReader, RefusesBadInputNamingFileLineAndColumn) {
+    struct Case {
+        const char* what;
+        std::string file, text;  // the replaced file
+        std::string faultFile;
+        int line, column;
+        std::string message;  // a part of the fault's message
+    };
+    const Case cases[] = {
+        {"malformed date", "p.csv", "date,A,B,C,D\n2024-01-02,10,20,30,\n2024-1-03,11,21,31,\n", "p.csv", 3, 1,
+         "malformed date \"2024-1-03\" (expected YYYY-MM-DD)"},
+        {"impossible date", "p.csv", "date,A,B,C,D\n2024-02-30,10,20,30,\n", "p.csv", 2, 1, "malformed date"},
+        {"price not a number", "p.csv", "date,A,B,C,D\n2024-01-02,10,abc,30,\n", "p.csv", 2, 3,
+         "the price \"abc\" of fund B is not a number."},
+        {"decimal comma", "p.csv", "date,A,B,C,D\n2024-01-02,10,\"20,5\",30,\n", "p.csv", 2, 3, "is not a number"},
+        {"nan price", "p.csv", "date,A,B,C,D\n2024-01-02,nan,20,30,\n", "p.csv", 2, 2, "is not a number"},
+        {"zero price", "p.csv", "date,A,B,C,D\n2024-01-02,10,20,0,\n", "p.csv", 2, 4, "the price 0 of fund C is not positive"},
+        {"negative price", "p.csv", "date,A,B,C,D\n2024-01-02,-2.5,20,30,\n", "p.csv", 2, 2, "is not positive"},
+        {"duplicate date", "p.csv", "date,A,B,C,D\n2024-01-02,10,20,30,\n2024-01-03,1,2,3,\n2024-01-02,1,2,3,\n",
+         "p.csv", 4, 1, "duplicate date 2024-01-02 (first on line 2)"},
+        {"short line", "p.csv", "date,A,B,C,D\n2024-01-02,10,20\n", "p.csv", 2, 4,
+         "the line has 3 fields; the header has 5"},
+        {"no header", "p.csv", "2024-01-02,10,20,30,\n", "p.csv", 1, 1, "the first line must be the header"},
+        {"empty fund name", "p.csv", "date,A,,C,D\n", "p.csv", 1, 3, "the fund name in the header is empty"},
+        {"twice in header", "p.csv", "date,A,B,A,C,D\n", "p.csv", 1, 4, "\"A\" appears twice"},
+        {"open quote", "p.csv", "date,A,B,C,D\n2024-01-02,\"10,20,30,\n", "p.csv", 2, 2, "quoted field"},
+        {"empty price file", "p.csv", "\n\n", "p.csv", 0, 0, "the file is empty"},
+        {"bad rate", "r.csv", "date,rate\n2024-01-02,1.1\n2024-01-03,x\n", "r.csv", 3, 2,
+         "the rate \"x\" is not a number"},
+        {"zero rate", "r.csv", "date,rate\n2024-01-02,0\n", "r.csv", 2, 2, "the rate 0 is not positive"},
+        {"missing rate", "r.csv", "date,rate\n2024-01-02,\n", "r.csv", 2, 2, "the rate is missing"},
+        {"rate date", "r.csv", "date,rate\n02/01/2024,1.1\n", "r.csv", 2, 1, "malformed date \"02/01/2024\""},
+        {"rate duplicate date", "r.csv", "date,rate\n2024-01-02,1.1\n2024-01-02,1.2\n", "r.csv", 3, 1,
+         "duplicate date"},
+        {"rate file width", "r.csv", "date,rate,extra\n", "r.csv", 1, 3, "two columns"},
+        {"unknown file currency", "m.txt", "common USD\nprices p.csv GBP\nmanager X\n", "m.txt", 2, 14,
+         "unknown currency \"GBP\""},
+        {"unknown override currency", "m.txt", "common USD\nprices p.csv USD\nmanager X\ncurrency CHF C\n", "m.txt",
+         4, 10, "unknown currency \"CHF\""},
+        {"no such column", "m.txt", "common USD\nprices p.csv USD\nmanager X A B C D Q\n", "m.txt", 3, 19,
+         "no column \"Q\" in p.csv"},
+        {"column without manager", "m.txt", "common USD\nprices p.csv USD\nmanager X A B C\n", "m.txt", 2, 8,
+         "the column \"D\" of p.csv has no manager"},
+        {"skipped and managed", "m.txt", "common USD\nprices p.csv USD\nskip D\nmanager X A B C D\n", "m.txt", 4, 17,
+         "also on a skip line"},
+        {"missing price file", "m.txt", "common USD\nprices q.csv USD\nmanager X\n", "q.csv", 0, 0,
+         "the file cannot be found"},
+        {"unknown directive", "m.txt", "common USD\n  fund p.csv\n", "m.txt", 2, 3, "unknown directive \"fund\""},
+        {"open quote in manifest", "m.txt", "common USD\nprices p.csv USD\nmanager \"Alfa A B\n", "m.txt", 3, 9,
+         "not closed"},
+        {"manager before prices", "m.txt", "common USD\nmanager X\n", "m.txt", 2, 1, "must follow the prices line"},
+        {"rates of the common currency", "m.txt", "common USD\nrates USD r.csv\nprices p.csv USD\nmanager X\n",
+         "m.txt", 2, 7, "is the common currency"},
+        {"two common currencies", "m.txt", "common USD\ncommon EUR\n", "m.txt", 2, 1, "already given on line 1"},
+        {"no common currency", "m.txt", "prices p.csv USD\nmanager X\n", "m.txt", 0, 0, "no common currency"},
+        {"bad currency code", "m.txt", "common U$D\n", "m.txt", 1, 8, "is not a currency code"},
+        {"too many words", "m.txt", "common USD EUR\n", "m.txt", 1, 12, "expected common CUR"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        Files files = GoodFiles();
+        files[c.file] = c.text;
+        Write(dir, files);
+        try {
+            db::ReadImportManifest(dir.File("m.txt"));
+            ADD_FAILURE() << "accepted";
+        } catch (const db::ImportFailed& e) {
+            ASSERT_FALSE(e.Faults().empty());
+            const auto& f = e.Faults().front();
+            EXPECT_EQ(f.file, c.faultFile);
+            EXPECT_EQ(f.line, c.line);
+            EXPECT_EQ(f.column, c.column);
+            EXPECT_NE(f.message.find(c.message), std::string::npos) << f.Text();
+        }
+    }
+}
+
+TEST(ImportReader, CollectsSeveralFaultsAndStopsAtTheLimit) {
+    test::TempDir dir;
+    Files files = GoodFiles();
+    std::string p = "date,A,B,C,D\n";
+    for (int i = 0; i < 40; ++i) p += (Date::FromYmd(2024, 2, 1) + i).Iso() + ",x,1,1,\n";
+    files["p.csv"] = p;
+    Write(dir, files);
+    try {
+        db::ReadImportManifest(dir.File("m.txt"));
+        FAIL() << "accepted";
+    } catch (const db::ImportFailed& e) {
+        EXPECT_EQ(e.Faults().size(), db::kMaxImportFaults);
+        EXPECT_EQ(e.Faults()[0].Text(), "p.csv, line 2, column 2: the price \"x\" of fund A is not a number.");
+        EXPECT_EQ(e.Faults()[1].line, 3);
+    }
+}
+
+TEST(ImportReader, ReadsManagersCurrenciesAndPrices) {
+    test::TempDir dir;
+    Files files = GoodFiles();
+    // Out-of-order lines, a blank line, CRLF ends, a byte-order mark and a quoted header.
+    files["p.csv"] =
+        "\xEF\xBB\xBF" "date,A,\"B, Inc.\",C,D\r\n"
+        "2024-01-04,12,22,32,\r\n"
+        "\r\n"
+        "2024-01-02, 10 ,20,30,x\r\n"
+        "2024-01-03,11,,31,\r\n";
+    files["m.txt"] =
+        "common USD\n"
+        "rates EUR r.csv   # comment\n"
+        "prices p.csv USD\n"
+        "manager \"Alfa Gestió\" A \"B, Inc.\"\n"
+        "manager Beta \"B, Inc.\" C\n"
+        "currency EUR C\n"
+        "skip D\n"
+        "prices e.csv EUR\n"
+        "manager Beta\n"
+        "manager \"Gamma \"\"G\"\"\"\n";
+    files["e.csv"] = "date,E\n2024-01-05,7.5\n";
+    Write(dir, files);
+    const db::FundData d = db::ReadImportManifest(dir.File("m.txt"));
+
+    ASSERT_EQ(d.gestores.size(), 3u);
+    EXPECT_EQ(d.gestores[0].nom, "Alfa Gestió");
+    EXPECT_EQ(d.gestores[1].nom, "Beta");
+    EXPECT_EQ(d.gestores[2].nom, "Gamma \"G\"");
+    ASSERT_EQ(d.fons.size(), 4u);
+    struct Want {
+        int32_t id;
+        std::string nom, divisa;
+        std::vector<int32_t> gestores;
+        size_t prices;
+    } want[] = {
+        {1, "A", "USD", {1}, 3}, {2, "B, Inc.", "USD", {1, 2}, 2}, {3, "C", "EUR", {2}, 3}, {4, "E", "EUR", {2, 3}, 1}};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(want[i].nom);
+        EXPECT_EQ(d.fons[i].id, want[i].id);
+        EXPECT_EQ(d.fons[i].nom, want[i].nom);
+        EXPECT_EQ(d.fons[i].divisa, want[i].divisa);
+        EXPECT_EQ(d.fons[i].gestores, want[i].gestores);
+        EXPECT_EQ(d.fons[i].preus.size(), want[i].prices);
+    }
+    // Sorted by date whatever the file's order.
+    ASSERT_EQ(d.fons[0].preus.size(), 3u);
+    EXPECT_EQ(d.fons[0].preus[0].data, Date::FromYmd(2024, 1, 2));
+    EXPECT_EQ(d.fons[0].preus[0].valor, 10.0);
+    EXPECT_EQ(d.fons[0].preus[2].valor, 12.0);
+
+    // The common currency first, at 1 on every date any fund has a price.
+    ASSERT_EQ(d.divises.size(), 2u);
+    EXPECT_EQ(d.divises[0].id, "USD");
+    ASSERT_EQ(d.divises[0].canvis.size(), 4u);
+    EXPECT_EQ(d.divises[0].canvis.back().data, Date::FromYmd(2024, 1, 5));
+    for (const auto& q : d.divises[0].canvis) EXPECT_EQ(q.valor, 1.0);
+    EXPECT_EQ(d.divises[1].id, "EUR");
+    EXPECT_EQ(d.divises[1].canvis.size(), 3u);
+}
+
+// ---- the program ----
+
+struct ProgramRun {
+    int code;
+    std::string output;
+};
+
+ProgramRun Program(const std::string& args) {
+    const std::string cmd = std::string(MERIVO_BIN_DIR) + "/merivo-import " + args + " 2>&1";
+    ProgramRun r{-1, ""};
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    int status = ::pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+TEST(ImportProgram, WritesListsAndRefusesWithoutTouchingTheOutput) {
+    test::TempDir dir;
+    Write(dir, GoodFiles());
+    const std::string out = dir.File("out.db");
+
+    ProgramRun ok = Program("-o " + out + " " + dir.File("m.txt"));
+    ASSERT_EQ(ok.code, 0) << ok.output;
+    EXPECT_NE(ok.output.find("2 managers, 3 funds, 2 currencies"), std::string::npos) << ok.output;
+    ProgramRun list = Program("--list " + out);
+    ASSERT_EQ(list.code, 0) << list.output;
+    EXPECT_NE(list.output.find("Alfa Gestió: 2 funds"), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find("Beta: 2 funds"), std::string::npos) << list.output;
+    const std::string before = test::ReadFileBytes(out);
+
+    // An existing output is kept unless --force; bad input writes nothing even with it.
+    ProgramRun again = Program("-o " + out + " " + dir.File("m.txt"));
+    EXPECT_EQ(again.code, 2);
+    EXPECT_NE(again.output.find("already exists; use --force"), std::string::npos) << again.output;
+    Files bad = GoodFiles();
+    bad["p.csv"] = "date,A,B,C,D\n2024-01-02,10,20,30,\n2024-01-32,1,2,3,\n";
+    Write(dir, bad);
+    ProgramRun refused = Program("--force -o " + out + " " + dir.File("m.txt"));
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.output.find("p.csv, line 3, column 1: malformed date \"2024-01-32\""), std::string::npos)
+        << refused.output;
+    EXPECT_NE(refused.output.find("nothing written"), std::string::npos);
+    EXPECT_EQ(test::ReadFileBytes(out), before);
+    ProgramRun fresh = Program("-o " + dir.File("new.db") + " " + dir.File("m.txt"));
+    EXPECT_EQ(fresh.code, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("new.db")));
+    // Nothing but the inputs and the first database in the folder: no temporary left behind.
+    size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) (void)e, ++entries;
+    EXPECT_EQ(entries, 4u);
+
+    EXPECT_EQ(Program("--help").code, 0);
+    EXPECT_NE(Program("--help").output.find("merivo-import [--force] -o OUTPUT.db MANIFEST"), std::string::npos);
+    EXPECT_EQ(Program("--bogus").code, 2);
+    EXPECT_EQ(Program(dir.File("m.txt")).code, 2);  // no output named
+    EXPECT_EQ(Program("--list " + dir.File("absent.db")).code, 3);
+}
+
+// ---- the bundled sample database ----
+
+// stock_prices.csv's value of a column on a date, or NaN.
+std::map<std::string, double> CsvColumn(const std::string& column) {
+    std::istringstream in(test::ReadFileBytes(MERIVO_SOURCE_DIR "/data/stock_prices.csv"));
+    std::string line;
+    std::getline(in, line);
+    auto split = [](const std::string& s) {
+        std::vector<std::string> cells;
+        std::stringstream ss(s);
+        std::string c;
+        while (std::getline(ss, c, ',')) cells.push_back(c);
+        if (!s.empty() && s.back() == ',') cells.push_back("");
+        return cells;
+    };
+    auto header = split(line);
+    size_t idx = std::find(header.begin(), header.end(), column) - header.begin();
+    std::map<std::string, double> out;
+    while (std::getline(in, line)) {
+        auto cells = split(line);
+        if (idx < cells.size() && !cells[idx].empty()) out[cells[0]] = std::stod(cells[idx]);
+    }
+    return out;
+}
+
+TEST(SampleDatabase, HoldsManagersFundsAndConvertsEuroPricesBack) {
+    const std::string path = MERIVO_BIN_DIR "/localmaster.db";
+    ASSERT_TRUE(std::filesystem::exists(path)) << "the build writes " << path;
+    auto ws = db::CreateWorkspace(db::WorkspaceType::Jet);
+    auto d = ws->OpenDatabase(path, "");
+    auto count = [&](const std::string& sql) { return db::AsInt(d->OpenRecordset(sql)->Field(0)); };
+    EXPECT_GE(count("SELECT count(*) FROM gestora"), 3);
+    EXPECT_EQ(count("SELECT count(*) FROM fons"), 20);
+    EXPECT_GE(count("SELECT count(*) FROM (SELECT fons FROM gestora_fons GROUP BY fons HAVING count(*) > 1)"), 2);
+    EXPECT_EQ(count("SELECT count(*) FROM gestora AS g WHERE NOT EXISTS (SELECT 1 FROM gestora_fons AS gf INNER "
+                    "JOIN fons AS f ON gf.fons = f.idfons WHERE gf.gestora = g.idgestora AND f.divisa = 'USD')"),
+              1);  // one manager's funds all in the second currency
+    EXPECT_GT(count("SELECT count(*) FROM historic_divises WHERE divisa = 'EUR'"), 7000);
+
+    // The price query gives back stock_prices.csv's value, for EUR funds too.
+    const std::string sql =
+        "SELECT h1.data AS data, h1.valor*h2.valor AS valor FROM historic_divises AS h2 INNER JOIN (fons AS f1 "
+        "INNER JOIN historic_fons AS h1 ON f1.idfons = h1.fons) ON h2.divisa = f1.divisa WHERE f1.idfons = ? AND "
+        "h1.data = h2.data AND h1.data BETWEEN ? AND ? ORDER BY 1";
+    auto funds = d->OpenRecordset("SELECT idfons, nom, divisa FROM fons ORDER BY nom");
+    int eur = 0;
+    for (; !funds->Eof(); funds->MoveNext()) {
+        const std::string nom = db::AsText(funds->Field("nom"));
+        eur += db::AsText(funds->Field("divisa")) == "EUR";
+        const auto csv = CsvColumn(nom);
+        ASSERT_FALSE(csv.empty()) << nom;
+        auto rs = d->OpenRecordset(sql, {db::AsInt(funds->Field(0)), Date::FromYmd(1989, 1, 1),
+                                         Date::FromYmd(2019, 1, 1)});
+        EXPECT_EQ(static_cast<size_t>(rs->RecordCount()), csv.size()) << nom;
+        for (; !rs->Eof(); rs->MoveNext()) {
+            const std::string day = db::AsDate(rs->Field("data")).Iso();
+            const double want = csv.at(day), got = db::AsDouble(rs->Field("valor"));
+            ASSERT_LE(std::fabs(got - want), 1e-9 * want) << nom << " " << day;
+        }
+    }
+    EXPECT_GE(eur, 3);
+}
+
+}  // namespace
+}  // namespace merivo
