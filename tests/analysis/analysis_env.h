@@ -1,0 +1,67 @@
+#pragma once
+// Shared set-up of the analysis tests: a recording host, fixed regional
+// conventions and definitions bound to real SQLite fund databases.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "analysis/classMyData2.h"
+#include "core/regional.h"
+#include "support/funddb_fixture.h"
+#include "model/classMyData1.h"
+#include "support/recording_host.h"
+
+namespace merivo::test {
+
+inline Date Ymd(int y, int m, int d) { return Date::FromYmd(y, m, d); }
+inline Date Iso(const char* s) { return *Date::ParseIso(s); }
+
+// A definition bound to the database at path, with the manager gestora
+// selected (its funds listed by name) and only the fund keys in ids ticked.
+inline std::unique_ptr<classMyData1> BoundDefinition(const std::string& path, int32_t gestora,
+                                                     const std::set<int32_t>& ids) {
+    auto d = std::make_unique<classMyData1>(classMyData1::NoBind{});
+    d->FillClass(3, path);
+    for (auto& g : d->gest_list()) g.sel = g.id == gestora;
+    d->load_fons();
+    d->load_R1();
+    d->load_R2();
+    for (auto& f : d->fons_list()) f.sel = ids.count(f.id) > 0;
+    d->tproblem = 3;
+    d->suavitzat = 1;
+    d->lambda = 0;
+    d->lag = 1;
+    d->npunts = 10;
+    d->rvalue = 0;
+    d->tint = 0;
+    return d;
+}
+
+class AnalysisTest : public ::testing::Test {
+protected:
+    AnalysisTest() : savedRegional_(regional()) {
+        Regional r;
+        r.decimal = ".";
+        r.dateOrder = DateOrder::DMY;
+        r.dateSep = "/";
+        r.fourDigitYear = true;
+        SetRegional(r);
+    }
+    ~AnalysisTest() override { SetRegional(savedRegional_); }
+
+    static std::vector<std::string> Errors(const classMyData2& s) {
+        std::vector<std::string> out;
+        for (int i = 1; i <= s.nerrors; ++i) out.push_back(s.get_errors(i));
+        return out;
+    }
+
+    RecordingHost host_;
+
+private:
+    Regional savedRegional_;
+};
+
+}  // namespace merivo::test

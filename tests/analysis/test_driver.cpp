@@ -1,0 +1,368 @@
+// The solve driver: input checks, the problem load, gates, the error list,
+// status texts, the unexpected-error box and solves started during a solve.
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "analysis_env.h"
+
+namespace merivo::test {
+namespace {
+
+class DriverTest : public AnalysisTest {
+protected:
+    static void SetUpTestSuite() { small_ = new TempFundDb(SmallFundData()); }
+    static void TearDownTestSuite() { delete small_; }
+
+    // Funds 10 and 11 of manager 1, six price days up to 2024-01-12: a
+    // definition every check accepts.
+    static std::unique_ptr<classMyData1> Valid() {
+        auto d = BoundDefinition(small_->path(), 1, {10, 11});
+        d->ldata = Ymd(2024, 1, 12);
+        d->nreturns = 5;
+        d->lag = 1;
+        return d;
+    }
+    static TempFundDb* small_;
+};
+TempFundDb* DriverTest::small_ = nullptr;
+
+TEST_F(DriverTest, InputChecksInOrder) {
+    struct Case {
+        const char* name;
+        std::function<void(classMyData1&)> change;
+        std::vector<std::string> lines;
+    };
+    const std::string kDb = "error acces a DB", kGest = "error: no hi ha cap gestora seleccionada",
+                      kNone = "error: no hi ha cap fons seleccionat", kMany = "error: mes de 250 fons seleccionats",
+                      kType = "error: tipus de problema a resoldre no valid",
+                      kRet = "error: numero de returns incorrecte", kSmooth = "error: tipus de suavitzat no valid",
+                      kLambda = "error: lambda no valida", kRvalue = "error: rvalue no valid",
+                      kPunts = "error: npunts fora de rang";
+    auto addFunds = [](classMyData1& d, int total) {
+        auto& f = d.fons_list();
+        for (int i = static_cast<int>(f.size()); i < total; ++i) f.push_back({1000 + i, "Extra", true});
+    };
+    const std::vector<Case> cases = {
+        {"valid", [](classMyData1&) {}, {}},
+        {"no manager", [](classMyData1& d) { for (auto& g : d.gest_list()) g.sel = false; }, {kGest}},
+        {"no fund", [](classMyData1& d) { for (auto& f : d.fons_list()) f.sel = false; }, {kNone}},
+        {"251 funds", [&](classMyData1& d) { addFunds(d, 251); }, {kMany}},
+        {"250 funds", [&](classMyData1& d) { addFunds(d, 250); }, {}},
+        {"251 listed, 250 selected", [&](classMyData1& d) { addFunds(d, 251); d.fons_list()[0].sel = false; }, {}},
+        {"problem type 6", [](classMyData1& d) { d.tproblem = 6; }, {kType}},
+        {"problem type -1", [](classMyData1& d) { d.tproblem = -1; }, {kType}},
+        {"2 returns", [](classMyData1& d) { d.nreturns = 2; }, {kRet}},
+        {"3 returns", [](classMyData1& d) { d.nreturns = 3; }, {}},
+        {"3000 returns", [](classMyData1& d) { d.nreturns = 3000; }, {}},
+        {"3001 returns", [](classMyData1& d) { d.nreturns = 3001; }, {kRet}},
+        {"smoothing 2", [](classMyData1& d) { d.suavitzat = 2; }, {kSmooth, kLambda}},
+        {"exponential lambda 1", [](classMyData1& d) { d.suavitzat = 0; d.lambda = 1; }, {kLambda}},
+        {"exponential lambda 0", [](classMyData1& d) { d.suavitzat = 0; d.lambda = 0; }, {kLambda}},
+        {"exponential lambda -1", [](classMyData1& d) { d.suavitzat = 0; d.lambda = -1; }, {kLambda}},
+        {"exponential lambda 2", [](classMyData1& d) { d.suavitzat = 0; d.lambda = 2; }, {}},
+        {"exponential lambda -2", [](classMyData1& d) { d.suavitzat = 0; d.lambda = -2; }, {}},
+        {"fixed risk negative", [](classMyData1& d) { d.tproblem = 0; d.rvalue = -0.1; }, {kRvalue}},
+        {"fixed risk 0", [](classMyData1& d) { d.tproblem = 0; d.rvalue = 0; }, {}},
+        {"fixed return negative", [](classMyData1& d) { d.tproblem = 1; d.rvalue = -5; }, {}},
+        {"frontier 3 points", [](classMyData1& d) { d.tproblem = 4; d.npunts = 3; }, {kPunts}},
+        {"optimal point 3 points", [](classMyData1& d) { d.tproblem = 5; d.npunts = 3; }, {kPunts}},
+        {"minimum risk 3 points", [](classMyData1& d) { d.tproblem = 3; d.npunts = 3; }, {}},
+        {"frontier 5", [](classMyData1& d) { d.tproblem = 4; d.npunts = 5; }, {}},
+        {"frontier 1000", [](classMyData1& d) { d.tproblem = 5; d.npunts = 1000; }, {}},
+        {"frontier 1001", [](classMyData1& d) { d.tproblem = 4; d.npunts = 1001; }, {kPunts}},
+        {"no database", [](classMyData1& d) { d.CloseDB(); d.tdb = 0; }, {kDb}},
+        {"everything wrong",
+         [](classMyData1& d) {
+             d.CloseDB();
+             for (auto& g : d.gest_list()) g.sel = false;
+             for (auto& f : d.fons_list()) f.sel = false;
+             d.tproblem = 7;
+             d.nreturns = 1;
+             d.suavitzat = 3;
+         },
+         {kDb, kGest, kNone, kType, kRet, kSmooth, kLambda}},
+        {"fixed risk and points both checked", [](classMyData1& d) { d.tproblem = 0; d.rvalue = -1; d.npunts = 1; },
+         {kRvalue}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = Valid();
+        c.change(*d);
+        classMyData2 s;
+        EXPECT_TRUE(s.CheckInput(*d));
+        EXPECT_EQ(Errors(s), c.lines);
+        EXPECT_EQ(s.nerrors, c.lines.empty() ? -1 : static_cast<int>(c.lines.size()));
+    }
+}
+
+TEST_F(DriverTest, ADatabaseWithoutThePriceTableFailsTheFirstCheck) {
+    TempFundDb damaged(SmallFundData());
+    ExecSql(damaged.path(), "DROP TABLE historic_fons");
+    auto d = BoundDefinition(damaged.path(), 1, {10, 11});
+    d->nreturns = 5;
+    classMyData2 s;
+    s.CheckInput(*d);
+    EXPECT_EQ(Errors(s), std::vector<std::string>{"error acces a DB"});
+}
+
+TEST_F(DriverTest, FailedChecksStopBeforeAnyPriceIsFetched) {
+    // An unbound definition: three faults, in check order, and nothing fetched.
+    classMyData1 d(classMyData1::NoBind{});
+    d.nreturns = 60;
+    d.suavitzat = 1;
+    d.npunts = 10;
+    classMyData2 s;
+    EXPECT_FALSE(s.GlobalSolver(d));
+    EXPECT_EQ(Errors(s), (std::vector<std::string>{"error acces a DB", "error: no hi ha cap gestora seleccionada",
+                                                   "error: no hi ha cap fons seleccionat"}));
+    EXPECT_EQ(host_.LastStatus(), "Incorrect data. No Solved!");
+    EXPECT_EQ(host_.events, 0);
+    for (const auto& st : host_.statuses) EXPECT_EQ(st.find("rescatant"), std::string::npos) << st;
+    EXPECT_TRUE(s.series.empty());
+}
+
+TEST_F(DriverTest, ProblemLoadFollowsTheSelectedFunds) {
+    db::FundData data;
+    data.gestores = {{1, "G"}};
+    for (int i = 1; i <= 4; ++i)
+        data.fons.push_back({i, "F" + std::to_string(i), "USD", {1}, Quotes({{"2024-01-08", 1.0}})});
+    db::AddUnitRates(data, "USD");
+    TempFundDb fdb(data);
+    auto d = BoundDefinition(fdb.path(), 1, {1, 3, 4});
+    d->nomdoc = "/tmp/prova.pim";
+    d->nreturns = 5;
+    d->lag = 2.5;  // 7.5 price days round to 8 (half to even)
+    d->R1_list() = {{0.1, 0.5}, {0.2, 0.6}, {0.3, 0.7}, {0.4, 0.8}};
+    auto row = [](const char* nom, double mn, double mx, std::vector<double> coef) {
+        return Restriccio{nom, 4, mn, mx, coef};
+    };
+    d->R2_list() = {TemplateRestriction(), row("zero 0..1", 0, 1, {0, 0, 0, 0}),
+                    row("zero 0.2..1", 0.2, 1, {0, 0, 0, 0}), row("unselected only", -1, 1, {0, 5, 0, 0}),
+                    row("real", 0, 0.5, {1, 2, 3, 4})};
+    d->numR2 = 4;
+
+    classMyData2 s;
+    s.LoadProblem(*d);
+    EXPECT_EQ(s.nerrors, 0);
+    EXPECT_EQ(s.nomdoc, "/tmp/prova.pim");
+    EXPECT_EQ(s.gestora, "G");
+    ASSERT_EQ(s.nfons, 3);
+    EXPECT_EQ(s.pmin, (std::vector<double>{0.1, 0.3, 0.4}));
+    EXPECT_EQ(s.pmax, (std::vector<double>{0.5, 0.7, 0.8}));
+    EXPECT_EQ(s.get_series(2).nom, "F3");
+    EXPECT_EQ(s.get_series(2).id, 3);
+    EXPECT_EQ(s.get_series(1).np, 8);
+    EXPECT_EQ(s.get_series(1).nret, 5);
+    EXPECT_EQ(s.get_series(4).nom, "");  // out of range: an empty record
+
+    ASSERT_EQ(s.nrests, 3);
+    EXPECT_EQ(s.nR2, 2);
+    EXPECT_EQ(s.rests[0].nom, "zero 0.2..1");
+    EXPECT_EQ(s.rests[0].coef, (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(s.rests[1].nom, "real");
+    EXPECT_EQ(s.rests[1].coef, (std::vector<double>{1, 3, 4}));
+    EXPECT_EQ(s.rests[1].n, 3);
+    EXPECT_EQ(s.rests[2].nom, "suma de pessos igual a 1");
+    EXPECT_EQ(s.rests[2].coef, (std::vector<double>{1, 1, 1}));
+    EXPECT_EQ(s.rests[2].min, 1);
+    EXPECT_EQ(s.rests[2].max, 1);
+
+    s.TrimRestrictions();
+    EXPECT_EQ(s.nrests, 2);
+    ASSERT_EQ(s.rests.size(), 2u);
+    EXPECT_EQ(s.rests[1].nom, "real");
+
+    // Without collective restrictions: the budget row only, nothing after the trim.
+    d->R2_list() = {TemplateRestriction(), row("zero 0..1", 0, 1, {0, 0, 0, 0})};
+    d->numR2 = 1;
+    classMyData2 t;
+    t.LoadProblem(*d);
+    ASSERT_EQ(t.nrests, 1);
+    EXPECT_EQ(t.rests[0].nom, "suma de pessos igual a 1");
+    t.TrimRestrictions();
+    EXPECT_EQ(t.nrests, 0);
+    EXPECT_TRUE(t.rests.empty());
+}
+
+TEST_F(DriverTest, ProblemLoadFailureIsAnInitLine) {
+    auto d = Valid();
+    d->R1_list().resize(1);  // fewer bounds than funds: a malformed definition
+    classMyData2 s;
+    s.LoadProblem(*d);
+    EXPECT_EQ(Errors(s), std::vector<std::string>{"init error: Subscript out of range9"});
+
+    auto e = Valid();
+    e->lag = 40000;  // more price days than a series can count
+    classMyData2 t;
+    t.LoadProblem(*e);
+    EXPECT_EQ(Errors(t), std::vector<std::string>{"init error: Overflow6"});
+}
+
+TEST_F(DriverTest, TheHundredthLineSaysTooManyErrors) {
+    // 130 price days with prices on the first and the last only: 128 days that
+    // cannot be interpolated.
+    const Date last = Ymd(2024, 6, 28);
+    std::vector<Date> grid;
+    for (Date d = last; grid.size() < 130; d = d - 1)
+        if (!d.IsWeekend()) grid.insert(grid.begin(), d);
+    db::FundData data;
+    data.gestores = {{1, "G"}};
+    data.fons.push_back({1, "F", "USD", {1}, {{grid.front(), 10}, {grid.back(), 20}}});
+    db::AddUnitRates(data, "USD");
+    TempFundDb fdb(data);
+    auto d = BoundDefinition(fdb.path(), 1, {1});
+    d->ldata = last;
+    d->nreturns = 129;
+    classMyData2 s;
+    EXPECT_FALSE(s.GlobalSolver(*d));
+    ASSERT_EQ(s.nerrors, 100);
+    EXPECT_EQ(s.get_errors(99),
+              "no es pot interpolar el preu del dia " + regional().FormatDate(grid[99]) + " del fons F");
+    EXPECT_EQ(s.get_errors(100), "Too many errors!");
+    EXPECT_EQ(s.get_errors(101), "");
+    EXPECT_EQ(host_.LastStatus(), "Incorrect data. No Solved!");
+}
+
+TEST_F(DriverTest, AFreshObjectHasNoLines) {
+    classMyData2 s;
+    EXPECT_EQ(s.nerrors, -1);
+    EXPECT_EQ(s.get_errors(1), "");
+    EXPECT_EQ(s.nomdoc, "Void");
+    EXPECT_EQ(s.factor, 1);
+}
+
+// Everything a solve leaves on the object, to compare two solves.
+struct State {
+    std::vector<double> v;
+    std::vector<std::string> t;
+    bool operator==(const State&) const = default;
+};
+State Snapshot(const classMyData2& s) {
+    State st;
+    st.v = {double(s.nerrors), s.lag, s.rvalue, s.lambda, double(s.suavitzat), double(s.tproblem),
+            double(s.nreturns), double(s.ldata.day), double(s.nfons), s.factor, s.risc, s.rend,
+            double(s.nrests), double(s.npunts), s.tint, double(s.nR2)};
+    st.t = {s.info, s.gestora, s.nomdoc};
+    for (const auto& e : s.errors) st.t.push_back(e);
+    for (const auto& S : s.series) {
+        st.t.push_back(S.nom);
+        st.v.insert(st.v.end(), S.preus.begin(), S.preus.end());
+        st.v.insert(st.v.end(), S.ret.begin(), S.ret.end());
+        for (Date d : S.dates) st.v.push_back(d.day);
+        for (bool b : S.itpl) st.v.push_back(b);
+        st.v.insert(st.v.end(), {S.pini, S.pfin, double(S.dini.day), double(S.dfin.day)});
+    }
+    for (const auto* vec : {&s.rendesp, &s.covar, &s.pessos, &s.pmin, &s.pmax}) st.v.insert(st.v.end(), vec->begin(), vec->end());
+    for (const auto& r : s.rests) {
+        st.t.push_back(r.nom);
+        st.v.insert(st.v.end(), r.coef.begin(), r.coef.end());
+        st.v.insert(st.v.end(), {r.min, r.max});
+    }
+    for (const auto& p : s.punts) {
+        st.v.insert(st.v.end(), {p.rend, p.risc});
+        st.v.insert(st.v.end(), p.pessos.begin(), p.pessos.end());
+    }
+    return st;
+}
+
+TEST_F(DriverTest, SolvingTwiceGivesTheSameState) {
+    auto d = Valid();
+    d->tproblem = 3;
+    classMyData2 s;
+    int shows = 0;
+    s.onShow = [&shows](classMyData2&) { ++shows; };
+    ASSERT_TRUE(s.GlobalSolver(*d));
+    EXPECT_EQ(s.nerrors, 0);
+    EXPECT_TRUE(s.errors.empty());
+    EXPECT_EQ(host_.LastStatus(), "Solved!");
+    const State first = Snapshot(s);
+    ASSERT_TRUE(s.GlobalSolver(*d));
+    EXPECT_EQ(Snapshot(s), first);
+    EXPECT_EQ(shows, 2);
+    // And a fresh object solving once ends in the same state.
+    classMyData2 t;
+    ASSERT_TRUE(t.GlobalSolver(*d));
+    EXPECT_EQ(Snapshot(t), first);
+}
+
+// A host whose pending events run a callback (what a window would do).
+class EventHost : public RecordingHost {
+public:
+    std::function<void()> onEvents;
+    void DoEvents() override {
+        RecordingHost::DoEvents();
+        if (onEvents) onEvents();
+    }
+};
+
+TEST_F(DriverTest, ASolveStartedDuringASolveIsRefused) {
+    EventHost h;  // replaces the fixture's host while it lives
+    auto d = Valid();
+    classMyData2 s;
+    int refused = 0, running = 0;
+    h.onEvents = [&] {
+        if (s.Solving()) ++running;
+        const State before = Snapshot(s);
+        if (!s.GlobalSolver(*d)) ++refused;
+        EXPECT_EQ(Snapshot(s), before);  // changes nothing
+    };
+    EXPECT_TRUE(s.GlobalSolver(*d));
+    EXPECT_FALSE(s.Solving());
+    EXPECT_EQ(running, 2);  // once per fund
+    EXPECT_EQ(refused, 2);
+    EXPECT_EQ(h.LastStatus(), "Solved!");
+}
+
+TEST_F(DriverTest, ReleaseAskedDuringASolveWaitsForItsEnd) {
+    EventHost h;
+    auto d = Valid();
+    classMyData2 s;
+    int shows = 0, releases = 0;
+    s.onShow = [&](classMyData2&) { ++shows; };
+    s.onRelease = [&] { ++releases; };
+    h.onEvents = [&] {
+        s.Kill();
+        EXPECT_FALSE(s.series.empty());  // the solve still has its data
+    };
+    s.GlobalSolver(*d);
+    EXPECT_TRUE(s.series.empty());
+    EXPECT_TRUE(s.covar.empty());
+    EXPECT_EQ(shows, 0);
+    EXPECT_EQ(releases, 1);
+}
+
+TEST_F(DriverTest, RunTimeErrorsEndInTheUnexpectedErrorBox) {
+    struct Case {
+        int32_t suavitzat;
+        const char* description;
+        long number;
+    } cases[] = {
+        {1, "Overflow", 6},           // linear weights of an infinite coefficient
+        {0, "Division by zero", 11},  // exponential: alpha 0, weights summing to 0
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        host_.messages.clear();
+        auto d = Valid();
+        d->suavitzat = c.suavitzat;
+        d->lambda = std::numeric_limits<double>::infinity();
+        classMyData2 s;
+        int shows = 0;
+        s.onShow = [&shows](classMyData2&) { ++shows; };
+        EXPECT_FALSE(s.GlobalSolver(*d));
+        ASSERT_EQ(host_.messages.size(), 1u);
+        const auto& m = host_.messages[0];
+        EXPECT_EQ(m.caption, "Error greu en Solver");
+        EXPECT_EQ(m.icon, Icon::Critical);
+        EXPECT_EQ(m.buttons, Buttons::OK);
+        EXPECT_EQ(m.text, std::string("Posa't en contacte amb el desenvolupador! \r\n\r\nDescripció: ") +
+                              c.description + "\r\nNumErr: " + std::to_string(c.number));
+        EXPECT_EQ(shows, 0);
+        for (double r : s.rendesp) EXPECT_TRUE(std::isfinite(r));
+        EXPECT_FALSE(s.Solving());
+    }
+}
+
+}  // namespace
+}  // namespace merivo::test

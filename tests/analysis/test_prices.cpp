@@ -1,0 +1,231 @@
+// The price stage on real SQLite fund databases, and the interpolation rules.
+#include <cmath>
+#include <map>
+
+#include "analysis_env.h"
+#include "db/engine.h"
+
+namespace merivo::test {
+namespace {
+
+constexpr int32_t kEdges = 1, kGaps = 2, kNoAfter = 3, kZero = 4, kEmpty = 5, kEuro = 6, kWeekend = 7,
+                  kInside = 8, kOutside = 9;
+
+db::FundData PriceCases() {
+    db::FundData d;
+    d.gestores = {{1, "Proves"}};
+    auto fund = [&d](int32_t id, const char* nom, std::vector<db::Quote> q, const char* divisa = "USD") {
+        d.fons.push_back({id, nom, divisa, {1}, std::move(q)});
+    };
+    fund(kEdges, "Edges",
+         Quotes({{"2024-01-02", 9}, {"2024-01-04", 10}, {"2024-01-06", 11}, {"2024-01-08", 20}, {"2024-01-09", 21},
+                 {"2024-01-10", 22}, {"2024-01-11", 23}, {"2024-01-12", 24}, {"2024-01-13", 30}, {"2024-01-15", 31},
+                 {"2024-01-18", 40}}));
+    fund(kGaps, "Gaps", Quotes({{"2024-01-04", 8}, {"2024-01-09", 10}, {"2024-01-12", 13}}));
+    fund(kNoAfter, "NoAfter", Quotes({{"2024-01-08", 1}, {"2024-01-09", 2}, {"2024-01-10", 3}, {"2024-01-11", 4}}));
+    fund(kZero, "Zero",
+         Quotes({{"2024-01-08", 10}, {"2024-01-09", 12}, {"2024-01-10", 0}, {"2024-01-11", 16}, {"2024-01-12", 18}}));
+    fund(kEmpty, "Empty", Quotes({{"2024-01-02", 5}, {"2024-01-18", 6}}));
+    fund(kEuro, "Euro",
+         Quotes({{"2024-01-08", 10}, {"2024-01-09", 11}, {"2024-01-10", 12}, {"2024-01-11", 13}, {"2024-01-12", 14}}),
+         "EUR");
+    fund(kWeekend, "Weekend",
+         Quotes({{"2024-01-09", 7}, {"2024-01-10", 1}, {"2024-01-11", 2}, {"2024-01-12", 3}, {"2024-01-13", 99},
+                 {"2024-01-15", 4}, {"2024-01-16", 5}}));
+    fund(kInside, "Inside", Quotes({{"2024-01-05", 2}, {"2024-01-10", 5}, {"2024-01-11", 6}, {"2024-01-12", 7},
+                                    {"2024-01-17", 9}}));
+    fund(kOutside, "Outside", Quotes({{"2024-01-04", 1}, {"2024-01-10", 5}, {"2024-01-11", 6}, {"2024-01-12", 7},
+                                      {"2024-01-18", 10}}));
+    // No EUR rate on the 10th: the query drops that day and it is interpolated.
+    d.divises.push_back({"EUR", Quotes({{"2024-01-08", 2}, {"2024-01-09", 2}, {"2024-01-11", 2}, {"2024-01-12", 2}})});
+    db::AddUnitRates(d, "USD");
+    return d;
+}
+
+struct SeriesCase {
+    const char* name;
+    int32_t fund;
+    Date ldata;
+    int16_t nreturns;
+    std::vector<const char*> dates;
+    std::vector<double> preus;
+    std::vector<bool> itpl;
+    double pini;
+    const char* dini;
+    double pfin;
+    const char* dfin;
+    std::vector<std::string> lines;
+};
+
+class PriceTest : public AnalysisTest {
+protected:
+    static void SetUpTestSuite() { db_ = new TempFundDb(PriceCases()); }
+    static void TearDownTestSuite() { delete db_; }
+    static TempFundDb* db_;
+};
+TempFundDb* PriceTest::db_ = nullptr;
+
+TEST_F(PriceTest, SeriesFromTheDatabase) {
+    const Date sunday = Ymd(2024, 1, 14), tuesday = Ymd(2024, 1, 16);
+    const std::vector<const char*> week = {"2024-01-08", "2024-01-09", "2024-01-10", "2024-01-11", "2024-01-12"};
+    const std::vector<const char*> wed3 = {"2024-01-10", "2024-01-11", "2024-01-12"};
+    const std::vector<SeriesCase> cases = {
+        {"latest quote before, earliest after, outside window ignored", kEdges, sunday, 4, week,
+         {20, 21, 22, 23, 24}, {false, false, false, false, false}, 11, "2024-01-06", 30, "2024-01-13", {}},
+        {"edge day from pini, inner gap of two", kGaps, sunday, 4, week, {9, 10, 11, 12, 13},
+         {true, false, true, true, false}, 8, "2024-01-04", -1, "2024-01-17", {}},
+        {"last day without a later quote", kNoAfter, sunday, 4, week, {1, 2, 3, 4, -1},
+         {false, false, false, false, true}, -1, "2024-01-03", -1, "2024-01-17",
+         {"no es pot interpolar el preu del dia 12/01/2024 del fons NoAfter"}},
+        {"zero price refused and filled", kZero, sunday, 4, week, {10, 12, 14, 16, 18},
+         {false, false, true, false, false}, -1, "2024-01-03", -1, "2024-01-17",
+         {"Zero conté un preu negatiu -> 10/01/2024 - 0"}},
+        {"no quote in the window", kEmpty, sunday, 4, week, {-1, -1, -1, -1, -1}, {true, true, true, true, true}, -1,
+         "2024-01-03", -1, "2024-01-17", {"Empty no disposa de preus en aquestes dates"}},
+        {"converted at the day's rate, missing rate filled", kEuro, sunday, 4, week, {20, 22, 24, 26, 28},
+         {false, false, true, false, false}, -1, "2024-01-03", -1, "2024-01-17", {}},
+        {"grid over a weekend, Saturday quote ignored", kWeekend, tuesday, 4,
+         {"2024-01-10", "2024-01-11", "2024-01-12", "2024-01-15", "2024-01-16"}, {1, 2, 3, 4, 5},
+         {false, false, false, false, false}, 7, "2024-01-09", -1, "2024-01-21", {}},
+        {"Sunday, three days: window edges included", kInside, sunday, 2, wed3, {5, 6, 7}, {false, false, false}, 2,
+         "2024-01-05", 9, "2024-01-17", {}},
+        {"Sunday, three days: beyond the window excluded", kOutside, sunday, 2, wed3, {5, 6, 7},
+         {false, false, false}, -1, "2024-01-05", -1, "2024-01-17", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto def = BoundDefinition(db_->path(), 1, {c.fund});
+        def->ldata = c.ldata;
+        def->nreturns = c.nreturns;
+        classMyData2 s;
+        s.LoadProblem(*def);
+        ASSERT_EQ(s.nerrors, 0);
+        s.LoadPrices(*def);
+        ASSERT_EQ(s.nfons, 1);
+        const Serie S = s.get_series(1);
+        ASSERT_EQ(S.np, static_cast<int16_t>(c.dates.size()));
+        for (size_t j = 0; j < c.dates.size(); ++j) {
+            EXPECT_EQ(S.dates[j], Iso(c.dates[j])) << "day " << j + 1;
+            EXPECT_DOUBLE_EQ(S.preus[j], c.preus[j]) << "day " << j + 1;
+            EXPECT_EQ(S.itpl[j], c.itpl[j]) << "day " << j + 1;
+        }
+        EXPECT_EQ(S.pini, c.pini);
+        EXPECT_EQ(S.dini, Iso(c.dini));
+        EXPECT_EQ(S.pfin, c.pfin);
+        EXPECT_EQ(S.dfin, Iso(c.dfin));
+        EXPECT_EQ(Errors(s), c.lines);
+    }
+}
+
+TEST_F(PriceTest, StatusTextAndEventsOncePerFund) {
+    auto def = BoundDefinition(db_->path(), 1, {kEdges, kEuro});
+    def->ldata = Ymd(2024, 1, 14);
+    def->nreturns = 4;
+    classMyData2 s;
+    s.LoadProblem(*def);
+    host_.statuses.clear();
+    EXPECT_TRUE(s.LoadPrices(*def));
+    EXPECT_EQ(host_.statuses, (std::vector<std::string>{"rescatant historic de Edges", "rescatant historic de Euro"}));
+    EXPECT_EQ(host_.events, 2);
+}
+
+std::string EngineLine(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const db::Error& e) {
+        return "error: " + e.Description() + " " + std::to_string(e.Number());
+    }
+    return "no error";
+}
+
+TEST_F(PriceTest, EngineErrorsBecomeLines) {
+    // A row whose date does not convert: that row's line, the other rows stored.
+    {
+        TempFundDb damaged(PriceCases());
+        ExecSql(damaged.path(),
+                "UPDATE historic_fons SET data = '2024-01-0x' WHERE fons = 1 AND data = '2024-01-02';"
+                "INSERT INTO historic_divises (divisa, data, valor) VALUES ('USD', '2024-01-0x', 1)");
+        auto def = BoundDefinition(damaged.path(), 1, {kEdges});
+        def->ldata = Ymd(2024, 1, 14);
+        def->nreturns = 4;
+        classMyData2 s;
+        s.LoadProblem(*def);
+        EXPECT_FALSE(s.LoadPrices(*def));
+        EXPECT_EQ(Errors(s),
+                  std::vector<std::string>{EngineLine([] { db::AsDate(db::Value(std::string("2024-01-0x"))); })});
+        const Serie S = s.get_series(1);
+        EXPECT_EQ(S.preus, (std::vector<double>{20, 21, 22, 23, 24}));
+        EXPECT_EQ(S.pini, 11);
+    }
+    // A query the engine refuses: one line per fund, each fund still visited.
+    {
+        TempFundDb damaged(PriceCases());
+        ExecSql(damaged.path(), "DROP TABLE historic_divises");
+        host_.events = 0;
+        auto def = BoundDefinition(damaged.path(), 1, {kEdges, kGaps});
+        def->ldata = Ymd(2024, 1, 14);
+        def->nreturns = 4;
+        classMyData2 s;
+        s.LoadProblem(*def);
+        EXPECT_FALSE(s.LoadPrices(*def));
+        auto lines = Errors(s);
+        ASSERT_EQ(lines.size(), 2u);
+        for (const auto& l : lines) {
+            EXPECT_EQ(l.rfind("error: ", 0), 0u) << l;
+            EXPECT_NE(l.find("historic_divises"), std::string::npos) << l;
+        }
+        EXPECT_EQ(host_.events, 2);
+    }
+}
+
+struct GapCase {
+    const char* name;
+    std::vector<double> preus;
+    double pini, pfin;
+    std::vector<double> filled;
+    std::vector<int> failedDays;  // the day each line names, in order
+    bool answer;
+};
+
+TEST_F(AnalysisTest, InterpolationFillsShortGapsOnly) {
+    const std::vector<GapCase> cases = {
+        {"four missing days filled", {5, 10, -1, -1, -1, -1, 20, 25}, -1, -1, {5, 10, 12, 14, 16, 18, 20, 25}, {}, true},
+        {"five missing days: a line each", {5, 10, -1, -1, -1, -1, -1, 22}, -1, -1,
+         {5, 10, -1, -1, -1, -1, -1, 22}, {3, 4, 5, 6, 7}, false},
+        {"pini counts as one day before: four filled", {-1, -1, -1, -1, 10}, 5, -1, {6, 7, 8, 9, 10}, {}, true},
+        {"pini one day too far", {-1, -1, -1, -1, -1, 11}, 5, -1, {-1, -1, -1, -1, -1, 11}, {1, 2, 3, 4, 5}, false},
+        {"pfin fills the end", {10, 12, -1}, -1, 16, {10, 12, 14}, {}, true},
+        {"no earlier bound: lines name the first day", {-1, -1, 10, 11}, -1, -1, {-1, -1, 10, 11}, {1, 1}, false},
+        {"no bound at all: both ends per day", {-1, -1}, -1, -1, {-1, -1}, {1, 2, 1, 2}, false},
+        {"complete series unchanged", {3, 4, 5}, -1, -1, {3, 4, 5}, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        classMyData2 s;
+        Serie S;
+        S.nom = "F";
+        S.np = static_cast<int16_t>(c.preus.size());
+        for (int j = 0; j < S.np; ++j) S.dates.push_back(Ymd(2024, 1, 1) + j);  // days are only named here
+        S.preus = c.preus;
+        for (double p : c.preus) S.itpl.push_back(p == -1);
+        S.pini = c.pini;
+        S.pfin = c.pfin;
+        s.nfons = 1;
+        s.series = {S};
+        EXPECT_EQ(s.InterpolateSeries(1), c.answer);
+        const Serie& R = s.series[0];
+        std::vector<std::string> want;
+        for (int day : c.failedDays)
+            want.push_back("no es pot interpolar el preu del dia " + regional().FormatDate(S.dates[day - 1]) +
+                           " del fons F");
+        EXPECT_EQ(Errors(s), want);
+        for (size_t j = 0; j < c.preus.size(); ++j) {
+            EXPECT_DOUBLE_EQ(R.preus[j], c.filled[j]) << "day " << j + 1;
+            // Filled days and failed days stay flagged; quoted days do not.
+            EXPECT_EQ(R.itpl[j], c.preus[j] == -1) << "day " << j + 1;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace merivo::test
