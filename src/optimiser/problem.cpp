@@ -303,6 +303,6 @@ double Problem::ReturnToPeriod(double R) const { return R / (PeriodsPerYear(lag)
 
 double Problem::RiskToVariance(double S) const { return (S * S) / (PeriodsPerYear(lag) * 10000.0); }
 
-void Problem::ResetSolverState() {}
+void Problem::ResetSolverState() { BpmpdReset(); }
 
 }  // namespace merivo

@@ -155,14 +155,14 @@ std::string Problem::ExplainInfeasibility() const {
     // No row is impossible alone: find a smallest group that is, by dropping
     // each row in turn while the rest still admit no portfolio.
     if (lines.empty() && !candidates.empty()) {
-        const std::vector<double> zero(nn, 0.0);
+        const std::vector<double> ones(nn, 1.0);  // any bounded objective decides feasibility
         auto feasible = [&](const std::vector<int>& keep) {
             std::vector<Restriccio> rows;
             for (int j : keep) rows.push_back(rests[static_cast<size_t>(j - 1)]);
             if (budget) rows.push_back(rests[static_cast<size_t>(budget - 1)]);
             double objective = 0;
             std::vector<double> w(nn, 0.0);
-            return CallSolver(rows, static_cast<int>(rows.size()), false, objective, w, 0, &zero);
+            return CallSolver(rows, static_cast<int>(rows.size()), false, objective, w, 0, &ones);
         };
         std::vector<int> group = candidates;
         if (!feasible(group)) {

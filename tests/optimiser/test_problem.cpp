@@ -1,0 +1,389 @@
+// The constraint model, the error list, the LP/QP solves through the real
+// solver, the return row, the conversions and the feasibility check with its
+// explanation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "core/regional.h"
+#include "optimiser/problem.h"
+#include "problem_fixture.h"
+#include "support/recording_host.h"
+
+namespace merivo {
+namespace {
+
+using test::Diagonal;
+using test::Row;
+using test::Spec;
+
+constexpr const char* kReturnRow = "restriccio sobre la rendibilitat de la cartera";
+
+// Three funds, uncorrelated, variances 1, 4 and 9 (x 1e-4).
+Spec ThreeFunds() {
+    Spec s;
+    s.rendesp = {0.001, 0.002, 0.003};
+    s.cov = Diagonal({1e-4, 4e-4, 9e-4});
+    return s;
+}
+
+TEST(ErrorList, KeepsNinetyNineLinesThenTooManyErrors) {
+    Problem p;
+    EXPECT_EQ(p.nerrors, -1);
+    EXPECT_EQ(p.get_errors(1), "");
+    for (int i = 1; i <= 150; ++i) p.add_error("line " + std::to_string(i));
+    EXPECT_EQ(p.nerrors, 100);
+    EXPECT_EQ(p.errors.size(), 100u);
+    EXPECT_EQ(p.get_errors(1), "line 1");
+    EXPECT_EQ(p.get_errors(99), "line 99");
+    EXPECT_EQ(p.get_errors(100), "Too many errors!");
+    EXPECT_EQ(p.get_errors(0), "");
+    EXPECT_EQ(p.get_errors(101), "");
+}
+
+TEST(ConstraintModel, IsVoidRestriction) {
+    struct Case {
+        std::vector<double> coef;
+        double min, max;
+        bool isVoid;
+    } cases[] = {
+        {{0, 0, 0}, 0, 1, true},      // every portfolio satisfies it
+        {{0, 0, 0}, 0.2, 1, false},   // no portfolio does: kept, the check refuses it
+        {{0, 0, 0}, -1, 0, true},
+        {{0, 0, 0}, 0, 0, true},
+        {{0, 0, 0}, -0.5, -0.1, false},
+        {{}, 0, 1, true},
+        {{0, 1e-300, 0}, 0, 1, false},
+        {{0, 0, 0}, std::nan(""), 1, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Problem::IsVoidRestriction(Row("r", c.coef, c.min, c.max)), c.isVoid)
+            << c.min << " .. " << c.max;
+}
+
+TEST(ConstraintModel, AccessorsReadDefaultsOutOfRangeAndIgnoreWritesThere) {
+    Problem p;
+    test::Load(p, ThreeFunds());
+    p.pessos = {0.2, 0.3, 0.5};
+    // Reads in range, and the covariance divided by factor.
+    EXPECT_DOUBLE_EQ(p.get_rendesp(2), 0.002);
+    EXPECT_DOUBLE_EQ(p.get_pessos(3), 0.5);
+    EXPECT_DOUBLE_EQ(p.get_pmax(1), 1.0);
+    EXPECT_NEAR(p.get_covar(3, 3), 9e-4, 1e-18);
+    EXPECT_NE(p.factor, 1.0);
+    p.set_covar(1, 2, 2e-4);
+    EXPECT_DOUBLE_EQ(p.cov(1, 2), 2e-4 * p.factor);
+
+    for (int i : {0, -1, 4, 32767}) {
+        EXPECT_EQ(p.get_rendesp(i), 0.0) << i;
+        EXPECT_EQ(p.get_pessos(i), 0.0) << i;
+        EXPECT_EQ(p.get_pmin(i), 0.0) << i;
+        EXPECT_EQ(p.get_pmax(i), 0.0) << i;
+        EXPECT_EQ(p.get_covar(i, 1), 0.0) << i;
+        EXPECT_EQ(p.get_covar(1, i), 0.0) << i;
+        p.set_rendesp(i, 7);
+        p.set_pessos(i, 7);
+        p.set_pmin(i, 7);
+        p.set_pmax(i, 7);
+        p.set_covar(i, i, 7);
+    }
+    EXPECT_EQ(p.rendesp, (std::vector<double>{0.001, 0.002, 0.003}));
+    EXPECT_EQ(p.pessos, (std::vector<double>{0.2, 0.3, 0.5}));
+    EXPECT_EQ(p.pmin, std::vector<double>(3, 0.0));
+    EXPECT_EQ(p.pmax, std::vector<double>(3, 1.0));
+
+    // Rows: 1 ... nrests; outside, the placeholder with nfons zero coefficients.
+    for (int i : {0, 2, -3}) {
+        Restriccio v = p.get_rests(i);
+        EXPECT_EQ(v.nom, "void restriction") << i;
+        EXPECT_EQ(v.n, 3);
+        EXPECT_EQ(v.min, 0.0);
+        EXPECT_EQ(v.max, 0.0);
+        EXPECT_EQ(v.coef, std::vector<double>(3, 0.0));
+    }
+    p.set_rests(2, Row("x", {1, 1, 1}, 0, 0));
+    EXPECT_EQ(p.rests.size(), 1u);
+
+    // Points: the bounds of punts; outside, an empty point.
+    p.punts.assign(2, Cartera{1.5, 2.5, {1, 0, 0}});
+    EXPECT_EQ(p.get_punts(1).rend, 1.5);
+    EXPECT_TRUE(p.get_punts(2).pessos.empty());
+    EXPECT_EQ(p.get_punts(-1).rend, 0.0);
+    p.set_punts(2, Cartera{9, 9, {}});
+    EXPECT_EQ(p.punts.size(), 2u);
+}
+
+TEST(ConstraintModel, RecordCopiesNeverShareStorage) {
+    Problem p;
+    test::Load(p, ThreeFunds());
+    Restriccio r = p.get_rests(1);
+    r.coef[0] = 42;
+    EXPECT_EQ(p.rests[0].coef[0], 1.0);
+    Restriccio mine = Row("mine", {1, 2, 3}, 0, 1);
+    p.set_rests(1, mine);
+    mine.coef[1] = 99;
+    EXPECT_EQ(p.rests[0].coef[1], 2.0);
+
+    p.punts.assign(1, Cartera{1, 2, {0.5, 0.5, 0}});
+    Cartera c = p.get_punts(0);
+    c.pessos[0] = 7;
+    EXPECT_EQ(p.punts[0].pessos[0], 0.5);
+    Cartera d{3, 4, {1, 0, 0}};
+    p.set_punts(0, d);
+    d.pessos[0] = 8;
+    EXPECT_EQ(p.punts[0].pessos[0], 1.0);
+}
+
+TEST(Conversions, TwoHundredSixtyTradingDays) {
+    Problem p;
+    p.lag = 5;
+    EXPECT_NEAR(p.AnnualReturn(0.001), 5.2, 1e-12);
+    EXPECT_NEAR(p.ReturnToPeriod(5.2), 0.001, 1e-15);
+    EXPECT_NEAR(p.AnnualRisk(1e-4), 100 * std::sqrt(1e-4 * 52), 1e-12);
+    for (double lag : {1.0, 5.0, 20.0, 260.0}) {
+        p.lag = lag;
+        for (double x : {0.0, 3.7, -12.5, 150.0}) {
+            EXPECT_NEAR(p.AnnualReturn(p.ReturnToPeriod(x)), x, 1e-12) << lag;
+            EXPECT_NEAR(p.AnnualRisk(p.RiskToVariance(std::fabs(x))), std::fabs(x), 1e-12) << lag;
+        }
+    }
+    // Rounding can leave a variance a hair below zero: that is no risk, not NaN.
+    EXPECT_EQ(p.AnnualRisk(-1e-20), 0.0);
+    p.lag = 0;
+    EXPECT_THROW(p.AnnualReturn(1), std::domain_error);
+    EXPECT_THROW(p.RiskToVariance(1), std::domain_error);
+}
+
+TEST(Portfolio, ReturnAndVarianceOfAWeightVector) {
+    Problem p;
+    Spec s = ThreeFunds();
+    s.cov[0][1] = s.cov[1][0] = 1e-4;
+    test::Load(p, s);
+    const std::vector<double> w{0.5, 0.5, 0};
+    EXPECT_NEAR(Problem::PortfolioReturn(p.rendesp, w), 0.0015, 1e-18);
+    EXPECT_NEAR(p.PortfolioVariance(w), 0.25e-4 + 1e-4 + 0.5e-4, 1e-18);
+    EXPECT_EQ(Problem::PortfolioReturn(p.rendesp, {}), 0.0);
+    EXPECT_EQ(p.PortfolioVariance({}), 0.0);
+}
+
+TEST(ReturnRow, AddSetRemove) {
+    Problem p;
+    Spec s = ThreeFunds();
+    s.rows = {Row("renda variable", {1, 1, 0}, 0, 0.8)};
+    test::Load(p, s);
+    p.rvalue = 5.2;
+    p.AddReturnRestriction();
+    ASSERT_EQ(p.nrests, 3);
+    EXPECT_EQ(p.rests[2].nom, kReturnRow);
+    EXPECT_EQ(p.rests[2].coef, p.rendesp);
+    EXPECT_NEAR(p.rests[2].min, 0.001, 1e-15);
+
+    // A second add moves the row already there.
+    p.rvalue = 10.4;
+    p.AddReturnRestriction();
+    ASSERT_EQ(p.nrests, 3);
+    EXPECT_EQ(p.rests.size(), 3u);
+    EXPECT_NEAR(p.rests[2].min, 0.002, 1e-15);
+    EXPECT_NEAR(p.rests[2].max, 0.002, 1e-15);
+
+    p.SetReturnRestriction(0.001, 0.003);
+    EXPECT_EQ(p.rests[2].min, 0.001);
+    EXPECT_EQ(p.rests[2].max, 0.003);
+
+    // Rows after the return row move up when it goes.
+    p.rests.push_back(Row("darrera", {0, 0, 1}, 0, 1));
+    p.nrests = 4;
+    p.RemoveReturnRestriction();
+    ASSERT_EQ(p.nrests, 3);
+    EXPECT_EQ(p.rests[2].nom, "darrera");
+    EXPECT_EQ(p.rests[2].coef, (std::vector<double>{0, 0, 1}));
+
+    // Without a return row, remove and set change nothing.
+    const auto before = p.rests;
+    p.RemoveReturnRestriction();
+    p.SetReturnRestriction(1, 2);
+    EXPECT_EQ(p.nrests, 3);
+    ASSERT_EQ(p.rests.size(), before.size());
+    for (size_t j = 0; j < before.size(); ++j) {
+        EXPECT_EQ(p.rests[j].nom, before[j].nom);
+        EXPECT_EQ(p.rests[j].min, before[j].min);
+        EXPECT_EQ(p.rests[j].coef, before[j].coef);
+    }
+}
+
+TEST(Solves, LinearProgrammeMaximisesAndMinimisesTheReturn) {
+    Problem p;
+    Spec s = ThreeFunds();
+    s.pmax = {1, 1, 0.6};
+    test::Load(p, s);
+    std::vector<double> w(3, 0.0);
+    double obj = 0;
+    bool ok = false;
+    int32_t mode = 1;
+    p.SolveLP(obj, w, mode, ok);
+    ASSERT_TRUE(ok);
+    EXPECT_NEAR(obj, 0.6 * 0.003 + 0.4 * 0.002, 1e-12);  // positive: the maximum itself
+    EXPECT_LT(test::MaxDiff(w, {0, 0.4, 0.6}), 1e-9);
+    mode = 0;
+    p.SolveLP(obj, w, mode, ok);
+    ASSERT_TRUE(ok);
+    EXPECT_NEAR(obj, 0.001, 1e-12);
+    EXPECT_LT(test::MaxDiff(w, {1, 0, 0}), 1e-9);
+}
+
+TEST(Solves, QuadraticObjectiveIsTheUnscaledVarianceWhateverTheFactor) {
+    Spec s;
+    s.rendesp = {0.001, 0.002};
+    s.cov = {{1e-4, 0}, {0, 4e-4}};
+    for (double factor : {1.0, 500.0, 1000.0 / 4e-4}) {
+        Problem p;
+        test::Load(p, s);
+        p.factor = factor;
+        for (size_t k = 0; k < 4; ++k) p.covar[k] = s.cov[k / 2][k % 2] * factor;
+        std::vector<double> w(2, 0.0);
+        double v = 0;
+        bool ok = false;
+        int32_t mode = 0;
+        p.SolveQP(v, w, mode, ok);
+        ASSERT_TRUE(ok) << factor;
+        // Closed form for two uncorrelated funds: w1 = b / (a + b).
+        EXPECT_LT(test::MaxDiff(w, {0.8, 0.2}), 1e-9) << factor;
+        EXPECT_NEAR(v, 0.8e-4, 1e-13) << factor;
+        EXPECT_NEAR(v, p.PortfolioVariance(w), 1e-13) << factor;
+    }
+}
+
+TEST(Solves, AFailedSolveKeepsTheWeightsAndNeverGivesNaN) {
+    struct Case {
+        const char* what;
+        void (*spoil)(Problem&);
+    } cases[] = {
+        {"row max below min", [](Problem& p) { p.rests.insert(p.rests.begin(), Row("x", {1, 0, 0}, 0.6, 0.4)); }},
+        {"zero row 0.2 .. 1", [](Problem& p) { p.rests.insert(p.rests.begin(), Row("x", {0, 0, 0}, 0.2, 1)); }},
+        {"bounds below the budget", [](Problem& p) { p.pmax = {0.3, 0.3, 0.3}; }},
+        {"NaN return", [](Problem& p) { p.rendesp[1] = std::nan(""); }},
+        {"NaN covariance", [](Problem& p) { p.covar[4] = std::nan(""); }},
+    };
+    for (const auto& c : cases) {
+        Problem p;
+        test::Load(p, ThreeFunds());
+        c.spoil(p);
+        p.nrests = static_cast<int16_t>(p.rests.size());
+        const std::vector<double> before{0.25, 0.25, 0.5};
+        for (bool quadratic : {false, true}) {
+            // The QP does not read the returns, the LP not the covariance.
+            if ((std::string(c.what) == "NaN return" && quadratic) ||
+                (std::string(c.what) == "NaN covariance" && !quadratic))
+                continue;
+            std::vector<double> w = before;
+            double obj = 0;
+            bool ok = true;
+            int32_t mode = quadratic ? 0 : 1;
+            if (quadratic)
+                p.SolveQP(obj, w, mode, ok);
+            else
+                p.SolveLP(obj, w, mode, ok);
+            EXPECT_FALSE(ok) << c.what << (quadratic ? " QP" : " LP");
+            EXPECT_EQ(w, before) << c.what;
+            EXPECT_TRUE(std::isfinite(obj)) << c.what;
+        }
+    }
+}
+
+struct FeasibilityCase {
+    const char* what;
+    void (*shape)(Spec&);
+    bool feasible;
+    std::string explanation;  // after the first line and a blank line
+};
+
+TEST(CheckRestrictions, RefusesImpossibleSetsAndSaysWhy) {
+    SetRegional(Regional{});
+    const FeasibilityCase cases[] = {
+        {"feasible rows", [](Spec& s) { s.rows = {Row("renda variable", {1, 1, 0}, 0.2, 0.6)}; }, true, ""},
+        {"kept all-zero row",
+         [](Spec& s) { s.rows = {Row("buida", {0, 0, 0}, 0.2, 1)}; },
+         false,
+         "la restricció \"buida\" només pot valer entre 0.0 % i 0.0 % amb els límits de pes dels fons, fora del seu "
+         "interval de 20.0 % a 100.0 %"},
+        {"minimum weights above the budget",
+         [](Spec& s) { s.pmin = {0.5, 0.4, 0.3}; },
+         false,
+         "la suma dels pesos mínims dels fons és del 120.0 %, per sobre del 100.0 %"},
+        {"maximum weights below the budget",
+         [](Spec& s) { s.pmax = {0.3, 0.3, 0.3}; },
+         false,
+         "la suma dels pesos màxims dels fons és del 90.0 %, per sota del 100.0 %"},
+        {"row range outside its limits under bounds and budget",
+         [](Spec& s) {
+             s.pmax = {0.5, 0.5, 0.5};
+             s.rows = {Row("fons 1 i 2", {1, 1, 0}, 0, 0.4)};
+         },
+         false,
+         "la restricció \"fons 1 i 2\" només pot valer entre 50.0 % i 100.0 % amb els límits de pes dels fons, fora "
+         "del seu interval de 0.0 % a 40.0 %"},
+        {"row with its minimum above its maximum",
+         [](Spec& s) { s.rows = {Row("al revés", {1, 0, 0}, 0.6, 0.4)}; },
+         false,
+         "la restricció \"al revés\" té el mínim (60.0 %) per sobre del màxim (40.0 %)"},
+        {"fund bounds crossed",
+         [](Spec& s) {
+             s.pmin = {0, 0.5, 0};
+             s.pmax = {1, 0.4, 1};
+         },
+         false,
+         "fons 2: el pes mínim (50.0 %) és superior al pes màxim (40.0 %)"},
+        {"two rows that clash only together",
+         [](Spec& s) {
+             s.rows = {Row("A", {1, 0, 0}, 0.6, 1), Row("C", {0, 0, 1}, 0, 1), Row("B", {1, 1, 0}, 0, 0.5)};
+         },
+         false,
+         "les restriccions \"A\" i \"B\" no es poden complir alhora amb els límits de pes dels fons"},
+    };
+    for (const auto& c : cases) {
+        test::RecordingHost host;
+        Spec s = ThreeFunds();
+        c.shape(s);
+        Problem p;
+        test::Load(p, s);
+        p.pessos = {0.1, 0.2, 0.7};
+        EXPECT_EQ(p.CheckRestrictions(), c.feasible) << c.what;
+        EXPECT_EQ(p.rendesp, std::vector<double>(3, 0.0)) << c.what;
+        EXPECT_EQ(p.pessos, (std::vector<double>{0.1, 0.2, 0.7})) << c.what;
+        EXPECT_EQ(p.nerrors, 0) << c.what;
+        if (c.feasible) {
+            EXPECT_TRUE(host.messages.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(host.messages.size(), 1u) << c.what;
+        EXPECT_EQ(host.messages[0].text, "error: les restriccions no es poden satisfer\n\n" + c.explanation) << c.what;
+        EXPECT_EQ(host.messages[0].caption, "Tarquel");
+        EXPECT_EQ(host.messages[0].buttons, Buttons::OK);
+    }
+}
+
+TEST(CheckRestrictions, ExplanationUsesTheDecimalSeparatorAndTheFundNames) {
+    struct Named : Problem {
+        std::string FundName(int i) const override { return i == 2 ? "Fons Renda Fixa" : "altre"; }
+    };
+    Regional r;
+    r.decimal = ",";
+    SetRegional(r);
+    test::RecordingHost host;
+    Spec s = ThreeFunds();
+    s.pmin = {0, 0.255, 0};
+    s.pmax = {1, 0.125, 1};
+    Named p;
+    test::Load(p, s);
+    EXPECT_FALSE(p.CheckRestrictions());
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text,
+              "error: les restriccions no es poden satisfer\n\nFons Renda Fixa: el pes mínim (25,5 %) és superior al "
+              "pes màxim (12,5 %)");
+    SetRegional(Regional{});
+}
+
+}  // namespace
+}  // namespace merivo
