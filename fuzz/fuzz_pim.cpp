@@ -1,0 +1,34 @@
+// links: merivo_model merivo_db merivo_core
+// The document file reader on any bytes: it must refuse or read, never crash
+// or hang, and what it reads must write out and read back to the same checksum.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "core/host.h"
+#include "model/classMyData1.h"
+#include "model/pimfile.h"
+#include "model/protect.h"
+
+using namespace merivo;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // A sealed password in the input must not touch the user's own key.
+    char tmpl[] = "/tmp/fuzz_pim.XXXXXX";
+    if (char* dir = mkdtemp(tmpl)) SetKeyFilePath(std::string(dir) + "/key");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    classMyData1 d{classMyData1::NoBind{}};
+    d.nomdoc = "fuzz.PIM";
+    if (ReadPIMText(d, std::string_view(reinterpret_cast<const char*>(data), size)) != kYes) return 0;
+    const std::string again = FormatPIM(d);
+    classMyData1 e{classMyData1::NoBind{}};
+    if (ReadPIMText(e, again) != kYes) __builtin_trap();
+    if (ChecksumText(Checksum(d)) != ChecksumText(Checksum(e))) __builtin_trap();
+    // A sealed password differs on every write (a fresh nonce); all else is stable.
+    if (ProtectConnectPassword(d.connectstring) == d.connectstring && FormatPIM(e) != again) __builtin_trap();
+    return 0;
+}
