@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "db/engine.h"
+#include "model/fundquery.h"
 #include "db/funddb_import.h"
 #include "db/funddb_writer.h"
 #include "support/funddb_fixture.h"
@@ -35,10 +36,7 @@ void BM_PriceQueryPerFund(benchmark::State& state) {
     std::vector<int64_t> ids;
     for (auto rs = d->OpenRecordset("SELECT idfons FROM fons"); !rs->Eof(); rs->MoveNext())
         ids.push_back(db::AsInt(rs->Field(0)));
-    const std::string sql =
-        "SELECT h1.data AS data, h1.valor*h2.valor AS valor FROM historic_divises AS h2 INNER JOIN (fons AS f1 "
-        "INNER JOIN historic_fons AS h1 ON f1.idfons = h1.fons) ON h2.divisa = f1.divisa WHERE f1.idfons = ? AND "
-        "h1.data = h2.data AND h1.data BETWEEN ? AND ? ORDER BY 1";
+    const std::string sql = PriceQuerySql();
     const Date to = Date::FromYmd(2018, 4, 11), from = to - 372;
     long rows = 0;
     for (auto _ : state) {

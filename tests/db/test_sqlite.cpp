@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "db/engine.h"
+#include "model/fundquery.h"
 #include "db/sqlite_backend.h"
 #include "support/funddb_fixture.h"
 
@@ -110,10 +111,7 @@ TEST_F(SqliteEngine, ParametersAreBoundNotPasted) {
 
     // Dates bind as ISO text and compare with the stored 'YYYY-MM-DD'; the
     // same (cached) statement rebinds cleanly each time.
-    const std::string prices =
-        "SELECT h1.data AS data, h1.valor*h2.valor AS valor FROM historic_divises AS h2 INNER JOIN (fons AS f1 "
-        "INNER JOIN historic_fons AS h1 ON f1.idfons = h1.fons) ON h2.divisa = f1.divisa WHERE f1.idfons = ? AND "
-        "h1.data = h2.data AND h1.data BETWEEN ? AND ? ORDER BY 1";
+    const std::string prices = PriceQuerySql();
     struct Case {
         int64_t fund;
         Date from, to;

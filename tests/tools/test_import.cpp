@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "db/engine.h"
+#include "model/fundquery.h"
 #include "db/funddb_import.h"
 #include "support/funddb_fixture.h"
 
@@ -306,10 +307,7 @@ TEST(SampleDatabase, HoldsManagersFundsAndConvertsEuroPricesBack) {
     EXPECT_GT(count("SELECT count(*) FROM historic_divises WHERE divisa = 'EUR'"), 7000);
 
     // The price query gives back stock_prices.csv's value, for EUR funds too.
-    const std::string sql =
-        "SELECT h1.data AS data, h1.valor*h2.valor AS valor FROM historic_divises AS h2 INNER JOIN (fons AS f1 "
-        "INNER JOIN historic_fons AS h1 ON f1.idfons = h1.fons) ON h2.divisa = f1.divisa WHERE f1.idfons = ? AND "
-        "h1.data = h2.data AND h1.data BETWEEN ? AND ? ORDER BY 1";
+    const std::string sql = PriceQuerySql();
     auto funds = d->OpenRecordset("SELECT idfons, nom, divisa FROM fons ORDER BY nom");
     int eur = 0;
     for (; !funds->Eof(); funds->MoveNext()) {
