@@ -316,7 +316,15 @@ double Checksum(const classMyData1& d) {
 
 std::string FormatPIM(const classMyData1& d) {
     std::string connect = d.connectstring;
-    if (IsOdbcText(d.tdb, connect)) connect = ProtectConnectPassword(connect);
+    if (IsOdbcText(d.tdb, connect)) {
+        connect = ProtectConnectPassword(d.connectstring);
+        // A text whose password item the reader would not find again (a
+        // malformed connection text) must not be written: the file would not open.
+        bool failed = false;
+        if (UnprotectConnectPassword(connect, &failed) != d.connectstring || failed)
+            throw FileError("La contrasenya del text de connexió ODBC no es pot desar protegida: el text de connexió "
+                            "no té la forma esperada");
+    }
     WriterSink w;
     Walk(d, connect, 0, w);
     w.Text("");  // reserved

@@ -195,6 +195,32 @@ TEST_F(PimTest, TextsTheOldFormCannotHoldReadBackExactly) {
     ExpectSameDefinition(d, back);
 }
 
+TEST_F(PimTest, OddConnectionTextsEitherReadBackOrAreNotSaved) {
+    const std::vector<std::string> texts = {
+        "ODBC;DSN=Fons;UID=u;PWD={a;b}c;Database=hist;",  // braces, then more text
+        "ODBC;DSN=Fons;PWD={x}}y};",                      // an escaped brace
+        "DSN=Fons;pwd=low;PWD=up;",                         // two password items
+        "ODBC;DSN=Fons;PWD=",                               // no closing ;
+        "ODBC;DSN=Fons;PWD=\"q\";",                         // a quote in the password
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text);
+        host_.messages.clear();
+        classMyData1 d{classMyData1::NoBind{}};
+        test::FillSample(d, 1, 1, text, 2);
+        const std::string path = dir_.File("odd.PIM");
+        std::remove(path.c_str());
+        if (WritePIM(d, path) != kYes) {
+            EXPECT_EQ(host_.messages.size(), 1u);
+            EXPECT_FALSE(std::ifstream(path).good());
+            continue;
+        }
+        classMyData1 back{classMyData1::NoBind{}};
+        ASSERT_EQ(ReadPIMText(back, ReadBytes(path)), kYes);
+        EXPECT_EQ(back.connectstring, text);
+    }
+}
+
 TEST_F(PimTest, HeaderDifferingInAnyCharacterIsNotAPimFile) {
     classMyData1 d{classMyData1::NoBind{}};
     test::FillSample(d, 2, 1);
