@@ -1,0 +1,433 @@
+// The six problem types on small problems with known answers, through the
+// real solver.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "optimiser/bpmpd.h"
+#include "optimiser/problem.h"
+#include "problem_fixture.h"
+#include "support/recording_host.h"
+
+namespace merivo {
+namespace {
+
+using test::Diagonal;
+using test::MaxDiff;
+using test::Row;
+using test::Spec;
+
+constexpr const char* kSolved = "trobada solució óptima!";
+
+// Two uncorrelated funds, variances 1 and 4 (x 1e-4): the minimum-variance
+// portfolio is 80/20 with return 0.0012, the maximum return all in fund 2.
+Spec TwoFunds() {
+    Spec s;
+    s.rendesp = {0.001, 0.002};
+    s.cov = Diagonal({1e-4, 4e-4});
+    return s;
+}
+
+// Variance of the two-fund portfolio whose return is r (the return fixes it).
+double TwoFundVariance(double r) {
+    const double w2 = (r - 0.001) / 0.001, w1 = 1 - w2;
+    return w1 * w1 * 1e-4 + w2 * w2 * 4e-4;
+}
+
+// An rvalue whose period return is exactly r, so a target can sit on an end.
+double ExactAnnualReturn(const Problem& p, double r) {
+    double R = p.AnnualReturn(r);
+    for (int k = 0; k < 64 && p.ReturnToPeriod(R) != r; ++k)
+        R = std::nextafter(R, p.ReturnToPeriod(R) < r ? 1e300 : -1e300);
+    return R;
+}
+
+TEST(Extremes, OneFundIsBothEnds) {
+    test::RecordingHost host;
+    Spec s;
+    s.rendesp = {0.0008};
+    s.cov = {{2e-4}};
+    Problem a, b;
+    test::Load(a, s);
+    test::Load(b, s);
+    EXPECT_TRUE(a.MaxReturn());
+    EXPECT_TRUE(b.MinRisk());
+    EXPECT_EQ(a.nerrors, 0);
+    EXPECT_EQ(b.nerrors, 0);
+    EXPECT_NEAR(a.pessos[0], 1.0, 1e-12);
+    EXPECT_NEAR(b.pessos[0], 1.0, 1e-12);
+    EXPECT_NEAR(a.rend, b.rend, 1e-9);
+    EXPECT_NEAR(a.risc, b.risc, 1e-9);
+    EXPECT_NEAR(a.rend, 0.0008 * 52 * 100, 1e-9);
+    EXPECT_NEAR(a.risc, std::sqrt(2e-4 * 52) * 100, 1e-9);
+    EXPECT_EQ(a.info, kSolved);
+}
+
+TEST(Extremes, MaximumReturnFillsFundsInFallingOrderOfReturn) {
+    test::RecordingHost host;
+    Spec s;
+    s.rendesp = {0.001, 0.004, 0.002, 0.005, 0.003};
+    s.cov = Diagonal({1e-4, 2e-4, 3e-4, 4e-4, 5e-4});
+    s.pmax = {0.3, 0.25, 0.5, 0.2, 0.4};
+    Problem p;
+    test::Load(p, s);
+    EXPECT_TRUE(p.MaxReturn());
+    const std::vector<double> greedy{0, 0.25, 0.15, 0.2, 0.4};
+    EXPECT_LT(MaxDiff(p.pessos, greedy), 1e-9);
+    EXPECT_NEAR(p.rend, p.AnnualReturn(Problem::PortfolioReturn(s.rendesp, greedy)), 1e-9);
+    EXPECT_NEAR(p.risc, p.AnnualRisk(p.PortfolioVariance(greedy)), 1e-9);
+}
+
+TEST(Extremes, MinimumRiskReportsTheReturnOfTheMinimumVariancePortfolio) {
+    test::RecordingHost host;
+    Problem p;
+    test::Load(p, TwoFunds());
+    // A return row left by an earlier search never constrains the next one.
+    p.rvalue = 10;
+    p.AddReturnRestriction();
+    EXPECT_TRUE(p.MinRisk());
+    EXPECT_EQ(p.nrests, 1);
+    EXPECT_LT(MaxDiff(p.pessos, {0.8, 0.2}), 1e-9);
+    EXPECT_NEAR(p.rend, p.AnnualReturn(0.0012), 1e-9);
+    EXPECT_NEAR(p.risc, p.AnnualRisk(0.8e-4), 1e-9);
+}
+
+TEST(Extremes, FindExtremesGivesPerPeriodFigures) {
+    test::RecordingHost host;
+    Problem p;
+    test::Load(p, TwoFunds());
+    Cartera vmin, emax;
+    bool ok = false;
+    p.FindExtremes(vmin, emax, ok);
+    ASSERT_TRUE(ok);
+    EXPECT_NEAR(vmin.rend, 0.0012, 1e-13);
+    EXPECT_NEAR(vmin.risc, 0.8e-4, 1e-13);
+    EXPECT_NEAR(emax.rend, 0.002, 1e-13);
+    EXPECT_NEAR(emax.risc, 4e-4, 1e-13);
+    EXPECT_LT(MaxDiff(emax.pessos, {0, 1}), 1e-9);
+}
+
+TEST(FixedReturn, TargetsBelowAboveInsideAndAtEachEnd) {
+    struct Case {
+        const char* what;
+        double period;  // target return per period
+        std::string info;
+        std::vector<double> weights;
+    } cases[] = {
+        {"below the minimum-variance return", 0.0011,
+         "rendibilitat inferior a la minima rendibilitat asolible, es proporciona minima risc", {0.8, 0.2}},
+        {"above the maximum return", 0.0021,
+         "rendibilitat superior a la maxima rendibilitat asolible, es proporciona maxima rendibilitat", {0, 1}},
+        {"inside", 0.0015, kSolved, {0.5, 0.5}},
+        {"at the minimum-variance end", 0.0012, kSolved, {0.8, 0.2}},
+        {"at the maximum-return end", 0.002, kSolved, {0, 1}},
+    };
+    for (const auto& c : cases) {
+        test::RecordingHost host;
+        Problem p;
+        test::Load(p, TwoFunds());
+        double target = c.period;
+        if (c.period == 0.0012 || c.period == 0.002) {  // the ends exactly as the solver finds them
+            Cartera vmin, emax;
+            bool ok = false;
+            p.FindExtremes(vmin, emax, ok);
+            target = c.period == 0.002 ? emax.rend : vmin.rend;
+        }
+        p.rvalue = ExactAnnualReturn(p, target);
+        EXPECT_TRUE(p.MinRiskFixedReturn()) << c.what;
+        EXPECT_EQ(p.nerrors, 0) << c.what << ": " << p.get_errors(1);
+        EXPECT_EQ(p.info, c.info) << c.what;
+        EXPECT_LT(MaxDiff(p.pessos, c.weights), 1e-8) << c.what;
+        const double r = Problem::PortfolioReturn(p.rendesp, c.weights);
+        EXPECT_NEAR(p.rend, p.AnnualReturn(r), 1e-7) << c.what;
+        EXPECT_NEAR(p.risc, p.AnnualRisk(TwoFundVariance(r)), 1e-7) << c.what;
+        EXPECT_EQ(p.nrests, 1) << c.what;  // the return row is gone again
+    }
+}
+
+TEST(FixedRisk, TargetsOutsideTheFrontierGiveTheNearestEnd) {
+    struct Case {
+        double annualRisk;
+        std::string info;
+        std::vector<double> weights;
+    } cases[] = {
+        {200.0, "risc superior al màxim risc asolible, es proporciona la rendibilitat mes alta que es pot asolir",
+         {0, 1}},
+        {1.0, "risc inferior al minim risc asolible, es proporciona el risc mes baix que es pot asolir", {0.8, 0.2}},
+    };
+    for (const auto& c : cases) {
+        test::RecordingHost host;
+        Problem p;
+        test::Load(p, TwoFunds());
+        p.rvalue = c.annualRisk;
+        EXPECT_TRUE(p.MaxReturnFixedRisk());
+        EXPECT_EQ(p.info, c.info);
+        EXPECT_LT(MaxDiff(p.pessos, c.weights), 1e-9);
+        EXPECT_EQ(host.events, 0);
+    }
+}
+
+TEST(FixedRisk, InsideTheFrontierFindsTheReturnOfThatRisk) {
+    // Targets: the risk of the first bisection point (return 0.0016: the
+    // search still takes three steps) and that of return 0.0013.
+    for (double r : {0.0016, 0.0013, 0.00195}) {
+        test::RecordingHost host;
+        Problem p;
+        test::Load(p, TwoFunds());
+        p.rvalue = p.AnnualRisk(TwoFundVariance(r));
+        EXPECT_TRUE(p.MaxReturnFixedRisk()) << r;
+        EXPECT_EQ(p.nerrors, 0) << p.get_errors(1);
+        EXPECT_EQ(p.info, kSolved);
+        EXPECT_NEAR(p.risc, p.rvalue, 1e-6) << r;
+        EXPECT_NEAR(p.rend, p.AnnualReturn(r), 1e-5) << r;
+        const double w2 = (r - 0.001) / 0.001;
+        EXPECT_LT(MaxDiff(p.pessos, {1 - w2, w2}), 1e-6) << r;
+        EXPECT_GE(host.events, 3) << r;
+        EXPECT_LE(host.events, 120) << r;
+        EXPECT_EQ(p.nrests, 1);
+    }
+}
+
+TEST(FixedRisk, FlatFrontierEndsTheBisectionAfterThreeSteps) {
+    // Equal returns: both ends have return 0, so lo and hi never differ in
+    // return; the secant then stops as soon as two variances are equal.
+    test::RecordingHost host;
+    Spec s;
+    s.rendesp = {0, 0, 0};
+    s.cov = Diagonal({1e-4, 4e-4, 9e-4});
+    Problem probe;
+    test::Load(probe, s);
+    Cartera vmin, emax;
+    bool ok = false;
+    probe.FindExtremes(vmin, emax, ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(probe.nerrors, 0) << probe.get_errors(1);
+    ASSERT_GT(emax.risc, vmin.risc * 1.01) << "the test needs the maximum-return end above the minimum risk";
+
+    Problem p;
+    test::Load(p, s);
+    p.rvalue = p.AnnualRisk((vmin.risc + emax.risc) / 2);
+    EXPECT_TRUE(p.MaxReturnFixedRisk());
+    EXPECT_EQ(p.nerrors, 0) << p.get_errors(1);
+    // Three bisection steps and two secant steps, all on the minimum-variance portfolio.
+    EXPECT_EQ(host.events, 5);
+    EXPECT_LT(MaxDiff(p.pessos, vmin.pessos), 1e-9);
+    EXPECT_NEAR(p.risc, p.AnnualRisk(vmin.risc), 1e-9);
+}
+
+TEST(FixedRisk, AnUnreachableRiskStopsTheBisectionAtOneHundredSteps) {
+    // Funds 2 and 3 share the highest return (0): the linear solve may end
+    // anywhere on that edge, above the least variance there (80/20, 0.8e-4).
+    // A risk between the two lies on no frontier point, so the bisection
+    // closes in on return 0 from below without reaching the risk.
+    test::RecordingHost host;
+    Spec s;
+    s.rendesp = {-0.001, 0, 0};
+    s.cov = Diagonal({1e-4, 1e-4, 4e-4});
+    Problem probe;
+    test::Load(probe, s);
+    Cartera vmin, emax;
+    bool ok = false;
+    probe.FindExtremes(vmin, emax, ok);
+    ASSERT_TRUE(ok);
+    ASSERT_GT(emax.risc, 0.81e-4) << "the test needs the linear solve off the least-variance point";
+
+    Problem p;
+    test::Load(p, s);
+    p.rvalue = p.AnnualRisk((0.8e-4 + emax.risc) / 2);
+    EXPECT_TRUE(p.MaxReturnFixedRisk());
+    EXPECT_EQ(p.nerrors, 0) << p.get_errors(1);
+    EXPECT_GT(host.events, 100);  // 100 bisection steps, then the secant
+    EXPECT_LE(host.events, 120);
+    EXPECT_NEAR(p.rend, 0, 1e-6);
+    EXPECT_LT(MaxDiff(p.pessos, {0, 0.8, 0.2}), 1e-6);
+}
+
+TEST(Frontier, SixPointsForFiveStepsWithTheirStatusTexts) {
+    struct Case {
+        int16_t npunts;
+        std::vector<std::string> statuses;
+    } cases[] = {
+        {5, {"0 %", "20 %", "40 %", "60 %", "80 %", "100 %"}},
+        {3, {"0 %", "33 %", "66 %", "100 %"}},
+    };
+    for (const auto& c : cases) {
+        test::RecordingHost host;
+        Spec s;
+        s.rendesp = {0.001, 0.002, 0.0015};
+        s.cov = {{1e-4, 0.2e-4, 0}, {0.2e-4, 4e-4, 0.5e-4}, {0, 0.5e-4, 2e-4}};
+        s.rows = {Row("fons 2 i 3", {0, 1, 1}, 0.1, 0.9)};
+        Problem p;
+        test::Load(p, s);
+        p.npunts = c.npunts;
+        Cartera vmin, emax;
+        bool ok = false;
+        p.FindExtremes(vmin, emax, ok);
+        ASSERT_TRUE(ok);
+        EXPECT_TRUE(p.EfficientFrontier());
+        EXPECT_EQ(p.nerrors, 0) << p.get_errors(1);
+        EXPECT_EQ(host.statuses, c.statuses);
+        EXPECT_EQ(host.events, c.npunts);
+        ASSERT_EQ(p.punts.size(), static_cast<size_t>(c.npunts) + 1);
+        EXPECT_LT(MaxDiff(p.punts[0].pessos, vmin.pessos), 1e-12);
+        EXPECT_NEAR(p.punts.back().rend, p.AnnualReturn(emax.rend), 1e-9);
+        for (size_t i = 1; i < p.punts.size(); ++i) {
+            const double step = (emax.rend - vmin.rend) / c.npunts;
+            EXPECT_NEAR(p.punts[i].rend, p.AnnualReturn(vmin.rend + static_cast<double>(i) * step), 1e-9) << i;
+            EXPECT_GE(p.punts[i].risc, p.punts[i - 1].risc - 1e-9) << i;
+        }
+        // The result members stay as the preparation left them.
+        EXPECT_EQ(p.rend, 0.0);
+        EXPECT_EQ(p.risc, 0.0);
+        EXPECT_EQ(p.pessos, std::vector<double>(3, 0.0));
+        EXPECT_EQ(p.nrests, 2);
+    }
+}
+
+TEST(Frontier, WarmPathGivesTheColdAnswerAtEveryPoint) {
+    test::RecordingHost host;
+    Spec s;
+    const int n = 12;
+    for (int i = 0; i < n; ++i) s.rendesp.push_back(0.0005 + 0.0002 * ((i * 7) % n));
+    s.cov.assign(n, std::vector<double>(n, 0.0));
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) s.cov[i][j] = 1e-5 * (i == j ? 4 + i % 5 : 1.0 + 0.1 * ((i + j) % 3));
+    s.pmax.assign(n, 0.25);
+    s.rows = {Row("primers", std::vector<double>{1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}, 0.2, 0.6)};
+    Problem warm, cold;
+    test::Load(warm, s);
+    test::Load(cold, s);
+    warm.npunts = cold.npunts = 40;
+    ASSERT_TRUE(warm.EfficientFrontier());
+    BpmpdSetWarmStart(false);
+    const bool coldOk = cold.EfficientFrontier();
+    BpmpdSetWarmStart(true);
+    ASSERT_TRUE(coldOk);
+    ASSERT_EQ(warm.nerrors, 0);
+    ASSERT_EQ(cold.nerrors, 0);
+    for (size_t i = 0; i < warm.punts.size(); ++i) {
+        EXPECT_LT(MaxDiff(warm.punts[i].pessos, cold.punts[i].pessos), 1e-9) << i;
+        EXPECT_NEAR(warm.punts[i].risc, cold.punts[i].risc, 1e-9) << i;
+        EXPECT_GT(warm.punts[i].risc, 0.0) << i;  // no point failed
+    }
+}
+
+TEST(Frontier, EqualEndsGiveStepZeroAndRepeatTheMinimumVariancePortfolio) {
+    test::RecordingHost host;
+    Spec s;
+    s.rendesp = {0, 0, 0};
+    s.cov = Diagonal({1e-4, 4e-4, 9e-4});
+    Problem p;
+    test::Load(p, s);
+    p.npunts = 5;
+    EXPECT_TRUE(p.EfficientFrontier());
+    EXPECT_EQ(p.nerrors, 0) << p.get_errors(1);
+    ASSERT_EQ(p.punts.size(), 6u);
+    for (const auto& pt : p.punts) {
+        EXPECT_LT(MaxDiff(pt.pessos, p.punts[0].pessos), 1e-9);
+        EXPECT_NEAR(pt.risc, p.punts[0].risc, 1e-9);
+    }
+}
+
+TEST(OptimalPoint, StopsAtTheFirstFallOfTheRatio) {
+    Spec s;
+    s.rendesp = {0.0004, 0.001, 0.0022, 0.003};
+    s.cov = {{0.5e-4, 0.1e-4, 0, 0}, {0.1e-4, 1e-4, 0.2e-4, 0}, {0, 0.2e-4, 3e-4, 0.5e-4}, {0, 0, 0.5e-4, 9e-4}};
+    struct Case {
+        const char* what;
+        double tint;
+        int expected;  // -1: the first fall of the frontier's own ratio
+    } cases[] = {
+        {"falls at point 1: the minimum-variance portfolio", -1000, 0},
+        {"rises to the end: the maximum-return portfolio", 1000, 20},
+        {"interior", 2, -1},
+    };
+    for (const auto& c : cases) {
+        test::RecordingHost host;
+        Problem frontier, p;
+        test::Load(frontier, s);
+        test::Load(p, s);
+        frontier.npunts = p.npunts = 20;
+        frontier.tint = p.tint = c.tint;
+        ASSERT_TRUE(frontier.EfficientFrontier());
+        int expected = c.expected;
+        if (expected < 0) {
+            expected = 20;
+            for (int i = 1; i <= 20; ++i) {
+                const auto& a = frontier.punts[static_cast<size_t>(i - 1)];
+                const auto& b = frontier.punts[static_cast<size_t>(i)];
+                if ((b.rend - c.tint) / b.risc < (a.rend - c.tint) / a.risc) {
+                    expected = i - 1;
+                    break;
+                }
+            }
+            ASSERT_GT(expected, 0) << "the interior case must stop inside the frontier";
+            ASSERT_LT(expected, 20);
+        }
+        host.statuses.clear();
+        EXPECT_TRUE(p.OptimalPoint()) << c.what;
+        EXPECT_EQ(p.nerrors, 0) << c.what;
+        EXPECT_EQ(p.info, kSolved);
+        EXPECT_TRUE(p.punts.empty()) << c.what;
+        EXPECT_EQ(p.nrests, 1);
+        const auto& want = frontier.punts[static_cast<size_t>(expected)];
+        EXPECT_LT(MaxDiff(p.pessos, want.pessos), 1e-8) << c.what;
+        EXPECT_NEAR(p.rend, want.rend, 1e-8) << c.what;
+        EXPECT_NEAR(p.risc, want.risc, 1e-8) << c.what;
+        EXPECT_EQ(host.statuses.front(), "0 %");
+        EXPECT_EQ(host.statuses.size(), static_cast<size_t>(std::min(expected + 1, 20) + 1)) << c.what;
+    }
+}
+
+TEST(OptimalPoint, PointsWithoutRiskTakeNoPartAndTheMaximumReturnStands) {
+    test::RecordingHost host;
+    Spec s;
+    s.rendesp = {0.001, 0.002, 0.003};
+    s.cov = Diagonal({0, 0, 0});
+    Problem p;
+    test::Load(p, s);
+    p.npunts = 5;
+    p.tint = 1;
+    EXPECT_TRUE(p.OptimalPoint());
+    EXPECT_EQ(p.nerrors, 0) << p.get_errors(1);
+    EXPECT_LT(MaxDiff(p.pessos, {0, 0, 1}), 1e-9);
+    EXPECT_NEAR(p.rend, p.AnnualReturn(0.003), 1e-9);
+    EXPECT_EQ(p.risc, 0.0);
+    EXPECT_TRUE(std::isfinite(p.rend));
+    EXPECT_TRUE(p.punts.empty());
+}
+
+TEST(ProblemTypes, AnImpossibleSetLogsEachTypesMessages) {
+    struct Case {
+        const char* what;
+        bool (Problem::*run)();
+        bool answer;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"maximum return", &Problem::MaxReturn, true, {"error PL al resoldre problema maxima rendibilitat"}},
+        {"minimum risk", &Problem::MinRisk, true, {"error QP al resoldre problema minim risc"}},
+        {"fixed return", &Problem::MinRiskFixedReturn, false, {"error PL en recerca emax", "error QP en recerca vmin"}},
+        {"fixed risk", &Problem::MaxReturnFixedRisk, false, {"error PL en recerca emax", "error QP en recerca vmin"}},
+        {"frontier", &Problem::EfficientFrontier, false, {"error PL en recerca emax", "error QP en recerca vmin"}},
+        {"optimal point", &Problem::OptimalPoint, false, {"error PL en recerca emax", "error QP en recerca vmin"}},
+    };
+    for (const auto& c : cases) {
+        test::RecordingHost host;
+        Spec s = TwoFunds();
+        s.pmax = {0.4, 0.4};
+        Problem p;
+        test::Load(p, s);
+        p.npunts = 5;
+        p.rvalue = 5;
+        EXPECT_EQ((p.*c.run)(), c.answer) << c.what;
+        ASSERT_EQ(p.nerrors, static_cast<int16_t>(c.lines.size())) << c.what;
+        for (size_t k = 0; k < c.lines.size(); ++k) EXPECT_EQ(p.errors[k], c.lines[k]) << c.what;
+        EXPECT_EQ(p.rend, 0.0);
+        EXPECT_EQ(p.risc, 0.0);
+        EXPECT_EQ(p.pessos, std::vector<double>(2, 0.0));
+        EXPECT_TRUE(std::isfinite(p.rend) && std::isfinite(p.risc));
+    }
+}
+
+}  // namespace
+}  // namespace merivo
