@@ -1,0 +1,200 @@
+// The solve's preparation over 250 funds x 3,000 returns (lag 10) from an
+// SQLite fund database: the whole PrepareAnalysis and each stage on its own.
+// The database is synthetic: geometric random walks on weekdays with a
+// market holiday now and then, one fund in five priced in EUR.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <random>
+
+#include "analysis/classMyData2.h"
+#include "db/funddb_writer.h"
+#include "model/classMyData1.h"
+#include "support/funddb_fixture.h"
+
+namespace {
+
+using namespace merivo;
+
+constexpr int kFunds = 250, kReturns = 3000, kLag = 10, kWeekdays = 3100;
+const Date kFirst = Date::FromYmd(2006, 1, 2);
+
+test::TempDir* g_dir = nullptr;
+std::string g_path;
+Date g_last;
+
+void WriteDatabase(const std::string& path) {
+    db::FundDbWriter w(path);
+    w.AddManager(1, "Gestora Sintètica");
+    w.AddCurrency("USD");
+    w.AddCurrency("EUR");
+    std::mt19937_64 rng(42);
+    std::normal_distribution<double> step(0.0002, 0.01);
+    std::vector<Date> days;
+    for (Date d = kFirst; static_cast<int>(days.size()) < kWeekdays; d = d + 1)
+        if (!d.IsWeekend()) days.push_back(d);
+    double rate = 1.2;
+    for (size_t k = 0; k < days.size(); ++k) {
+        w.AddRate("USD", days[k], 1.0);
+        w.AddRate("EUR", days[k], rate);
+        rate *= std::exp(0.005 * step(rng) * 100 / 100);
+    }
+    for (int f = 1; f <= kFunds; ++f) {
+        const bool euro = f % 5 == 0;
+        w.AddFund(f, "Fons " + std::to_string(f), euro ? "EUR" : "USD");
+        w.AddManagerFund(1, f);
+        double p = 10 + f;
+        for (size_t k = 0; k < days.size(); ++k) {
+            p *= std::exp(step(rng));
+            if (k % 97 == 13) continue;  // a market holiday: interpolated
+            w.AddPrice(f, days[k], p);
+        }
+    }
+    w.Commit();
+}
+
+std::unique_ptr<classMyData1> Definition() {
+    auto d = std::make_unique<classMyData1>(classMyData1::NoBind{});
+    d->FillClass(3, g_path);
+    d->ldata = g_last;
+    d->nreturns = kReturns;
+    d->lag = kLag;
+    d->tproblem = 3;
+    d->suavitzat = 0;
+    d->lambda = 20;
+    return d;
+}
+
+void Check(const classMyData2& s, benchmark::State& state) {
+    if (s.nerrors > 0) state.SkipWithError(s.get_errors(1).c_str());
+}
+
+void BM_PrepareAnalysis(benchmark::State& state) {
+    auto d = Definition();
+    classMyData2 s;
+    for (auto _ : state) {
+        s.Reset();
+        benchmark::DoNotOptimize(s.PrepareAnalysis(*d));
+    }
+    Check(s, state);
+    state.counters["funds"] = s.nfons;
+}
+BENCHMARK(BM_PrepareAnalysis)->Unit(benchmark::kMillisecond);
+
+void BM_CheckInput(benchmark::State& state) {
+    auto d = Definition();
+    for (auto _ : state) {
+        classMyData2 s;
+        s.CheckInput(*d);
+        benchmark::DoNotOptimize(s.nerrors);
+    }
+}
+BENCHMARK(BM_CheckInput)->Unit(benchmark::kMillisecond);
+
+void BM_LoadPrices(benchmark::State& state) {
+    auto d = Definition();
+    classMyData2 s;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.Reset();
+        s.LoadProblem(*d);
+        state.ResumeTiming();
+        s.LoadPrices(*d);
+    }
+    Check(s, state);
+}
+BENCHMARK(BM_LoadPrices)->Unit(benchmark::kMillisecond);
+
+// An object prepared up to the prices, for the later stages.
+classMyData2& Prepared() {
+    static classMyData2* s = [] {
+        auto d = Definition();
+        auto* p = new classMyData2;
+        p->PrepareAnalysis(*d);
+        return p;
+    }();
+    return *s;
+}
+
+void BM_ComputeReturns(benchmark::State& state) {
+    classMyData2& s = Prepared();
+    for (auto _ : state) benchmark::DoNotOptimize(s.ComputeReturns());
+    Check(s, state);
+}
+BENCHMARK(BM_ComputeReturns)->Unit(benchmark::kMillisecond);
+
+void BM_ComputeExpectedReturns(benchmark::State& state) {
+    classMyData2& s = Prepared();
+    for (auto _ : state) benchmark::DoNotOptimize(s.ComputeExpectedReturns());
+}
+BENCHMARK(BM_ComputeExpectedReturns)->Unit(benchmark::kMillisecond);
+
+void BM_ComputeCovariance(benchmark::State& state) {
+    classMyData2& s = Prepared();
+    for (auto _ : state) benchmark::DoNotOptimize(s.ComputeCovariance());
+    Check(s, state);
+}
+BENCHMARK(BM_ComputeCovariance)->Unit(benchmark::kMillisecond);
+
+// The pair formula over every pair, for comparison with the blocked product.
+void BM_CovariancePairByPair(benchmark::State& state) {
+    classMyData2& s = Prepared();
+    for (auto _ : state) {
+        for (int i = 0; i < s.nfons; ++i)
+            for (int j = 0; j <= i; ++j) benchmark::DoNotOptimize(s.Covariance(s.series[i], s.series[j]));
+    }
+}
+BENCHMARK(BM_CovariancePairByPair)->Unit(benchmark::kMillisecond);
+
+void BM_ScaleCovariance(benchmark::State& state) {
+    classMyData2& s = Prepared();
+    for (auto _ : state) {
+        s.ScaleCovariance();
+        benchmark::DoNotOptimize(s.factor);
+    }
+}
+BENCHMARK(BM_ScaleCovariance)->Unit(benchmark::kMicrosecond);
+
+long PeakKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    test::TempDir dir;
+    g_dir = &dir;
+    g_path = dir.File("sintetica.db");
+    {
+        std::vector<Date> days;
+        for (Date d = kFirst; static_cast<int>(days.size()) < kWeekdays; d = d + 1)
+            if (!d.IsWeekend()) days.push_back(d);
+        g_last = days.back();
+    }
+    // Written by a child process, so the peak memory below is the analysis'.
+    const pid_t child = fork();
+    if (child == 0) {
+        try {
+            WriteDatabase(g_path);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "cannot write the benchmark database: %s\n", e.what());
+            _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+    std::fprintf(stderr, "database: %d funds, %d weekdays (%s)\n", kFunds, kWeekdays, g_path.c_str());
+    benchmark::RunSpecifiedBenchmarks();
+    std::fprintf(stderr, "peak resident memory: %.1f MB\n", PeakKb() / 1024.0);
+    benchmark::Shutdown();
+    return 0;
+}
