@@ -157,6 +157,20 @@ TEST_F(PimTest, ClearPasswordOfAnOldFileIsReadAsItStands) {
     EXPECT_EQ(ChecksumText(Checksum(back)), ChecksumText(Checksum(d)));
 }
 
+TEST_F(PimTest, PasswordSealedForAnotherUserIsRefusedWithItsMessage) {
+    if (!IsProtected(protect("probe"))) GTEST_SKIP() << "password sealing is not built in yet";
+    classMyData1 d{classMyData1::NoBind{}};
+    test::FillSample(d, 2, 1);
+    const std::string bytes = FormatPIM(d);
+    TempDir other;
+    SetKeyFilePath(other.File("key"));  // someone else's key
+    protect("make the other key");
+    classMyData1 r{classMyData1::NoBind{}};
+    EXPECT_EQ(ReadPIMText(r, bytes), kCancel);
+    ASSERT_EQ(host_.messages.size(), 1u);
+    EXPECT_NE(host_.messages[0].text.find("protegida per a un altre usuari"), std::string::npos);
+}
+
 TEST_F(PimTest, OldWindows1252FileWithTimeOfDayLoads) {
     classMyData1 d{classMyData1::NoBind{}};
     d.nomdoc = MERIVO_FIXTURES "/pim/old_cp1252.PIM";
