@@ -1,6 +1,8 @@
 // Binding a problem definition to a real fund database, and the database check.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "model/classMyData1.h"
@@ -291,6 +293,49 @@ TEST_F(Check, OtherTypesAnswerSevenSilently) {
         EXPECT_EQ(tira, db_.path());
     }
     EXPECT_TRUE(host_.messages.empty());
+}
+
+// The SQLite ODBC driver, registered in the test's own odbcinst.ini.
+class OdbcCheck : public Binding {
+protected:
+    void SetUp() override {
+        std::string lib;
+        for (const char* p : {"/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so",
+                              "/usr/lib/aarch64-linux-gnu/odbc/libsqlite3odbc.so", "/usr/lib/odbc/libsqlite3odbc.so"})
+            if (std::filesystem::exists(p)) lib = p;
+        if (lib.empty()) GTEST_SKIP() << "the SQLite ODBC driver (package libsqliteodbc) is not installed";
+        std::ofstream(ini_.File("odbcinst.ini")) << "[MerivoSQLite]\nDriver=" << lib << "\n";
+        std::ofstream(ini_.File("odbc.ini")) << "";
+        setenv("ODBCSYSINI", ini_.path().c_str(), 1);
+        setenv("ODBCINI", ini_.File("odbc.ini").c_str(), 1);
+    }
+    TempDir ini_;
+};
+
+TEST_F(OdbcCheck, WorkingSourceGivesTheCompleteConnectString) {
+    int32_t tipo = 2;
+    std::string tira = "Driver=MerivoSQLite;Database=" + db_.path();
+    ASSERT_EQ(CheckDatabase(tipo, tira), 6) << (host_.messages.empty() ? "" : host_.messages[0].text);
+    EXPECT_TRUE(host_.messages.empty());
+    EXPECT_NE(tira.find("Database=" + db_.path()), std::string::npos) << tira;
+    EXPECT_NE(tira.find("MerivoSQLite"), std::string::npos) << tira;
+
+    classMyData1 d{classMyData1::NoBind{}};
+    d.FillClass(tipo, tira);  // the completed text binds again
+    EXPECT_EQ(d.tdb, 2);
+    EXPECT_EQ(d.connectstring, tira);
+    EXPECT_EQ(d.ngest, 3);
+    EXPECT_EQ(d.nfons, 2);
+    EXPECT_EQ(d.fons(2).nom, "Comú Mixt");
+}
+
+TEST_F(OdbcCheck, ProbeFailsThroughTheDriverToo) {
+    ExecSql(db_.path(), "ALTER TABLE divisa RENAME COLUMN iddivisa TO codi");
+    int32_t tipo = 2;
+    std::string tira = "Driver=MerivoSQLite;Database=" + db_.path();
+    EXPECT_EQ(CheckDatabase(tipo, tira), 7);
+    ASSERT_EQ(host_.messages.size(), 1u);
+    ExpectModelMessage(host_.messages[0], "no existeix la taula divisa o algun dels seus camps \r\n");
 }
 
 }  // namespace
