@@ -136,10 +136,10 @@ Date AsDate(const Value& v) {
             const auto& s = std::get<std::string>(v);
             std::string t = Trim(s);
             if (auto d = Date::ParseIso(t)) {
-                // Only a time of day may follow the date.
+                // Only a time of day (with its zone) may follow the date.
                 bool ok = true;
                 for (size_t i = 11; i < t.size() && ok; ++i)
-                    ok = std::isdigit(static_cast<unsigned char>(t[i])) || t[i] == ':' || t[i] == '.';
+                    ok = std::isdigit(static_cast<unsigned char>(t[i])) || std::strchr(":.+-Z", t[i]) != nullptr;
                 if (ok) return *d;
             }
             if (auto n = ParseNumber(t)) return SerialToDate(*n);

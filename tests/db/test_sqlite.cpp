@@ -264,6 +264,8 @@ TEST(ValueConversions, Table) {
         {45296.75, 45297, 45296.75, "45296.75", Date(45296)},
         {std::string("2024-01-05"), std::nullopt, std::nullopt, "2024-01-05", d2024},
         {std::string("2024-01-05 13:45:00"), std::nullopt, std::nullopt, "2024-01-05 13:45:00", d2024},
+        {std::string("2024-01-05T13:45:00.5+01:00"), std::nullopt, std::nullopt, std::nullopt, d2024},
+        {std::string("2024-01-05 noon"), std::nullopt, std::nullopt, std::nullopt, std::nullopt},
         {std::string(" 17 "), 17, 17.0, " 17 ", Date(17)},
         {std::string("1e3"), 1000, 1000.0, "1e3", Date(1000)},
         {std::string("abc"), std::nullopt, std::nullopt, "abc", std::nullopt},
