@@ -286,6 +286,20 @@ TEST_F(DriverTest, SolvingTwiceGivesTheSameState) {
     EXPECT_EQ(Snapshot(t), first);
 }
 
+TEST_F(DriverTest, ARoutineThatLoggedALineHasNotSolved) {
+    // Restrictions no portfolio meets: the feasibility box, then the maximum
+    // return routine logs its failed solve but answers yes.
+    auto d = Valid();
+    d->tproblem = 2;
+    d->R2_list()[1] = Restriccio{"impossible", 2, 0.2, 1, {0, 0}};
+    classMyData2 s;
+    EXPECT_FALSE(s.GlobalSolver(*d));
+    EXPECT_GE(s.nerrors, 1);
+    EXPECT_EQ(host_.LastStatus(), "No Solved!");
+    for (const auto& st : host_.statuses) EXPECT_NE(st, "Solved!");
+    EXPECT_EQ(s.nrests, 1);  // the kept collective row only, after the trim
+}
+
 // A host whose pending events run a callback (what a window would do).
 class EventHost : public RecordingHost {
 public:
