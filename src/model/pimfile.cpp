@@ -399,8 +399,9 @@ int ReplaceFile(const std::string& path, std::string_view bytes) {
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode)) return EISDIR;
     if (exists && !S_ISREG(old.st_mode)) {
-        // A device or pipe cannot be replaced; it takes the bytes as they come.
-        Fd fd(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+        // A device or pipe cannot be replaced; it takes the bytes as they come
+        // (a pipe nobody reads fails at once instead of blocking).
+        Fd fd(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK));
         if (fd.get() < 0) return errno;
         if (int e = WriteAll(fd.get(), bytes)) return e;
         if (::fsync(fd.get()) != 0 && errno != EINVAL && errno != EROFS) return errno;
@@ -408,7 +409,8 @@ int ReplaceFile(const std::string& path, std::string_view bytes) {
     }
 
     const std::string folder = FolderOf(target);
-    const std::string base = target.substr(target.find_last_of('/') == std::string::npos ? 0 : target.find_last_of('/') + 1);
+    const size_t slash = target.find_last_of('/');
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     std::random_device rd;
     std::string tmp;
     int f = -1;
@@ -424,9 +426,10 @@ int ReplaceFile(const std::string& path, std::string_view bytes) {
 
     int e = WriteAll(fd.get(), bytes);
     if (!e && exists) {
-        // Keep the file's permissions and owner across the replacement.
-        if (::fchmod(fd.get(), old.st_mode & 07777) != 0) e = errno;
-        if (!e && ::fchown(fd.get(), old.st_uid, old.st_gid) != 0) { /* not ours to give away */ }
+        // Keep the file's permissions and owner where the file system lets us;
+        // a file system without them is no reason to fail the save.
+        (void)!::fchmod(fd.get(), old.st_mode & 07777);
+        (void)!::fchown(fd.get(), old.st_uid, old.st_gid);
     }
     if (!e && ::fsync(fd.get()) != 0) e = errno;
     if (int ce = fd.Close(); !e) e = ce;
@@ -858,9 +861,11 @@ int16_t ReadPIMText(classMyData1& d, std::string_view bytes) {
 }
 
 int16_t ReadPIM(classMyData1& d, const std::string& path) {
+    // Only a regular file is a document; a pipe or device could block forever.
     struct stat st{};
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        ShowFileMessage("No es pot obrir " + path + ": " + ErrnoText(EISDIR));
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        ShowFileMessage("No es pot obrir " + path + ": " +
+                        (S_ISDIR(st.st_mode) ? ErrnoText(EISDIR) : std::string("no és un fitxer normal")));
         return kCancel;
     }
     std::filebuf file;

@@ -217,6 +217,18 @@ TEST_F(PimSaveTest, VanishedFolderAndDevicesFailWithTheirDescription) {
     host_.messages.clear();
     EXPECT_EQ(d.SaveFile(dir_.path()), kCancel);
     ExpectSaveError(dir_.path(), std::system_category().message(EISDIR));
+
+    // A pipe nobody reads fails at once, both ways, instead of blocking.
+    const std::string fifo = dir_.File("pipe.PIM");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    host_.messages.clear();
+    EXPECT_EQ(d.SaveFile(fifo), kCancel);
+    ExpectSaveError(fifo, std::system_category().message(ENXIO));
+    host_.messages.clear();
+    classMyData1 r{classMyData1::NoBind{}};
+    EXPECT_EQ(r.LoadFile(fifo), kNo);
+    ASSERT_EQ(host_.messages.size(), 1u);
+    EXPECT_EQ(host_.messages[0].text, "No es pot obrir " + fifo + ": no és un fitxer normal");
 }
 
 TEST_F(PimSaveTest, DocumentWithoutDatabaseSavesButDoesNotOpen) {
