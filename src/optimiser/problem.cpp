@@ -106,71 +106,92 @@ bool Problem::CallSolver(const std::vector<Restriccio>& rows, int mrows, bool qu
         return false;
     const size_t nn = static_cast<size_t>(n), mm = static_cast<size_t>(m);
 
+    // The call's arrays, kept between calls so a frontier does not allocate
+    // and clear them a thousand times; every entry read is written below.
+    struct Arrays {
+        std::vector<int32_t> acolcnt, acolidx, qcolcnt, qcolidx, status;
+        std::vector<double> acolnzs, qcolnzs, obj, rhs, lbound, ubound, primal, dual;
+        size_t qidxFor = 0;  // the n that qcolidx was laid out for
+    };
+    thread_local Arrays a;
+
     // Constraint matrix: dense, column by column, zeros stored too.
     int32_t nz = n * m;
-    std::vector<int32_t> acolcnt(nn, m);
-    std::vector<int32_t> acolidx(nn * mm > 0 ? nn * mm : 1);
-    std::vector<double> acolnzs(nn * mm > 0 ? nn * mm : 1, 0.0);
-    for (size_t i = 0; i < nn; ++i)
-        for (size_t j = 0; j < mm; ++j) {
-            const auto& c = rows[j].coef;
-            acolidx[i * mm + j] = static_cast<int32_t>(j + 1);
-            acolnzs[i * mm + j] = i < c.size() ? c[i] : 0.0;
+    a.acolcnt.assign(nn, m);
+    a.acolidx.resize(nn * mm > 0 ? nn * mm : 1);
+    a.acolnzs.resize(nn * mm > 0 ? nn * mm : 1);
+    a.acolidx[0] = 1;
+    a.acolnzs[0] = 0.0;
+    for (size_t j = 0; j < mm; ++j) {
+        const auto& c = rows[j].coef;
+        const size_t have = c.size() < nn ? c.size() : nn;
+        for (size_t i = 0; i < nn; ++i) {
+            a.acolidx[i * mm + j] = static_cast<int32_t>(j + 1);
+            a.acolnzs[i * mm + j] = i < have ? c[i] : 0.0;
         }
+    }
 
     // Quadratic part: the lower triangle of 2 * covar for the QP, one zero for the LP.
     int32_t qn, qnz;
-    std::vector<int32_t> qcolcnt(nn, 0), qcolidx;
-    std::vector<double> qcolnzs;
-    std::vector<double> obj(nn, 0.0);
+    a.obj.assign(nn, 0.0);
     if (quadratic) {
         if (covar.size() < nn * nn) return false;
         qn = n;
         qnz = n * (n + 1) / 2;
-        qcolidx.resize(static_cast<size_t>(qnz));
-        qcolnzs.resize(static_cast<size_t>(qnz));
-        const double sign = mode == 1 ? -1.0 : 1.0;
-        size_t k = 0;
-        for (size_t i = 0; i < nn; ++i) {
-            qcolcnt[i] = static_cast<int32_t>(nn - i);
-            const double* row = &covar[i * nn];  // symmetric: row i holds column i
-            for (size_t j = i; j < nn; ++j, ++k) {
-                qcolidx[k] = static_cast<int32_t>(j + 1);
-                qcolnzs[k] = sign * 2.0 * row[j];
+        a.qcolcnt.resize(nn);
+        a.qcolidx.resize(static_cast<size_t>(qnz));
+        a.qcolnzs.resize(static_cast<size_t>(qnz));
+        if (a.qidxFor != nn) {
+            size_t k = 0;
+            for (size_t i = 0; i < nn; ++i) {
+                a.qcolcnt[i] = static_cast<int32_t>(nn - i);
+                for (size_t j = i; j < nn; ++j) a.qcolidx[k++] = static_cast<int32_t>(j + 1);
             }
+            a.qidxFor = nn;
+        }
+        const double twice = mode == 1 ? -2.0 : 2.0;
+        double* q = a.qcolnzs.data();
+        for (size_t i = 0; i < nn; ++i) {
+            const double* row = &covar[i * nn];  // symmetric: row i holds column i
+            for (size_t j = i; j < nn; ++j) *q++ = twice * row[j];
         }
     } else {
         const std::vector<double>& c = linear ? *linear : rendesp;
         if (c.size() < nn) return false;
         qn = 1;
         qnz = 1;
-        qcolcnt[0] = 1;
-        qcolidx.assign(1, 1);
-        qcolnzs.assign(1, 0.0);
-        for (size_t i = 0; i < nn; ++i) obj[i] = mode == 1 ? -c[i] : c[i];
+        a.qcolcnt.assign(nn, 0);
+        a.qcolcnt[0] = 1;
+        a.qcolidx.assign(1, 1);
+        a.qcolnzs.assign(1, 0.0);
+        a.qidxFor = 0;
+        for (size_t i = 0; i < nn; ++i) a.obj[i] = mode == 1 ? -c[i] : c[i];
     }
 
-    std::vector<double> rhs(mm > 0 ? mm : 1, 0.0);
-    std::vector<double> lbound(nn + mm), ubound(nn + mm);
+    a.rhs.resize(mm > 0 ? mm : 1);
+    a.rhs[0] = 0.0;
+    a.lbound.resize(nn + mm);
+    a.ubound.resize(nn + mm);
     for (size_t i = 0; i < nn; ++i) {
-        lbound[i] = pmin[i];
-        ubound[i] = pmax[i];
+        a.lbound[i] = pmin[i];
+        a.ubound[i] = pmax[i];
     }
     for (size_t j = 0; j < mm; ++j) {
-        rhs[j] = rows[j].min;
-        lbound[nn + j] = 0.0;
-        ubound[nn + j] = rows[j].max - rows[j].min;
+        a.rhs[j] = rows[j].min;
+        a.lbound[nn + j] = 0.0;
+        a.ubound[nn + j] = rows[j].max - rows[j].min;
     }
-    std::vector<double> primal(nn + mm, 0.0), dual(nn + mm, 0.0);
-    std::vector<int32_t> status(nn + mm, 0);
+    a.primal.assign(nn + mm, 0.0);
+    a.dual.resize(nn + mm);
+    a.status.resize(nn + mm);
     double big = kBig, opt = 0;
     int32_t code = 0, memsiz = 0;
     int32_t mArg = m, nArg = n;
 
     try {
-        bpmpd(&mArg, &nArg, &nz, &qn, &qnz, acolcnt.data(), acolidx.data(), acolnzs.data(), qcolcnt.data(),
-              qcolidx.data(), qcolnzs.data(), rhs.data(), obj.data(), lbound.data(), ubound.data(), primal.data(),
-              dual.data(), status.data(), &big, &code, &opt, &memsiz);
+        bpmpd(&mArg, &nArg, &nz, &qn, &qnz, a.acolcnt.data(), a.acolidx.data(), a.acolnzs.data(),
+              a.qcolcnt.data(), a.qcolidx.data(), a.qcolnzs.data(), a.rhs.data(), a.obj.data(), a.lbound.data(),
+              a.ubound.data(), a.primal.data(), a.dual.data(), a.status.data(), &big, &code, &opt, &memsiz);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (...) {
@@ -184,9 +205,9 @@ bool Problem::CallSolver(const std::vector<Restriccio>& rows, int mrows, bool qu
 
     if (code != 2) return false;
     for (size_t i = 0; i < nn; ++i)
-        if (!std::isfinite(primal[i])) return false;
+        if (!std::isfinite(a.primal[i])) return false;
     if (weights.size() < nn) weights.resize(nn, 0.0);
-    for (size_t i = 0; i < nn; ++i) weights[i] = primal[i];
+    for (size_t i = 0; i < nn; ++i) weights[i] = a.primal[i];
     return true;
 }
 
@@ -210,11 +231,16 @@ double Problem::PortfolioVariance(const std::vector<double>& weights) const {
     if (n == 0) return 0;
     const size_t stride = static_cast<size_t>(nfons > 0 ? nfons : 0);
     if (n > stride || covar.size() < stride * stride) return 0;
+    // Funds at weight 0 add exact zeros; a frontier point holds few funds.
+    thread_local std::vector<size_t> held;
+    held.clear();
+    for (size_t i = 0; i < n; ++i)
+        if (weights[i] != 0.0) held.push_back(i);
     double s = 0;
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i : held) {
         const double* row = &covar[i * stride];
         double t = 0;
-        for (size_t j = 0; j < n; ++j) t += weights[j] * row[j];
+        for (size_t j : held) t += weights[j] * row[j];
         s += weights[i] * t;
     }
     return s / factor;

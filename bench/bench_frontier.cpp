@@ -1,0 +1,181 @@
+// The problem stage of a solve on synthetic funds: one minimum-risk portfolio
+// and the efficient frontier at 100 and 1,000 points, for 10, 50 and 250
+// funds (covariance from 3,000 daily returns; budget row plus two collective
+// rows; bounds 0 to 30 %). Prices are not part of it.
+//
+// The Cold benchmarks trace the same frontier with the warm start off and
+// report the largest weight difference between the two paths.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "optimiser/bpmpd.h"
+#include "optimiser/problem.h"
+
+namespace {
+
+using merivo::Problem;
+using merivo::Restriccio;
+
+constexpr int kReturns = 3000;
+
+// Daily log-returns from three market factors plus noise, with a spread of
+// drifts so the frontier has some length; then the sample mean and the sample
+// covariance, scaled like the analysis object scales it.
+Problem MakeProblem(int n) {
+    std::mt19937_64 rng(20240611u + static_cast<unsigned>(n));
+    std::normal_distribution<double> z(0.0, 1.0);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const int k = 3;
+    std::vector<std::vector<double>> beta(static_cast<size_t>(n), std::vector<double>(k));
+    std::vector<double> drift(static_cast<size_t>(n)), noise(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        for (auto& b : beta[static_cast<size_t>(i)]) b = 0.2 + 1.2 * u(rng);
+        drift[static_cast<size_t>(i)] = 0.0001 + 0.0006 * u(rng);
+        noise[static_cast<size_t>(i)] = 0.002 + 0.01 * u(rng);
+    }
+    std::vector<double> R(static_cast<size_t>(kReturns) * n);
+    for (int t = 0; t < kReturns; ++t) {
+        double f[k];
+        for (double& x : f) x = 0.006 * z(rng);
+        for (int i = 0; i < n; ++i) {
+            double r = drift[static_cast<size_t>(i)] + noise[static_cast<size_t>(i)] * z(rng);
+            for (int j = 0; j < k; ++j) r += beta[static_cast<size_t>(i)][static_cast<size_t>(j)] * f[j];
+            R[static_cast<size_t>(t) * n + i] = r;
+        }
+    }
+
+    Problem p;
+    const size_t nn = static_cast<size_t>(n);
+    p.nfons = static_cast<int16_t>(n);
+    p.lag = 1;
+    p.rendesp.assign(nn, 0.0);
+    for (int t = 0; t < kReturns; ++t)
+        for (size_t i = 0; i < nn; ++i) p.rendesp[i] += R[static_cast<size_t>(t) * nn + i] / kReturns;
+    p.covar.assign(nn * nn, 0.0);
+    for (size_t i = 0; i < nn; ++i)
+        for (size_t j = 0; j <= i; ++j) {
+            double s = 0;
+            for (int t = 0; t < kReturns; ++t)
+                s += (R[static_cast<size_t>(t) * nn + i] - p.rendesp[i]) * (R[static_cast<size_t>(t) * nn + j] - p.rendesp[j]);
+            p.covar[i * nn + j] = p.covar[j * nn + i] = s / (kReturns - 1);
+        }
+    double big = *std::max_element(p.covar.begin(), p.covar.end());
+    p.factor = 1000.0 / big;
+    for (double& x : p.covar) x *= p.factor;
+
+    p.pmin.assign(nn, 0.0);
+    p.pmax.assign(nn, 0.3);
+    p.pessos.assign(nn, 0.0);
+    auto row = [&](const char* nom, auto in, double lo, double hi) {
+        Restriccio r;
+        r.nom = nom;
+        r.n = p.nfons;
+        r.min = lo;
+        r.max = hi;
+        r.coef.assign(nn, 0.0);
+        for (size_t i = 0; i < nn; ++i) r.coef[i] = in(i) ? 1.0 : 0.0;
+        return r;
+    };
+    p.rests.push_back(row("renda variable", [&](size_t i) { return i < nn * 2 / 5; }, 0.2, 0.7));
+    p.rests.push_back(row("renda fixa", [&](size_t i) { return i >= nn * 2 / 5 && i < nn * 4 / 5; }, 0.1, 0.6));
+    p.nR2 = 2;
+    p.rests.push_back(row("suma de pessos igual a 1", [](size_t) { return true; }, 1.0, 1.0));
+    p.nrests = 3;
+    p.nerrors = 0;
+    return p;
+}
+
+const Problem& Base(int n) {
+    static std::map<int, Problem> cache;
+    auto it = cache.find(n);
+    if (it == cache.end()) it = cache.emplace(n, MakeProblem(n)).first;
+    return it->second;
+}
+
+void Fresh(Problem& p, int n, int npunts) {
+    p = Base(n);
+    p.npunts = static_cast<int16_t>(npunts);
+    p.ResetSolverState();
+}
+
+void BM_MinRisk(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Problem p;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Fresh(p, n, 0);
+        state.ResumeTiming();
+        p.MinRisk();
+        benchmark::DoNotOptimize(p.risc);
+    }
+    if (p.nerrors != 0) state.SkipWithError("MinRisk failed");
+}
+
+void BM_Frontier(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int npunts = static_cast<int>(state.range(1));
+    Problem p;
+    merivo::BpmpdCounts before{}, after{};
+    for (auto _ : state) {
+        state.PauseTiming();
+        Fresh(p, n, npunts);
+        before = merivo::BpmpdCounters();
+        state.ResumeTiming();
+        p.EfficientFrontier();
+        benchmark::DoNotOptimize(p.punts.data());
+        after = merivo::BpmpdCounters();
+    }
+    int failed = 0;
+    for (size_t i = 1; i < p.punts.size(); ++i) failed += p.punts[i].risc == 0.0;
+    state.counters["failed_points"] = failed;
+    state.counters["warm_share"] =
+        after.calls > before.calls ? double(after.warm - before.warm) / double(after.calls - before.calls) : 0.0;
+    if (p.nerrors != 0) state.SkipWithError("frontier failed");
+}
+
+// One warm and one cold trace of the same frontier; the time is the cold one.
+void BM_FrontierCold(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int npunts = static_cast<int>(state.range(1));
+    Problem warm, cold;
+    Fresh(warm, n, npunts);
+    warm.EfficientFrontier();
+    for (auto _ : state) {
+        Fresh(cold, n, npunts);
+        merivo::BpmpdSetWarmStart(false);
+        cold.EfficientFrontier();
+        merivo::BpmpdSetWarmStart(true);
+    }
+    double diff = 0;
+    for (size_t i = 0; i < warm.punts.size() && i < cold.punts.size(); ++i)
+        for (size_t j = 0; j < warm.punts[i].pessos.size(); ++j)
+            diff = std::max(diff, std::fabs(warm.punts[i].pessos[j] - cold.punts[i].pessos[j]));
+    state.counters["max_weight_diff"] = diff;
+    if (warm.nerrors != 0 || cold.nerrors != 0) state.SkipWithError("frontier failed");
+}
+
+BENCHMARK(BM_MinRisk)->Arg(10)->Arg(50)->Arg(250)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frontier)
+    ->Args({10, 100})
+    ->Args({10, 1000})
+    ->Args({50, 100})
+    ->Args({50, 1000})
+    ->Args({250, 100})
+    ->Args({250, 1000})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrontierCold)
+    ->Args({10, 1000})
+    ->Args({50, 1000})
+    ->Args({250, 100})
+    ->Args({250, 1000})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
