@@ -24,9 +24,15 @@ using namespace merivo;
 constexpr int kFunds = 250, kReturns = 3000, kLag = 10, kWeekdays = 3100;
 const Date kFirst = Date::FromYmd(2006, 1, 2);
 
-test::TempDir* g_dir = nullptr;
 std::string g_path;
 Date g_last;
+
+std::vector<Date> Weekdays() {
+    std::vector<Date> days;
+    for (Date d = kFirst; static_cast<int>(days.size()) < kWeekdays; d = d + 1)
+        if (!d.IsWeekend()) days.push_back(d);
+    return days;
+}
 
 void WriteDatabase(const std::string& path) {
     db::FundDbWriter w(path);
@@ -34,15 +40,13 @@ void WriteDatabase(const std::string& path) {
     w.AddCurrency("USD");
     w.AddCurrency("EUR");
     std::mt19937_64 rng(42);
-    std::normal_distribution<double> step(0.0002, 0.01);
-    std::vector<Date> days;
-    for (Date d = kFirst; static_cast<int>(days.size()) < kWeekdays; d = d + 1)
-        if (!d.IsWeekend()) days.push_back(d);
+    std::normal_distribution<double> step(0.0002, 0.01), rateStep(0.0, 0.005);
+    const std::vector<Date> days = Weekdays();
     double rate = 1.2;
     for (size_t k = 0; k < days.size(); ++k) {
         w.AddRate("USD", days[k], 1.0);
         w.AddRate("EUR", days[k], rate);
-        rate *= std::exp(0.005 * step(rng) * 100 / 100);
+        rate *= std::exp(rateStep(rng));
     }
     for (int f = 1; f <= kFunds; ++f) {
         const bool euro = f % 5 == 0;
@@ -95,6 +99,19 @@ void BM_CheckInput(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CheckInput)->Unit(benchmark::kMillisecond);
+
+// The problem load and the feasibility solve that follows it.
+void BM_LoadProblem(benchmark::State& state) {
+    auto d = Definition();
+    classMyData2 s;
+    for (auto _ : state) {
+        s.Reset();
+        s.LoadProblem(*d);
+        benchmark::DoNotOptimize(s.CheckRestrictions());
+    }
+    Check(s, state);
+}
+BENCHMARK(BM_LoadProblem)->Unit(benchmark::kMillisecond);
 
 void BM_LoadPrices(benchmark::State& state) {
     auto d = Definition();
@@ -171,14 +188,8 @@ long PeakKb() {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     test::TempDir dir;
-    g_dir = &dir;
     g_path = dir.File("sintetica.db");
-    {
-        std::vector<Date> days;
-        for (Date d = kFirst; static_cast<int>(days.size()) < kWeekdays; d = d + 1)
-            if (!d.IsWeekend()) days.push_back(d);
-        g_last = days.back();
-    }
+    g_last = Weekdays().back();
     // Written by a child process, so the peak memory below is the analysis'.
     const pid_t child = fork();
     if (child == 0) {
