@@ -17,4 +17,7 @@ std::string FileBaseName(const std::string& path);
 // True when the name holds a folder separator ("/" or "\").
 bool HasFolderSeparator(const std::string& name);
 
+// Appends code point c to a UTF-8 text.
+void AppendCodePoint(std::string& out, char32_t c);
+
 }  // namespace merivo

@@ -1,0 +1,343 @@
+#include "reporting/report.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "analysis/classMyData2.h"
+#include "core/appdir.h"
+#include "core/regional.h"
+#include "model/pimfile.h"
+
+namespace merivo {
+namespace {
+
+constexpr const char* kCellSep = "\\tab\\|";
+
+int32_t Funds(const classMyData2& s) { return std::max<int32_t>(0, s.nfons); }
+int32_t Rows(const classMyData2& s) { return std::max<int32_t>(0, s.nrests); }
+
+std::string ProblemTypeText(int32_t t) {
+    switch (t) {
+        case 0: return "optimització de la rendibilitat fixat el risc";
+        case 1: return "optimització del risc fixada la rendibilitat";
+        case 2: return "optimizació de la rendibilitat";
+        case 3: return "optimització del risc";
+        case 4: return "recerca frontera eficient";
+        case 5: return "recerca punt óptim";
+        default: return "";
+    }
+}
+
+std::string FixedValueText(const classMyData2& s) {
+    switch (s.tproblem) {
+        case 0:
+        case 1: return FormatGeneralNumber(s.rvalue);
+        case 2:
+        case 3: return "";
+        case 4: return FormatGeneralNumber(s.npunts);
+        case 5: return FormatGeneralNumber(s.tint);
+        default: return "?";
+    }
+}
+
+// (index - 1) mod n + 1 and (index - 1) div n + 1, for the matrix markers.
+void MatrixPosition(int32_t index, int32_t n, int32_t& col, int32_t& row) {
+    if (n < 1 || index < 1) {
+        col = row = 0;  // out of range: the accessors give their defaults
+        return;
+    }
+    col = (index - 1) % n + 1;
+    row = (index - 1) / n + 1;
+}
+
+void AppendUnicodeEscape(std::string& out, int32_t unit) {
+    if (unit > 32767) unit -= 65536;  // RTF writes \u as a signed 16-bit number
+    out += "\\u" + std::to_string(unit) + "?";
+}
+
+}  // namespace
+
+std::string FormatGeneralNumber(double v) { return regional().FormatGeneral(v); }
+
+std::string FormatFixed3(double v) { return regional().FormatFixed(v, 3); }
+
+std::string FormatPercent9(double v) {
+    std::string s = regional().FormatFixed(v * 100, 3) + " %";
+    if (s.size() < 9) s.insert(0, 9 - s.size(), ' ');
+    return s;
+}
+
+std::string FormatScientific(double v) {
+    if (v == 0) v = 0;  // no "-0.00E+00"
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2E", v);
+    return regional().Localise(buf);
+}
+
+std::string RtfEscape(const std::string& utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    size_t pos = 0;
+    while (pos < utf8.size()) {
+        const size_t at = pos;
+        char32_t c = NextCodePoint(utf8, pos);
+        if (pos <= at) pos = at + 1;  // never stall on a malformed byte
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '{': out += "\\{"; break;
+            case '}': out += "\\}"; break;
+            case '\t': out += "\\tab "; break;
+            case '\n': out += "\\line "; break;
+            case '\r':
+                if (pos >= utf8.size() || utf8[pos] != '\n') out += "\\line ";
+                break;
+            default:
+                if (c < 0x20 || c == 0x7F) break;
+                if (c < 0x80) {
+                    out += static_cast<char>(c);
+                } else if (c <= 0xFFFF) {
+                    AppendUnicodeEscape(out, static_cast<int32_t>(c));
+                } else {
+                    const uint32_t u = static_cast<uint32_t>(c) - 0x10000;
+                    AppendUnicodeEscape(out, static_cast<int32_t>(0xD800 + (u >> 10)));
+                    AppendUnicodeEscape(out, static_cast<int32_t>(0xDC00 + (u & 0x3FF)));
+                }
+        }
+    }
+    return out;
+}
+
+bool ReadChunk(const std::string& tpl, size_t& pos, std::string& chunk) {
+    if (pos >= tpl.size()) return false;
+    // A paragraph ends at a line end followed by "\par"; templates saved with
+    // bare line feeds split the same way as CR LF ones.
+    size_t p = tpl.find("\n\\par", pos);
+    if (p == std::string::npos) {
+        chunk = tpl.substr(pos);
+        pos = tpl.size();
+    } else {
+        const size_t end = p + 5;
+        chunk = tpl.substr(pos, end - pos);
+        pos = end;
+    }
+    return true;
+}
+
+bool ParseMarker(const std::string& chunk, size_t& pos, Marker& entry) {
+    if (pos >= chunk.size()) return false;
+    const size_t p = chunk.find("<item", pos);
+    if (p == std::string::npos) {
+        pos = chunk.size();
+        return false;
+    }
+    auto digit = [&](size_t i) { return i < chunk.size() && chunk[i] >= '0' && chunk[i] <= '9'; };
+    if (!digit(p + 5) || !digit(p + 6)) return false;
+    const int16_t code = static_cast<int16_t>((chunk[p + 5] - '0') * 10 + (chunk[p + 6] - '0'));
+    int16_t orient = 1;
+    size_t signLen = 0;
+    if (p + 7 < chunk.size() && (chunk[p + 7] == '+' || chunk[p + 7] == '-')) {
+        orient = chunk[p + 7] == '-' ? 2 : 1;
+        signLen = 1;
+    }
+    if (p + 7 + signLen >= chunk.size() || chunk[p + 7 + signLen] != '>') return false;
+    entry.start = static_cast<int32_t>(p);
+    entry.text = chunk.substr(p, 8 + signLen);
+    entry.code = code;
+    entry.orient = orient;
+    entry.index = 1;
+    pos = p + 8 + signLen;
+    return true;
+}
+
+std::vector<Marker> CollectMarkers(const std::string& chunk) {
+    std::vector<Marker> entries;
+    entries.reserve(10);
+    size_t pos = 0;
+    Marker m;
+    while (ParseMarker(chunk, pos, m)) entries.push_back(m);
+    return entries;
+}
+
+int32_t ListCount(const Marker& entry, const classMyData2& s) {
+    switch (entry.code) {
+        case 1: case 9: case 10: case 11: case 21: return Funds(s);
+        case 12: case 13: case 14: case 15: return Rows(s);
+        default: return 1;
+    }
+}
+
+int32_t ColumnCount(const Marker& entry, const classMyData2& s) {
+    return entry.code == 11 || entry.code == 15 ? Funds(s) : 1;
+}
+
+void ExpandMarkers(std::string& chunk, std::vector<Marker>& entries, const classMyData2& s) {
+    if (entries.empty()) return;
+    int32_t rep = 1;
+    for (const Marker& e : entries) rep = std::max(rep, e.orient == 1 ? ListCount(e, s) : ColumnCount(e, s));
+
+    // Across: each list marker becomes its copies, each followed by a cell
+    // separator. Built anew so a long list costs one pass.
+    std::string across;
+    std::vector<Marker> spread;
+    size_t prev = 0;
+    for (const Marker& k : entries) {
+        across.append(chunk, prev, static_cast<size_t>(k.start) - prev);
+        prev = static_cast<size_t>(k.start) + k.text.size();
+        const int32_t cols = ColumnCount(k, s);
+        if (cols > 1 || k.orient == 2) {
+            const int32_t c = cols > 1 && k.orient == 1 ? cols : ListCount(k, s);
+            for (int32_t r = 1; r <= c; ++r) {
+                Marker m = k;
+                m.index = r;
+                m.start = static_cast<int32_t>(across.size());
+                across += k.text;
+                across += kCellSep;
+                spread.push_back(std::move(m));
+            }
+        } else {
+            Marker m = k;
+            m.start = static_cast<int32_t>(across.size());
+            across += k.text;
+            spread.push_back(std::move(m));
+        }
+    }
+    across.append(chunk, prev, std::string::npos);
+
+    // Down: the chunk repeated, copy r showing element r of each list.
+    const size_t len = across.size();
+    chunk.clear();
+    chunk.reserve(len * static_cast<size_t>(rep));
+    entries.clear();
+    entries.reserve(spread.size() * static_cast<size_t>(rep));
+    for (int32_t r = 1; r <= rep; ++r) {
+        chunk += across;
+        for (const Marker& e : spread) {
+            Marker m = e;
+            const int32_t stride = e.orient == 1 ? ColumnCount(e, s) : ListCount(e, s);
+            m.start = e.start + static_cast<int32_t>(static_cast<size_t>(r - 1) * len);
+            m.index = (r - 1) * stride + e.index;
+            entries.push_back(std::move(m));
+        }
+    }
+}
+
+std::string ItemText(const Marker& e, const classMyData2& s) {
+    const int32_t i = e.index;
+    int32_t col = 0, row = 0;
+    switch (e.code) {
+        case 0: return s.gestora;
+        case 1: return s.get_series(i).nom;
+        case 2: return regional().FormatDate(s.ldata);
+        case 3: return FormatGeneralNumber(s.nreturns);
+        case 4: return FormatGeneralNumber(s.lag);
+        case 5: return FormatGeneralNumber(s.lambda);
+        case 6: return FixedValueText(s);
+        case 7: return ProblemTypeText(s.tproblem);
+        case 8: return s.suavitzat == 0 ? "exponencial" : s.suavitzat == 1 ? "linial" : "";
+        case 9: return FormatFixed3(s.get_pmin(i));
+        case 10: return FormatFixed3(s.get_pmax(i));
+        case 11:
+            MatrixPosition(i, Funds(s), col, row);
+            return FormatScientific(s.get_covar(col, row));
+        case 12: return s.get_rests(i).nom;
+        case 13: return FormatGeneralNumber(s.get_rests(i).min);
+        case 14: return FormatGeneralNumber(s.get_rests(i).max);
+        case 15: {
+            MatrixPosition(i, Funds(s), col, row);
+            const Restriccio r = s.get_rests(row);
+            const bool in = col >= 1 && static_cast<size_t>(col) <= r.coef.size();
+            return FormatGeneralNumber(in ? r.coef[static_cast<size_t>(col - 1)] : 0.0);
+        }
+        case 20: return s.info;
+        case 21: return FormatPercent9(s.get_pessos(i));
+        case 22: return FormatGeneralNumber(s.rend);
+        case 23: return FormatGeneralNumber(s.risc);
+        default: return e.text;  // 16 ... 19 and unknown codes stay as written
+    }
+}
+
+void ReplaceMarkers(std::string& chunk, const std::vector<Marker>& entries, const classMyData2& s) {
+    if (entries.empty()) return;
+    std::string out;
+    out.reserve(chunk.size());
+    size_t prev = 0;
+    for (const Marker& e : entries) {
+        out.append(chunk, prev, static_cast<size_t>(e.start) - prev);
+        out += RtfEscape(ItemText(e, s));
+        prev = static_cast<size_t>(e.start) + e.text.size();
+    }
+    out.append(chunk, prev, std::string::npos);
+    chunk = std::move(out);
+}
+
+void BuildReport(const std::string& tpl, std::string& report, const classMyData2& s) {
+    report.clear();
+    if (s.nerrors != 0) return;
+    size_t pos = 0;
+    std::string chunk;
+    while (ReadChunk(tpl, pos, chunk)) {
+        std::vector<Marker> entries = CollectMarkers(chunk);
+        ExpandMarkers(chunk, entries, s);
+        ReplaceMarkers(chunk, entries, s);
+        report += chunk;
+    }
+}
+
+std::string BuildReport(const std::string& tpl, const classMyData2& s) {
+    std::string report;
+    BuildReport(tpl, report, s);
+    return report;
+}
+
+bool ReadTemplateFile(const std::string& path, std::string& text, std::string& error) {
+    namespace fs = std::filesystem;
+    text.clear();
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (!fs::exists(st)) {
+        error = "File not found";
+        return false;
+    }
+    if (fs::is_directory(st)) {
+        error = "Path/File access error";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = errno == EACCES ? "Permission denied" : "Path/File access error";
+        return false;
+    }
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        text.clear();
+        error = "Device I/O error";
+        return false;
+    }
+    return true;
+}
+
+std::string ReportTemplatePath() { return AppDataFile("plantilla.rtf"); }
+
+ReportOutput ShowReport(const classMyData2& s, const std::string& templatePath) {
+    const std::string path = templatePath.empty() ? ReportTemplatePath() : templatePath;
+    ReportOutput out;
+    std::string tpl, error;
+    if (!ReadTemplateFile(path, tpl, error)) {
+        std::string folder = std::filesystem::path(path).parent_path().string();
+        if (folder.empty()) folder = AppFolder();
+        out.text = folder + "\r\n" + error;
+        return out;
+    }
+    out.rtf = true;
+    BuildReport(tpl, out.text, s);
+    return out;
+}
+
+}  // namespace merivo

@@ -1,0 +1,71 @@
+#pragma once
+// The report writer: fills the RTF template "plantilla.rtf" with the values of
+// a solved analysis object. Markers "<itemNN>", "<itemNN+>" and "<itemNN->"
+// stand for values; list and matrix markers repeat their paragraph (chunk) or
+// spread across it. Engine code: no toolkit, usable by the tools and tests.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace merivo {
+
+class classMyData2;
+
+// One marker found in a chunk.
+struct Marker {
+    int32_t start = 0;  // offset of its "<" in the chunk, from 0
+    std::string text;   // the marker exactly as written
+    int16_t code = 0;   // item code 00 ... 23 (others stay as written)
+    int16_t orient = 1; // 2 for "-", otherwise 1
+    int32_t index = 1;  // element of the list or matrix it shows, from 1
+};
+
+// The next chunk of the template from pos: up to and including the next line
+// end followed by "\par", else the rest. False when pos is at or past the end.
+bool ReadChunk(const std::string& tpl, size_t& pos, std::string& chunk);
+// The marker at or after pos; false when there is none or the next "<item"
+// is not a well-formed marker (which ends the scan of the chunk).
+bool ParseMarker(const std::string& chunk, size_t& pos, Marker& entry);
+std::vector<Marker> CollectMarkers(const std::string& chunk);
+int32_t ListCount(const Marker& entry, const classMyData2& s);
+int32_t ColumnCount(const Marker& entry, const classMyData2& s);
+// Spreads "-" and matrix markers across the chunk and repeats it down.
+void ExpandMarkers(std::string& chunk, std::vector<Marker>& entries, const classMyData2& s);
+// The chunk with every entry replaced by its value (RTF-escaped).
+void ReplaceMarkers(std::string& chunk, const std::vector<Marker>& entries, const classMyData2& s);
+// The value of one marker as plain text (before RTF escaping); markers of
+// unknown codes, and 16 to 19, give their own text.
+std::string ItemText(const Marker& entry, const classMyData2& s);
+
+// report = the filled template; empty when the analysis logged errors or
+// never ran (nerrors not 0).
+void BuildReport(const std::string& tpl, std::string& report, const classMyData2& s);
+std::string BuildReport(const std::string& tpl, const classMyData2& s);
+
+// The number formats of the report, with the regional decimal separator.
+std::string FormatFixed3(double v);       // "##0.0##"
+std::string FormatPercent9(double v);     // "##0.0## %", left-padded to 9
+std::string FormatScientific(double v);   // "Scientific": 1.23E-04
+std::string FormatGeneralNumber(double v);
+
+// Text as RTF: "\", "{", "}" escaped, tab and line breaks as control words,
+// characters outside ASCII as \uN? (so a fund name can never change the
+// document's structure).
+std::string RtfEscape(const std::string& utf8);
+
+// Reads a template file whole. On failure, error holds the description.
+bool ReadTemplateFile(const std::string& path, std::string& text, std::string& error);
+
+// What the results page shows for a solved object.
+struct ReportOutput {
+    bool rtf = false;  // true: text is the report's RTF; false: a plain failure text
+    std::string text;
+};
+// The template's full path: plantilla.rtf in the application folder.
+std::string ReportTemplatePath();
+// Reads the template at templatePath (default: ReportTemplatePath()) and
+// builds the report. When the template cannot be read, the text is the
+// template's folder, CR LF and the error's description.
+ReportOutput ShowReport(const classMyData2& s, const std::string& templatePath = "");
+
+}  // namespace merivo

@@ -1,0 +1,74 @@
+#pragma once
+// A small reader for the RTF the report writer produces (and for what word
+// processors save): RTF text -> a neutral document of paragraphs and runs, or
+// plain text. The desktop lays the document out; the batch solver prints the
+// plain text. Never fails: any input gives a document, in time linear in its
+// length and with bounded nesting.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace merivo::rtf {
+
+struct Font {
+    int32_t number = 0;  // \fN
+    std::string name;    // UTF-8, without the closing ";"
+    std::string family;  // "roman", "swiss", "modern", ... or ""
+};
+
+struct Color {
+    bool automatic = true;  // the empty first entry of a colour table
+    uint8_t red = 0, green = 0, blue = 0;
+};
+
+enum class Align { Left, Center, Right, Justify };
+
+struct TabStop {
+    enum Kind { Left, Center, Right, Decimal, Bar };
+    int32_t position = 0;  // twips from the left indent
+    Kind kind = Left;
+    char leader = 0;       // 0, '.', '-', '_', '=' (\tldot, \tlhyph, \tlul/\tlth, \tleq)
+};
+
+struct Run {
+    std::string text;  // UTF-8; '\t' is a tab, '\n' a line break
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    int32_t font = -1;       // \fN of the font table; -1 = the default font
+    int32_t halfPoints = 24; // \fsN
+    int32_t color = 0;       // index into the colour table; 0 = automatic
+};
+
+struct Paragraph {
+    std::vector<Run> runs;
+    Align align = Align::Left;
+    std::vector<TabStop> tabs;
+    int32_t leftIndent = 0, rightIndent = 0, firstIndent = 0;  // twips
+    int32_t spaceBefore = 0, spaceAfter = 0;                   // twips
+    bool inTable = false;  // a table row: cells are separated by tabs
+    std::string Text() const;
+};
+
+struct Document {
+    std::vector<Font> fonts;
+    std::vector<Color> colors;
+    int32_t defaultFont = 0;  // \deffN
+    std::vector<Paragraph> paragraphs;
+
+    const Font* FindFont(int32_t number) const;
+    // The colour of a run (automatic when out of range).
+    Color ColorAt(int32_t index) const;
+};
+
+// Limits that keep hostile input harmless.
+inline constexpr int kMaxGroupDepth = 256;    // deeper groups share the innermost state
+inline constexpr size_t kMaxTabStops = 64;    // per paragraph
+
+Document Parse(std::string_view rtf);
+// Paragraphs joined with line feeds (each one ends with "\n").
+std::string PlainText(const Document& doc);
+std::string ToPlainText(std::string_view rtf);
+
+}  // namespace merivo::rtf
