@@ -1,0 +1,187 @@
+// merivo-solve end to end on the bundled sample database: every problem type,
+// checked for the shape and the consistency of its JSON, and the exit codes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/json_lite.h"
+
+using merivo::test::Json;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBin = MERIVO_BIN_DIR;
+const std::string kSolve = kBin + "/merivo-solve";
+const std::string kDb = kBin + "/localmaster.db";
+const std::string kDoc = std::string(MERIVO_SOURCE_DIR) + "/data/exemple.PIM";
+
+struct SolveRun {
+    int code = -1;
+    std::string out;
+};
+
+SolveRun Solve(const std::string& args) {
+    std::string cmd = kSolve + " " + args + " 2>/dev/null";
+    SolveRun r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int st = pclose(p);
+    r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+std::string OnSample(const std::string& extra) {
+    return "--db " + kDb + " --set lag=5 " + extra + " " + kDoc;
+}
+
+double Sum(const Json& a) {
+    double s = 0;
+    for (size_t i = 0; i < a.size(); ++i) s += a[i].num();
+    return s;
+}
+
+// Annual return and risk in percent of weights w, with 260 days a year.
+void Annual(const Json& j, const Json& w, double lag, double& rend, double& risc) {
+    const Json& f = j["funds"];
+    const Json& cov = j["covariance"];
+    double r = 0, v = 0;
+    for (size_t a = 0; a < f.size(); ++a) {
+        r += f[a]["rendesp"].num() * w[a].num();
+        for (size_t b = 0; b < f.size(); ++b) v += w[a].num() * cov[a][b].num() * w[b].num();
+    }
+    rend = 260 / lag * r * 100;
+    risc = std::sqrt(v) * std::sqrt(260 / lag) * 100;
+}
+
+Json Weights(const Json& j) {
+    Json::Array a;
+    for (size_t i = 0; i < j["funds"].size(); ++i) a.push_back(j["funds"][i]["pes"]);
+    Json w;
+    w.v = std::make_shared<Json::Array>(a);
+    return w;
+}
+
+void ExpectFeasible(const Json& j, const Json& w) {
+    EXPECT_NEAR(Sum(w), 1.0, 1e-9);
+    for (size_t i = 0; i < w.size(); ++i) {
+        EXPECT_GE(w[i].num(), j["funds"][i]["pmin"].num() - 1e-9) << i;
+        EXPECT_LE(w[i].num(), j["funds"][i]["pmax"].num() + 1e-9) << i;
+    }
+}
+
+}  // namespace
+
+TEST(BatchSolver, EveryProblemTypeGivesConsistentJson) {
+    struct Case {
+        int tproblem;
+        const char* extra;
+    };
+    const Case cases[] = {{0, "--set rvalue=11"}, {1, "--set rvalue=12"}, {2, ""},
+                          {3, ""},                {4, "--set npunts=20"}, {5, "--set npunts=20 --set tint=3"}};
+    double minRisk = 0, maxRend = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tproblem);
+        SolveRun r = Solve(OnSample("--json --set tproblem=" + std::to_string(c.tproblem) + " " + c.extra));
+        ASSERT_EQ(r.code, 0) << r.out;
+        Json j = Json::Parse(r.out);
+        EXPECT_EQ(j["status"].str(), "Solved!");
+        EXPECT_TRUE(j["solved"].boolean());
+        EXPECT_EQ(j["errors"].size(), 0u);
+        EXPECT_EQ(j["tproblem"].num(), c.tproblem);
+        EXPECT_EQ(j["gestora"].str(), "Valors Americans");
+        ASSERT_EQ(j["funds"].size(), 8u);
+        ASSERT_EQ(j["covariance"].size(), 8u);
+        for (size_t a = 0; a < 8; ++a)
+            for (size_t b = 0; b < 8; ++b) EXPECT_EQ(j["covariance"][a][b].num(), j["covariance"][b][a].num());
+
+        if (c.tproblem == 4) {
+            const Json& fr = j["frontier"];
+            ASSERT_EQ(fr.size(), 21u);
+            for (size_t i = 0; i < fr.size(); ++i) {
+                ExpectFeasible(j, fr[i]["pessos"]);
+                double rend, risc;
+                Annual(j, fr[i]["pessos"], 5, rend, risc);
+                EXPECT_NEAR(fr[i]["rend"].num(), rend, 1e-9 * std::max(1.0, std::fabs(rend)));
+                EXPECT_NEAR(fr[i]["risc"].num(), risc, 1e-7 * risc);
+                if (i > 0) {
+                    EXPECT_GT(fr[i]["rend"].num(), fr[i - 1]["rend"].num());
+                    EXPECT_GE(fr[i]["risc"].num(), fr[i - 1]["risc"].num() - 1e-9);
+                }
+            }
+            EXPECT_NEAR(fr[0]["risc"].num(), minRisk, 1e-6);
+            EXPECT_NEAR(fr[20]["rend"].num(), maxRend, 1e-6);
+            continue;
+        }
+        Json w = Weights(j);
+        ExpectFeasible(j, w);
+        double rend, risc;
+        Annual(j, w, 5, rend, risc);
+        EXPECT_NEAR(j["rend"].num(), rend, 1e-9 * std::max(1.0, std::fabs(rend)));
+        EXPECT_NEAR(j["risc"].num(), risc, 1e-7 * risc);
+        if (c.tproblem == 0) EXPECT_NEAR(j["risc"].num(), 11, 1e-4);
+        if (c.tproblem == 1) EXPECT_NEAR(j["rend"].num(), 12, 1e-9);
+        if (c.tproblem == 2) maxRend = j["rend"].num();
+        if (c.tproblem == 3) minRisk = j["risc"].num();
+        if (c.tproblem == 5) EXPECT_EQ(j["frontier"].size(), 0u);
+    }
+}
+
+TEST(BatchSolver, NewDefinitionTablesReportAndSave) {
+    fs::path dir = fs::temp_directory_path() / ("merivo-solve-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::string saved = (dir / "nou.PIM").string(), rtf = (dir / "informe.rtf").string();
+    SolveRun r = Solve("--new --db " + kDb +
+                  " --manager 'Gestió Tecnològica' --funds 2,7,15 --bound 2:0.1:0.5"
+                  " --restriction Xips:0:0.3:7=1 --set tproblem=3 --set ldata=2017-12-29 --set nreturns=250"
+                  " --set lag=1 --table solution --report " + rtf + " --save " + saved);
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.out.substr(0, r.out.find("\r\n")), "fons\tpes (%)");
+    EXPECT_NE(r.out.find("AAPL\t"), std::string::npos);
+    EXPECT_NE(r.out.find("MA\t"), std::string::npos);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 4);
+
+    std::ifstream report(rtf);
+    std::string head(5, '\0');
+    report.read(head.data(), 5);
+    EXPECT_EQ(head, "{\\rtf");
+
+    // The saved document loads again (bound to the database it names) and gives the same answer.
+    SolveRun again = Solve("--json --table solution " + saved);
+    ASSERT_EQ(again.code, 0);
+    SolveRun json = Solve("--json " + saved);
+    Json j = Json::Parse(json.out);
+    ASSERT_EQ(j["funds"].size(), 3u);
+    EXPECT_GE(j["funds"][0]["pes"].num(), 0.1 - 1e-9);
+    EXPECT_LE(j["funds"][1]["pes"].num(), 0.3 + 1e-9);  // AMD, the only fund of "Xips"
+    fs::remove_all(dir);
+}
+
+TEST(BatchSolver, ExitCodes) {
+    fs::path bad = fs::temp_directory_path() / ("merivo-bad-" + std::to_string(getpid()) + ".PIM");
+    std::ofstream(bad) << "not a document\r\n";
+    const std::pair<std::string, int> cases[] = {
+        {"--no-such-option " + kDoc, 2},
+        {"", 2},
+        {"--new " + kDoc, 2},
+        {"--table nothing " + kDoc, 2},
+        {"--db " + kDb + " " + bad.string(), 2},
+        {"--db /nonexistent/db.sqlite " + kDoc, 2},
+        {OnSample("--set nreturns=abc"), 2},
+        {OnSample("--set nreturns=5000"), 1},  // refused by the input checks: ran, not solved
+    };
+    for (const auto& [args, code] : cases) EXPECT_EQ(Solve(args).code, code) << args;
+    SolveRun notSolved = Solve(OnSample("--set nreturns=5000"));
+    EXPECT_FALSE(notSolved.out.empty());  // the error list
+    fs::remove(bad);
+}
