@@ -27,10 +27,20 @@ Split SplitOf(const WorkingSet& ws) {
     return s;
 }
 
+// Q x over the nonzero entries of x (Q symmetric: columns serve as rows).
+VectorXd SparseQx(const Model& md, const VectorXd& x) {
+    VectorXd qx = VectorXd::Zero(md.n);
+    for (int k = 0; k < md.n; ++k)
+        if (x(k) != 0) qx += md.Q.col(k) * x(k);
+    return qx;
+}
+
 // Bound multipliers from stationarity once x and y are known.
 void BoundDuals(const Model& md, const std::vector<int>& B, Point& pt) {
     pt.z.setZero();
-    for (int i : B) pt.z(i) = md.Q.row(i).dot(pt.x) + md.c(i) - md.A.col(i).dot(pt.y);
+    if (B.empty()) return;
+    const VectorXd qx = SparseQx(md, pt.x);
+    for (int i : B) pt.z(i) = qx(i) + md.c(i) - md.A.col(i).dot(pt.y);
 }
 
 // Solves the optimality conditions with the working set held as equations,
@@ -198,9 +208,10 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
     const double t_scale = std::max({1.0, std::fabs(target), std::fabs(t)});
 
     std::vector<int> R, B;
-    MatrixXd W, ARB;
+    MatrixXd W;
     VectorXd dlam, dx, dz;
     Eigen::LDLT<MatrixXd> sf;
+    // false when the active rows are dependent over the free columns.
     auto setup = [&]() -> bool {
         const int k = static_cast<int>(f.free.size());
         R.clear();
@@ -220,8 +231,94 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
         return true;
     };
 
+    // The constraint just added made the active set dependent: its gradient
+    // is a combination of the others. Shift multiplier weight onto it along
+    // that combination (stationarity holds throughout) until another
+    // inequality's multiplier reaches zero, and let that one go.
+    auto exchange = [&](int kind, int idx) -> bool {
+        const int k = static_cast<int>(f.free.size());
+        std::vector<int> Rn;
+        for (int j = 0; j < m; ++j)
+            if (ws.row[j] != Bound::None) Rn.push_back(j);
+        const int r = static_cast<int>(Rn.size());
+        if (r == 0) return false;
+        MatrixXd AT(k, r);
+        for (int q = 0; q < r; ++q)
+            for (int a = 0; a < k; ++a) AT(a, q) = md.A(Rn[q], f.free[a]);
+        MatrixXd N;  // basis of the combinations of active rows that vanish on the free columns
+        if (k == 0) {
+            N = MatrixXd::Identity(r, r);
+        } else {
+            Eigen::JacobiSVD<MatrixXd> svd(AT, Eigen::ComputeFullV);
+            const VectorXd sv = svd.singularValues();
+            const double smax = sv.size() ? sv(0) : 0.0;
+            int rank = 0;
+            for (int q = 0; q < sv.size(); ++q)
+                if (sv(q) > 1e-9 * std::max(smax, 1e-300)) ++rank;
+            if (rank == r) return false;
+            N = svd.matrixV().rightCols(r - rank);
+        }
+        VectorXd phi = VectorXd::Zero(r);  // the new constraint's share of a combination
+        for (int q = 0; q < r; ++q) phi(q) = kind == 1 ? (Rn[q] == idx ? 1.0 : 0.0) : md.A(Rn[q], idx);
+        const VectorXd alpha = N * (N.transpose() * phi);
+        // The combination sum(alpha_j a_j) - sum(beta_i e_i) over the bound columns is zero.
+        VectorXd dyv = VectorXd::Zero(m), dzv = VectorXd::Zero(n);
+        for (int q = 0; q < r; ++q) dyv(Rn[q]) = alpha(q);
+        for (int i = 0; i < n; ++i)
+            if (ws.col[i] != Bound::None) dzv(i) = -md.A.col(i).dot(dyv);
+        const double own = kind == 1 ? dyv(idx) : dzv(idx);
+        const double scale = std::max(dyv.cwiseAbs().maxCoeff(), dzv.cwiseAbs().maxCoeff());
+        if (!(std::fabs(own) > 1e-9 * scale)) return false;
+        const Bound side = kind == 1 ? ws.row[idx] : ws.col[idx];
+        const double sign = (side == Bound::Lower) == (own > 0) ? 1.0 : -1.0;
+        const double eps = 1e-12 * scale;
+        double tau = INF;
+        int drop_kind = -1, drop = -1;
+        for (int j : Rn) {
+            if ((kind == 1 && j == idx) || j == last || IsEquality(md, j)) continue;
+            const double d = sign * dyv(j);
+            if (ws.row[j] == Bound::Lower && d < -eps && std::max(pt.y(j), 0.0) / -d < tau) {
+                tau = std::max(pt.y(j), 0.0) / -d;
+                drop_kind = 1, drop = j;
+            } else if (ws.row[j] == Bound::Upper && d > eps && std::max(-pt.y(j), 0.0) / d < tau) {
+                tau = std::max(-pt.y(j), 0.0) / d;
+                drop_kind = 1, drop = j;
+            }
+        }
+        for (int i = 0; i < n; ++i) {
+            if (ws.col[i] == Bound::None || (kind == 0 && i == idx) || IsFixed(md, i)) continue;
+            const double d = sign * dzv(i);
+            if (ws.col[i] == Bound::Lower && d < -eps && std::max(pt.z(i), 0.0) / -d < tau) {
+                tau = std::max(pt.z(i), 0.0) / -d;
+                drop_kind = 0, drop = i;
+            } else if (ws.col[i] == Bound::Upper && d > eps && std::max(-pt.z(i), 0.0) / d < tau) {
+                tau = std::max(-pt.z(i), 0.0) / d;
+                drop_kind = 0, drop = i;
+            }
+        }
+        if (drop < 0) return false;
+        pt.y += sign * tau * dyv;
+        pt.z += sign * tau * dzv;
+        if (drop_kind == 1) {
+            pt.y(drop) = 0;
+            ws.row[drop] = Bound::None;
+        } else {
+            pt.z(drop) = 0;
+            ws.col[drop] = Bound::None;
+            if (!FactorAppend(md, f, drop)) {
+                f.valid = false;
+                return false;
+            }
+        }
+        return true;
+    };
+
+    int added_kind = -1, added = -1;
     while (true) {
-        if (!setup()) return false;
+        if (!setup()) {
+            if (added < 0 || !exchange(added_kind, added) || !setup()) return false;
+        }
+        added_kind = added = -1;
         const int k = static_cast<int>(f.free.size()), r = static_cast<int>(R.size());
         const double rem_signed = target - t;
         if (rem_signed == 0) break;
@@ -269,11 +366,13 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
             if (rate < -rtol && std::isfinite(md.rlo(j))) consider((act - md.rlo(j)) / -rate, 1, j, Bound::Lower);
         }
         // Bound multipliers move as Q dx - A' dy on the bound columns.
+        VectorXd qdx = VectorXd::Zero(n);
+        for (int a = 0; a < k; ++a) qdx += md.Q.col(f.free[a]) * dxf(a);
         dz = VectorXd::Zero(n);
         double dzmax = 0;
         for (int i = 0; i < n; ++i) {
             if (ws.col[i] == Bound::None) continue;
-            dz(i) = md.Q.row(i).dot(dx) - md.A.col(i).dot(dy);
+            dz(i) = qdx(i) - md.A.col(i).dot(dy);
             dzmax = std::max(dzmax, std::fabs(dz(i)));
         }
         const double dytol = 1e-13 * std::max({1e-300, dzmax, dlam.size() ? dlam.cwiseAbs().maxCoeff() : 0.0});
@@ -308,11 +407,13 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
             ws.col[i] = to;
             pt.z(i) = 0;
             FactorRemove(f, which);
+            added_kind = 0, added = i;
             break;
         }
         case 1:
             ws.row[which] = to;
             pt.y(which) = 0;
+            added_kind = 1, added = which;
             break;
         case 2:
             ws.col[which] = Bound::None;
@@ -341,8 +442,9 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
         }
     VectorXd xb = pt.x;
     for (int i : f.free) xb(i) = 0;
+    const VectorXd qxb = SparseQx(md, xb);
     VectorXd h(k);
-    for (int a = 0; a < k; ++a) h(a) = md.c(f.free[a]) + md.Q.row(f.free[a]).dot(xb);
+    for (int a = 0; a < k; ++a) h(a) = md.c(f.free[a]) + qxb(f.free[a]);
     VectorXd bt(r);
     for (int q = 0; q < r; ++q) {
         const int j = R[q];

@@ -141,19 +141,25 @@ KktReport Kkt(const MatrixXd& A, const VectorXd& rlo, const VectorXd& rhi, const
     const int n = static_cast<int>(x.size()), m = static_cast<int>(A.rows());
     const double xmax = std::max(1.0, x.cwiseAbs().maxCoeff());
 
-    // Stationarity, relative to the largest term in any component.
-    VectorXd qx = Q ? VectorXd(*Q * x) : VectorXd::Zero(n);
-    VectorXd aty = A.transpose() * y;
-    VectorXd res = qx + c - aty - z;
-    double S = 0;
-    for (int i = 0; i < n; ++i) {
-        double t = std::fabs(c(i)) + std::fabs(z(i));
-        if (Q) t += Q->row(i).cwiseAbs().dot(x.cwiseAbs());
-        for (int j = 0; j < m; ++j) t += std::fabs(A(j, i) * y(j));
-        S = std::max(S, t);
-    }
+    // Stationarity, relative to the largest term in any component. Q is
+    // symmetric, so its column k serves as row k; zero weights add nothing.
+    VectorXd qx = VectorXd::Zero(n), aty = VectorXd::Zero(n);
+    VectorXd size = c.cwiseAbs() + z.cwiseAbs();
+    if (Q)
+        for (int k = 0; k < n; ++k)
+            if (x(k) != 0) {
+                qx += Q->col(k) * x(k);
+                size += Q->col(k).cwiseAbs() * std::fabs(x(k));
+            }
+    for (int j = 0; j < m; ++j)
+        if (y(j) != 0) {
+            aty += A.row(j).transpose() * y(j);
+            size += A.row(j).transpose().cwiseAbs() * std::fabs(y(j));
+        }
+    const VectorXd res = qx + c - aty - z;
+    double S = n ? size.maxCoeff() : 0.0;
     if (S == 0) S = 1;
-    r.stationarity = res.cwiseAbs().maxCoeff() / S;
+    r.stationarity = n ? res.cwiseAbs().maxCoeff() / S : 0.0;
 
     auto rel_slack = [](double slack, double scale) { return slack / scale; };
     for (int i = 0; i < n; ++i) {

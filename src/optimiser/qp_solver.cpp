@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "optimiser/qp_internal.h"
 
@@ -31,7 +32,9 @@ struct WarmState::Impl {
 
     // 0: no match; 1: same rows; 2: one row added at the end.
     int Match(const QpProblem& p) const {
-        if (!valid || p.n != n || p.Q.empty() || p.Q != Q || p.c != c || p.lo != lo || p.hi != hi) return 0;
+        if (!valid || p.n != n || p.Q.size() != Q.size() || p.Q.empty() || p.c != c || p.lo != lo || p.hi != hi)
+            return 0;
+        if (std::memcmp(p.Q.data(), Q.data(), Q.size() * sizeof(double)) != 0) return 0;  // bitwise: stricter is fine
         if (p.m < 1 || p.A.size() != static_cast<size_t>(p.m) * p.n || p.rlo.size() != static_cast<size_t>(p.m) ||
             p.rhi.size() != static_cast<size_t>(p.m))
             return 0;
@@ -67,16 +70,18 @@ void Answer(const QpProblem& p, const Model& md, const Point& pt, QpResult& res)
     for (int j = 0; j < p.m; ++j) res.y[j] = pt.y(j) * md.row_scale(j) / md.obj_scale;
     res.z.resize(p.n);
     for (int i = 0; i < p.n; ++i) res.z[i] = pt.z(i) / md.obj_scale;
-    // The objective from the caller's own data.
+    // The objective from the caller's own data, over the nonzero weights.
+    std::vector<int> nz;
+    for (int i = 0; i < p.n; ++i)
+        if (res.x[i] != 0) nz.push_back(i);
     double obj = 0;
-    for (int i = 0; i < p.n; ++i) {
+    for (int i : nz) {
         obj += p.c[i] * res.x[i];
-        if (!p.Q.empty()) {
-            double qi = 0;
-            const double* row = &p.Q[static_cast<size_t>(i) * p.n];
-            for (int j = 0; j < p.n; ++j) qi += row[j] * res.x[j];
-            obj += 0.5 * res.x[i] * qi;
-        }
+        if (p.Q.empty()) continue;
+        const double* row = &p.Q[static_cast<size_t>(i) * p.n];
+        double qi = 0;
+        for (int j : nz) qi += row[j] * res.x[j];
+        obj += 0.5 * res.x[i] * qi;
     }
     res.obj = obj;
 }
