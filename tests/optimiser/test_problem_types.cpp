@@ -243,6 +243,36 @@ TEST(FixedRisk, AnUnreachableRiskStopsTheBisectionAtOneHundredSteps) {
     EXPECT_LT(MaxDiff(p.pessos, {0, 0.8, 0.2}), 1e-6);
 }
 
+TEST(FixedRisk, ASecantStepPastTheMaximumReturnIsSolvedAtThatEnd) {
+    // The same tied top as above, with the risk 0.0005 % above the least risk
+    // there: the bisection stops close below return 0, and the secant, from
+    // two points below the target on a curve that ends at return 0, steps
+    // past it. No portfolio has a return above the maximum; the end is the
+    // answer.
+    test::RecordingHost host;
+    Spec s;
+    s.rendesp = {-0.001, 0, 0};
+    s.cov = Diagonal({1e-4, 1e-4, 4e-4});
+    Problem probe;
+    test::Load(probe, s);
+    Cartera vmin, emax;
+    bool ok = false;
+    probe.FindExtremes(vmin, emax, ok);
+    ASSERT_TRUE(ok);
+    ASSERT_GT(emax.risc, 0.81e-4) << "the test needs the linear solve off the least-variance point";
+
+    Problem p;
+    test::Load(p, s);
+    p.rvalue = p.AnnualRisk(0.8e-4) + 0.0005;
+    EXPECT_TRUE(p.MaxReturnFixedRisk());
+    EXPECT_EQ(p.nerrors, 0) << p.get_errors(1);
+    EXPECT_LT(host.events, 100);
+    EXPECT_NEAR(p.rend, 0, 1e-9);
+    EXPECT_NEAR(p.risc, p.AnnualRisk(0.8e-4), 1e-6);
+    EXPECT_LT(MaxDiff(p.pessos, {0, 0.8, 0.2}), 1e-6);
+    EXPECT_EQ(p.nrests, 1);
+}
+
 TEST(Frontier, SixPointsForFiveStepsWithTheirStatusTexts) {
     struct Case {
         int16_t npunts;
