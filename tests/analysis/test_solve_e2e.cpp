@@ -195,6 +195,20 @@ TEST_F(SolveE2E, OptimalPointIsWhereTheFrontiersRatioFirstFalls) {
     ExpectFeasible(s, s.pessos, "optimal point");
 }
 
+TEST_F(SolveE2E, MoreFundsThanReturnsStillTracesTheFrontier) {
+    // Eight returns for twelve funds: the covariance is singular.
+    classMyData2 s;
+    auto d = Definition(4);
+    d->nreturns = 8;
+    Solve(s, *d);
+    ASSERT_EQ(s.punts.size(), 21u);
+    for (int i = 0; i <= 20; ++i) {
+        ExpectFeasible(s, s.punts[static_cast<size_t>(i)].pessos, "point " + std::to_string(i));
+        if (i > 0) EXPECT_GE(s.punts[static_cast<size_t>(i)].risc, s.punts[static_cast<size_t>(i - 1)].risc - 1e-9);
+    }
+    EXPECT_GT(s.punts[20].rend, s.punts[0].rend);
+}
+
 TEST_F(SolveE2E, AnImpossibleRestrictionIsExplainedAndTheSolveFails) {
     // BAC, XOM and JPM at most 30 % each cannot make 95 % together.
     classMyData2 s;
