@@ -17,7 +17,9 @@ namespace {
 constexpr double kPrimalTol = 1e-10;
 constexpr double kDualTol = 1e-10;
 constexpr double kGapTol = 1e-11;
-constexpr double kRunaway = 1e12;
+constexpr double kRunaway = 1e10;
+// Multipliers this large while the primal residual stands still: infeasible.
+constexpr double kLargeDual = 1e6;
 
 // Q(F,F) + D, factored either as a diagonal (LP) or by Cholesky.
 class Normal {
@@ -161,6 +163,7 @@ IpmOutcome InteriorPoint(const Model& md, int max_iterations) {
     const double dreg = 1e-12;
     VectorXd rd(nv), rp(mr), rtl(nv), rtu(nv);
     int small_steps = 0;
+    std::vector<double> pres_history;
 
     auto residuals = [&]() {
         const auto x = v.head(N);
@@ -184,13 +187,19 @@ IpmOutcome InteriorPoint(const Model& md, int max_iterations) {
                                       rtu.cwiseAbs().maxCoeff()}) /
                             (1 + bnorm);
         const double dres = (nv ? rd.cwiseAbs().maxCoeff() : 0.0) / (1 + gnorm);
+        if (!std::isfinite(pres) || !std::isfinite(dres) || !std::isfinite(mu)) {
+            out.diverged = true;
+            break;
+        }
         if (pres <= kPrimalTol && dres <= kDualTol && mu <= kGapTol) {
             out.converged = true;
             break;
         }
         const double dmax = std::max({y.size() ? y.cwiseAbs().maxCoeff() : 0.0, sl.cwiseAbs().maxCoeff(),
                                       su.cwiseAbs().maxCoeff()});
-        if (dmax > kRunaway || (nv && v.cwiseAbs().maxCoeff() > kRunaway)) {
+        pres_history.push_back(pres);
+        const bool stuck = it >= 15 && pres > 0.5 * pres_history[it - 10] && pres > 1e3 * kPrimalTol;
+        if (dmax > kRunaway || (nv && v.cwiseAbs().maxCoeff() > kRunaway) || (stuck && dmax > kLargeDual)) {
             out.diverged = true;
             break;
         }

@@ -139,6 +139,10 @@ KktReport Kkt(const MatrixXd& A, const VectorXd& rlo, const VectorXd& rhi, const
               const VectorXd& y, const VectorXd& z) {
     KktReport r;
     const int n = static_cast<int>(x.size()), m = static_cast<int>(A.rows());
+    if (!x.allFinite() || !y.allFinite() || !z.allFinite()) {
+        r.primal = r.dual_sign = r.stationarity = r.complementarity = INF;
+        return r;
+    }
     const double xmax = std::max(1.0, x.cwiseAbs().maxCoeff());
 
     // Stationarity, relative to the largest term in any component. Q is

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -178,6 +179,8 @@ struct RandomCase {
     double lo, hi;
 };
 
+std::ostream& operator<<(std::ostream& os, const RandomCase& c) { return os << c.name; }
+
 class RandomProblems : public ::testing::TestWithParam<RandomCase> {};
 
 // Minimum variance, maximum return (LP) and a pinned return in the middle of
@@ -224,3 +227,343 @@ INSTANTIATE_TEST_SUITE_P(
                       RandomCase{"wide_bounds_short_selling", 20, 80, 1, 0, -1.0, 1.0},
                       RandomCase{"two_fifty", 250, 600, 2, 0, 0.0, 0.3}),
     [](const ::testing::TestParamInfo<RandomCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Closed forms.
+
+TEST(SolverClosedForms, TwoFundMinimumVariance) {
+    // w1 = (s22 - s12) / (s11 + s22 - 2 s12) when the bounds do not bind.
+    struct Case { double s11, s22, s12; };
+    for (const Case cs : {Case{4, 1, 0.5}, Case{2, 3, -1}, Case{1, 1, 0.9}, Case{5, 2, 0}}) {
+        QpProblem p;
+        p.n = 2;
+        p.Q = {2 * cs.s11, 2 * cs.s12, 2 * cs.s12, 2 * cs.s22};
+        p.c = {0, 0};
+        p.lo = {-5, -5};
+        p.hi = {5, 5};
+        AddRow(p, {1, 1}, 1, 1);
+        const QpResult r = merivo::qp::Solve(p, Cold());
+        ASSERT_EQ(r.status, Status::Optimal);
+        const double w1 = (cs.s22 - cs.s12) / (cs.s11 + cs.s22 - 2 * cs.s12);
+        EXPECT_NEAR(r.x[0], w1, 1e-12);
+        EXPECT_NEAR(r.x[1], 1 - w1, 1e-12);
+        EXPECT_NEAR(r.obj, cs.s11 * w1 * w1 + 2 * cs.s12 * w1 * (1 - w1) + cs.s22 * (1 - w1) * (1 - w1), 1e-12);
+    }
+}
+
+TEST(SolverClosedForms, MinimumVarianceWithBudgetOnly) {
+    // Bounds that never bind: w = inv(S) 1 / (1' inv(S) 1).
+    for (int n : {3, 8, 40}) {
+        const Funds fd = MakeFunds(n, 4 * n, 11 + n);
+        QpProblem p = Portfolio(fd, -50, 50, 0, 1);
+        const QpResult r = merivo::qp::Solve(p, Cold());
+        ASSERT_EQ(r.status, Status::Optimal);
+        // Solve S w = 1 by Gaussian elimination with partial pivoting.
+        std::vector<double> M = fd.cov, b(n, 1.0);
+        for (int k = 0; k < n; ++k) {
+            int piv = k;
+            for (int i = k + 1; i < n; ++i)
+                if (std::fabs(M[i * n + k]) > std::fabs(M[piv * n + k])) piv = i;
+            for (int j = 0; j < n; ++j) std::swap(M[k * n + j], M[piv * n + j]);
+            std::swap(b[k], b[piv]);
+            for (int i = k + 1; i < n; ++i) {
+                const double f = M[i * n + k] / M[k * n + k];
+                for (int j = k; j < n; ++j) M[i * n + j] -= f * M[k * n + j];
+                b[i] -= f * b[k];
+            }
+        }
+        std::vector<double> w(n);
+        for (int i = n - 1; i >= 0; --i) {
+            double v = b[i];
+            for (int j = i + 1; j < n; ++j) v -= M[i * n + j] * w[j];
+            w[i] = v / M[i * n + i];
+        }
+        const double sum = std::accumulate(w.begin(), w.end(), 0.0);
+        for (double& v : w) v /= sum;
+        EXPECT_LE(MaxDiff(r.x, w), 1e-9) << n << " funds";
+        EXPECT_LE(KktViolation(p, r), kTol);
+    }
+}
+
+TEST(SolverClosedForms, MaximumReturnFillsGreedily) {
+    // Without other rows and with lower bounds 0 the LP fills the funds in
+    // falling order of return, each up to its maximum, until the budget is met.
+    const std::vector<double> ret = {0.004, 0.010, -0.002, 0.007, 0.010, 0.001, 0.006};
+    const std::vector<double> cap = {0.5, 0.25, 1.0, 0.2, 0.3, 0.6, 0.1};
+    QpProblem p;
+    p.n = 7;
+    p.lo.assign(7, 0);
+    p.hi = cap;
+    for (double r : ret) p.c.push_back(-r);
+    AddRow(p, std::vector<double>(7, 1.0), 1, 1);
+    const QpResult r = merivo::qp::Solve(p, Cold());
+    ASSERT_EQ(r.status, Status::Optimal);
+    // Funds 1 and 4 tie at 0.010 and fill completely (0.55), then fund 3
+    // (0.007) takes 0.2, fund 6 (0.006) 0.1, fund 0 (0.004) the last 0.15.
+    const std::vector<double> want = {0.15, 0.25, 0, 0.2, 0.3, 0, 0.1};
+    EXPECT_LE(MaxDiff(r.x, want), 1e-12);
+    EXPECT_NEAR(-r.obj, Dot(ret, want), 1e-15);
+    EXPECT_LE(KktViolation(p, r), kTol);
+}
+
+TEST(SolverClosedForms, RowsWithEqualLimitsHold) {
+    const Funds fd = MakeFunds(12, 60, 3);
+    QpProblem p = Portfolio(fd, 0, 1, 0, 1);
+    std::vector<double> group(12, 0.0);
+    for (int i = 0; i < 4; ++i) group[i] = 1;
+    AddRow(p, group, 0.4, 0.4);  // exactly 40 % in the first four funds
+    const QpResult r = merivo::qp::Solve(p, Cold());
+    ASSERT_EQ(r.status, Status::Optimal);
+    EXPECT_NEAR(r.x[0] + r.x[1] + r.x[2] + r.x[3], 0.4, 1e-14);
+    EXPECT_NEAR(std::accumulate(r.x.begin(), r.x.end(), 0.0), 1.0, 1e-14);
+    EXPECT_LE(KktViolation(p, r), kTol);
+}
+
+// ---------------------------------------------------------------------------
+// Sets no portfolio satisfies are refused, never reported optimal.
+
+struct InfeasibleCase {
+    const char* name;
+    void (*make)(QpProblem&);
+};
+
+std::ostream& operator<<(std::ostream& os, const InfeasibleCase& c) { return os << c.name; }
+
+class InfeasibleSets : public ::testing::TestWithParam<InfeasibleCase> {};
+
+TEST_P(InfeasibleSets, AreRefused) {
+    const Funds fd = MakeFunds(6, 40, 5);
+    QpProblem p = Portfolio(fd, 0, 1, 0, 1);
+    GetParam().make(p);
+    EXPECT_EQ(merivo::qp::Solve(p, Cold()).status, Status::Infeasible);
+    QpProblem lp = AsLp(p, std::vector<double>(6, 1.0));
+    EXPECT_EQ(merivo::qp::Solve(lp, Cold()).status, Status::Infeasible);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Solver, InfeasibleSets,
+    ::testing::Values(
+        InfeasibleCase{"all_zero_row_0_2_to_1", [](QpProblem& p) { AddRow(p, std::vector<double>(p.n, 0.0), 0.2, 1); }},
+        InfeasibleCase{"row_max_below_min", [](QpProblem& p) { AddRow(p, {1, 1, 0, 0, 0, 0}, 0.5, 0.4); }},
+        InfeasibleCase{"budget_out_of_reach_of_bounds", [](QpProblem& p) { p.hi.assign(p.n, 0.15); }},
+        InfeasibleCase{"bound_min_above_max", [](QpProblem& p) { p.lo[2] = 0.6; p.hi[2] = 0.5; }},
+        InfeasibleCase{"two_rows_jointly", [](QpProblem& p) {
+            AddRow(p, {1, 1, 1, 0, 0, 0}, 0.7, 1);
+            AddRow(p, {0, 0, 0, 1, 1, 1}, 0.7, 1);
+        }},
+        InfeasibleCase{"return_above_the_maximum", [](QpProblem& p) {
+            // Mean returns on the last row, pinned 1 % above what the budget allows.
+            std::vector<double> ret = {0.001, 0.002, 0.003, 0.004, 0.005, 0.006};
+            AddRow(p, ret, 0.00606, 0.00606);
+        }}),
+    [](const ::testing::TestParamInfo<InfeasibleCase>& info) { return std::string(info.param.name); });
+
+TEST(SolverInput, MalformedProblemsAreInvalid) {
+    const Funds fd = MakeFunds(3, 20, 1);
+    QpProblem base = Portfolio(fd, 0, 1, 0, 1);
+    std::vector<QpProblem> bad(4, base);
+    bad[0].A.pop_back();                       // sizes disagree
+    bad[1].c[1] = std::nan("");                // NaN objective
+    bad[2].Q[4] = std::numeric_limits<double>::infinity();
+    bad[3].n = 0;
+    for (const QpProblem& p : bad) EXPECT_EQ(merivo::qp::Solve(p, Cold()).status, Status::InvalidInput);
+}
+
+// ---------------------------------------------------------------------------
+// The call contract, with the arrays laid out as the LP and QP assembly lays
+// them: dense column-major rows, the lower triangle of Q column by column,
+// row logicals from 0 to max - min, 1.0E30 as infinity.
+
+namespace {
+
+struct Call {
+    int32_t code = 0;
+    double opt = 0;
+    std::vector<double> x;
+};
+
+Call CallBpmpd(const QpProblem& p, const std::vector<double>& start = {}) {
+    int32_t m = p.m, n = p.n, nz = m * n;
+    const bool qp = !p.Q.empty();
+    int32_t qn = qp ? n : 1, qnz = qp ? n * (n + 1) / 2 : 1;
+    std::vector<int32_t> acolcnt(n, m), acolidx(nz), qcolcnt(n, 0), qcolidx(qnz);
+    std::vector<double> acolnzs(nz), qcolnzs(qnz, 0.0);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < m; ++j) {
+            acolidx[i * m + j] = j + 1;
+            acolnzs[i * m + j] = p.A[j * n + i];
+        }
+    if (qp) {
+        int k = 0;
+        for (int i = 0; i < n; ++i) {
+            qcolcnt[i] = n - i;
+            for (int j = i; j < n; ++j, ++k) {
+                qcolidx[k] = j + 1;
+                qcolnzs[k] = p.Q[j * n + i];
+            }
+        }
+    } else {
+        qcolcnt[0] = 1;
+        qcolidx[0] = 1;
+    }
+    std::vector<double> rhs(p.rlo), obj(p.c), lb(n + m, 0.0), ub(n + m, 0.0);
+    for (int i = 0; i < n; ++i) {
+        lb[i] = p.lo[i];
+        ub[i] = p.hi[i];
+    }
+    for (int j = 0; j < m; ++j) ub[n + j] = p.rhi[j] - p.rlo[j];
+    Call c;
+    c.x = start.empty() ? std::vector<double>(n + m, -7.0) : start;
+    c.x.resize(n + m, -7.0);
+    std::vector<double> dual(n + m);
+    std::vector<int32_t> status(n + m);
+    double big = 1.0E30;
+    int32_t mem = 0;
+    merivo::bpmpd(&m, &n, &nz, &qn, &qnz, acolcnt.data(), acolidx.data(), acolnzs.data(), qcolcnt.data(),
+                  qcolidx.data(), qcolnzs.data(), rhs.data(), obj.data(), lb.data(), ub.data(), c.x.data(),
+                  dual.data(), status.data(), &big, &c.code, &c.opt, &mem);
+    c.x.resize(n);
+    return c;
+}
+
+}  // namespace
+
+TEST(Bpmpd, SolvesTheAssembledQpAndLp) {
+    merivo::BpmpdReset();
+    const Funds fd = MakeFunds(8, 50, 21);
+    QpProblem p = Portfolio(fd, 0, 0.4, 1, 2);
+
+    const Call q = CallBpmpd(p);
+    ASSERT_EQ(q.code, 2);
+    const QpResult ref = merivo::qp::Solve(p, Cold());
+    EXPECT_LE(MaxDiff(q.x, ref.x), 1e-12);
+    // The objective is 1/2 x'(2 covar)x = x' covar x.
+    double var = 0;
+    for (int i = 0; i < 8; ++i)
+        for (int k = 0; k < 8; ++k) var += q.x[i] * fd.cov[i * 8 + k] * q.x[k];
+    EXPECT_NEAR(q.opt, var, 1e-12 * var);
+
+    std::vector<double> neg(8);
+    for (int i = 0; i < 8; ++i) neg[i] = -fd.mean[i];
+    const Call l = CallBpmpd(AsLp(p, neg));
+    ASSERT_EQ(l.code, 2);
+    EXPECT_NEAR(-l.opt, Dot(fd.mean, l.x), 1e-15);
+    EXPECT_NEAR(-l.opt, MaxReturn(p, fd), 1e-15);
+}
+
+TEST(Bpmpd, FailuresLeaveTheSolutionArrayAlone) {
+    merivo::BpmpdReset();
+    const Funds fd = MakeFunds(4, 30, 2);
+    QpProblem p = Portfolio(fd, 0, 1, 0, 1);
+    AddRow(p, {1, 1, 0, 0}, 0.6, 0.5);  // max below min: the logical's upper bound is negative
+    const std::vector<double> start = {0.1, 0.2, 0.3, 0.4};
+    const Call c = CallBpmpd(p, start);
+    EXPECT_NE(c.code, 2);
+    EXPECT_EQ(c.x, start);
+
+    // A row number outside 1 ... m is a malformed call.
+    int32_t m = 1, n = 1, nz = 1, qn = 1, qnz = 1, cnt = 1, idx = 2, qcnt = 1, qidx = 1, code = 0, mem = 0, st[2];
+    double a = 1, qv = 0, rhs = 1, obj = 0, lb[2] = {0, 0}, ub[2] = {1, 0}, x[2] = {5, 5}, d[2], big = 1e30, opt = 9;
+    merivo::bpmpd(&m, &n, &nz, &qn, &qnz, &cnt, &idx, &a, &qcnt, &qidx, &qv, &rhs, &obj, lb, ub, x, d, st, &big, &code,
+                  &opt, &mem);
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(x[0], 5);
+}
+
+TEST(Bpmpd, InfiniteLimitsAndBoundsAreNoLimits) {
+    // min (x - 3)^2 over x >= 1 with no upper bound and a row x <= 1E30.
+    merivo::BpmpdReset();
+    QpProblem p;
+    p.n = 1;
+    p.Q = {2};
+    p.c = {-6};
+    p.lo = {1};
+    p.hi = {1e30};
+    AddRow(p, {1}, -1e30, 1e30);
+    const Call c = CallBpmpd(p);
+    ASSERT_EQ(c.code, 2);
+    EXPECT_NEAR(c.x[0], 3, 1e-12);
+}
+
+// ---------------------------------------------------------------------------
+// Warm path: a sequence along the return row gives the cold optimum at every
+// point, and answers most points without a cold solve.
+
+struct SweepCase {
+    const char* name;
+    int n, T, duplicates;
+    bool random_order;  // the jumps of a bisection rather than a frontier's steps
+    double min_warm_share;
+};
+
+std::ostream& operator<<(std::ostream& os, const SweepCase& c) { return os << c.name; }
+
+class WarmSweep : public ::testing::TestWithParam<SweepCase> {};
+
+TEST_P(WarmSweep, MatchesColdAlongTheReturnRow) {
+    const SweepCase sc = GetParam();
+    const Funds fd = MakeFunds(sc.n, sc.T, 100 + sc.n, sc.duplicates);
+    const QpProblem p = Portfolio(fd, 0, 0.3, 2, 4);
+    merivo::qp::WarmState warm;
+    const QpResult vmin = merivo::qp::Solve(p, {}, &warm);
+    ASSERT_EQ(vmin.status, Status::Optimal);
+    const double r0 = Dot(fd.mean, vmin.x), r1 = MaxReturn(p, fd);
+
+    QpProblem q = p;
+    AddRow(q, fd.mean, r0, r0);
+    const int points = 60;
+    std::mt19937 gen(9);
+    std::uniform_real_distribution<double> U(0, 1);
+    int warm_answers = 0;
+    double worst_diff = 0;
+    for (int i = 1; i <= points; ++i) {
+        const double t = sc.random_order ? r0 + (r1 - r0) * U(gen) : r0 + i * (std::fabs(r1 - r0) / points);
+        q.rlo.back() = q.rhi.back() = t;
+        const QpResult w = merivo::qp::Solve(q, {}, &warm);
+        const QpResult c = merivo::qp::Solve(q, Cold());
+        ASSERT_EQ(w.status, Status::Optimal) << "point " << i;
+        ASSERT_EQ(c.status, Status::Optimal) << "point " << i;
+        EXPECT_LE(KktViolation(q, w), kTol) << "point " << i;
+        EXPECT_LE(KktViolation(q, c), kTol) << "point " << i;
+        if (!sc.duplicates) worst_diff = std::max(worst_diff, MaxDiff(w.x, c.x));  // unique optimum
+        warm_answers += w.warm;
+    }
+    EXPECT_LE(worst_diff, 1e-9);
+    EXPECT_GE(warm_answers, sc.min_warm_share * points);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Solver, WarmSweep,
+    ::testing::Values(SweepCase{"ten_funds", 10, 100, 0, false, 0.9}, SweepCase{"fifty_funds", 50, 300, 0, false, 0.9},
+                      SweepCase{"two_fifty_funds", 250, 1000, 0, false, 0.9},
+                      SweepCase{"bisection_jumps", 80, 400, 0, true, 0.9},
+                      SweepCase{"more_funds_than_returns", 60, 30, 0, false, 0.5},
+                      SweepCase{"duplicate_funds", 30, 100, 3, false, 0.0}),
+    [](const ::testing::TestParamInfo<SweepCase>& info) { return std::string(info.param.name); });
+
+TEST(Bpmpd, WarmStartCanBeTurnedOffAndReset) {
+    const Funds fd = MakeFunds(20, 100, 8);
+    const QpProblem p = Portfolio(fd, 0, 0.3, 1, 1);
+    QpProblem q = p;
+    const double r0 = Dot(fd.mean, merivo::qp::Solve(p, Cold()).x), r1 = MaxReturn(p, fd);
+    AddRow(q, fd.mean, r0, r0);
+    for (const bool on : {true, false}) {
+        merivo::BpmpdSetWarmStart(on);
+        merivo::BpmpdReset();
+        const merivo::BpmpdCounts before = merivo::BpmpdCounters();
+        ASSERT_EQ(CallBpmpd(p).code, 2);
+        for (int i = 1; i <= 10; ++i) {
+            q.rlo.back() = q.rhi.back() = r0 + i * (r1 - r0) / 10;
+            const Call c = CallBpmpd(q);
+            ASSERT_EQ(c.code, 2);
+            EXPECT_LE(MaxDiff(c.x, merivo::qp::Solve(q, Cold()).x), 1e-9);
+        }
+        const merivo::BpmpdCounts after = merivo::BpmpdCounters();
+        EXPECT_EQ(after.calls - before.calls, 11);
+        if (on)
+            EXPECT_GE(after.warm - before.warm, 9);
+        else
+            EXPECT_EQ(after.warm - before.warm, 0);
+    }
+    merivo::BpmpdSetWarmStart(true);
+}
