@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/appdir.h"
+#include "core/host.h"
 #include "core/regional.h"
 #include "model/protect.h"
 
@@ -61,9 +62,15 @@ int32_t DefaultDatabaseType() {
 void LoadDefaults(const SettingsStore& store) {
     DefaultsRecord r = BuiltInDefaults();
     ReadWhole(store, "default_tdb", r.tdb);
-    if (auto text = store.Get(kSection, "default_connectstring"))
+    if (auto text = store.Get(kSection, "default_connectstring")) {
         // The password of an ODBC text is kept sealed in the store.
-        r.connectstring = r.tdb == 2 ? UnprotectConnectPassword(*text) : *text;
+        bool failed = false;
+        r.connectstring = r.tdb == 2 ? UnprotectConnectPassword(*text, &failed) : *text;
+        if (failed)
+            host().Message("La contrasenya de la base de dades per defecte està protegida per a un altre usuari i no "
+                           "es pot llegir; caldrà tornar-la a escriure",
+                           kAppTitle, Icon::None, Buttons::OK);
+    }
     ReadWhole(store, "default_tproblem", r.tproblem);
     if (auto text = store.Get(kSection, "default_ldata"))
         if (auto d = regional().ParseDate(*text)) r.ldata = *d;
@@ -81,8 +88,17 @@ void SaveDefaults(SettingsStore& store) {
     const DefaultsRecord& r = defaults();
     const Regional& rg = regional();
     store.Set(kSection, "default_tdb", std::to_string(r.tdb));
-    store.Set(kSection, "default_connectstring",
-              r.tdb == 2 ? ProtectConnectPassword(r.connectstring) : r.connectstring);
+    std::string connect = r.connectstring;
+    if (r.tdb == 2) {
+        try {
+            connect = ProtectConnectPassword(connect);
+        } catch (const ProtectError& e) {
+            // Never in clear: without a key the password is left out.
+            connect = WithoutConnectPassword(connect);
+            host().Message(std::string(e.what()) + "; la contrasenya no s'ha desat", kAppTitle, Icon::None, Buttons::OK);
+        }
+    }
+    store.Set(kSection, "default_connectstring", connect);
     store.Set(kSection, "default_tproblem", std::to_string(r.tproblem));
     store.Set(kSection, "default_ldata", rg.FormatDate(r.ldata));
     store.Set(kSection, "default_nreturns", std::to_string(r.nreturns));

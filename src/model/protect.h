@@ -5,11 +5,19 @@
 // prefix that no clear password starts with.
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace merivo {
 
-// The sealed form of a password (empty stays empty).
+// No key could be found or kept: the message says why, in the program's words.
+class ProtectError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The sealed form of a password (empty stays empty). Throws ProtectError when
+// no key can be had; a password is never handed back in clear instead.
 std::string protect(const std::string& password);
 // The clear password: a sealed text is opened, any other text passes through as
 // it stands. nullopt when a sealed text cannot be opened (another user's key,
@@ -22,6 +30,8 @@ bool IsProtected(const std::string& text);
 // opened leaves the password empty and sets *failed.
 std::string ProtectConnectPassword(const std::string& connect);
 std::string UnprotectConnectPassword(const std::string& connect, bool* failed = nullptr);
+// The text with the value of its "PWD=" item emptied (for when it cannot be sealed).
+std::string WithoutConnectPassword(const std::string& connect);
 
 // Where the key lives. The desktop installs a keyring-backed provider; without
 // one the key file is used. load answers the key (32 raw bytes) or nullopt;
