@@ -1,0 +1,45 @@
+#include "jet_fixture.h"
+
+#include "db/jet_import.h"
+
+namespace merivo::test {
+
+std::unique_ptr<db::Database> JetImportedFundDb(const db::FundData& data, const std::string& connect) {
+    using db::JetCell;
+    db::JetCopy copy;
+    const auto id = [](int32_t v) { return JetCell(static_cast<int64_t>(v)); };
+    const auto day = [](Date d) { return JetCell(static_cast<double>(d.day)); };
+
+    copy.AddTable("gestora", {{"idgestora", db::kJetLongInt}, {"nom", db::kJetText}});
+    for (const auto& g : data.gestores) copy.AddRow({id(g.id), g.nom});
+    copy.AddIndex({"idgestora"});
+
+    copy.AddTable("fons", {{"idfons", db::kJetLongInt}, {"nom", db::kJetText}, {"divisa", db::kJetText}});
+    for (const auto& f : data.fons) copy.AddRow({id(f.id), f.nom, f.divisa});
+    copy.AddIndex({"idfons"});
+
+    copy.AddTable("gestora_fons", {{"gestora", db::kJetLongInt}, {"fons", db::kJetLongInt}});
+    for (const auto& f : data.fons)
+        for (int32_t g : f.gestores) copy.AddRow({id(g), id(f.id)});
+    copy.AddIndex({"gestora", "fons"});
+    copy.AddIndex({"fons"});
+
+    copy.AddTable("divisa", {{"iddivisa", db::kJetText}});
+    for (const auto& c : data.divises) copy.AddRow({c.id});
+    copy.AddIndex({"iddivisa"});
+
+    copy.AddTable("historic_fons", {{"fons", db::kJetLongInt}, {"data", db::kJetDateTime}, {"valor", db::kJetDouble}});
+    for (const auto& f : data.fons)
+        for (const auto& q : f.preus) copy.AddRow({id(f.id), day(q.data), q.valor});
+    copy.AddIndex({"fons", "data"});
+
+    copy.AddTable("historic_divises",
+                  {{"divisa", db::kJetText}, {"data", db::kJetDateTime}, {"valor", db::kJetDouble}});
+    for (const auto& c : data.divises)
+        for (const auto& q : c.canvis) copy.AddRow({c.id, day(q.data), q.valor});
+    copy.AddIndex({"divisa", "data"});
+
+    return copy.Finish(connect);
+}
+
+}  // namespace merivo::test
