@@ -224,6 +224,11 @@ void classMyData2::LoadProblem(const classMyData1& CurrData) {
     }
 }
 
+std::string classMyData2::FundName(int i) const {
+    if (i >= 1 && static_cast<size_t>(i) <= series.size()) return series[static_cast<size_t>(i - 1)].nom;
+    return Problem::FundName(i);
+}
+
 bool classMyData2::SolveProblemType() {
     host().SetStatus("Resolent el problema...");
     info = "trobada solució óptima!";

@@ -70,6 +70,8 @@ public:
     bool SolveProblemType();
     void TrimRestrictions();
 
+    std::string FundName(int i) const override;
+
     Serie get_series(int i) const;   // a copy; an empty record out of range
     void set_series(int i, const Serie& s);
 

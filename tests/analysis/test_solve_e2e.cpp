@@ -220,7 +220,8 @@ TEST_F(SolveE2E, AnImpossibleRestrictionIsExplainedAndTheSolveFails) {
               "0.0 % i 90.0 % amb els límits de pes dels fons, fora del seu interval de 95.0 % a 100.0 %");
     EXPECT_EQ(host_.messages[0].caption, "Tarquel");
     EXPECT_EQ(Errors(s), (std::vector<std::string>{"error QP al resoldre problema minim risc"}));
-    EXPECT_EQ(host_.LastStatus(), "Solved!");  // the routine answers true; the error list tells the failure
+    // The routine answers true, but a line was logged: the status must not claim success.
+    EXPECT_EQ(host_.LastStatus(), "No Solved!");
 }
 
 }  // namespace
