@@ -39,24 +39,6 @@ constexpr std::array<char32_t, 32> kHigh = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 }  // namespace
 
 char32_t Cp1252ToUnicode(unsigned char b) {
@@ -73,7 +55,7 @@ std::optional<unsigned char> UnicodeToCp1252(char32_t c) {
 std::string Cp1252ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
-    for (char ch : bytes) AppendUtf8(out, Cp1252ToUnicode(static_cast<unsigned char>(ch)));
+    for (char ch : bytes) AppendCodePoint(out, Cp1252ToUnicode(static_cast<unsigned char>(ch)));
     return out;
 }
 
@@ -659,7 +641,7 @@ private:
             if (p >= s.size()) throw FileError(Where() + "falten les cometes que tanquen el text");
             char c = s[p];
             if (c != '"') {
-                AppendUtf8(out, Cp1252ToUnicode(static_cast<unsigned char>(c)));
+                AppendCodePoint(out, Cp1252ToUnicode(static_cast<unsigned char>(c)));
                 ++p;
                 continue;
             }
@@ -682,7 +664,7 @@ private:
                 }
                 if (nd == 0 || nd > 6 || q >= s.size() || s[q] != ';' || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
                     throw FileError(Where() + "caràcter codificat incorrecte");
-                AppendUtf8(out, cp);
+                AppendCodePoint(out, cp);
                 p = q + 1;
                 continue;
             }
