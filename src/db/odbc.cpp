@@ -1,5 +1,402 @@
-// Placeholder until the ODBC backend lands.
+// The ODBC backend on the driver manager's C API. Connections are read-only
+// (ReadOnly=1 for drivers that take it, and the access mode attribute); the
+// text the driver completes is kept so a stored connection reconnects; every
+// failure carries the driver's own diagnostic text.
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
 #include "db/engine.h"
+#include "db/odbc_sources.h"
+
 namespace merivo::db {
-std::unique_ptr<Database> OpenOdbc(const std::string&) { throw Error(3146, "ODBC is not supported yet"); }
+namespace {
+
+// The old engine's number for "ODBC--call failed".
+constexpr long kOdbcCallFailed = 3146;
+constexpr long kObjectClosed = 3420;
+constexpr long kTooFewParameters = 3061;
+constexpr long kInvalidOperation = 3219;
+constexpr size_t kMaxCachedStatements = 32;
+
+bool Ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+// Every diagnostic record of a handle, in the driver's words.
+std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
+    std::string out;
+    for (SQLSMALLINT i = 1; i <= 20; ++i) {
+        SQLCHAR state[6] = {};
+        SQLCHAR text[SQL_MAX_MESSAGE_LENGTH + 1] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT len = 0;
+        const SQLRETURN rc = SQLGetDiagRec(type, handle, i, state, &native, text, sizeof text, &len);
+        if (!Ok(rc)) break;
+        const size_t n = std::min<size_t>(len < 0 ? 0 : static_cast<size_t>(len), sizeof text - 1);
+        std::string line(reinterpret_cast<char*>(text), n);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        if (!out.empty()) out += "\r\n";
+        out += line;
+        out += " (SQLSTATE ";
+        out += reinterpret_cast<char*>(state);
+        out += ")";
+    }
+    return out;
+}
+
+[[noreturn]] void Fail(SQLSMALLINT type, SQLHANDLE handle, const std::string& what) {
+    std::string d = handle ? Diagnostics(type, handle) : std::string();
+    throw Error(kOdbcCallFailed, d.empty() ? "ODBC--call failed: " + what + " gave no description." : d);
+}
+
+void Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const char* what) {
+    if (!Ok(rc)) Fail(type, handle, what);
+}
+
+Date FromParts(int y, int m, int d) { return Date::FromYmd(y, m, d); }
+
+class OdbcDatabase final : public Database {
+public:
+    explicit OdbcDatabase(const std::string& connectText) {
+        const std::string given = StripOdbcPrefix(connectText);
+        std::string text = given;
+        if (!FindConnectItem(text, "ReadOnly")) {
+            if (!text.empty() && text.back() != ';') text += ';';
+            text += "ReadOnly=1;";
+        }
+        Check(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_), SQL_HANDLE_ENV, nullptr, "SQLAllocHandle");
+        try {
+            Check(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
+                  SQL_HANDLE_ENV, env_, "SQLSetEnvAttr");
+            Check(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_HANDLE_ENV, env_, "SQLAllocHandle");
+            // Not every driver takes the attribute before connecting; ask again after.
+            const bool before = Ok(SQLSetConnectAttr(dbc_, SQL_ATTR_ACCESS_MODE,
+                                                     reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0));
+            std::vector<SQLCHAR> out(16384);
+            SQLSMALLINT outLen = 0;
+            std::vector<SQLCHAR> in(text.begin(), text.end());
+            in.push_back(0);
+            Check(SQLDriverConnect(dbc_, nullptr, in.data(), static_cast<SQLSMALLINT>(text.size()), out.data(),
+                                   static_cast<SQLSMALLINT>(out.size()), &outLen, SQL_DRIVER_NOPROMPT),
+                  SQL_HANDLE_DBC, dbc_, "SQLDriverConnect");
+            connected_ = true;
+            if (!before)
+                SQLSetConnectAttr(dbc_, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
+            std::string completed;
+            if (outLen > 0 && static_cast<size_t>(outLen) < out.size() - 1)
+                completed.assign(reinterpret_cast<char*>(out.data()), static_cast<size_t>(outLen));
+            else
+                completed = text;  // none given back, or cut short: what connected
+            connect_ = "ODBC;" + Complete(completed, given);
+        } catch (...) {
+            Release();
+            throw;
+        }
+    }
+    ~OdbcDatabase() override { Release(); }
+
+    std::unique_ptr<Recordset> OpenRecordset(const std::string& sql, const std::vector<Value>& params) override {
+        if (!dbc_) throw Error(kObjectClosed, "Object invalid or no longer set.");
+        Statement& st = Prepare(sql);
+        struct CloseCursor {
+            SQLHSTMT h;
+            ~CloseCursor() {
+                SQLFreeStmt(h, SQL_CLOSE);
+                SQLFreeStmt(h, SQL_RESET_PARAMS);
+            }
+        } closer{st.handle};
+
+        if (st.params >= 0 && st.params != static_cast<int>(params.size()))
+            throw Error(kTooFewParameters, "Wrong number of parameters. Expected " + std::to_string(st.params) +
+                                               ", given " + std::to_string(params.size()) + ".");
+        std::vector<Bound> bound(params.size());
+        for (size_t i = 0; i < params.size(); ++i) Bind(st.handle, static_cast<SQLUSMALLINT>(i + 1), params[i], bound[i]);
+        const SQLRETURN rc = SQLExecute(st.handle);
+        if (!Ok(rc) && rc != SQL_NO_DATA) Fail(SQL_HANDLE_STMT, st.handle, "SQLExecute");
+
+        SQLSMALLINT ncol = 0;
+        Check(SQLNumResultCols(st.handle, &ncol), SQL_HANDLE_STMT, st.handle, "SQLNumResultCols");
+        std::vector<std::string> names;
+        std::vector<SQLSMALLINT> types;
+        for (SQLUSMALLINT c = 1; c <= ncol; ++c) {
+            SQLCHAR name[512] = {};
+            SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
+            SQLULEN size = 0;
+            Check(SQLDescribeCol(st.handle, c, name, sizeof name, &nameLen, &type, &size, &digits, &nullable),
+                  SQL_HANDLE_STMT, st.handle, "SQLDescribeCol");
+            names.emplace_back(reinterpret_cast<char*>(name),
+                               std::min<size_t>(nameLen < 0 ? 0 : static_cast<size_t>(nameLen), sizeof name - 1));
+            types.push_back(type);
+        }
+        std::vector<std::vector<Value>> rows;
+        if (ncol > 0) {
+            for (;;) {
+                const SQLRETURN f = SQLFetch(st.handle);
+                if (f == SQL_NO_DATA) break;
+                Check(f, SQL_HANDLE_STMT, st.handle, "SQLFetch");
+                std::vector<Value> row;
+                row.reserve(static_cast<size_t>(ncol));
+                for (SQLUSMALLINT c = 1; c <= ncol; ++c) row.push_back(Get(st.handle, c, types[c - 1]));
+                rows.push_back(std::move(row));
+            }
+        }
+        return std::make_unique<Recordset>(std::move(names), std::move(rows));
+    }
+
+    std::string Connect() const override { return connect_; }
+    void Close() override { Release(); }
+    bool IsOpen() const override { return dbc_ != SQL_NULL_HDBC; }
+
+private:
+    struct Statement {
+        SQLHSTMT handle = SQL_NULL_HSTMT;
+        int params = -1;  // -1: the driver cannot tell
+    };
+    // Storage of one bound parameter; it must live until SQLExecute returns.
+    struct Bound {
+        SQLINTEGER i32 = 0;
+        SQLBIGINT i64 = 0;
+        double dbl = 0;
+        SQL_DATE_STRUCT date{};
+        std::string text;
+        SQLLEN ind = 0;
+    };
+
+    // The completed text must reconnect: a driver that drops the Driver= (or
+    // DSN=) item it was reached through gets it back from what was given.
+    static std::string Complete(const std::string& completed, const std::string& given) {
+        static const char* const kSourceKeys[] = {"DRIVER", "DSN", "FILEDSN"};
+        for (const char* key : kSourceKeys)
+            if (auto item = FindConnectItem(completed, key); item && !item->value.empty()) return completed;
+        std::string head;
+        for (const char* key : kSourceKeys)
+            if (auto item = FindConnectItem(given, key); item && !item->value.empty()) {
+                head = item->key + "=" + given.substr(item->valueBegin, item->valueEnd - item->valueBegin) + ";";
+                break;
+            }
+        if (head.empty()) return completed;
+        // An empty DSN= beside the restored item would only confuse a reader.
+        std::string rest = completed;
+        if (auto dsn = FindConnectItem(rest, "DSN"); dsn && dsn->value.empty()) {
+            const size_t keyStart = rest.rfind(dsn->key, dsn->valueBegin);
+            size_t end = dsn->valueEnd;
+            if (end < rest.size() && rest[end] == ';') ++end;
+            rest.erase(keyStart, end - keyStart);
+        }
+        return head + rest;
+    }
+
+    // Only row-returning queries are opened, as the old engine did. Some
+    // drivers ignore every read-only request, so a statement that could write
+    // is refused before it reaches them: it must start with SELECT and the
+    // driver must see result columns in it.
+    static bool StartsWithSelect(const std::string& sql) {
+        size_t p = 0;
+        while (p < sql.size() && (std::isspace(static_cast<unsigned char>(sql[p])) || sql[p] == '(')) ++p;
+        static const char kSelect[] = "select";
+        for (size_t i = 0; i < sizeof kSelect - 1; ++i, ++p)
+            if (p >= sql.size() || std::tolower(static_cast<unsigned char>(sql[p])) != kSelect[i]) return false;
+        return p == sql.size() || !(std::isalnum(static_cast<unsigned char>(sql[p])) || sql[p] == '_');
+    }
+
+    // Whether text follows a ";" outside literals, quoted names and comments:
+    // a second statement, which some drivers run after the first.
+    static bool MoreThanOneStatement(const std::string& sql) {
+        for (size_t p = 0; p < sql.size(); ++p) {
+            const char c = sql[p];
+            if (c == '\'' || c == '"' || c == '`' || c == '[') {
+                const char close = c == '[' ? ']' : c;
+                for (++p; p < sql.size(); ++p)
+                    if (sql[p] == close) {
+                        if (p + 1 < sql.size() && sql[p + 1] == close) ++p;  // doubled: still inside
+                        else break;
+                    }
+            } else if (c == '-' && p + 1 < sql.size() && sql[p + 1] == '-') {
+                p = sql.find('\n', p);
+                if (p == std::string::npos) return false;
+            } else if (c == '/' && p + 1 < sql.size() && sql[p + 1] == '*') {
+                p = sql.find("*/", p + 2);
+                if (p == std::string::npos) return false;
+                ++p;
+            } else if (c == ';') {
+                for (size_t q = p + 1; q < sql.size(); ++q)
+                    if (!std::isspace(static_cast<unsigned char>(sql[q])) && sql[q] != ';') return true;
+                return false;
+            }
+        }
+        return false;
+    }
+
+    Statement& Prepare(const std::string& sql) {
+        if (auto it = cache_.find(sql); it != cache_.end()) return it->second;
+        if (!StartsWithSelect(sql))
+            throw Error(kInvalidOperation, "Invalid operation: only a query that returns rows can be opened.");
+        if (MoreThanOneStatement(sql))
+            throw Error(kInvalidOperation, "Only one SQL statement may be run at a time.");
+        if (cache_.size() >= kMaxCachedStatements) {
+            for (auto& [s, old] : cache_) SQLFreeHandle(SQL_HANDLE_STMT, old.handle);
+            cache_.clear();
+        }
+        Statement st;
+        Check(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &st.handle), SQL_HANDLE_DBC, dbc_, "SQLAllocHandle");
+        std::vector<SQLCHAR> text(sql.begin(), sql.end());
+        text.push_back(0);
+        const SQLRETURN rc = SQLPrepare(st.handle, text.data(), static_cast<SQLINTEGER>(sql.size()));
+        if (!Ok(rc)) {
+            std::string d = Diagnostics(SQL_HANDLE_STMT, st.handle);
+            SQLFreeHandle(SQL_HANDLE_STMT, st.handle);
+            throw Error(kOdbcCallFailed, d.empty() ? "ODBC--call failed: SQLPrepare gave no description." : d);
+        }
+        SQLSMALLINT cols = 0;
+        if (Ok(SQLNumResultCols(st.handle, &cols)) && cols == 0) {
+            SQLFreeHandle(SQL_HANDLE_STMT, st.handle);
+            throw Error(kInvalidOperation, "Invalid operation: only a query that returns rows can be opened.");
+        }
+        SQLSMALLINT n = 0;
+        if (Ok(SQLNumParams(st.handle, &n))) st.params = n;
+        return cache_.emplace(sql, st).first->second;
+    }
+
+    static void Bind(SQLHSTMT h, SQLUSMALLINT i, const Value& v, Bound& b) {
+        SQLRETURN rc = SQL_SUCCESS;
+        switch (v.index()) {
+            case 0:
+                b.ind = SQL_NULL_DATA;
+                rc = SQLBindParameter(h, i, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0, &b.ind);
+                break;
+            case 1: {
+                const int64_t n = std::get<int64_t>(v);
+                if (n >= INT32_MIN && n <= INT32_MAX) {
+                    // Keys are 32-bit columns; an INTEGER parameter compares with them on every driver.
+                    b.i32 = static_cast<SQLINTEGER>(n);
+                    rc = SQLBindParameter(h, i, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 10, 0, &b.i32, 0, nullptr);
+                } else {
+                    b.i64 = n;
+                    rc = SQLBindParameter(h, i, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &b.i64, 0, nullptr);
+                }
+                break;
+            }
+            case 2:
+                b.dbl = std::get<double>(v);
+                rc = SQLBindParameter(h, i, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &b.dbl, 0, nullptr);
+                break;
+            case 3:
+                b.text = std::get<std::string>(v);
+                b.ind = static_cast<SQLLEN>(b.text.size());
+                rc = SQLBindParameter(h, i, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                                      b.text.empty() ? 1 : b.text.size(), 0, b.text.data(), b.ind, &b.ind);
+                break;
+            default: {
+                int y = 0, m = 0, d = 0;
+                std::get<Date>(v).ToYmd(y, m, d);
+                b.date.year = static_cast<SQLSMALLINT>(y);
+                b.date.month = static_cast<SQLUSMALLINT>(m);
+                b.date.day = static_cast<SQLUSMALLINT>(d);
+                rc = SQLBindParameter(h, i, SQL_PARAM_INPUT, SQL_C_TYPE_DATE, SQL_TYPE_DATE, 10, 0, &b.date, 0,
+                                      nullptr);
+                break;
+            }
+        }
+        Check(rc, SQL_HANDLE_STMT, h, "SQLBindParameter");
+    }
+
+    static Value Get(SQLHSTMT h, SQLUSMALLINT c, SQLSMALLINT type) {
+        SQLLEN ind = 0;
+        switch (type) {
+            case SQL_INTEGER:
+            case SQL_SMALLINT:
+            case SQL_TINYINT:
+            case SQL_BIGINT:
+            case SQL_BIT: {
+                SQLBIGINT n = 0;
+                Check(SQLGetData(h, c, SQL_C_SBIGINT, &n, 0, &ind), SQL_HANDLE_STMT, h, "SQLGetData");
+                if (ind == SQL_NULL_DATA) return std::monostate{};
+                return static_cast<int64_t>(n);
+            }
+            case SQL_DOUBLE:
+            case SQL_FLOAT:
+            case SQL_REAL:
+            case SQL_NUMERIC:
+            case SQL_DECIMAL: {
+                double d = 0;
+                Check(SQLGetData(h, c, SQL_C_DOUBLE, &d, 0, &ind), SQL_HANDLE_STMT, h, "SQLGetData");
+                if (ind == SQL_NULL_DATA) return std::monostate{};
+                return d;
+            }
+            case SQL_TYPE_DATE:
+            case SQL_DATE: {
+                SQL_DATE_STRUCT d{};
+                Check(SQLGetData(h, c, SQL_C_TYPE_DATE, &d, sizeof d, &ind), SQL_HANDLE_STMT, h, "SQLGetData");
+                if (ind == SQL_NULL_DATA) return std::monostate{};
+                return FromParts(d.year, d.month, d.day);
+            }
+            case SQL_TYPE_TIMESTAMP:
+            case SQL_TIMESTAMP: {
+                SQL_TIMESTAMP_STRUCT t{};
+                Check(SQLGetData(h, c, SQL_C_TYPE_TIMESTAMP, &t, sizeof t, &ind), SQL_HANDLE_STMT, h, "SQLGetData");
+                if (ind == SQL_NULL_DATA) return std::monostate{};
+                const Date day = FromParts(t.year, t.month, t.day);
+                const double secs = t.hour * 3600.0 + t.minute * 60.0 + t.second + t.fraction / 1e9;
+                if (secs == 0) return day;
+                // A time of day travels as the day serial plus the fraction of the day.
+                return day.day + secs / 86400.0;
+            }
+            case SQL_BINARY:
+            case SQL_VARBINARY:
+            case SQL_LONGVARBINARY:
+                return Chunks(h, c, SQL_C_BINARY);
+            default:
+                return Chunks(h, c, SQL_C_CHAR);
+        }
+    }
+
+    // Character or binary data of any length, read in pieces.
+    static Value Chunks(SQLHSTMT h, SQLUSMALLINT c, SQLSMALLINT ctype) {
+        std::string out;
+        char buf[4096];
+        const size_t term = ctype == SQL_C_CHAR ? 1 : 0;
+        for (;;) {
+            SQLLEN ind = 0;
+            const SQLRETURN rc = SQLGetData(h, c, ctype, buf, sizeof buf, &ind);
+            if (rc == SQL_NO_DATA) break;
+            Check(rc, SQL_HANDLE_STMT, h, "SQLGetData");
+            if (ind == SQL_NULL_DATA) return std::monostate{};
+            size_t got = sizeof buf - term;
+            if (ind != SQL_NO_TOTAL && static_cast<size_t>(ind) < got) got = static_cast<size_t>(ind);
+            out.append(buf, got);
+            if (rc == SQL_SUCCESS) break;  // with info: the piece was cut, more follows
+        }
+        return out;
+    }
+
+    void Release() {
+        for (auto& [s, st] : cache_) SQLFreeHandle(SQL_HANDLE_STMT, st.handle);
+        cache_.clear();
+        if (dbc_) {
+            if (connected_) SQLDisconnect(dbc_);
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+        }
+        if (env_) SQLFreeHandle(SQL_HANDLE_ENV, env_);
+        dbc_ = SQL_NULL_HDBC;
+        env_ = SQL_NULL_HENV;
+        connected_ = false;
+    }
+
+    SQLHENV env_ = SQL_NULL_HENV;
+    SQLHDBC dbc_ = SQL_NULL_HDBC;
+    bool connected_ = false;
+    std::string connect_;
+    std::unordered_map<std::string, Statement> cache_;
+};
+
+}  // namespace
+
+std::unique_ptr<Database> OpenOdbc(const std::string& connect) { return std::make_unique<OdbcDatabase>(connect); }
+
 }  // namespace merivo::db

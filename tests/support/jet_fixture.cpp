@@ -4,7 +4,8 @@
 
 namespace merivo::test {
 
-std::unique_ptr<db::Database> JetImportedFundDb(const db::FundData& data, const std::string& connect) {
+std::unique_ptr<db::Database> JetImportedFundDb(const db::FundData& data, const std::string& connect,
+                                                const std::string& currencyKey) {
     using db::JetCell;
     db::JetCopy copy;
     const auto id = [](int32_t v) { return JetCell(static_cast<int64_t>(v)); };
@@ -24,9 +25,9 @@ std::unique_ptr<db::Database> JetImportedFundDb(const db::FundData& data, const 
     copy.AddIndex({"gestora", "fons"});
     copy.AddIndex({"fons"});
 
-    copy.AddTable("divisa", {{"iddivisa", db::kJetText}});
+    copy.AddTable("divisa", {{currencyKey, db::kJetText}});
     for (const auto& c : data.divises) copy.AddRow({c.id});
-    copy.AddIndex({"iddivisa"});
+    copy.AddIndex({currencyKey});
 
     copy.AddTable("historic_fons", {{"fons", db::kJetLongInt}, {"data", db::kJetDateTime}, {"valor", db::kJetDouble}});
     for (const auto& f : data.fons)

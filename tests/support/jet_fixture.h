@@ -12,6 +12,8 @@
 
 namespace merivo::test {
 
-std::unique_ptr<db::Database> JetImportedFundDb(const db::FundData& data, const std::string& connect = "fons.mdb");
+// currencyKey names the key column of table divisa (a test may spoil it).
+std::unique_ptr<db::Database> JetImportedFundDb(const db::FundData& data, const std::string& connect = "fons.mdb",
+                                                const std::string& currencyKey = "iddivisa");
 
 }  // namespace merivo::test

@@ -1,0 +1,226 @@
+// The ODBC backend against real drivers (SQLite ODBC, psqlODBC on a server of
+// the test's own), the data-source list and connection texts.
+#include <gtest/gtest.h>
+
+#include "db/engine.h"
+#include "db/funddb_writer.h"
+#include "db/odbc_sources.h"
+#include "model/classMyData1.h"
+#include "support/funddb_fixture.h"
+#include "support/odbc_env.h"
+#include "support/pg_server.h"
+#include "support/recording_host.h"
+
+namespace merivo {
+namespace {
+
+using test::OdbcEnv;
+using test::PgServer;
+
+// The SQLite ODBC data source over the small fund database.
+std::string FonsDsnText() {
+    static bool written = false;
+    if (!written) {
+        db::WriteFundDb(test::SmallFundData(), OdbcEnv::Shared().FonsFile());
+        written = true;
+    }
+    return std::string("ODBC;DSN=") + OdbcEnv::kFonsDsn + ";UID=;PWD=;";
+}
+
+std::string PgText(const std::string& password = PgServer::kPassword) {
+    OdbcEnv::Shared();
+    PgServer& pg = PgServer::Shared();
+    static bool loaded = false;
+    if (!loaded) {
+        pg.LoadFundData(test::SmallFundData(), "fons");
+        loaded = true;
+    }
+    return "ODBC;Driver=" + std::string(OdbcEnv::kPgDriver) + ";Server=127.0.0.1;Port=" + std::to_string(pg.port()) +
+           ";Database=fons;UID=" + PgServer::kUser + ";PWD=" + db::QuoteConnectValue(password) + ";";
+}
+
+std::string DescriptionOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const db::Error& e) {
+        return e.Description();
+    }
+    return "(no error)";
+}
+
+TEST(OdbcSources, ListsTheDriverManagersDataSourcesSortedWithEachDriverOnce) {
+    OdbcEnv::Shared();
+    const auto lists = db::GetDSNsAndDrivers();
+    EXPECT_EQ(lists.dsns, (std::vector<std::string>{"(Ninguno)", "MerivoAltres", "MerivoFons", "MerivoPg"}));
+    EXPECT_EQ(lists.drivers, (std::vector<std::string>{"Merivo PostgreSQL", "Merivo SQLite3"}));
+}
+
+TEST(OdbcSources, ConnectionTexts) {
+    struct Case {
+        db::OdbcLogon logon;
+        const char* text;
+    } cases[] = {
+        {{"Fons", "u", "", "hist", "", ""}, "ODBC;DSN=Fons;UID=u;PWD=;Database=hist;"},
+        {{"(Ninguno)", "", "", "", "SQL Server", "srv"}, "ODBC;Driver=SQL Server;Server=srv;UID=;PWD=;"},
+        {{"", "", "", "", "SQL Server", "srv"}, "ODBC;Driver=SQL Server;Server=srv;UID=;PWD=;"},
+        // A typed ";" cannot add an attribute of its own.
+        {{"Fons", "u", "a;Database=altra", "", "", ""}, "ODBC;DSN=Fons;UID=u;PWD={a;Database=altra};"},
+        {{"Fons", "u", "}x{", "d b", "", ""}, "ODBC;DSN=Fons;UID=u;PWD={}}x{};Database=d b;"},
+        {{"", "u", "p", "", "Driver {x}", "h;ost"}, "ODBC;Driver={Driver {x}}};Server={h;ost};UID=u;PWD=p;"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = db::BuildConnectText(c.logon);
+        EXPECT_EQ(text, c.text);
+        // And every value reads back as typed.
+        auto pwd = db::FindConnectItem(text, "PWD");
+        ASSERT_TRUE(pwd) << text;
+        EXPECT_EQ(pwd->value, c.logon.pwd) << text;
+        const bool dsn = !c.logon.dsn.empty() && c.logon.dsn != db::kNoDataSource;
+        EXPECT_EQ(db::ParseConnectText(text).size(), (dsn ? 3u : 4u) + (c.logon.database.empty() ? 0u : 1u)) << text;
+    }
+}
+
+TEST(OdbcSources, ParsingConnectionTexts) {
+    auto items = db::ParseConnectText("odbc;DSN=a; UID =b;junk;PWD={x}};y};Extra={open");
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0].key, "DSN");
+    EXPECT_EQ(items[1].key, "UID");
+    EXPECT_EQ(items[1].value, "b");
+    EXPECT_EQ(items[2].value, "x};y");
+    EXPECT_EQ(items[3].value, "open") << "an unclosed brace runs to the end";
+    EXPECT_EQ(db::StripOdbcPrefix("Odbc;DSN=a;"), "DSN=a;");
+    EXPECT_EQ(db::StripOdbcPrefix("DSN=a;"), "DSN=a;");
+}
+
+TEST(OdbcConnect, TheCompletedTextNamesTheSourceAndReconnects) {
+    OdbcEnv& env = OdbcEnv::Shared();
+    const std::string viaDsn = FonsDsnText();
+    // Without a data source the SQLite driver gives back an empty DSN= and no
+    // Driver=; the driver item must be put back.
+    const std::string viaDriver = "ODBC;Driver=" + std::string(OdbcEnv::kSqliteDriver) + ";Database=" + env.FonsFile() + ";";
+    for (const std::string& text : {viaDsn, viaDriver}) {
+        SCOPED_TRACE(text);
+        auto d = db::OpenOdbc(text);
+        const std::string completed = d->Connect();
+        EXPECT_EQ(completed.rfind("ODBC;", 0), 0u) << completed;
+        const bool dsn = text == viaDsn;
+        auto source = db::FindConnectItem(completed, dsn ? "DSN" : "Driver");
+        ASSERT_TRUE(source) << completed;
+        EXPECT_EQ(source->value, dsn ? OdbcEnv::kFonsDsn : OdbcEnv::kSqliteDriver);
+        if (!dsn) {
+            EXPECT_FALSE(db::FindConnectItem(completed, "DSN")) << completed;
+        }
+        auto again = db::OpenOdbc(completed);
+        EXPECT_EQ(db::AsInt(again->OpenRecordset("SELECT count(*) FROM gestora")->Rows()[0][0]), 3);
+    }
+}
+
+TEST(OdbcConnect, FailuresCarryTheDriverManagersDescription) {
+    OdbcEnv::Shared();
+    EXPECT_NE(DescriptionOf([] { db::OpenOdbc("ODBC;DSN=NoSuchSource;"); }).find("Data source name not found"),
+              std::string::npos);
+    std::string wrong;
+    ASSERT_NO_THROW(wrong = PgText("wrong"));
+    EXPECT_NE(DescriptionOf([&] { db::OpenOdbc(wrong); }).find("password authentication failed"), std::string::npos);
+
+    // The database check shows the same description and answers 7.
+    test::RecordingHost host;
+    int32_t tipo = 2;
+    std::string tira = "ODBC;DSN=NoSuchSource;UID=;PWD=;";
+    EXPECT_EQ(CheckDatabase(tipo, tira), 7);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].text.find("Data source name not found"), std::string::npos) << host.messages[0].text;
+    EXPECT_EQ(tira, "ODBC;DSN=NoSuchSource;UID=;PWD=;");
+}
+
+// Tests on the PostgreSQL server; a server that cannot start fails them with its reason.
+class OdbcQueries : public ::testing::Test {
+protected:
+    void SetUp() override {
+        try {
+            pg = PgText();
+        } catch (const std::exception& e) {
+            FAIL() << e.what();
+        }
+    }
+    std::string pg;
+};
+
+// Errors found when the statement is prepared and those found only when it
+// runs both come back in the driver's words.
+TEST_F(OdbcQueries, ErrorsAtPrepareAndAtExecute) {
+    struct Case {
+        std::string connect;
+        const char* sql;
+        const char* says;
+    } cases[] = {
+        {FonsDsnText(), "SELECT nom FROM nosuch", "no such table: nosuch"},
+        {FonsDsnText(), "SELECT abs(-9223372036854775807 - 1) FROM gestora", "integer overflow"},
+        {pg, "SELECT nom FROM nosuch", "relation \"nosuch\" does not exist"},
+        {pg, "SELECT 1 / (idgestora - 1) FROM gestora", "division by zero"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        auto d = db::OpenOdbc(c.connect);
+        try {
+            d->OpenRecordset(c.sql);
+            ADD_FAILURE() << "no error";
+        } catch (const db::Error& e) {
+            EXPECT_NE(e.Description().find(c.says), std::string::npos) << e.Description();
+            EXPECT_EQ(e.Number(), 3146);
+        }
+        // The connection is still good afterwards.
+        EXPECT_EQ(db::AsInt(d->OpenRecordset("SELECT count(*) FROM gestora")->Rows()[0][0]), 3);
+    }
+}
+
+TEST_F(OdbcQueries, ReadOnlyEvenForAWriteThatReturnsRows) {
+    auto d = db::OpenOdbc(pg);
+    // The role may write; the connection may not.
+    EXPECT_NE(d->Connect().find(";ReadOnly=1;"), std::string::npos) << d->Connect();
+    EXPECT_NE(DescriptionOf([&] { d->OpenRecordset("SELECT 1; INSERT INTO gestora VALUES (99, 'x')"); })
+                  .find("Only one SQL statement"),
+              std::string::npos);
+    // A ";" inside a literal, a quoted name or a comment is no second statement.
+    EXPECT_EQ(d->OpenRecordset("SELECT ';x' AS \"a;b\" /* ; y */ -- ; z\n FROM gestora WHERE nom <> 'it''s;'; ")
+                  ->RecordCount(),
+              3);
+    for (const char* write : {"INSERT INTO gestora VALUES (99, 'x') RETURNING idgestora", "UPDATE gestora SET nom = 'x'",
+                              "WITH a AS (SELECT 1) DELETE FROM gestora", " select_x()"})
+        EXPECT_NE(DescriptionOf([&] { d->OpenRecordset(write); }).find("Invalid operation"), std::string::npos)
+            << write;
+    EXPECT_EQ(db::AsInt(db::OpenOdbc(pg)->OpenRecordset("SELECT count(*) FROM gestora WHERE nom <> 'x'")->Rows()[0][0]),
+              3);
+}
+
+TEST_F(OdbcQueries, ValuesOfEveryKindAndRepeatedStatements) {
+    auto d = db::OpenOdbc(pg);
+    auto rs = d->OpenRecordset(
+        "SELECT CAST(? AS integer) AS i, CAST(? AS bigint) AS b, CAST(? AS double precision) AS r, CAST(? AS text) AS t,"
+        " CAST(? AS date) AS d, CAST(NULL AS integer) AS n, TIMESTAMP '1899-12-29 06:00:00' AS ts",
+        {db::Value(int64_t{-7}), db::Value(int64_t{5000000000}), db::Value(0.1), db::Value(std::string("Comú")),
+         db::Value(Date::FromYmd(1899, 12, 29))});
+    ASSERT_EQ(rs->RecordCount(), 1);
+    EXPECT_EQ(rs->Field("i"), db::Value(int64_t{-7}));
+    EXPECT_EQ(rs->Field("b"), db::Value(int64_t{5000000000}));
+    EXPECT_EQ(rs->Field("r"), db::Value(0.1));
+    EXPECT_EQ(db::AsText(rs->Field("t")), "Comú");
+    EXPECT_EQ(rs->Field("d"), db::Value(Date::FromYmd(1899, 12, 29)));
+    EXPECT_TRUE(db::IsNull(rs->Field("n")));
+    EXPECT_EQ(rs->Field("ts"), db::Value(-1 + 0.25)) << "the day serial plus the time of day";
+    EXPECT_EQ(db::AsDate(rs->Field("ts")), Date::FromYmd(1899, 12, 29));
+
+    // A prepared statement runs again with other parameters.
+    const std::string sql = "SELECT nom FROM fons WHERE idfons = ?";
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(db::AsText(d->OpenRecordset(sql, {db::Value(int64_t{10})})->Field(0)), "Alfa Renda");
+        EXPECT_EQ(db::AsText(d->OpenRecordset(sql, {db::Value(int64_t{12})})->Field(0)), "Beta Europa");
+    }
+    EXPECT_THROW(d->OpenRecordset(sql, {}), db::Error) << "a parameter short";
+    d->Close();
+    EXPECT_FALSE(d->IsOpen());
+    EXPECT_THROW(d->OpenRecordset(sql, {db::Value(int64_t{10})}), db::Error);
+}
+
+}  // namespace
+}  // namespace merivo

@@ -1,0 +1,254 @@
+// The same cases over the four sources the program reads: an SQLite file, the
+// Jet import path, the SQLite ODBC driver and PostgreSQL through psqlODBC.
+// The Jet import path has no file (no tool here writes Jet files): cases that
+// bind by file path run on it through the definition's database directly, and
+// the libmdb reading itself is tested on real files in test_jet.cpp.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "db/engine.h"
+#include "model/classMyData1.h"
+#include "model/fundquery.h"
+#include "support/fund_sources.h"
+#include "support/recording_host.h"
+
+namespace merivo {
+namespace {
+
+using test::FundSources;
+using test::Schema;
+using test::SourceKind;
+
+Date D(int y, int m, int d) { return Date::FromYmd(y, m, d); }
+
+// The small database of the other tests, with what the price query must get
+// right: a Saturday quote, a day without a currency rate, and prices around
+// 30 December 1899, where day numbers change sign.
+db::FundData SourceData() {
+    db::FundData d = test::SmallFundData();
+    d.gestores.push_back({4, "Delta Antiga"});
+    d.fons[0].preus.push_back({D(2024, 1, 6), 104.5});  // fund 10, Saturday
+    auto& eur = d.divises[0].canvis;
+    eur.erase(std::remove_if(eur.begin(), eur.end(), [](const db::Quote& q) { return q.data == D(2024, 1, 9); }),
+              eur.end());
+    d.fons.push_back({13, "Històric Antic", "USD", {4},
+                      test::WeekdayQuotes(D(1899, 12, 18), D(1900, 1, 12), [](int i) { return 3.25 + i / 8.0; })});
+    db::AddUnitRates(d, "USD");
+    return d;
+}
+
+FundSources& Sources() {
+    static FundSources s(SourceData(), "fons_taula");
+    return s;
+}
+
+class FourSources : public ::testing::TestWithParam<SourceKind> {
+protected:
+    std::unique_ptr<db::Database> Open(Schema s = Schema::Whole) {
+        try {
+            return Sources().Open(GetParam(), s);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << test::SourceName(GetParam()) << " cannot be opened: " << e.what();
+            return nullptr;
+        }
+    }
+    std::optional<std::pair<int32_t, std::string>> Binding(Schema s = Schema::Whole) {
+        try {
+            return Sources().Binding(GetParam(), s);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << test::SourceName(GetParam()) << " cannot be set up: " << e.what();
+            return std::nullopt;
+        }
+    }
+    // A definition bound to this source, as a document binds to it.
+    bool Bind(classMyData1& d) {
+        if (GetParam() == SourceKind::JetImported) {
+            d.tdb = 3;
+            d.connectstring = "fons.mdb";
+            d.DB = Open();
+            if (!d.DB) return false;
+            d.load_gestora();
+            d.load_fons();
+            return true;
+        }
+        auto b = Binding();
+        if (!b) return false;
+        d.FillClass(b->first, b->second);
+        return true;
+    }
+
+    test::RecordingHost host_;
+};
+
+std::vector<std::pair<int32_t, std::string>> Listed(const std::vector<Entrada>& list) {
+    std::vector<std::pair<int32_t, std::string>> out;
+    for (const auto& e : list) out.emplace_back(e.id, e.nom);
+    return out;
+}
+
+TEST_P(FourSources, BindsAndListsManagersAndFundsByName) {
+    classMyData1 d{classMyData1::NoBind{}};
+    ASSERT_TRUE(Bind(d));
+    EXPECT_TRUE(host_.messages.empty()) << host_.messages[0].text;
+    EXPECT_NE(d.tdb, 0);
+    ASSERT_EQ(d.ngest, 4);
+    EXPECT_EQ(Listed(d.gest_list()), (std::vector<std::pair<int32_t, std::string>>{
+                                         {1, "Alfa Gestió"}, {2, "Beta Inversions"}, {4, "Delta Antiga"}, {3, "Gamma Buida"}}));
+    EXPECT_TRUE(d.gest_list()[0].sel);
+    EXPECT_EQ(Listed(d.fons_list()),
+              (std::vector<std::pair<int32_t, std::string>>{{10, "Alfa Renda"}, {11, "Comú Mixt"}}));
+    EXPECT_TRUE(d.fons_list()[0].sel && d.fons_list()[1].sel);
+
+    const auto choose = [&](size_t i) {
+        for (size_t k = 0; k < d.gest_list().size(); ++k) d.gest_list()[k].sel = k == i;
+        d.load_fons();
+    };
+    choose(1);
+    EXPECT_EQ(Listed(d.fons_list()),
+              (std::vector<std::pair<int32_t, std::string>>{{12, "Beta Europa"}, {11, "Comú Mixt"}}));
+    choose(3);
+    EXPECT_EQ(d.nfons, 0) << "a manager without funds";
+    EXPECT_TRUE(d.fons_list().empty());
+    EXPECT_TRUE(host_.messages.empty());
+}
+
+// The database check's six probes, or, on the Jet import path (no file to
+// open), the same six texts on its database.
+TEST_P(FourSources, TheSixProbesPassAndTheStoredTextReconnects) {
+    auto b = Binding();
+    if (GetParam() == SourceKind::JetImported) {
+        auto db = Open();
+        ASSERT_TRUE(db);
+        for (const char* probe : {"SELECT idgestora, nom FROM gestora WHERE idgestora = 0",
+                                  "SELECT idfons, nom FROM fons WHERE idfons = 0",
+                                  "SELECT gestora, fons FROM gestora_fons WHERE gestora = 0 AND fons = 0",
+                                  "SELECT iddivisa FROM divisa WHERE iddivisa = 'Z'",
+                                  "SELECT fons, data, valor FROM historic_fons WHERE valor = -1",
+                                  "SELECT divisa, data, valor FROM historic_divises WHERE valor = -1"})
+            EXPECT_EQ(db->OpenRecordset(probe)->RecordCount(), 0) << probe;
+        return;
+    }
+    ASSERT_TRUE(b);
+    int32_t tipo = b->first;
+    std::string tira = b->second;
+    EXPECT_EQ(CheckDatabase(tipo, tira), 6);
+    EXPECT_TRUE(host_.messages.empty()) << host_.messages[0].text;
+    if (tipo == 2) {
+        // The driver's complete form is stored, and it must reconnect.
+        EXPECT_EQ(tira.rfind("ODBC;", 0), 0u) << tira;
+        EXPECT_NE(tira, b->second);
+        std::string again = tira;
+        EXPECT_EQ(CheckDatabase(tipo, again), 6) << tira;
+        classMyData1 d{classMyData1::NoBind{}};
+        d.FillClass(2, tira);
+        EXPECT_EQ(d.ngest, 4);
+    } else {
+        EXPECT_EQ(tira, b->second);
+    }
+    EXPECT_TRUE(host_.messages.empty());
+}
+
+TEST_P(FourSources, ATableWithoutItsKeyColumnFailsTheFourthProbe) {
+    if (GetParam() == SourceKind::JetImported) {
+        auto db = Open(Schema::NoIddivisa);
+        ASSERT_TRUE(db);
+        EXPECT_EQ(db->OpenRecordset("SELECT gestora, fons FROM gestora_fons WHERE gestora = 0 AND fons = 0")
+                      ->RecordCount(),
+                  0);
+        EXPECT_THROW(db->OpenRecordset("SELECT iddivisa FROM divisa WHERE iddivisa = 'Z'"), db::Error);
+        return;
+    }
+    auto b = Binding(Schema::NoIddivisa);
+    ASSERT_TRUE(b);
+    int32_t tipo = b->first;
+    std::string tira = b->second;
+    EXPECT_EQ(CheckDatabase(tipo, tira), 7);
+    ASSERT_EQ(host_.messages.size(), 1u);
+    const std::string head = "no existeix la taula divisa o algun dels seus camps \r\n";
+    EXPECT_EQ(host_.messages[0].text.substr(0, head.size()), head) << host_.messages[0].text;
+    EXPECT_GT(host_.messages[0].text.size(), head.size()) << "the engine's own description follows";
+    EXPECT_NE(host_.messages[0].text.find("iddivisa"), std::string::npos) << host_.messages[0].text;
+}
+
+// What the price query must answer: the fund's quotes in the window on days
+// the currency has a rate, times that rate, in date order.
+std::vector<std::pair<Date, double>> Expected(const db::FundData& data, int32_t fund, Date from, Date to) {
+    std::vector<std::pair<Date, double>> out;
+    for (const auto& f : data.fons) {
+        if (f.id != fund) continue;
+        for (const auto& c : data.divises) {
+            if (c.id != f.divisa) continue;
+            for (const auto& q : f.preus) {
+                if (q.data < from || q.data > to) continue;
+                for (const auto& r : c.canvis)
+                    if (r.data == q.data) out.emplace_back(q.data, q.valor * r.valor);
+            }
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST_P(FourSources, PriceQueryWithItsParameters) {
+    auto db = Open();
+    ASSERT_TRUE(db);
+    struct Case {
+        int32_t fund;
+        Date from, to;
+        size_t rows;
+    } cases[] = {
+        {10, D(2024, 1, 1), D(2024, 1, 12), 10},   // with the Saturday quote
+        {12, D(2024, 1, 3), D(2024, 1, 10), 5},    // EUR: no rate on the 9th
+        {11, D(2024, 1, 5), D(2024, 1, 5), 1},     // both ends inclusive
+        {13, D(1899, 12, 27), D(1900, 1, 2), 5},   // across 30 December 1899
+        {13, D(1899, 12, 1), D(1899, 12, 29), 10}, // before it only
+        {10, D(2023, 1, 1), D(2023, 12, 31), 0},
+        {99, D(2024, 1, 1), D(2024, 1, 12), 0},    // no such fund
+    };
+    const std::string sql = PriceQuerySql();
+    for (const auto& c : cases) {
+        SCOPED_TRACE("fund " + std::to_string(c.fund) + " " + c.from.Iso() + " .. " + c.to.Iso());
+        const auto want = Expected(Sources().data(), c.fund, c.from, c.to);
+        ASSERT_EQ(want.size(), c.rows) << "the case itself";
+        auto rs = db->OpenRecordset(sql, PriceQueryParams(c.fund, c.from, c.to));
+        ASSERT_EQ(static_cast<size_t>(rs->RecordCount()), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            const auto& row = rs->Rows()[i];
+            EXPECT_EQ(db::AsDate(row[0]), want[i].first) << "row " << i;
+            ASSERT_EQ(row[1].index(), 2u) << "valor is a floating-point value";
+            // The SQLite ODBC driver hands numbers over with 15 significant digits.
+            EXPECT_NEAR(std::get<double>(row[1]), want[i].second, std::fabs(want[i].second) * 1e-14) << "row " << i;
+        }
+        if (!want.empty()) EXPECT_EQ(rs->Field("data"), rs->Rows()[0][0]) << "columns by name";
+        else EXPECT_TRUE(rs->Bof() && rs->Eof());
+    }
+}
+
+TEST_P(FourSources, TextParametersAndRefusedWrites) {
+    auto db = Open();
+    ASSERT_TRUE(db);
+    auto rs = db->OpenRecordset("SELECT idgestora FROM gestora WHERE nom = ?", {db::Value(std::string("Alfa Gestió"))});
+    ASSERT_EQ(rs->RecordCount(), 1);
+    EXPECT_EQ(db::AsInt(rs->Field(0)), 1);
+    EXPECT_EQ(db->OpenRecordset("SELECT idgestora FROM gestora WHERE nom = ?",
+                                {db::Value(std::string("x' OR '1'='1"))})
+                  ->RecordCount(),
+              0);
+    // Every source is read-only, whatever its driver makes of the request.
+    EXPECT_THROW(db->OpenRecordset("INSERT INTO gestora (idgestora, nom) VALUES (77, 'x')"), db::Error);
+    EXPECT_THROW(db->OpenRecordset("DELETE FROM historic_fons"), db::Error);
+    EXPECT_EQ(db::AsInt(db->OpenRecordset("SELECT count(*) FROM gestora")->Rows()[0][0]), 4);
+    auto again = Open();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(db::AsInt(again->OpenRecordset("SELECT count(*) FROM historic_fons")->Rows()[0][0]),
+              static_cast<int64_t>(Sources().data().fons[0].preus.size() + Sources().data().fons[1].preus.size() +
+                                   Sources().data().fons[2].preus.size() + Sources().data().fons[3].preus.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, FourSources, ::testing::ValuesIn(test::kAllSources),
+                         [](const auto& info) { return std::string(test::SourceName(info.param)); });
+
+}  // namespace
+}  // namespace merivo

@@ -1,0 +1,91 @@
+#include "support/fund_sources.h"
+
+#include "db/odbc_sources.h"
+#include "support/jet_fixture.h"
+#include "support/odbc_env.h"
+#include "support/pg_server.h"
+
+namespace merivo::test {
+namespace {
+
+constexpr const char* kRenameKey = "ALTER TABLE divisa RENAME COLUMN iddivisa TO codi";
+
+int Index(Schema s) { return s == Schema::Whole ? 0 : 1; }
+
+}  // namespace
+
+const char* SourceName(SourceKind k) {
+    switch (k) {
+        case SourceKind::SqliteFile: return "SqliteFile";
+        case SourceKind::JetImported: return "JetImported";
+        case SourceKind::SqliteOdbc: return "SqliteOdbc";
+        case SourceKind::PgOdbc: return "PgOdbc";
+    }
+    return "?";
+}
+
+FundSources::FundSources(db::FundData data, std::string name) : data_(std::move(data)), name_(std::move(name)) {}
+
+FundSources::~FundSources() = default;
+
+std::string FundSources::SqlitePath(Schema s) {
+    const std::string path = dir_.File(s == Schema::Whole ? "fons.db" : "trencada.db");
+    if (!sqlite_[Index(s)]) {
+        db::WriteFundDb(data_, path);
+        if (s == Schema::NoIddivisa) ExecSql(path, kRenameKey);
+        sqlite_[Index(s)] = true;
+    }
+    return path;
+}
+
+std::string FundSources::OdbcText(SourceKind k, Schema s) {
+    OdbcEnv& env = OdbcEnv::Shared();
+    if (k == SourceKind::SqliteOdbc) {
+        if (s == Schema::Whole) {
+            // Through the data source, as a user picks it in the dialog.
+            if (!odbcFile_[0]) {
+                db::WriteFundDb(data_, env.FonsFile());
+                odbcFile_[0] = true;
+            }
+            db::OdbcLogon logon;
+            logon.dsn = OdbcEnv::kFonsDsn;
+            return db::BuildConnectText(logon);
+        }
+        // Without a data source: the driver by name and the file.
+        return "ODBC;Driver=" + std::string(OdbcEnv::kSqliteDriver) + ";Database=" + SqlitePath(s) + ";";
+    }
+    PgServer& pg = PgServer::Shared();
+    const std::string database = name_ + (s == Schema::Whole ? "" : "_trencada");
+    if (!pg_[Index(s)]) {
+        pg.LoadFundData(data_, database);
+        if (s == Schema::NoIddivisa) pg.Psql(database, std::string(kRenameKey) + ";");
+        pg_[Index(s)] = true;
+    }
+    // The password holds ";", "{" and "}": the text must quote it to connect.
+    return "ODBC;Driver=" + std::string(OdbcEnv::kPgDriver) + ";Server=127.0.0.1;Port=" + std::to_string(pg.port()) +
+           ";Database=" + database + ";UID=" + PgServer::kUser +
+           ";PWD=" + db::QuoteConnectValue(PgServer::kPassword) + ";";
+}
+
+std::optional<std::pair<int32_t, std::string>> FundSources::Binding(SourceKind k, Schema s) {
+    switch (k) {
+        case SourceKind::SqliteFile: return std::make_pair(3, SqlitePath(s));
+        case SourceKind::JetImported: return std::nullopt;
+        case SourceKind::SqliteOdbc:
+        case SourceKind::PgOdbc: return std::make_pair(2, OdbcText(k, s));
+    }
+    return std::nullopt;
+}
+
+std::unique_ptr<db::Database> FundSources::Open(SourceKind k, Schema s) {
+    switch (k) {
+        case SourceKind::SqliteFile: return db::OpenSqliteFile(SqlitePath(s));
+        case SourceKind::JetImported:
+            return JetImportedFundDb(data_, name_ + ".mdb", s == Schema::Whole ? "iddivisa" : "codi");
+        case SourceKind::SqliteOdbc:
+        case SourceKind::PgOdbc: return db::OpenOdbc(OdbcText(k, s));
+    }
+    return nullptr;
+}
+
+}  // namespace merivo::test
