@@ -2,6 +2,7 @@
 #include "optimiser/bpmpd.h"
 
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -11,10 +12,28 @@ namespace merivo {
 
 namespace {
 
+// The quadratic part as the last call gave it; a sequence repeats it, so the
+// dense Q is rebuilt only when it changes.
+struct QuadraticPart {
+    bool valid = false;
+    int32_t n = -1, qn = -1, qnz = -1;
+    std::vector<int32_t> cnt, idx;
+    std::vector<double> val;
+
+    bool Same(int32_t n_, int32_t qn_, int32_t qnz_, const int32_t* c, const int32_t* i, const double* v) const {
+        return valid && n == n_ && qn == qn_ && qnz == qnz_ &&
+               (qn == 0 || std::memcmp(cnt.data(), c, sizeof(int32_t) * static_cast<size_t>(qn)) == 0) &&
+               (qnz == 0 || (std::memcmp(idx.data(), i, sizeof(int32_t) * static_cast<size_t>(qnz)) == 0 &&
+                             std::memcmp(val.data(), v, sizeof(double) * static_cast<size_t>(qnz)) == 0));
+    }
+};
+
 struct CallMemory {
     qp::WarmState warm;
     bool warm_on = true;
     BpmpdCounts counts;
+    qp::QpProblem problem;
+    QuadraticPart quad;
 };
 
 CallMemory& Memory() {
@@ -38,7 +57,7 @@ int32_t CodeOf(qp::Status s) {
 bool ReadCall(int32_t m, int32_t n, int32_t nz, int32_t qn, int32_t qnz, const int32_t* acolcnt,
               const int32_t* acolidx, const double* acolnzs, const int32_t* qcolcnt, const int32_t* qcolidx,
               const double* qcolnzs, const double* rhs, const double* obj, const double* lbound,
-              const double* ubound, double big, qp::QpProblem& p) {
+              const double* ubound, double big, QuadraticPart& quad, qp::QpProblem& p) {
     if (n < 1 || m < 0 || nz < 0 || qn < 0 || qn > n || qnz < 0) return false;
     if (!acolcnt || !obj || !lbound || !ubound || (m > 0 && !rhs) || (nz > 0 && (!acolidx || !acolnzs)) ||
         (qn > 0 && !qcolcnt) || (qnz > 0 && (!qcolidx || !qcolnzs)))
@@ -62,27 +81,37 @@ bool ReadCall(int32_t m, int32_t n, int32_t nz, int32_t qn, int32_t qnz, const i
     }
     if (pos != nz) return false;
 
-    bool any_q = false;
-    std::vector<double> Q(N * N, 0.0);
-    pos = 0;
-    for (int i = 0; i < qn; ++i) {
-        if (qcolcnt[i] < 0 || pos + qcolcnt[i] > qnz) return false;
-        for (int k = 0; k < qcolcnt[i]; ++k, ++pos) {
-            const int32_t row = qcolidx[pos];
-            if (row < 1 || row > n) return false;
-            const double v = qcolnzs[pos];
-            if (v == 0) continue;
-            any_q = true;
-            const size_t r = static_cast<size_t>(row - 1);
-            Q[r * N + i] += v;
-            if (r != static_cast<size_t>(i)) Q[static_cast<size_t>(i) * N + r] += v;
+    if (!quad.Same(n, qn, qnz, qcolcnt, qcolidx, qcolnzs)) {
+        quad.valid = false;
+        bool any_q = false;
+        std::vector<double> Q(N * N, 0.0);
+        pos = 0;
+        for (int i = 0; i < qn; ++i) {
+            if (qcolcnt[i] < 0 || pos + qcolcnt[i] > qnz) return false;
+            for (int k = 0; k < qcolcnt[i]; ++k, ++pos) {
+                const int32_t row = qcolidx[pos];
+                if (row < 1 || row > n) return false;
+                const double v = qcolnzs[pos];
+                if (v == 0) continue;
+                any_q = true;
+                const size_t r = static_cast<size_t>(row - 1);
+                Q[r * N + i] += v;
+                if (r != static_cast<size_t>(i)) Q[static_cast<size_t>(i) * N + r] += v;
+            }
         }
+        if (pos != qnz) return false;
+        if (any_q)
+            p.Q = std::move(Q);
+        else
+            p.Q.clear();
+        quad.n = n;
+        quad.qn = qn;
+        quad.qnz = qnz;
+        quad.cnt.assign(qcolcnt, qcolcnt + qn);
+        quad.idx.assign(qcolidx, qcolidx + qnz);
+        quad.val.assign(qcolnzs, qcolnzs + qnz);
+        quad.valid = true;
     }
-    if (pos != qnz) return false;
-    if (any_q)
-        p.Q = std::move(Q);
-    else
-        p.Q.clear();
 
     p.c.assign(obj, obj + n);
     p.lo.resize(N);
@@ -114,10 +143,12 @@ void bpmpd(int32_t* m, int32_t* n, int32_t* nz, int32_t* qn, int32_t* qnz, int32
     try {
         CallMemory& mem = Memory();
         ++mem.counts.calls;
-        qp::QpProblem p;
+        qp::QpProblem& p = mem.problem;
         if (!ReadCall(*m, *n, *nz, *qn, *qnz, acolcnt, acolidx, acolnzs, qcolcnt, qcolidx, qcolnzs, rhs, obj,
-                      lbound, ubound, big ? *big : qp::kInf, p))
+                      lbound, ubound, big ? *big : qp::kInf, mem.quad, p)) {
+            mem.quad.valid = false;
             return;
+        }
         qp::Options options;
         options.warm_start = mem.warm_on;
         const qp::QpResult r = qp::Solve(p, options, &mem.warm);

@@ -85,7 +85,7 @@ Point SolveOnSet(const Model& md, const WorkingSet& ws, const Point& ref) {
 
 // Moves the working set towards the conditions the last answer broke.
 bool Correct(const Model& md, const Point& pt, WorkingSet& ws) {
-    const double S = std::max({1.0, pt.y.size() ? pt.y.cwiseAbs().maxCoeff() : 0.0, pt.z.cwiseAbs().maxCoeff()});
+    const double S = std::max({1.0, MaxAbs(pt.y), MaxAbs(pt.z)});
     const double eps = 1e-12;
     bool changed = false;
     for (int i = 0; i < md.n; ++i) {
@@ -267,7 +267,7 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
         for (int i = 0; i < n; ++i)
             if (ws.col[i] != Bound::None) dzv(i) = -md.A.col(i).dot(dyv);
         const double own = kind == 1 ? dyv(idx) : dzv(idx);
-        const double scale = std::max(dyv.cwiseAbs().maxCoeff(), dzv.cwiseAbs().maxCoeff());
+        const double scale = std::max(MaxAbs(dyv), MaxAbs(dzv));
         if (!(std::fabs(own) > 1e-9 * scale)) return false;
         const Bound side = kind == 1 ? ws.row[idx] : ws.col[idx];
         const double sign = (side == Bound::Lower) == (own > 0) ? 1.0 : -1.0;
@@ -338,7 +338,7 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
         for (int q = 0; q < r; ++q) dy(R[q]) = dlam(q);
 
         // Ratio test: the first bound or row met, or multiplier that turns.
-        const double xrate_tol = 1e-13 * std::max(1e-300, dxf.size() ? dxf.cwiseAbs().maxCoeff() : 0.0);
+        const double xrate_tol = 1e-13 * std::max(1e-300, MaxAbs(dxf));
         double best = INF;
         int kind = -1, which = -1;
         Bound to = Bound::None;
@@ -361,7 +361,7 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
         for (int j = 0; j < m; ++j) {
             if (ws.row[j] != Bound::None) continue;
             const double rate = dir * drow(j), act = md.A.row(j).dot(pt.x);
-            const double rtol = 1e-13 * md.A.row(j).cwiseAbs().maxCoeff() * std::max(1e-300, dx.cwiseAbs().maxCoeff());
+            const double rtol = 1e-13 * MaxAbs(md.A.row(j)) * std::max(1e-300, MaxAbs(dx));
             if (rate > rtol && std::isfinite(md.rhi(j))) consider((md.rhi(j) - act) / rate, 1, j, Bound::Upper);
             if (rate < -rtol && std::isfinite(md.rlo(j))) consider((act - md.rlo(j)) / -rate, 1, j, Bound::Lower);
         }
@@ -375,7 +375,7 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
             dz(i) = qdx(i) - md.A.col(i).dot(dy);
             dzmax = std::max(dzmax, std::fabs(dz(i)));
         }
-        const double dytol = 1e-13 * std::max({1e-300, dzmax, dlam.size() ? dlam.cwiseAbs().maxCoeff() : 0.0});
+        const double dytol = 1e-13 * std::max({1e-300, dzmax, MaxAbs(dlam)});
         for (int i = 0; i < n; ++i) {
             if (ws.col[i] == Bound::None || IsFixed(md, i)) continue;
             const double rate = dir * dz(i);

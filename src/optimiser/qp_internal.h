@@ -15,6 +15,12 @@ using Eigen::VectorXd;
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 
+// Largest magnitude; 0 for an empty vector (Eigen refuses the empty case).
+template <class T>
+double MaxAbs(const T& v) {
+    return v.size() ? v.cwiseAbs().maxCoeff() : 0.0;
+}
+
 // The problem as the methods see it: rows scaled to a largest coefficient of
 // 1 and the objective to a largest entry of 1, infinite bounds as +-INF.
 struct Model {

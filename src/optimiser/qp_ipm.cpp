@@ -14,8 +14,8 @@ namespace merivo::qp::detail {
 namespace {
 
 // Residual and gap targets on the scaled data; the polish makes the answer exact.
-constexpr double kPrimalTol = 1e-10;
-constexpr double kDualTol = 1e-10;
+constexpr double kPrimalTol = 1e-9;
+constexpr double kDualTol = 1e-9;
 constexpr double kGapTol = 1e-11;
 constexpr double kRunaway = 1e10;
 // Multipliers this large while the primal residual stands still: infeasible.
@@ -128,7 +128,7 @@ IpmOutcome InteriorPoint(const Model& md, int max_iterations) {
     }
     std::vector<char> hasL(nv), hasU(nv);
     int nc = 0;
-    double bnorm = be.size() ? be.cwiseAbs().maxCoeff() : 0.0;
+    double bnorm = MaxAbs(be);
     for (int k = 0; k < nv; ++k) {
         hasL[k] = std::isfinite(lv(k));
         hasU[k] = std::isfinite(uv(k));
@@ -136,33 +136,53 @@ IpmOutcome InteriorPoint(const Model& md, int max_iterations) {
         if (hasL[k]) bnorm = std::max(bnorm, std::fabs(lv(k)));
         if (hasU[k]) bnorm = std::max(bnorm, std::fabs(uv(k)));
     }
-    const double gnorm = g.size() ? g.cwiseAbs().maxCoeff() : 0.0;
+    const double gnorm = MaxAbs(g);
 
-    // Starting point: the middle of each box, unit slacks and duals.
+    // Starting point: columns in the middle of their boxes, each row's slack
+    // at the row's value there (pulled inside its limits), unit duals.
     VectorXd v(nv), tl = VectorXd::Zero(nv), tu = VectorXd::Zero(nv), sl = VectorXd::Zero(nv),
                     su = VectorXd::Zero(nv), y = VectorXd::Zero(mr);
-    for (int k = 0; k < nv; ++k) {
-        if (hasL[k] && hasU[k]) {
+    for (int k = 0; k < N; ++k) {
+        if (hasL[k] && hasU[k])
             v(k) = 0.5 * (lv(k) + uv(k));
-            tl(k) = tu(k) = 0.5 * (uv(k) - lv(k));
-        } else if (hasL[k]) {
+        else if (hasL[k])
             v(k) = lv(k) + 1;
-            tl(k) = 1;
-        } else if (hasU[k]) {
+        else if (hasU[k])
             v(k) = uv(k) - 1;
-            tu(k) = 1;
-        } else {
+        else
             v(k) = 0;
+    }
+    if (mi) {
+        const VectorXd act = Ar.bottomRows(mi) * v.head(N);
+        for (int r = 0; r < mi; ++r) {
+            const int k = N + r;
+            if (hasL[k] && hasU[k]) {
+                const double w = uv(k) - lv(k);
+                v(k) = std::clamp(act(r), lv(k) + 0.1 * w, uv(k) - 0.1 * w);
+            } else if (hasL[k]) {
+                v(k) = std::max(act(r), lv(k) + 1);
+            } else {
+                v(k) = std::min(act(r), uv(k) - 1);
+            }
         }
-        if (hasL[k]) sl(k) = 1;
-        if (hasU[k]) su(k) = 1;
+    }
+    for (int k = 0; k < nv; ++k) {
+        if (hasL[k]) {
+            tl(k) = v(k) - lv(k);
+            sl(k) = 1;
+        }
+        if (hasU[k]) {
+            tu(k) = uv(k) - v(k);
+            su(k) = 1;
+        }
     }
 
     Normal normal;
-    double reg = 1e-12;
-    const double dreg = 1e-12;
+    double reg = 1e-9;
+    const double dreg = 1e-14;
     VectorXd rd(nv), rp(mr), rtl(nv), rtu(nv);
     int small_steps = 0;
+    double last_step = 1;
     std::vector<double> pres_history;
 
     auto residuals = [&]() {
@@ -183,10 +203,10 @@ IpmOutcome InteriorPoint(const Model& md, int max_iterations) {
     for (; it < max_iterations; ++it) {
         residuals();
         const double mu = nc ? (tl.dot(sl) + tu.dot(su)) / nc : 0.0;
-        const double pres = std::max({rp.size() ? rp.cwiseAbs().maxCoeff() : 0.0, rtl.cwiseAbs().maxCoeff(),
-                                      rtu.cwiseAbs().maxCoeff()}) /
+        const double pres = std::max({MaxAbs(rp), MaxAbs(rtl),
+                                      MaxAbs(rtu)}) /
                             (1 + bnorm);
-        const double dres = (nv ? rd.cwiseAbs().maxCoeff() : 0.0) / (1 + gnorm);
+        const double dres = MaxAbs(rd) / (1 + gnorm);
         if (!std::isfinite(pres) || !std::isfinite(dres) || !std::isfinite(mu)) {
             out.diverged = true;
             break;
@@ -195,11 +215,17 @@ IpmOutcome InteriorPoint(const Model& md, int max_iterations) {
             out.converged = true;
             break;
         }
-        const double dmax = std::max({y.size() ? y.cwiseAbs().maxCoeff() : 0.0, sl.cwiseAbs().maxCoeff(),
-                                      su.cwiseAbs().maxCoeff()});
+        // Complementarity gone but residuals held above their targets by
+        // rounding: nothing more to gain here; the polish decides.
+        if (mu <= 1e-3 * kGapTol) {
+            out.converged = pres <= 1e3 * kPrimalTol && dres <= 1e3 * kDualTol;
+            break;
+        }
+        const double dmax = std::max({MaxAbs(y), MaxAbs(sl),
+                                      MaxAbs(su)});
         pres_history.push_back(pres);
         const bool stuck = it >= 15 && pres > 0.5 * pres_history[it - 10] && pres > 1e3 * kPrimalTol;
-        if (dmax > kRunaway || (nv && v.cwiseAbs().maxCoeff() > kRunaway) || (stuck && dmax > kLargeDual)) {
+        if (dmax > kRunaway || MaxAbs(v) > kRunaway || (stuck && dmax > kLargeDual)) {
             out.diverged = true;
             break;
         }
@@ -215,9 +241,19 @@ IpmOutcome InteriorPoint(const Model& md, int max_iterations) {
         normal.solveL(W);
         MatrixXd K = W.transpose() * W;
         for (int r = 0; r < mi; ++r) K(me + r, me + r) += 1.0 / Ms(r);
-        K.diagonal().array() += dreg;
-        Eigen::LDLT<MatrixXd> kf(K);
-        if (kf.info() != Eigen::Success) break;
+        // K is small (one row and column per row) but near the end badly
+        // conditioned, and singular for dependent rows: a fully pivoted LU of
+        // a slightly shifted K, refined against K itself.
+        Eigen::FullPivLU<MatrixXd> kf;
+        if (mr) {
+            kf.compute(K);
+            if (!kf.isInvertible()) {
+                const double kdiag = std::max(1.0, K.diagonal().maxCoeff());
+                MatrixXd Ks = K;
+                Ks.diagonal().array() += dreg * kdiag;
+                kf.compute(Ks);
+            }
+        }
 
         // Newton direction for complementarity targets rcl, rcu.
         auto direction = [&](const VectorXd& rcl, const VectorXd& rcu, VectorXd& dv, VectorXd& dy) {
@@ -230,7 +266,11 @@ IpmOutcome InteriorPoint(const Model& md, int max_iterations) {
             normal.solveL(u);
             VectorXd rk = -rp - W.transpose() * u;
             for (int r = 0; r < mi; ++r) rk(me + r) += rhs1(N + r) / Ms(r);
-            dy = kf.solve(rk);
+            dy = VectorXd::Zero(mr);
+            if (mr) {
+                dy = kf.solve(rk);
+                for (int pass = 0; pass < 3; ++pass) dy += kf.solve(rk - K * dy);  // refine (and undo a shift)
+            }
             VectorXd dx = u + W * dy;
             normal.solveLt(dx);
             dv.resize(nv);
@@ -268,6 +308,9 @@ IpmOutcome InteriorPoint(const Model& md, int max_iterations) {
             const double mu_aff = ((tl + ap * dtl).dot(sl + ad * dsl) + (tu + ap * dtu).dot(su + ad * dsu)) / nc;
             sigma = std::pow(std::max(0.0, mu_aff) / std::max(mu, 1e-300), 3);
             sigma = std::min(sigma, 1.0);
+            // After a blocked step, centre more: an iterate pressed against
+            // the wrong bound cannot reach feasibility with mu near zero.
+            if (last_step < 0.1) sigma = std::max(sigma, 0.3);
         }
         // Corrector.
         for (int k = 0; k < nv; ++k) {
@@ -299,6 +342,7 @@ IpmOutcome InteriorPoint(const Model& md, int max_iterations) {
                 su(k) = std::max(su(k), 1e-300);
             }
         }
+        last_step = std::min(ap, ad);
         small_steps = std::max(ap, ad) < 1e-8 ? small_steps + 1 : 0;
         if (small_steps >= 5) break;
     }

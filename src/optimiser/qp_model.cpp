@@ -125,9 +125,9 @@ Status BuildModel(const QpProblem& p, Model& md) {
             p.Q.data(), n, n);
         md.Q = 0.5 * (md.Q + md.Q.transpose()).eval();
     }
-    const double qmax = md.Q.cwiseAbs().maxCoeff();
+    const double qmax = MaxAbs(md.Q);
     md.lp = qmax == 0;
-    const double big = std::max(qmax, md.c.cwiseAbs().maxCoeff());
+    const double big = std::max(qmax, MaxAbs(md.c));
     md.obj_scale = big > 0 ? 1.0 / big : 1.0;
     md.Q *= md.obj_scale;
     md.c *= md.obj_scale;
@@ -143,7 +143,7 @@ KktReport Kkt(const MatrixXd& A, const VectorXd& rlo, const VectorXd& rhi, const
         r.primal = r.dual_sign = r.stationarity = r.complementarity = INF;
         return r;
     }
-    const double xmax = std::max(1.0, x.cwiseAbs().maxCoeff());
+    const double xmax = std::max(1.0, MaxAbs(x));
 
     // Stationarity, relative to the largest term in any component. Q is
     // symmetric, so its column k serves as row k; zero weights add nothing.
@@ -163,7 +163,7 @@ KktReport Kkt(const MatrixXd& A, const VectorXd& rlo, const VectorXd& rhi, const
     const VectorXd res = qx + c - aty - z;
     double S = n ? size.maxCoeff() : 0.0;
     if (S == 0) S = 1;
-    r.stationarity = n ? res.cwiseAbs().maxCoeff() / S : 0.0;
+    r.stationarity = n ? MaxAbs(res) / S : 0.0;
 
     auto rel_slack = [](double slack, double scale) { return slack / scale; };
     for (int i = 0; i < n; ++i) {
@@ -183,7 +183,7 @@ KktReport Kkt(const MatrixXd& A, const VectorXd& rlo, const VectorXd& rhi, const
         }
     }
     for (int j = 0; j < m; ++j) {
-        const double amax = A.row(j).cwiseAbs().maxCoeff();
+        const double amax = MaxAbs(A.row(j));
         const double act = A.row(j).dot(x);
         const double lim = std::max(std::isfinite(rlo(j)) ? std::fabs(rlo(j)) : 0.0,
                                     std::isfinite(rhi(j)) ? std::fabs(rhi(j)) : 0.0);

@@ -152,7 +152,7 @@ QpResult Solve(const QpProblem& p, const Options& options, WarmState* warm) {
     if (!ok) {
         if (!Feasible(md, options.max_iterations))
             res.status = Status::Infeasible;
-        else if (o.diverged && o.pt.x.cwiseAbs().maxCoeff() > 1e11)
+        else if (o.diverged && MaxAbs(o.pt.x) > 1e11)
             res.status = Status::Unbounded;
         else
             res.status = Status::NotConverged;
