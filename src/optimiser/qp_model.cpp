@@ -161,8 +161,13 @@ KktReport Kkt(const MatrixXd& A, const VectorXd& rlo, const VectorXd& rhi, const
             size += A.row(j).transpose().cwiseAbs() * std::fabs(y(j));
         }
     const VectorXd res = qx + c - aty - z;
+    // Multipliers are measured against the objective's own data too: with a
+    // zero objective every feasible point is optimal and the tiny multipliers
+    // an interior point leaves must not count as large.
+    double data = n ? c.cwiseAbs().maxCoeff() : 0.0;
+    if (Q && n) data += Q->cwiseAbs().maxCoeff() * xmax;
     double S = n ? size.maxCoeff() : 0.0;
-    if (S == 0) S = 1;
+    S = std::max(S, data > 0 ? data : 1.0);
     r.stationarity = n ? MaxAbs(res) / S : 0.0;
 
     auto rel_slack = [](double slack, double scale) { return slack / scale; };
