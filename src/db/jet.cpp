@@ -176,6 +176,9 @@ void JetCopy::AddIndex(const std::vector<std::string>& columns) {
 
 sqlite3* JetCopy::TakeHandle() {
     EndTable();
+    // Without statistics the planner may walk an index by range where the
+    // join gives it an equality (the price query joins rates on the date).
+    if (sqlite3_exec(db_, "ANALYZE", nullptr, nullptr, nullptr) != SQLITE_OK) Fail("ANALYZE");
     if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) Fail("COMMIT");
     sqlite3* handle = db_;
     db_ = nullptr;
@@ -463,8 +466,15 @@ std::unique_ptr<Database> OpenJetFile(const std::string& path) {
 }
 
 std::unique_ptr<Database> OpenJetFile(const std::string& path, std::chrono::milliseconds allowance) {
-    // Load the character-set converters here, so the child need not.
-    if (iconv_t cd = iconv_open("UTF-8", "UCS-2LE"); cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    // The character-set converters libmdb opens are loaded here once and kept,
+    // so the child never has to load a module after fork().
+    static const bool converters = [] {
+        for (const char* from : {"UCS-2LE", "CP1252"})
+            for (const auto& pair : {std::pair<const char*, const char*>{"UTF-8", from}, {from, "UTF-8"}})
+                (void)iconv_open(pair.first, pair.second);
+        return true;
+    }();
+    (void)converters;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         throw Error(kCopyFailed, std::string("Cannot start reading the database: ") + std::strerror(errno) + ".");

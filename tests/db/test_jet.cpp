@@ -57,7 +57,7 @@ TEST(JetFiles, TypesTableOfAccess97AndAccess2010) {
         EXPECT_EQ(db::AsDate(rs->Rows()[1][6]), Date::FromYmd(1974, 9, 21));
         EXPECT_EQ(std::get<double>(rs->Rows()[1][5]), 444.555) << "the stored double, not a printed form";
         // Every user table is copied, none of the system tables.
-        auto tables = Query(*d, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+        auto tables = Query(*d, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
         std::vector<std::string> names;
         for (const auto& r : tables->Rows()) names.push_back(db::AsText(r[0]));
         EXPECT_EQ(names, (std::vector<std::string>{"Table1", "Table2", "Table3", "Table4"}));

@@ -64,19 +64,13 @@ protected:
     }
     // A definition bound to this source, as a document binds to it.
     bool Bind(classMyData1& d) {
-        if (GetParam() == SourceKind::JetImported) {
-            d.tdb = 3;
-            d.connectstring = "fons.mdb";
-            d.DB = Open();
-            if (!d.DB) return false;
-            d.load_gestora();
-            d.load_fons();
+        try {
+            Sources().Bind(d, GetParam());
             return true;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << test::SourceName(GetParam()) << " cannot be set up: " << e.what();
+            return false;
         }
-        auto b = Binding();
-        if (!b) return false;
-        d.FillClass(b->first, b->second);
-        return true;
     }
 
     test::RecordingHost host_;

@@ -77,6 +77,21 @@ std::optional<std::pair<int32_t, std::string>> FundSources::Binding(SourceKind k
     return std::nullopt;
 }
 
+void FundSources::Bind(classMyData1& d, SourceKind k) {
+    if (auto b = Binding(k)) {
+        d.FillClass(b->first, b->second);
+        return;
+    }
+    d.FillClass(0, "");  // the defaults and a fresh restriction, without database
+    d.tdb = 3;
+    d.connectstring = name_ + ".mdb";
+    d.DB = Open(k);
+    d.load_gestora();
+    d.load_fons();
+    d.load_R1();
+    d.load_R2();
+}
+
 std::unique_ptr<db::Database> FundSources::Open(SourceKind k, Schema s) {
     switch (k) {
         case SourceKind::SqliteFile: return db::OpenSqliteFile(SqlitePath(s));

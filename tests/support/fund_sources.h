@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "db/engine.h"
+#include "model/classMyData1.h"
 #include "db/funddb_writer.h"
 #include "support/funddb_fixture.h"
 
@@ -41,6 +42,10 @@ public:
     // the document: 3 and a file path, or 2 and an ODBC text); nullopt for the
     // Jet import path, which has no file.
     std::optional<std::pair<int32_t, std::string>> Binding(SourceKind k, Schema s = Schema::Whole);
+
+    // Binds a definition as a document binds (FillClass); the Jet import path,
+    // having no file, gets the same steps with its database handed in.
+    void Bind(classMyData1& d, SourceKind k);
 
 private:
     std::string SqlitePath(Schema s);

@@ -1,0 +1,265 @@
+// The price stage over 250 funds x 3,060 price days (one query per fund) on
+// the four sources: SQLite file, Jet import path, SQLite ODBC and PostgreSQL
+// through psqlODBC; and the cost of opening Jet files.
+//
+// No tool here writes Jet files, so a 250-fund x 5,000-day Jet file cannot be
+// made: the Jet figures are libmdb's whole open on the real fixture files (per
+// row), and the import path (copy into SQLite, hand-over between processes)
+// for 250 x 5,000 price rows, with its peak memory.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+
+#include "analysis/classMyData2.h"
+#include "db/jet_import.h"
+#include "model/classMyData1.h"
+#include "model/fundquery.h"
+#include "support/fund_sources.h"
+#include "support/jet_fixture.h"
+
+namespace {
+
+using namespace merivo;
+using test::SourceKind;
+
+constexpr int kFunds = 250, kPriceDays = 3060, kLag = 10;
+constexpr int kJetDays = 5000;
+const Date kFirst = Date::FromYmd(2006, 1, 2);
+
+// Geometric random walks on weekdays, a market holiday now and then, one fund
+// in five priced in EUR.
+db::FundData Synthetic(int weekdays) {
+    db::FundData d;
+    d.gestores = {{1, "Gestora Sintètica"}};
+    std::vector<Date> days;
+    for (Date x = kFirst; static_cast<int>(days.size()) < weekdays; x = x + 1)
+        if (!x.IsWeekend()) days.push_back(x);
+    std::mt19937_64 rng(42);
+    std::normal_distribution<double> step(0.0002, 0.01), rateStep(0.0, 0.005);
+    db::CurrencyRecord usd{"USD", {}}, eur{"EUR", {}};
+    double rate = 1.2;
+    for (Date x : days) {
+        usd.canvis.push_back({x, 1.0});
+        eur.canvis.push_back({x, rate});
+        rate *= std::exp(rateStep(rng));
+    }
+    d.divises = {usd, eur};
+    for (int f = 1; f <= kFunds; ++f) {
+        db::FundRecord r{f, "Fons " + std::to_string(f), f % 5 == 0 ? "EUR" : "USD", {1}, {}};
+        double p = 10 + f;
+        for (size_t k = 0; k < days.size(); ++k) {
+            p *= std::exp(step(rng));
+            if (k % 97 != 13) r.preus.push_back({days[k], p});
+        }
+        d.fons.push_back(std::move(r));
+    }
+    return d;
+}
+
+// The grid's np price days plus the window beyond them.
+constexpr int kWeekdays = kPriceDays + 40;
+
+test::FundSources* g_sources = nullptr;
+Date g_last;
+
+std::unique_ptr<classMyData1> Definition(SourceKind k) {
+    auto d = std::make_unique<classMyData1>(classMyData1::NoBind{});
+    g_sources->Bind(*d, k);
+    d->ldata = g_last;
+    d->nreturns = kPriceDays - kLag;
+    d->lag = kLag;
+    d->tproblem = 3;
+    return d;
+}
+
+// The whole price stage: one query per fund, the quotes stored on their
+// days, the gaps interpolated.
+void BM_PriceStage(benchmark::State& state, SourceKind k) {
+    std::unique_ptr<classMyData1> d;
+    try {
+        d = Definition(k);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    classMyData2 s;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.Reset();
+        s.LoadProblem(*d);
+        state.ResumeTiming();
+        s.LoadPrices(*d);
+    }
+    if (s.nerrors > 0) state.SkipWithError(s.get_errors(1).c_str());
+    state.counters["funds"] = s.nfons;
+    state.counters["np"] = s.series.empty() ? 0 : s.series.front().np;
+}
+
+// The 250 queries alone, every row read.
+void BM_PriceQueries(benchmark::State& state, SourceKind k) {
+    std::unique_ptr<db::Database> db;
+    try {
+        db = g_sources->Open(k);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    const std::string sql = PriceQuerySql();
+    const Date from = g_last - (kWeekdays * 7 / 5), to = g_last + 5;
+    long rows = 0;
+    for (auto _ : state) {
+        rows = 0;
+        double sum = 0;
+        for (int f = 1; f <= kFunds; ++f) {
+            auto rs = db->OpenRecordset(sql, PriceQueryParams(f, from, to));
+            for (const auto& r : rs->Rows()) {
+                sum += db::AsDouble(r[1]) + db::AsDate(r[0]).day;
+                ++rows;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["per_row"] =
+        benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate |
+                                                          benchmark::Counter::kInvert);
+}
+
+long JetRows(db::Database& d) {
+    long rows = 0;
+    auto tables = d.OpenRecordset("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+    for (const auto& t : tables->Rows()) {
+        std::string name = db::AsText(t[0]), quoted = "\"";
+        for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        rows += db::AsInt(d.OpenRecordset("SELECT count(*) FROM " + quoted + "\"")->Rows()[0][0]);
+    }
+    return rows;
+}
+
+// libmdb's whole open of a real file: child process, every table read and
+// copied, the copy handed back.
+void BM_JetOpenFixture(benchmark::State& state, const std::string& file) {
+    const std::string path = std::string(MERIVO_FIXTURES) + "/mdb/" + file;
+    long rows = 0;
+    for (auto _ : state) {
+        auto d = db::OpenJetFile(path);
+        state.PauseTiming();
+        rows = JetRows(*d);
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["per_row"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate |
+                                                                                  benchmark::Counter::kInvert);
+}
+
+// The import path for 250 funds x 5,000 days: the copy into SQLite with the
+// stored values and the indexes.
+const db::FundData& JetData() {
+    static const db::FundData d = Synthetic(kJetDays);
+    return d;
+}
+
+long Import() {
+    auto d = test::JetImportedFundDb(JetData(), "sintetica.mdb");
+    auto rs = d->OpenRecordset("SELECT count(*) FROM historic_fons");
+    return static_cast<long>(db::AsInt(rs->Rows()[0][0]));
+}
+
+void BM_JetImport250x5000(benchmark::State& state) {
+    JetData();
+    long rows = 0;
+    for (auto _ : state) rows = Import();
+    state.counters["price_rows"] = static_cast<double>(rows);
+}
+
+// The reader's hand-over of that copy: serialized in the child, deserialized
+// in the program.
+void BM_JetHandOver250x5000(benchmark::State& state) {
+    db::JetCopy copy;
+    const auto& data = JetData();
+    copy.AddTable("historic_fons", {{"fons", db::kJetLongInt}, {"data", db::kJetDateTime}, {"valor", db::kJetDouble}});
+    for (const auto& f : data.fons)
+        for (const auto& q : f.preus)
+            copy.AddRow({static_cast<int64_t>(f.id), static_cast<double>(q.data.day), q.valor});
+    copy.AddIndex({"fons", "data"});
+    sqlite3* h = copy.TakeHandle();
+    sqlite3_int64 size = 0;
+    for (auto _ : state) {
+        unsigned char* bytes = sqlite3_serialize(h, "main", &size, 0);
+        sqlite3* other = nullptr;
+        sqlite3_open_v2(":memory:", &other, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_deserialize(other, "main", bytes, size, size, SQLITE_DESERIALIZE_FREEONCLOSE);
+        sqlite3_close(other);
+    }
+    sqlite3_close(h);
+    state.counters["MB"] = static_cast<double>(size) / (1024.0 * 1024.0);
+}
+
+long PeakKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+
+    // Peak memory of the 250 x 5,000 import path, in a child of its own.
+    if (const pid_t child = fork(); child == 0) {
+        const long before = PeakKb();
+        JetData();
+        const long data = PeakKb();
+        const long rows = Import();
+        std::printf("Jet import path, 250 funds x %d days (%ld price rows): peak %ld MB (%ld MB of it the test data "
+                    "itself, %ld MB at start)\n",
+                    kJetDays, rows, PeakKb() / 1024, (data - before) / 1024, before / 1024);
+        std::fflush(stdout);
+        _exit(0);
+    } else if (child > 0) {
+        int status = 0;
+        waitpid(child, &status, 0);
+    }
+
+    std::printf("building the four sources (250 funds x %d weekdays)...\n", kWeekdays);
+    std::fflush(stdout);
+    test::FundSources sources(Synthetic(kWeekdays), "bench_fons");
+    g_sources = &sources;
+    {
+        Date x = kFirst;
+        for (int n = 0; n < kWeekdays; x = x + 1)
+            if (!x.IsWeekend() && ++n == kWeekdays) g_last = x;
+        g_last = g_last - 7;  // the window's five days after the grid stay inside the data
+    }
+    for (SourceKind k : test::kAllSources) {
+        try {
+            g_sources->Open(k);  // built before any timing
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: %s\n", test::SourceName(k), e.what());
+        }
+        benchmark::RegisterBenchmark((std::string("BM_PriceStage/") + test::SourceName(k)).c_str(), BM_PriceStage, k)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+        benchmark::RegisterBenchmark((std::string("BM_PriceQueries/") + test::SourceName(k)).c_str(), BM_PriceQueries,
+                                     k)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+    }
+    for (const char* f : {"jet3_types_testV1997.mdb", "jet4_msproject_test2V2003.mdb", "ace14_types_testV2010.accdb"})
+        benchmark::RegisterBenchmark((std::string("BM_JetOpenFixture/") + f).c_str(), BM_JetOpenFixture,
+                                     std::string(f))
+            ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_JetImport250x5000", BM_JetImport250x5000)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("BM_JetHandOver250x5000", BM_JetHandOver250x5000)->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
