@@ -215,21 +215,29 @@ TEST(FixedRisk, FlatFrontierEndsTheBisectionAfterThreeSteps) {
     EXPECT_NEAR(p.risc, p.AnnualRisk(vmin.risc), 1e-9);
 }
 
+// Funds 2 and 3 share the highest return (0); the least variance on that
+// edge is 80/20 (0.8e-4). The tests need the linear solve to end elsewhere on it.
+Spec TiedTop(Cartera& emax) {
+    Spec s;
+    s.rendesp = {-0.001, 0, 0};
+    s.cov = Diagonal({1e-4, 1e-4, 4e-4});
+    Problem probe;
+    test::Load(probe, s);
+    Cartera vmin;
+    bool ok = false;
+    probe.FindExtremes(vmin, emax, ok);
+    EXPECT_TRUE(ok);
+    return s;
+}
+
 TEST(FixedRisk, AnUnreachableRiskStopsTheBisectionAtOneHundredSteps) {
     // Funds 2 and 3 share the highest return (0): the linear solve may end
     // anywhere on that edge, above the least variance there (80/20, 0.8e-4).
     // A risk between the two lies on no frontier point, so the bisection
     // closes in on return 0 from below without reaching the risk.
     test::RecordingHost host;
-    Spec s;
-    s.rendesp = {-0.001, 0, 0};
-    s.cov = Diagonal({1e-4, 1e-4, 4e-4});
-    Problem probe;
-    test::Load(probe, s);
-    Cartera vmin, emax;
-    bool ok = false;
-    probe.FindExtremes(vmin, emax, ok);
-    ASSERT_TRUE(ok);
+    Cartera emax;
+    Spec s = TiedTop(emax);
     ASSERT_GT(emax.risc, 0.81e-4) << "the test needs the linear solve off the least-variance point";
 
     Problem p;
@@ -250,15 +258,8 @@ TEST(FixedRisk, ASecantStepPastTheMaximumReturnIsSolvedAtThatEnd) {
     // past it. No portfolio has a return above the maximum; the end is the
     // answer.
     test::RecordingHost host;
-    Spec s;
-    s.rendesp = {-0.001, 0, 0};
-    s.cov = Diagonal({1e-4, 1e-4, 4e-4});
-    Problem probe;
-    test::Load(probe, s);
-    Cartera vmin, emax;
-    bool ok = false;
-    probe.FindExtremes(vmin, emax, ok);
-    ASSERT_TRUE(ok);
+    Cartera emax;
+    Spec s = TiedTop(emax);
     ASSERT_GT(emax.risc, 0.81e-4) << "the test needs the linear solve off the least-variance point";
 
     Problem p;
