@@ -22,15 +22,6 @@ namespace {
 using test::RecordingHost;
 using test::TempDir;
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 std::vector<std::string> Lines(const std::string& bytes) {
     std::vector<std::string> out;
     size_t p = 0;
@@ -110,7 +101,7 @@ protected:
     int RoundTrip(const classMyData1& d, classMyData1& back, std::string* bytes = nullptr) {
         std::string path = dir_.File("doc.PIM");
         EXPECT_EQ(WritePIM(d, path), kYes);
-        std::string b = ReadBytes(path);
+        std::string b = test::ReadFileBytes(path);
         if (bytes) *bytes = b;
         back.nomdoc = path;
         return ReadPIMText(back, b);
@@ -174,7 +165,7 @@ TEST_F(PimTest, PasswordSealedForAnotherUserIsRefusedWithItsMessage) {
 TEST_F(PimTest, OldWindows1252FileWithTimeOfDayLoads) {
     classMyData1 d{classMyData1::NoBind{}};
     d.nomdoc = MERIVO_FIXTURES "/pim/old_cp1252.PIM";
-    ASSERT_EQ(ReadPIMText(d, ReadBytes(d.nomdoc)), kYes) << (host_.messages.empty() ? "" : host_.messages[0].text);
+    ASSERT_EQ(ReadPIMText(d, test::ReadFileBytes(d.nomdoc)), kYes) << (host_.messages.empty() ? "" : host_.messages[0].text);
     EXPECT_EQ(d.connectstring, "C:\\dades\\fons.mdb");
     ASSERT_EQ(d.ngest, 2);
     EXPECT_EQ(d.gest_list()[0].nom, "Gestió Alfa");
@@ -230,7 +221,7 @@ TEST_F(PimTest, OddConnectionTextsEitherReadBackOrAreNotSaved) {
             continue;
         }
         classMyData1 back{classMyData1::NoBind{}};
-        ASSERT_EQ(ReadPIMText(back, ReadBytes(path)), kYes);
+        ASSERT_EQ(ReadPIMText(back, test::ReadFileBytes(path)), kYes);
         EXPECT_EQ(back.connectstring, text);
     }
 }
@@ -246,7 +237,7 @@ TEST_F(PimTest, HeaderDifferingInAnyCharacterIsNotAPimFile) {
     for (const auto& first : firstLines) {
         SCOPED_TRACE(first);
         std::string path = dir_.File("bad.PIM");
-        WriteBytes(path, first + rest);
+        test::WriteFileBytes(path, first + rest);
         host_.messages.clear();
         classMyData1 r{classMyData1::NoBind{}};
         r.nomdoc = path;

@@ -27,12 +27,6 @@ namespace {
 using test::RecordingHost;
 using test::TempDir;
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 std::vector<std::string> Entries(const std::string& dir) {
     std::vector<std::string> out;
     for (auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
@@ -108,7 +102,7 @@ TEST_F(PimSaveTest, NeverSavedDocumentAsksForANameThroughTheDialog) {
     d.lambda = 0.5;
     EXPECT_EQ(d.SaveFile(), kYes);
     EXPECT_EQ(host_.saveAsks.size(), 3u);
-    EXPECT_EQ(ReadBytes(path), FormatPIM(d));
+    EXPECT_EQ(test::ReadFileBytes(path), FormatPIM(d));
     EXPECT_TRUE(host_.messages.empty());
 }
 
@@ -125,7 +119,7 @@ TEST_F(PimSaveTest, ReplacingKeepsPermissionsAndSymbolicLinks) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     ASSERT_EQ(::stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
-    EXPECT_EQ(ReadBytes(real), FormatPIM(d));
+    EXPECT_EQ(test::ReadFileBytes(real), FormatPIM(d));
     EXPECT_EQ(Entries(dir_.path()), (std::vector<std::string>{"link.PIM", "real.PIM"}));
 }
 
@@ -133,7 +127,7 @@ TEST_F(PimSaveTest, FileSizeLimitMidWriteLeavesThePreviousFile) {
     classMyData1 d{classMyData1::NoBind{}};
     const std::string path = dir_.File("doc.PIM");
     SaveOld(d, path);
-    const std::string before = ReadBytes(path);
+    const std::string before = test::ReadFileBytes(path);
 
     test::FillSample(d, 250, 20);  // far larger than the limit below
     struct rlimit old{};
@@ -148,7 +142,7 @@ TEST_F(PimSaveTest, FileSizeLimitMidWriteLeavesThePreviousFile) {
     EXPECT_EQ(answer, kCancel);
     ExpectSaveError(path, std::system_category().message(EFBIG));
     EXPECT_EQ(d.nomdoc, path);
-    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(test::ReadFileBytes(path), before);
     EXPECT_EQ(Entries(dir_.path()), (std::vector<std::string>{"doc.PIM"}));  // no temporary left
 }
 
@@ -160,7 +154,7 @@ TEST_F(PimSaveTest, FullFileSystemLeavesThePreviousFile) {
     classMyData1 d{classMyData1::NoBind{}};
     const std::string path = mnt + "/doc.PIM";
     SaveOld(d, path);
-    const std::string before = ReadBytes(path);
+    const std::string before = test::ReadFileBytes(path);
     {
         std::ofstream fill(mnt + "/fill", std::ios::binary);
         std::string block(4096, 'x');
@@ -169,7 +163,7 @@ TEST_F(PimSaveTest, FullFileSystemLeavesThePreviousFile) {
     test::FillSample(d, 250, 20);
     EXPECT_EQ(d.SaveFile(), kCancel);
     ExpectSaveError(path, std::system_category().message(ENOSPC));
-    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(test::ReadFileBytes(path), before);
     EXPECT_EQ(Entries(mnt), (std::vector<std::string>{"doc.PIM", "fill"}));
 }
 
@@ -181,12 +175,12 @@ TEST_F(PimSaveTest, ReadOnlyFolderLeavesThePreviousFile) {
     classMyData1 d{classMyData1::NoBind{}};
     const std::string path = mnt + "/doc.PIM";
     SaveOld(d, path);
-    const std::string before = ReadBytes(path);
+    const std::string before = test::ReadFileBytes(path);
     ASSERT_TRUE(fs.ReadOnly());
     d.rvalue = 11;
     EXPECT_EQ(d.SaveFile(), kCancel);
     ExpectSaveError(path, std::system_category().message(EROFS));
-    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_EQ(test::ReadFileBytes(path), before);
 }
 
 TEST_F(PimSaveTest, VanishedFolderAndDevicesFailWithTheirDescription) {
