@@ -205,7 +205,6 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
     steps = 0;
     if (!f.valid || m == 0) return false;
     double t = md.A.row(last).dot(pt.x);
-    const double t_scale = std::max({1.0, std::fabs(target), std::fabs(t)});
 
     std::vector<int> R, B;
     MatrixXd W;
@@ -235,7 +234,7 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
     // is a combination of the others. Shift multiplier weight onto it along
     // that combination (stationarity holds throughout) until another
     // inequality's multiplier reaches zero, and let that one go.
-    auto exchange = [&](int kind, int idx) -> bool {
+    auto exchange = [&](int kind, int idx, Bound side) -> bool {
         const int k = static_cast<int>(f.free.size());
         std::vector<int> Rn;
         for (int j = 0; j < m; ++j)
@@ -269,7 +268,6 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
         const double own = kind == 1 ? dyv(idx) : dzv(idx);
         const double scale = std::max(MaxAbs(dyv), MaxAbs(dzv));
         if (!(std::fabs(own) > 1e-9 * scale)) return false;
-        const Bound side = kind == 1 ? ws.row[idx] : ws.col[idx];
         const double sign = (side == Bound::Lower) == (own > 0) ? 1.0 : -1.0;
         const double eps = 1e-12 * scale;
         double tau = INF;
@@ -313,10 +311,21 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
         return true;
     };
 
+    // Where the target is (all but) reached, the point in hand is the answer
+    // if it meets the conditions.
+    auto accept_here = [&]() { return Kkt(md, pt).worst() <= tol; };
     int added_kind = -1, added = -1;
     while (true) {
         if (!setup()) {
-            if (added < 0 || !exchange(added_kind, added) || !setup()) return false;
+            const double gap = target - t;
+            bool ok = false;
+            if (added >= 0)
+                ok = exchange(added_kind, added, added_kind == 1 ? ws.row[added] : ws.col[added]) && setup();
+            else if (gap != 0)
+                // The last row itself depends on the others: moving it up (down)
+                // follows the largest (smallest) multiplier it can have.
+                ok = exchange(1, last, gap > 0 ? Bound::Lower : Bound::Upper) && setup();
+            if (!ok) return std::fabs(gap) <= 1e-13 * std::max(1.0, std::fabs(target)) && accept_here();
         }
         added_kind = added = -1;
         const int k = static_cast<int>(f.free.size()), r = static_cast<int>(R.size());
@@ -342,8 +351,13 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
         double best = INF;
         int kind = -1, which = -1;
         Bound to = Bound::None;
-        auto consider = [&](double delta, int kd, int w, Bound b) {
+        // Overshoot: how far past its limit (relative) a change would be left
+        // if the segment ran on to the target without taking it.
+        double overshoot = 0;
+        const double mscale = std::max({MaxAbs(pt.y), MaxAbs(pt.z), MaxAbs(md.c), 1e-300});
+        auto consider = [&](double delta, int kd, int w, Bound b, double rel_rate) {
             delta = std::max(delta, 0.0);
+            if (delta < rem) overshoot = std::max(overshoot, (rem - delta) * rel_rate);
             if (delta < best) {
                 best = delta;
                 kind = kd;
@@ -354,16 +368,16 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
         for (int a = 0; a < k; ++a) {
             const int i = f.free[a];
             const double rate = dir * dxf(a);
-            if (rate > xrate_tol && std::isfinite(md.hi(i))) consider((md.hi(i) - pt.x(i)) / rate, 0, a, Bound::Upper);
-            if (rate < -xrate_tol && std::isfinite(md.lo(i))) consider((pt.x(i) - md.lo(i)) / -rate, 0, a, Bound::Lower);
+            if (rate > xrate_tol && std::isfinite(md.hi(i))) consider((md.hi(i) - pt.x(i)) / rate, 0, a, Bound::Upper, rate / std::max(1.0, std::fabs(md.hi(i))));
+            if (rate < -xrate_tol && std::isfinite(md.lo(i))) consider((pt.x(i) - md.lo(i)) / -rate, 0, a, Bound::Lower, -rate / std::max(1.0, std::fabs(md.lo(i))));
         }
         VectorXd drow = md.A * dx;
         for (int j = 0; j < m; ++j) {
             if (ws.row[j] != Bound::None) continue;
             const double rate = dir * drow(j), act = md.A.row(j).dot(pt.x);
             const double rtol = 1e-13 * MaxAbs(md.A.row(j)) * std::max(1e-300, MaxAbs(dx));
-            if (rate > rtol && std::isfinite(md.rhi(j))) consider((md.rhi(j) - act) / rate, 1, j, Bound::Upper);
-            if (rate < -rtol && std::isfinite(md.rlo(j))) consider((act - md.rlo(j)) / -rate, 1, j, Bound::Lower);
+            if (rate > rtol && std::isfinite(md.rhi(j))) consider((md.rhi(j) - act) / rate, 1, j, Bound::Upper, rate / std::max(1.0, std::fabs(md.rhi(j))));
+            if (rate < -rtol && std::isfinite(md.rlo(j))) consider((act - md.rlo(j)) / -rate, 1, j, Bound::Lower, -rate / std::max(1.0, std::fabs(md.rlo(j))));
         }
         // Bound multipliers move as Q dx - A' dy on the bound columns.
         VectorXd qdx = VectorXd::Zero(n);
@@ -379,19 +393,19 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
         for (int i = 0; i < n; ++i) {
             if (ws.col[i] == Bound::None || IsFixed(md, i)) continue;
             const double rate = dir * dz(i);
-            if (ws.col[i] == Bound::Lower && rate < -dytol) consider(std::max(pt.z(i), 0.0) / -rate, 2, i, Bound::None);
-            if (ws.col[i] == Bound::Upper && rate > dytol) consider(std::max(-pt.z(i), 0.0) / rate, 2, i, Bound::None);
+            if (ws.col[i] == Bound::Lower && rate < -dytol) consider(std::max(pt.z(i), 0.0) / -rate, 2, i, Bound::None, -rate / mscale);
+            if (ws.col[i] == Bound::Upper && rate > dytol) consider(std::max(-pt.z(i), 0.0) / rate, 2, i, Bound::None, rate / mscale);
         }
         for (int j = 0; j < m; ++j) {
             if (ws.row[j] == Bound::None || j == last || IsEquality(md, j)) continue;
             const double rate = dir * dy(j);
-            if (ws.row[j] == Bound::Lower && rate < -dytol) consider(std::max(pt.y(j), 0.0) / -rate, 3, j, Bound::None);
-            if (ws.row[j] == Bound::Upper && rate > dytol) consider(std::max(-pt.y(j), 0.0) / rate, 3, j, Bound::None);
+            if (ws.row[j] == Bound::Lower && rate < -dytol) consider(std::max(pt.y(j), 0.0) / -rate, 3, j, Bound::None, -rate / mscale);
+            if (ws.row[j] == Bound::Upper && rate > dytol) consider(std::max(-pt.y(j), 0.0) / rate, 3, j, Bound::None, rate / mscale);
         }
 
         // A change that falls at the target itself (up to rounding) is not taken:
         // the answer at the target is the end of this segment.
-        if (best >= rem - 1e-12 * t_scale) {
+        if (best >= rem || overshoot <= 1e-14) {
             t = target;
             break;
         }
@@ -450,10 +464,29 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
         const int j = R[q];
         bt(q) = (j == last ? target : RowValue(md, j, ws.row[j])) - md.A.row(j).dot(xb);
     }
-    f.L.topLeftCorner(k, k).triangularView<Eigen::Lower>().solveInPlace(h);  // h := L^{-1} h
-    const VectorXd lam = sf.solve(bt + W.transpose() * h);
-    VectorXd xf = W * lam - h;
-    f.L.topLeftCorner(k, k).triangularView<Eigen::Lower>().transpose().solveInPlace(xf);
+    // Q(F,F) x - A' lam = r1, A x = r2 through the factors, refined against
+    // the system itself: near the ends of a frontier S is poorly conditioned.
+    const auto Lk = f.L.topLeftCorner(k, k).triangularView<Eigen::Lower>();
+    auto solve = [&](const VectorXd& r1, const VectorXd& r2, VectorXd& x, VectorXd& l) {
+        VectorXd u = r1;
+        Lk.solveInPlace(u);
+        l = sf.solve(r2 - W.transpose() * u);
+        x = u + W * l;
+        Lk.transpose().solveInPlace(x);
+    };
+    MatrixXd HFF(k, k), ARF(r, k);
+    for (int a = 0; a < k; ++a) {
+        for (int b = 0; b < k; ++b) HFF(a, b) = md.Q(f.free[a], f.free[b]);
+        for (int q = 0; q < r; ++q) ARF(q, a) = md.A(R[q], f.free[a]);
+    }
+    VectorXd xf, lam;
+    solve(-h, bt, xf, lam);
+    for (int pass = 0; pass < 2; ++pass) {
+        VectorXd dxr, dlr;
+        solve(-h - (HFF * xf - ARF.transpose() * lam), bt - ARF * xf, dxr, dlr);
+        xf += dxr;
+        lam += dlr;
+    }
     for (int a = 0; a < k; ++a) pt.x(f.free[a]) = xf(a);
     pt.y.setZero();
     for (int q = 0; q < r; ++q) pt.y(R[q]) = lam(q);
