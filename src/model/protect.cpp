@@ -211,34 +211,46 @@ std::optional<std::string> unprotect(const std::string& text) {
     return clear;
 }
 
-// The password is sealed as it is written in the text (braces included), so
-// that opening it gives back the very same connection text.
+// Every password item of a connection text ("PWD=", and the "PASSWORD=" some
+// drivers write back in the completed text), each value replaced by what
+// change makes of it as written (braces included), last item first so the
+// earlier positions hold.
+template <class Change>
+std::string EachPassword(const std::string& connect, Change change) {
+    std::string out = connect;
+    auto items = db::ParseConnectText(connect);
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        std::string key = it->key;
+        for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (key != "PWD" && key != "PASSWORD") continue;
+        const std::string raw = connect.substr(it->valueBegin, it->valueEnd - it->valueBegin);
+        if (auto with = change(raw)) out = Replace(out, it->valueBegin, it->valueEnd, *with);
+    }
+    return out;
+}
+
+// Sealed as written, so that opening gives back the very same text.
 std::string ProtectConnectPassword(const std::string& connect) {
-    auto item = db::FindConnectItem(connect, "PWD");
-    if (!item || item->valueBegin == item->valueEnd) return connect;
-    const std::string raw = connect.substr(item->valueBegin, item->valueEnd - item->valueBegin);
-    if (IsProtected(raw)) return connect;
-    return Replace(connect, item->valueBegin, item->valueEnd, protect(raw));
+    return EachPassword(connect, [](const std::string& raw) -> std::optional<std::string> {
+        if (raw.empty() || IsProtected(raw)) return std::nullopt;
+        return protect(raw);
+    });
 }
 
 std::string UnprotectConnectPassword(const std::string& connect, bool* failed) {
-    if (failed) *failed = false;
-    auto item = db::FindConnectItem(connect, "PWD");
-    if (!item) return connect;
-    const std::string raw = connect.substr(item->valueBegin, item->valueEnd - item->valueBegin);
-    if (!IsProtected(raw)) return connect;
-    auto clear = unprotect(raw);
-    if (!clear) {
-        if (failed) *failed = true;
-        return Replace(connect, item->valueBegin, item->valueEnd, "");
-    }
-    return Replace(connect, item->valueBegin, item->valueEnd, *clear);
+    bool any = false;
+    std::string out = EachPassword(connect, [&any](const std::string& raw) -> std::optional<std::string> {
+        if (!IsProtected(raw)) return std::nullopt;
+        auto clear = unprotect(raw);
+        if (!clear) any = true;
+        return clear ? *clear : std::string();
+    });
+    if (failed) *failed = any;
+    return out;
 }
 
 std::string WithoutConnectPassword(const std::string& connect) {
-    auto item = db::FindConnectItem(connect, "PWD");
-    if (!item) return connect;
-    return Replace(connect, item->valueBegin, item->valueEnd, "");
+    return EachPassword(connect, [](const std::string&) -> std::optional<std::string> { return std::string(); });
 }
 
 void SetKeyProvider(const KeyProvider* provider) {

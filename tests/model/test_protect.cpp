@@ -100,6 +100,8 @@ TEST_F(ProtectTest, ConnectionTextPasswordItem) {
         {"ODBC;DSN=Fons;UID=u;PWD={se;c}}ret};Database=hist;", true},
         {"ODBC;DSN=Fons;UID=u;PWD=secret", true},
         {"ODBC;DSN=Fons;UID=u;PWD=;Database=hist;", false},
+        // As a driver may write the completed text back.
+        {"ODBC;DRIVER={X};UID=u;PASSWORD=secret;PWD=secret;", true},
         {"ODBC;DSN=Fons;UID=u;", false},
         {"ODBC;DSN=Fons;XPWD=abc;", false},
     };
