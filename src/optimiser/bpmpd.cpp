@@ -57,7 +57,8 @@ int32_t CodeOf(qp::Status s) {
 bool ReadCall(int32_t m, int32_t n, int32_t nz, int32_t qn, int32_t qnz, const int32_t* acolcnt,
               const int32_t* acolidx, const double* acolnzs, const int32_t* qcolcnt, const int32_t* qcolidx,
               const double* qcolnzs, const double* rhs, const double* obj, const double* lbound,
-              const double* ubound, double big, QuadraticPart& quad, qp::QpProblem& p) {
+              const double* ubound, double big, QuadraticPart& quad, qp::QpProblem& p, bool& same_q) {
+    same_q = false;
     if (n < 1 || m < 0 || nz < 0 || qn < 0 || qn > n || qnz < 0) return false;
     if (!acolcnt || !obj || !lbound || !ubound || (m > 0 && !rhs) || (nz > 0 && (!acolidx || !acolnzs)) ||
         (qn > 0 && !qcolcnt) || (qnz > 0 && (!qcolidx || !qcolnzs)))
@@ -81,7 +82,8 @@ bool ReadCall(int32_t m, int32_t n, int32_t nz, int32_t qn, int32_t qnz, const i
     }
     if (pos != nz) return false;
 
-    if (!quad.Same(n, qn, qnz, qcolcnt, qcolidx, qcolnzs)) {
+    same_q = quad.Same(n, qn, qnz, qcolcnt, qcolidx, qcolnzs);
+    if (!same_q) {
         quad.valid = false;
         bool any_q = false;
         std::vector<double> Q(N * N, 0.0);
@@ -144,13 +146,15 @@ void bpmpd(int32_t* m, int32_t* n, int32_t* nz, int32_t* qn, int32_t* qnz, int32
         CallMemory& mem = Memory();
         ++mem.counts.calls;
         qp::QpProblem& p = mem.problem;
+        bool same_q = false;
         if (!ReadCall(*m, *n, *nz, *qn, *qnz, acolcnt, acolidx, acolnzs, qcolcnt, qcolidx, qcolnzs, rhs, obj,
-                      lbound, ubound, big ? *big : qp::kInf, mem.quad, p)) {
+                      lbound, ubound, big ? *big : qp::kInf, mem.quad, p, same_q)) {
             mem.quad.valid = false;
             return;
         }
         qp::Options options;
         options.warm_start = mem.warm_on;
+        options.same_q_as_previous = same_q;
         const qp::QpResult r = qp::Solve(p, options, &mem.warm);
         *code = CodeOf(r.status);
         if (r.status != qp::Status::Optimal) return;

@@ -29,6 +29,7 @@ struct Model {
     VectorXd rlo, rhi;
     VectorXd lo, hi;
     MatrixXd Q;        // n x n; all zero for an LP
+    double qmax = 0;   // largest |Q| entry
     VectorXd c;
     bool lp = true;
     VectorXd row_scale;     // scaled row = row_scale(j) * original row
@@ -52,11 +53,13 @@ Status BuildModel(const QpProblem& p, Model& out);
 void ScaleRow(const QpProblem& p, int j, Model& out);
 
 // Optimality conditions on model data, relative measures (see qp_solver.h).
+// qmax: the largest |Q| entry (0 without Q).
 KktReport Kkt(const MatrixXd& A, const VectorXd& rlo, const VectorXd& rhi, const VectorXd& lo,
-              const VectorXd& hi, const MatrixXd* Q, const VectorXd& c, const VectorXd& x,
+              const VectorXd& hi, const MatrixXd* Q, double qmax, const VectorXd& c, const VectorXd& x,
               const VectorXd& y, const VectorXd& z);
 inline KktReport Kkt(const Model& md, const Point& p) {
-    return Kkt(md.A, md.rlo, md.rhi, md.lo, md.hi, md.lp ? nullptr : &md.Q, md.c, p.x, p.y, p.z);
+    return Kkt(md.A, md.rlo, md.rhi, md.lo, md.hi, md.lp ? nullptr : &md.Q, md.lp ? 0.0 : md.qmax, md.c, p.x, p.y,
+               p.z);
 }
 
 // Interior point. converged = the residuals met their tolerances.

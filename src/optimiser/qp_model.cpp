@@ -131,11 +131,12 @@ Status BuildModel(const QpProblem& p, Model& md) {
     md.obj_scale = big > 0 ? 1.0 / big : 1.0;
     md.Q *= md.obj_scale;
     md.c *= md.obj_scale;
+    md.qmax = qmax * md.obj_scale;
     return Status::Optimal;
 }
 
 KktReport Kkt(const MatrixXd& A, const VectorXd& rlo, const VectorXd& rhi, const VectorXd& lo,
-              const VectorXd& hi, const MatrixXd* Q, const VectorXd& c, const VectorXd& x,
+              const VectorXd& hi, const MatrixXd* Q, double qmax, const VectorXd& c, const VectorXd& x,
               const VectorXd& y, const VectorXd& z) {
     KktReport r;
     const int n = static_cast<int>(x.size()), m = static_cast<int>(A.rows());
@@ -164,8 +165,8 @@ KktReport Kkt(const MatrixXd& A, const VectorXd& rlo, const VectorXd& rhi, const
     // Multipliers are measured against the objective's own data too: with a
     // zero objective every feasible point is optimal and the tiny multipliers
     // an interior point leaves must not count as large.
-    double data = n ? c.cwiseAbs().maxCoeff() : 0.0;
-    if (Q && n) data += Q->cwiseAbs().maxCoeff() * xmax;
+    double data = MaxAbs(c);
+    if (Q) data += qmax * xmax;
     double S = n ? size.maxCoeff() : 0.0;
     S = std::max(S, data > 0 ? data : 1.0);
     r.stationarity = n ? MaxAbs(res) / S : 0.0;
@@ -229,7 +230,7 @@ KktReport CheckKkt(const QpProblem& p, const std::vector<double>& x, const std::
     MatrixXd Q;
     if (!p.Q.empty()) Q = Eigen::Map<const RowMat>(p.Q.data(), n, n);
     VectorXd c = Eigen::Map<const VectorXd>(p.c.data(), n);
-    return Kkt(A, rlo, rhi, lo, hi, p.Q.empty() ? nullptr : &Q, c, Eigen::Map<const VectorXd>(x.data(), n),
+    return Kkt(A, rlo, rhi, lo, hi, p.Q.empty() ? nullptr : &Q, MaxAbs(Q), c, Eigen::Map<const VectorXd>(x.data(), n),
                Eigen::Map<const VectorXd>(y.data(), m), Eigen::Map<const VectorXd>(z.data(), n));
 }
 

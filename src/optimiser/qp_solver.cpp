@@ -31,10 +31,11 @@ struct WarmState::Impl {
     Factor f;
 
     // 0: no match; 1: same rows; 2: one row added at the end.
-    int Match(const QpProblem& p) const {
+    int Match(const QpProblem& p, bool same_q) const {
         if (!valid || p.n != n || p.Q.size() != Q.size() || p.Q.empty() || p.c != c || p.lo != lo || p.hi != hi)
             return 0;
-        if (std::memcmp(p.Q.data(), Q.data(), Q.size() * sizeof(double)) != 0) return 0;  // bitwise: stricter is fine
+        if (!same_q && std::memcmp(p.Q.data(), Q.data(), Q.size() * sizeof(double)) != 0)
+            return 0;  // bitwise: stricter is fine
         if (p.m < 1 || p.A.size() != static_cast<size_t>(p.m) * p.n || p.rlo.size() != static_cast<size_t>(p.m) ||
             p.rhi.size() != static_cast<size_t>(p.m))
             return 0;
@@ -86,8 +87,8 @@ void Answer(const QpProblem& p, const Model& md, const Point& pt, QpResult& res)
     res.obj = obj;
 }
 
-bool TryWarm(const QpProblem& p, WarmState::Impl& w, QpResult& res) {
-    const int kind = w.Match(p);
+bool TryWarm(const QpProblem& p, bool same_q, WarmState::Impl& w, QpResult& res) {
+    const int kind = w.Match(p, same_q);
     if (!kind) return false;
     w.valid = false;  // until it succeeds
     const int last = p.m - 1;
@@ -124,7 +125,7 @@ bool TryWarm(const QpProblem& p, WarmState::Impl& w, QpResult& res) {
 
 QpResult Solve(const QpProblem& p, const Options& options, WarmState* warm) {
     QpResult res;
-    if (warm && options.warm_start && TryWarm(p, *warm->impl, res)) return res;
+    if (warm && options.warm_start && TryWarm(p, options.same_q_as_previous, *warm->impl, res)) return res;
     if (warm) warm->impl->valid = false;
 
     Model md;

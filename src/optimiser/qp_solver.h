@@ -50,6 +50,9 @@ struct QpResult {
 struct Options {
     bool warm_start = true;
     int max_iterations = 150;
+    // The caller vouches that Q is bitwise the Q of its previous call with the
+    // same WarmState, which spares comparing the whole matrix again.
+    bool same_q_as_previous = false;
 };
 
 // What a sequence of solves keeps between calls. Opaque; one per sequence.

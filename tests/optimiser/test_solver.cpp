@@ -42,7 +42,17 @@ double KktViolation(const QpProblem& p, const QpResult& r) {
         grad[i] = g - r.z[i];
         S = std::max(S, size);
     }
-    S = std::max(S, 1e-300);
+    // Multipliers are also measured against the objective's own size: with a
+    // zero objective any multiplier left is noise next to 1.
+    double data = 0, xmax = 1;
+    for (int i = 0; i < n; ++i) {
+        data = std::max(data, std::fabs(p.c[i]));
+        xmax = std::max(xmax, std::fabs(x[i]));
+    }
+    double qmax = 0;
+    for (double q : p.Q) qmax = std::max(qmax, std::fabs(q));
+    data += qmax * xmax;
+    S = std::max(S, data > 0 ? data : 1.0);
     for (int i = 0; i < n; ++i) worst = std::max(worst, std::fabs(grad[i]) / S);
     for (int i = 0; i < n; ++i) {
         const double lo = p.lo[i], hi = p.hi[i];
@@ -317,6 +327,96 @@ TEST(SolverClosedForms, RowsWithEqualLimitsHold) {
     EXPECT_NEAR(r.x[0] + r.x[1] + r.x[2] + r.x[3], 0.4, 1e-14);
     EXPECT_NEAR(std::accumulate(r.x.begin(), r.x.end(), 0.0), 1.0, 1e-14);
     EXPECT_LE(KktViolation(p, r), kTol);
+}
+
+TEST(SolverClosedForms, ZeroObjectiveTakesAnyFeasiblePoint) {
+    // Riskless funds (covariance all zero) or a feasibility check: every
+    // feasible point is optimal and must be answered as such.
+    const Funds fd = MakeFunds(5, 30, 4);
+    for (const bool with_q : {false, true}) {
+        QpProblem p = Portfolio(fd, 0, 0.5, 1, 3);
+        p.Q = with_q ? std::vector<double>(25, 0.0) : std::vector<double>{};
+        const QpResult r = merivo::qp::Solve(p, Cold());
+        ASSERT_EQ(r.status, Status::Optimal);
+        EXPECT_LE(KktViolation(p, r), kTol);
+        EXPECT_NEAR(r.obj, 0, 1e-300);
+    }
+}
+
+// Random problems of every shape the contract allows: mixed bounds (some
+// infinite, some fixed), equality, range and one-sided rows with coefficients
+// from 1e-6 to 1e2, dependent rows, singular Q. Each is built around a known
+// point, so it is feasible; half of them get two rows that contradict each
+// other by a small margin (each row alone reachable), so they are infeasible.
+TEST(SolverRandomShapes, FeasibleAreOptimalAndContradictionsRefused) {
+    int optimal = 0, refused = 0;
+    for (unsigned it = 0; it < 1500; ++it) {
+        std::mt19937 g(it);
+        std::uniform_real_distribution<double> U(0, 1);
+        std::normal_distribution<double> G(0, 1);
+        const int n = 1 + g() % 30, rows = g() % 6;
+        const bool lp = g() % 4 == 0, contradict = g() % 2 == 0;
+        QpProblem p;
+        p.n = n;
+        std::vector<double> x0(n);
+        for (int i = 0; i < n; ++i) {
+            x0[i] = G(g);
+            const double w = 2 * U(g);
+            double lo = x0[i] - w * U(g), hi = x0[i] + w * U(g);
+            const int kind = g() % 6;
+            if (kind == 0) lo = hi = x0[i];
+            if (!lp && kind == 1) lo = -1e30;
+            if (!lp && kind == 2) hi = 1e30;
+            p.lo.push_back(lo);
+            p.hi.push_back(hi);
+        }
+        for (int j = 0; j < rows; ++j) {
+            std::vector<double> a(n);
+            const double scale = std::pow(10.0, static_cast<int>(g() % 9) - 6);
+            double act = 0;
+            for (int i = 0; i < n; ++i) act += (a[i] = g() % 3 == 0 ? 0 : G(g) * scale) * x0[i];
+            const int kind = g() % 4;
+            AddRow(p, a, kind == 1 ? -1e30 : kind == 0 ? act : act - U(g) * scale,
+                   kind == 2 ? 1e30 : kind == 0 ? act : act + U(g) * scale);
+            if (g() % 4 == 0) AddRow(p, a, p.rlo.back(), p.rhi.back());  // the same row again
+        }
+        if (contradict) {
+            std::vector<double> a(n);
+            double act = 0;
+            for (int i = 0; i < n; ++i) act += (a[i] = G(g)) * x0[i];
+            const double gap = 1e-3 * (1 + std::fabs(act));
+            AddRow(p, a, act + gap, 1e30);
+            for (double& v : a) v *= 2;
+            AddRow(p, a, -1e30, 2 * act);
+        }
+        p.c.resize(n);
+        for (double& v : p.c) v = G(g);
+        if (!lp) {
+            const int rank = 1 + g() % (n + 2);
+            std::vector<double> F(static_cast<size_t>(rank) * n);
+            for (double& v : F) v = G(g);
+            p.Q.assign(static_cast<size_t>(n) * n, 0);
+            for (int a = 0; a < n; ++a)
+                for (int b = 0; b < n; ++b)
+                    for (int k = 0; k < rank; ++k) p.Q[a * n + b] += F[k * n + a] * F[k * n + b];
+            if (rank < n)  // a flat direction with open bounds would be unbounded
+                for (int i = 0; i < n; ++i) {
+                    p.lo[i] = std::max(p.lo[i], x0[i] - 3);
+                    p.hi[i] = std::min(p.hi[i], x0[i] + 3);
+                }
+        }
+        const QpResult r = merivo::qp::Solve(p, Cold());
+        if (contradict) {
+            EXPECT_EQ(r.status, Status::Infeasible) << "problem " << it;
+            refused += r.status == Status::Infeasible;
+        } else {
+            ASSERT_EQ(r.status, Status::Optimal) << "problem " << it;
+            EXPECT_LE(KktViolation(p, r), kTol) << "problem " << it;
+            ++optimal;
+        }
+    }
+    EXPECT_GT(optimal, 600);
+    EXPECT_GT(refused, 600);
 }
 
 // ---------------------------------------------------------------------------
