@@ -188,13 +188,13 @@ bool Polish(const Model& md, WorkingSet& ws, Point& pt, double tol) {
     return false;
 }
 
-bool BuildFactor(const Model& md, const WorkingSet& ws, Factor& f) {
+bool BuildFactor(const Model& md, WorkingSet& ws, Factor& f) {
     f.valid = false;
     f.free.clear();
     if (md.lp) return false;
     f.L = MatrixXd::Zero(md.n, md.n);
     for (int i = 0; i < md.n; ++i)
-        if (ws.col[i] == Bound::None && !FactorAppend(md, f, i)) return false;
+        if (ws.col[i] == Bound::None && !FactorAppend(md, f, i)) ws.col[i] = Bound::Frozen;
     f.valid = true;
     return true;
 }
@@ -284,7 +284,8 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
             }
         }
         for (int i = 0; i < n; ++i) {
-            if (ws.col[i] == Bound::None || (kind == 0 && i == idx) || IsFixed(md, i)) continue;
+            if (ws.col[i] == Bound::None || ws.col[i] == Bound::Frozen || (kind == 0 && i == idx) || IsFixed(md, i))
+                continue;
             const double d = sign * dzv(i);
             if (ws.col[i] == Bound::Lower && d < -eps && std::max(pt.z(i), 0.0) / -d < tau) {
                 tau = std::max(pt.z(i), 0.0) / -d;
@@ -393,6 +394,7 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
         for (int i = 0; i < n; ++i) {
             if (ws.col[i] == Bound::None || IsFixed(md, i)) continue;
             const double rate = dir * dz(i);
+            if (ws.col[i] == Bound::Frozen && std::fabs(rate) > dytol) consider(0, 2, i, Bound::None, std::fabs(rate) / mscale);
             if (ws.col[i] == Bound::Lower && rate < -dytol) consider(std::max(pt.z(i), 0.0) / -rate, 2, i, Bound::None, -rate / mscale);
             if (ws.col[i] == Bound::Upper && rate > dytol) consider(std::max(-pt.z(i), 0.0) / rate, 2, i, Bound::None, rate / mscale);
         }
@@ -429,14 +431,19 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
             pt.y(which) = 0;
             added_kind = 1, added = which;
             break;
-        case 2:
+        case 2: {
+            const bool was_frozen = ws.col[which] == Bound::Frozen;
             ws.col[which] = Bound::None;
             pt.z(which) = 0;
             if (!FactorAppend(md, f, which)) {
-                f.valid = false;
-                return false;
+                if (was_frozen) {
+                    f.valid = false;
+                    return false;
+                }
+                ws.col[which] = Bound::Frozen;  // stays on its bound, multiplier zero
             }
             break;
+        }
         case 3:
             ws.row[which] = Bound::None;
             pt.y(which) = 0;
@@ -452,7 +459,7 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
     for (int i = 0; i < n; ++i)
         if (ws.col[i] != Bound::None) {
             B.push_back(i);
-            pt.x(i) = BoundValue(md, i, ws.col[i]);
+            if (ws.col[i] != Bound::Frozen) pt.x(i) = BoundValue(md, i, ws.col[i]);
         }
     VectorXd xb = pt.x;
     for (int i : f.free) xb(i) = 0;

@@ -36,7 +36,11 @@ struct Model {
     double obj_scale = 1;   // scaled objective = obj_scale * original
 };
 
-enum class Bound : int8_t { None, Lower, Upper };  // a fixed column or an equality row counts as Lower
+// A fixed column or an equality row counts as Lower. Frozen (warm path only):
+// a column held where it is because freeing it would make Q(free, free)
+// singular, as for an exact duplicate of a free fund; its multiplier must stay
+// zero, and it is freed again as soon as that would change.
+enum class Bound : int8_t { None, Lower, Upper, Frozen };
 
 struct Point {
     VectorXd x, y, z;
@@ -92,6 +96,6 @@ struct Factor {
 // value) to the last row pinned at target (scaled). Fails rather than guess.
 bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double target, int max_steps,
                 int& steps, double tol);
-bool BuildFactor(const Model& md, const WorkingSet& ws, Factor& f);
+bool BuildFactor(const Model& md, WorkingSet& ws, Factor& f);
 
 }  // namespace merivo::qp::detail

@@ -625,7 +625,15 @@ TEST_P(WarmSweep, MatchesColdAlongTheReturnRow) {
         ASSERT_EQ(c.status, Status::Optimal) << "point " << i;
         EXPECT_LE(KktViolation(q, w), kTol) << "point " << i;
         EXPECT_LE(KktViolation(q, c), kTol) << "point " << i;
-        if (!sc.duplicates) worst_diff = std::max(worst_diff, MaxDiff(w.x, c.x));  // unique optimum
+        // With duplicate funds only the pair's total is unique.
+        std::vector<double> wx = w.x, cx = c.x;
+        for (int d = 0; d < sc.duplicates; ++d) {
+            wx[d] += wx[sc.n - 1 - d];
+            cx[d] += cx[sc.n - 1 - d];
+            wx[sc.n - 1 - d] = cx[sc.n - 1 - d] = 0;
+        }
+        worst_diff = std::max(worst_diff, MaxDiff(wx, cx));
+        EXPECT_NEAR(w.obj, c.obj, 1e-12 * std::fabs(c.obj)) << "point " << i;
         warm_answers += w.warm;
     }
     EXPECT_LE(worst_diff, 1e-9);
@@ -638,7 +646,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SweepCase{"two_fifty_funds", 250, 1000, 0, false, 0.9},
                       SweepCase{"bisection_jumps", 80, 400, 0, true, 0.9},
                       SweepCase{"more_funds_than_returns", 60, 30, 0, false, 0.5},
-                      SweepCase{"duplicate_funds", 30, 100, 3, false, 0.0}),
+                      SweepCase{"duplicate_funds", 30, 100, 3, false, 0.9}),
     [](const ::testing::TestParamInfo<SweepCase>& info) { return std::string(info.param.name); });
 
 TEST(Bpmpd, WarmStartCanBeTurnedOffAndReset) {
