@@ -132,6 +132,14 @@ Status BuildModel(const QpProblem& p, Model& md) {
     md.Q *= md.obj_scale;
     md.c *= md.obj_scale;
     md.qmax = qmax * md.obj_scale;
+    if (!md.lp) {
+        // Convex only: a Q with a direction of negative curvature (a variance
+        // to maximise) has KKT points that are not minima. The pivots of a
+        // singular covariance come out slightly negative from rounding alone.
+        Eigen::LDLT<MatrixXd> ldlt(md.Q);
+        const VectorXd d = ldlt.vectorD();
+        if (d.minCoeff() < -1e-6 * std::max(1.0, MaxAbs(d))) return Status::InvalidInput;
+    }
     return Status::Optimal;
 }
 

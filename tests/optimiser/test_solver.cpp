@@ -466,6 +466,8 @@ TEST(SolverInput, MalformedProblemsAreInvalid) {
     bad[1].c[1] = std::nan("");                // NaN objective
     bad[2].Q[4] = std::numeric_limits<double>::infinity();
     bad[3].n = 0;
+    bad.push_back(base);
+    for (double& v : bad.back().Q) v = -v;  // a variance to maximise: not convex
     for (const QpProblem& p : bad) EXPECT_EQ(merivo::qp::Solve(p, Cold()).status, Status::InvalidInput);
 }
 
