@@ -640,6 +640,15 @@ TEST_P(WarmSweep, MatchesColdAlongTheReturnRow) {
     }
     EXPECT_LE(worst_diff, 1e-9);
     EXPECT_GE(warm_answers, sc.min_warm_share * points);
+
+    // The maximum return itself, even a rounding past it, is answered; a
+    // target clearly beyond it is refused, warm or cold.
+    for (const double t : {r1, std::nextafter(r1, 1.0), r1 + 1e-6 * std::fabs(r1)}) {
+        q.rlo.back() = q.rhi.back() = t;
+        const Status want = t > r1 + 1e-12 * std::fabs(r1) ? Status::Infeasible : Status::Optimal;
+        EXPECT_EQ(merivo::qp::Solve(q, {}, &warm).status, want) << t - r1;
+        EXPECT_EQ(merivo::qp::Solve(q, Cold()).status, want) << t - r1;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
