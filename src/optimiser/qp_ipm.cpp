@@ -203,9 +203,7 @@ IpmOutcome InteriorPoint(const Model& md, int max_iterations) {
     for (; it < max_iterations; ++it) {
         residuals();
         const double mu = nc ? (tl.dot(sl) + tu.dot(su)) / nc : 0.0;
-        const double pres = std::max({MaxAbs(rp), MaxAbs(rtl),
-                                      MaxAbs(rtu)}) /
-                            (1 + bnorm);
+        const double pres = std::max({MaxAbs(rp), MaxAbs(rtl), MaxAbs(rtu)}) / (1 + bnorm);
         const double dres = MaxAbs(rd) / (1 + gnorm);
         if (!std::isfinite(pres) || !std::isfinite(dres) || !std::isfinite(mu)) {
             out.diverged = true;
@@ -221,8 +219,7 @@ IpmOutcome InteriorPoint(const Model& md, int max_iterations) {
             out.converged = pres <= 1e3 * kPrimalTol && dres <= 1e3 * kDualTol;
             break;
         }
-        const double dmax = std::max({MaxAbs(y), MaxAbs(sl),
-                                      MaxAbs(su)});
+        const double dmax = std::max({MaxAbs(y), MaxAbs(sl), MaxAbs(su)});
         pres_history.push_back(pres);
         const bool stuck = it >= 15 && pres > 0.5 * pres_history[it - 10] && pres > 1e3 * kPrimalTol;
         if (dmax > kRunaway || MaxAbs(v) > kRunaway || (stuck && dmax > kLargeDual)) {
