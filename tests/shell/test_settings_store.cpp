@@ -1,0 +1,70 @@
+// The defaults through the desktop's settings store: a real QSettings INI file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/regional.h"
+#include "model/defaults.h"
+#include "model/protect.h"
+#include "shell/qsettings_store.h"
+#include "support/funddb_fixture.h"
+#include "support/recording_host.h"
+
+namespace merivo {
+namespace {
+
+TEST(QtSettingsStore, DefaultsRoundTripWithoutAClearPassword) {
+    test::TempDir dir;
+    test::RecordingHost host;
+    SetRegional(Regional{});
+    SetKeyFilePath(dir.File("passwords.key"));
+    const std::string ini = dir.File("Tarquel.ini");
+
+    DefaultsRecord want = BuiltInDefaults();
+    want.tdb = 2;
+    want.connectstring = "DSN=Fons;UID=ana;PWD=s3cret!;";
+    want.tproblem = 4;
+    want.ldata = Date::FromYmd(2017, 12, 29);
+    want.nreturns = 250;
+    want.lag = 5;
+    want.lambda = 0.75;
+    want.npunts = 40;
+    {
+        defaults() = want;
+        QtSettingsStore store(QString::fromStdString(ini));
+        SaveDefaults(store);
+        ASSERT_TRUE(store.Sync());
+    }
+    const std::string bytes = test::ReadFileBytes(ini);
+    EXPECT_NE(bytes.find("[Defaults]"), std::string::npos);
+    EXPECT_NE(bytes.find("default_nreturns=250"), std::string::npos);
+    EXPECT_EQ(bytes.find("s3cret"), std::string::npos) << bytes;
+
+    defaults() = BuiltInDefaults();
+    QtSettingsStore again(QString::fromStdString(ini));
+    LoadDefaults(again);
+    const DefaultsRecord& got = defaults();
+    EXPECT_EQ(got.tdb, 2);
+    EXPECT_EQ(got.connectstring, want.connectstring);
+    EXPECT_EQ(got.tproblem, 4);
+    EXPECT_EQ(got.ldata, want.ldata);
+    EXPECT_EQ(got.nreturns, 250);
+    EXPECT_EQ(got.lag, 5);
+    EXPECT_EQ(got.lambda, 0.75);
+    EXPECT_EQ(got.npunts, 40);
+    EXPECT_TRUE(host.messages.empty());
+    defaults() = BuiltInDefaults();
+}
+
+TEST(QtSettingsStore, LivesUnderTheApplicationNameInTheUserConfigFolder) {
+    test::TempDir dir;
+    setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    QtSettingsStore store;
+    EXPECT_EQ(store.FileName().toStdString(), dir.path() + "/Tarquel/Tarquel.ini");
+    EXPECT_FALSE(store.Get("Defaults", "default_tdb").has_value());
+    store.Set("Settings", "Top", "120");
+    EXPECT_EQ(store.Get("Settings", "Top"), std::optional<std::string>("120"));
+}
+
+}  // namespace
+}  // namespace merivo
