@@ -1,4 +1,4 @@
-#include "shell/qsettings_store.h"
+#include "shell/base/qsettings_store.h"
 
 #include "core/host.h"
 
