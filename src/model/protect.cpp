@@ -253,6 +253,13 @@ std::string WithoutConnectPassword(const std::string& connect) {
     return EachPassword(connect, [](const std::string&) -> std::optional<std::string> { return std::string(); });
 }
 
+std::string MaskConnectPassword(const std::string& connect) {
+    return EachPassword(connect, [](const std::string& raw) -> std::optional<std::string> {
+        if (raw.empty()) return std::nullopt;  // an empty password hides nothing
+        return std::string("****");
+    });
+}
+
 void SetKeyProvider(const KeyProvider* provider) {
     State& s = state();
     std::lock_guard<std::mutex> guard(s.lock);

@@ -32,6 +32,9 @@ std::string ProtectConnectPassword(const std::string& connect);
 std::string UnprotectConnectPassword(const std::string& connect, bool* failed = nullptr);
 // The text with the value of its "PWD=" item emptied (for when it cannot be sealed).
 std::string WithoutConnectPassword(const std::string& connect);
+// The text as a window shows it: every non-empty password value (clear or
+// sealed, braces included) becomes "****", whatever its length.
+std::string MaskConnectPassword(const std::string& connect);
 
 // Where the key lives. The desktop installs a keyring-backed provider; without
 // one the key file is used. load answers the key (32 raw bytes) or nullopt;

@@ -126,6 +126,21 @@ TEST_F(ProtectTest, ConnectionTextPasswordItem) {
     EXPECT_EQ(WithoutConnectPassword("ODBC;DSN=a;PWD={x;y};UID=u;"), "ODBC;DSN=a;PWD=;UID=u;");
 }
 
+TEST_F(ProtectTest, ShownConnectionTextsMaskEveryPassword) {
+    const std::string sealed = protect("secret");
+    struct Case {
+        std::string text, shown;
+    } cases[] = {
+        {"ODBC;DSN=Fons;UID=u;PWD=secret;Database=hist;", "ODBC;DSN=Fons;UID=u;PWD=****;Database=hist;"},
+        {"ODBC;DSN=Fons;UID=u;PWD={se;c}}ret};", "ODBC;DSN=Fons;UID=u;PWD=****;"},
+        {"ODBC;DRIVER={X};Pwd=s;PASSWORD=secret;", "ODBC;DRIVER={X};Pwd=****;PASSWORD=****;"},
+        {"ODBC;DSN=Fons;PWD=" + sealed + ";", "ODBC;DSN=Fons;PWD=****;"},
+        {"ODBC;DSN=Fons;UID=u;PWD=;", "ODBC;DSN=Fons;UID=u;PWD=;"},
+        {"/data/fons.db", "/data/fons.db"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MaskConnectPassword(c.text), c.shown) << c.text;
+}
+
 TEST_F(ProtectTest, DefaultsStoreNoClearPasswordAndReadTheWholeTextBack) {
     const std::string text = "ODBC;DSN=Fons;UID=gestor;PWD={Clau;Secreta};Database=hist;";
     defaults().tdb = 2;
