@@ -74,7 +74,6 @@ Problem MakeProblem(int n) {
     auto row = [&](const char* nom, auto in, double lo, double hi) {
         Restriccio r;
         r.nom = nom;
-        r.n = p.nfons;
         r.min = lo;
         r.max = hi;
         r.coef.assign(nn, 0.0);

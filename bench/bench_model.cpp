@@ -25,10 +25,10 @@ void BM_LoadGestoraFons(benchmark::State& state) {
     for (auto _ : state) {
         d.load_gestora();
         d.load_fons();
-        benchmark::DoNotOptimize(d.nfons);
+        benchmark::DoNotOptimize(d.nfons());
     }
-    state.counters["managers"] = d.ngest;
-    state.counters["funds"] = d.nfons;
+    state.counters["managers"] = d.ngest();
+    state.counters["funds"] = d.nfons();
 }
 BENCHMARK(BM_LoadGestoraFons)->Unit(benchmark::kMicrosecond);
 
@@ -39,14 +39,12 @@ void BM_LoadFonsEveryManager(benchmark::State& state) {
     d.LoadDB(3, kSample);
     d.load_gestora();
     for (auto _ : state) {
-        for (int g = 1; g <= d.ngest; ++g) {
-            for (auto& e : d.gest_list()) e.sel = false;
-            d.gest_list()[static_cast<size_t>(g - 1)].sel = true;
-            d.load_fons();
-            benchmark::DoNotOptimize(d.nfons);
+        for (int g = 1; g <= d.ngest(); ++g) {
+            d.select_gestora(static_cast<int16_t>(g));
+            benchmark::DoNotOptimize(d.nfons());
         }
     }
-    state.counters["managers"] = d.ngest;
+    state.counters["managers"] = d.ngest();
 }
 BENCHMARK(BM_LoadFonsEveryManager)->Unit(benchmark::kMicrosecond);
 
@@ -56,7 +54,7 @@ void BM_FillClassWithOpen(benchmark::State& state) {
     merivo::classMyData1 d{merivo::classMyData1::NoBind{}};
     for (auto _ : state) {
         d.FillClass(3, kSample);
-        benchmark::DoNotOptimize(d.nfons);
+        benchmark::DoNotOptimize(d.nfons());
     }
 }
 BENCHMARK(BM_FillClassWithOpen)->Unit(benchmark::kMicrosecond);

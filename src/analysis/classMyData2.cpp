@@ -194,12 +194,11 @@ void classMyData2::LoadProblem(const classMyData1& CurrData) {
         // Collective restrictions projected on the selected funds; a row that
         // every portfolio satisfies is dropped.
         rests.clear();
-        rests.reserve(static_cast<size_t>(CurrData.numR2 > 0 ? CurrData.numR2 : 0) + 1);
-        for (int r = 1; r <= CurrData.numR2; ++r) {
+        rests.reserve(static_cast<size_t>(CurrData.numR2()) + 1);
+        for (int r = 1; r <= CurrData.numR2(); ++r) {
             Restriccio src = CurrData.R2(r);
             Restriccio row;
             row.nom = src.nom;
-            row.n = nfons;
             row.min = src.min;
             row.max = src.max;
             row.coef.resize(n);
@@ -210,7 +209,6 @@ void classMyData2::LoadProblem(const classMyData1& CurrData) {
         nR2 = static_cast<int16_t>(rests.size());
         Restriccio budget;
         budget.nom = kBudgetRowName;
-        budget.n = nfons;
         budget.min = budget.max = 1.0;
         budget.coef.assign(n, 1.0);
         rests.push_back(std::move(budget));

@@ -19,13 +19,14 @@ struct Interval {
 };
 
 // A linear restriction: min <= sum coef(i) * w(i) <= max.
-// coef is 1-based in meaning; coef[0] holds fund 1.
+// coef is 1-based in meaning; coef[0] holds fund 1. n is the number of
+// coefficients, so it cannot disagree with them.
 struct Restriccio {
     std::string nom;
-    int16_t n = 0;
     double min = 0;
     double max = 0;
     std::vector<double> coef;
+    int16_t n() const { return static_cast<int16_t>(coef.size()); }
 };
 
 }  // namespace merivo

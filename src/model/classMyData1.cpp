@@ -65,9 +65,15 @@ Restriccio FreshRestriction(const Restriccio& tmpl, int16_t nfons) {
     r.nom = tmpl.nom;
     r.min = tmpl.min;
     r.max = tmpl.max;
-    r.n = nfons;
     r.coef.assign(static_cast<size_t>(nfons > 0 ? nfons : 0), 0.0);
     return r;
+}
+
+template <class T>
+int16_t IndexOfId(const std::vector<T>& list, int32_t id) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].id == id) return static_cast<int16_t>(i + 1);
+    return 0;
 }
 
 }  // namespace
@@ -77,16 +83,12 @@ Restriccio TemplateRestriction() {
     r.nom = "Dummy restriction";
     r.min = 0;
     r.max = 1;
-    r.n = 0;
     return r;
 }
 
 classMyData1::classMyData1() { FillClass(1, ""); }
 
-classMyData1::classMyData1(NoBind) {
-    R2_ = {TemplateRestriction(), Restriccio{}};
-    numR2 = 1;
-}
+classMyData1::classMyData1(NoBind) { R2_ = {TemplateRestriction(), Restriccio{}}; }
 
 classMyData1::~classMyData1() { CloseDB(); }
 
@@ -126,7 +128,6 @@ void classMyData1::FillClass(int32_t tipo, const std::string& tira) {
     // Also frees R1 when there are no funds, so it never outlives the old list.
     load_R1();
 
-    numR2 = 1;
     R2_.assign(2, Restriccio{});
     R2_[0] = TemplateRestriction();
     load_R2();
@@ -165,7 +166,6 @@ void classMyData1::LoadDB(int32_t tipo, const std::string& tira) {
 
 void classMyData1::load_gestora() {
     if (tdb == 0 || !DB) {
-        ngest = 0;
         gest_.clear();
         return;
     }
@@ -175,14 +175,12 @@ void classMyData1::load_gestora() {
     // An empty gestora table leaves an empty list and no selection.
     if (!list.empty()) list[0].sel = true;
     gest_ = std::move(list);
-    ngest = static_cast<int16_t>(gest_.size());
 }
 
 void classMyData1::load_fons() {
     int16_t g = gest_sel();
     if (tdb == 0 || !DB || g == 0) {
         // No database, or no manager to list funds for.
-        nfons = 0;
         fons_.clear();
         return;
     }
@@ -190,26 +188,18 @@ void classMyData1::load_fons() {
     std::vector<Entrada> list = ReadEntries(*rs, true);
     rs->Close();
     fons_ = std::move(list);
-    nfons = static_cast<int16_t>(fons_.size());
 }
 
-void classMyData1::load_R1() {
-    if (nfons > 0)
-        R1_.assign(static_cast<size_t>(nfons), Interval{0, 1});
-    else
-        R1_.clear();
-}
+void classMyData1::load_R1() { R1_.assign(fons_.size(), Interval{0, 1}); }
 
 void classMyData1::load_R2() {
-    numR2 = 1;
     if (R2_.empty()) R2_.push_back(TemplateRestriction());
     R2_.resize(2);
-    if (nfons > 0) {
-        R2_[1] = FreshRestriction(R2_[0], nfons);
+    if (nfons() > 0) {
+        R2_[1] = FreshRestriction(R2_[0], nfons());
     } else {
         // Without funds the kept restriction keeps no coefficients either, so
         // every coefficient list stays indexed like the fund list.
-        R2_[1].n = 0;
         R2_[1].coef.clear();
     }
 }
@@ -218,8 +208,7 @@ void classMyData1::add_R2(int16_t psv) {
     const int last = static_cast<int>(R2_.size()) - 1;
     if (psv < 0 || psv > last || last < 0)
         throw std::out_of_range("add_R2: position " + std::to_string(psv) + " outside 0.." + std::to_string(last));
-    R2_.insert(R2_.begin() + psv + 1, FreshRestriction(R2_[0], nfons));
-    numR2 = static_cast<int16_t>(R2_.size() - 1);
+    R2_.insert(R2_.begin() + psv + 1, FreshRestriction(R2_[0], nfons()));
 }
 
 void classMyData1::delete_R2(int16_t psv) {
@@ -229,11 +218,10 @@ void classMyData1::delete_R2(int16_t psv) {
                                 std::to_string(last));
     if (last == 1) {
         // The only restriction is reset, never removed.
-        R2_[1] = FreshRestriction(R2_[0], nfons);
+        R2_[1] = FreshRestriction(R2_[0], nfons());
     } else {
         R2_.erase(R2_.begin() + psv);
     }
-    numR2 = static_cast<int16_t>(R2_.size() - 1);
 }
 
 int16_t classMyData1::conta_fons() const {
@@ -255,6 +243,59 @@ int16_t classMyData1::gest_sel() const {
     for (size_t i = 0; i < gest_.size(); ++i)
         if (gest_[i].sel) return static_cast<int16_t>(i + 1);
     return 0;
+}
+
+int16_t classMyData1::gest_index(int32_t id) const { return IndexOfId(gest_, id); }
+int16_t classMyData1::fons_index(int32_t id) const { return IndexOfId(fons_, id); }
+
+bool classMyData1::select_gestora(int16_t k) {
+    CheckIndex(gest_, k, 1, "gest");
+    const int16_t s = gest_sel();
+    if (s == k) return false;
+    if (s != 0) gest_[static_cast<size_t>(s - 1)].sel = false;
+    gest_[static_cast<size_t>(k - 1)].sel = true;
+    load_fons();
+    load_R1();
+    load_R2();
+    return true;
+}
+
+void classMyData1::select_fons(const std::vector<bool>& ticked) {
+    if (ticked.size() != fons_.size())
+        throw std::invalid_argument("select_fons: " + std::to_string(ticked.size()) + " flags for " +
+                                    std::to_string(fons_.size()) + " funds");
+    for (size_t i = 0; i < fons_.size(); ++i) fons_[i].sel = ticked[i];
+}
+
+void classMyData1::select_fons_by_id(const std::vector<int32_t>& ids) {
+    std::vector<bool> ticked(fons_.size(), false);
+    for (int32_t id : ids) {
+        const int16_t i = fons_index(id);
+        if (i == 0) throw std::invalid_argument("no fund with key " + std::to_string(id) + " in the fund list");
+        ticked[static_cast<size_t>(i - 1)] = true;
+    }
+    select_fons(ticked);
+}
+
+void classMyData1::put_R2(int16_t k, const std::string& nom, double min, double max,
+                          const std::vector<FundCoef>& coefs) {
+    if (k < 1 || k > numR2() + 1)
+        throw std::out_of_range("put_R2: position " + std::to_string(k) + " outside 1.." +
+                                std::to_string(numR2() + 1));
+    if (R2_.empty()) R2_.push_back(TemplateRestriction());
+    Restriccio r = FreshRestriction(R2_[0], nfons());
+    r.nom = nom;
+    r.min = min;
+    r.max = max;
+    for (const FundCoef& c : coefs) {
+        const int16_t i = fons_index(c.id);
+        if (i == 0) throw std::invalid_argument("no fund with key " + std::to_string(c.id) + " in the fund list");
+        r.coef[static_cast<size_t>(i - 1)] = c.coef;
+    }
+    if (k == numR2() + 1)
+        R2_.push_back(std::move(r));
+    else
+        R2_[static_cast<size_t>(k)] = std::move(r);
 }
 
 Entrada classMyData1::gest(int i) const {

@@ -29,8 +29,6 @@ public:
     std::unique_ptr<db::Workspace> WS;
     std::unique_ptr<db::Database> DB;
     std::string connectstring;
-    int16_t ngest = 0;
-    int16_t nfons = 0;
     int32_t tproblem = 0;
     Date ldata;
     int16_t nreturns = 0;
@@ -40,8 +38,12 @@ public:
     int16_t npunts = 0;
     double tint = 0;
     int32_t suavitzat = 0;
-    int16_t numR2 = 1;
     std::string LogTxt;
+
+    // The counts, always those of the lists (the lists never outgrow 16 bits).
+    int16_t ngest() const { return static_cast<int16_t>(gest_.size()); }
+    int16_t nfons() const { return static_cast<int16_t>(fons_.size()); }
+    int16_t numR2() const { return static_cast<int16_t>(R2_.empty() ? 0 : R2_.size() - 1); }
 
     // Database binding.
     void FillClass(int32_t tipo, const std::string& tira);
@@ -57,6 +59,35 @@ public:
     int16_t conta_fons() const;
     int16_t busca_fons(int16_t n) const;
     int16_t gest_sel() const;
+    // The position (1-based) of the entry with key id; 0 when none has it.
+    int16_t gest_index(int32_t id) const;
+    int16_t fons_index(int32_t id) const;
+
+    // Editing, as the document's pages do it (merivo-solve and the tests too).
+    // Picks manager k (1 ... ngest()): the selection flag moves to it, then
+    // load_fons, load_R1 and load_R2 list its funds, all ticked, with bounds
+    // (0, 1) and one fresh collective restriction. Nothing happens when k is
+    // already the selected manager; answers whether the lists were reset.
+    // Throws std::out_of_range outside the list.
+    bool select_gestora(int16_t k);
+    // Ticks exactly the funds flagged in ticked (one flag per fund, in list
+    // order), or exactly the funds with the given keys. Bounds and
+    // coefficients of unticked funds are kept. Throws std::invalid_argument
+    // for a flag count other than nfons() or a key not in the fund list, and
+    // then changes nothing.
+    void select_fons(const std::vector<bool>& ticked);
+    void select_fons_by_id(const std::vector<int32_t>& ids);
+    // A fund's bounds: set_R1(i, {min, max}) below.
+    // Replaces collective restriction k (1 ... numR2()), or appends one with
+    // k = numR2() + 1: the name and bounds given, coefficient c for each
+    // (fund key, c) pair and 0 for every other fund. Throws std::out_of_range
+    // for another k and std::invalid_argument for a key not in the fund list,
+    // and then changes nothing.
+    struct FundCoef {
+        int32_t id;
+        double coef;
+    };
+    void put_R2(int16_t k, const std::string& nom, double min, double max, const std::vector<FundCoef>& coefs);
 
     // Indexed access; throws std::out_of_range outside the list.
     Entrada gest(int i) const;
@@ -68,7 +99,9 @@ public:
     Restriccio R2(int i) const;       // 0 ... numR2
     void set_R2(int i, const Restriccio& r);
 
-    // Whole-list access for the file code and the grids.
+    // Whole-list access for the file reader and test fixtures; the counts
+    // follow the lists. Editing goes through the operations above, which keep
+    // R1 and every coefficient list indexed like fons.
     std::vector<Entrada>& gest_list() { return gest_; }
     std::vector<Entrada>& fons_list() { return fons_; }
     std::vector<Interval>& R1_list() { return R1_; }

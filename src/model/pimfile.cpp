@@ -125,30 +125,37 @@ T EntryOr(const std::vector<T>& v, size_t i) {
     return i < v.size() ? v[i] : T{};
 }
 
-// timeTerm is the time-of-day part of ldata as it stood in a file (0 when
-// written here: the definition keeps whole days).
-void Walk(const classMyData1& d, const std::string& connect, double timeTerm, PimSink& s) {
+// What a file held that the definition does not keep: the time of day of
+// ldata (the definition keeps whole days) and each restriction's stored
+// coefficient count (the definition counts its coefficients). A file's
+// checksum covers them as they stood.
+struct AsStored {
+    double timeTerm = 0;
+    std::vector<int16_t> n;  // restriction k's at k - 1
+};
+
+void Walk(const classMyData1& d, const std::string& connect, const AsStored& stored, PimSink& s) {
     s.Text(kPimHeader);
     s.EndLine();
     s.Whole(d.tdb);
     s.EndLine();
     s.Text(connect);
     s.EndLine();
-    const int g = std::max<int>(0, d.ngest);
+    const int g = d.ngest();
     s.Whole(g);
     s.EndLine();
     for (int i = 0; i < g; ++i) {
-        Entrada e = EntryOr(d.gest_list(), static_cast<size_t>(i));
+        const Entrada& e = d.gest_list()[static_cast<size_t>(i)];
         s.Whole(e.id);
         s.Text(e.nom);
         s.Flag(e.sel);
         s.EndLine();
     }
-    const int n = std::max<int>(0, d.nfons);
+    const int n = d.nfons();
     s.Whole(n);
     s.EndLine();
     for (int i = 0; i < n; ++i) {
-        Entrada e = EntryOr(d.fons_list(), static_cast<size_t>(i));
+        const Entrada& e = d.fons_list()[static_cast<size_t>(i)];
         Interval r = EntryOr(d.R1_list(), static_cast<size_t>(i));
         s.Whole(e.id);
         s.Text(e.nom);
@@ -159,7 +166,7 @@ void Walk(const classMyData1& d, const std::string& connect, double timeTerm, Pi
     }
     s.Whole(d.tproblem);
     s.EndLine();
-    s.Day(d.ldata, timeTerm);
+    s.Day(d.ldata, stored.timeTerm);
     s.EndLine();
     s.Whole(d.nreturns);
     s.EndLine();
@@ -173,16 +180,13 @@ void Walk(const classMyData1& d, const std::string& connect, double timeTerm, Pi
     s.EndLine();
     s.Number(d.tint);
     s.EndLine();
-    const int r = std::max<int>(0, d.numR2);
+    const int r = d.numR2();
     s.Whole(r);
     s.EndLine();
     for (int k = 1; k <= r; ++k) {
-        const auto& list = d.R2_list();
-        const Restriccio* rr = static_cast<size_t>(k) < list.size() ? &list[static_cast<size_t>(k)] : nullptr;
-        static const Restriccio kNone{};
-        const Restriccio& R = rr ? *rr : kNone;
+        const Restriccio& R = d.R2_list()[static_cast<size_t>(k)];
         s.Text(R.nom);
-        s.Whole(R.n);
+        s.Whole(static_cast<size_t>(k) <= stored.n.size() ? stored.n[static_cast<size_t>(k - 1)] : R.n());
         s.Number(R.min);
         s.Number(R.max);
         s.EndLine();
@@ -292,7 +296,7 @@ std::string ErrnoText(int e) { return std::system_category().message(e); }
 
 double Checksum(const classMyData1& d) {
     ChecksumSink s;
-    Walk(d, d.connectstring, 0, s);
+    Walk(d, d.connectstring, AsStored{}, s);
     return s.sum;
 }
 
@@ -308,7 +312,7 @@ std::string FormatPIM(const classMyData1& d) {
                             "no té la forma esperada");
     }
     WriterSink w;
-    Walk(d, connect, 0, w);
+    Walk(d, connect, AsStored{}, w);
     w.Text("");  // reserved
     w.EndLine();
     w.out += NumberText(Checksum(d));
@@ -687,7 +691,7 @@ struct PimContent {
     std::vector<Interval> R1;
     int32_t tproblem = 0;
     Date ldata;
-    double timeTerm = 0;
+    AsStored stored;
     int16_t nreturns = 0;
     double lag = 0, lambda = 0, rvalue = 0;
     int16_t npunts = 0;
@@ -744,7 +748,7 @@ Header ReadContent(LineReader& lines, PimContent& c) {
     p.Line(1, "tipus de problema");
     c.tproblem = p.Long(0);
     p.Line(1, "última data");
-    c.ldata = p.Day(0, c.timeTerm);
+    c.ldata = p.Day(0, c.stored.timeTerm);
     p.Line(1, "número de returns");
     c.nreturns = p.Short(0);
     p.Line(1, "lag");
@@ -764,7 +768,7 @@ Header ReadContent(LineReader& lines, PimContent& c) {
         p.Line(4, "restricció");
         Restriccio R;
         R.nom = p.Text(0);
-        R.n = p.Short(1);
+        c.stored.n.push_back(p.Short(1));
         R.min = p.Number(2);
         R.max = p.Number(3);
         if (n > 0) {
@@ -787,9 +791,7 @@ Header ReadContent(LineReader& lines, PimContent& c) {
 void Commit(PimContent& c, classMyData1& d) {
     d.tdb = c.tdb;
     d.connectstring = std::move(c.connectstring);
-    d.ngest = static_cast<int16_t>(c.gest.size());
     d.gest_list() = std::move(c.gest);
-    d.nfons = static_cast<int16_t>(c.fons.size());
     d.fons_list() = std::move(c.fons);
     d.R1_list() = std::move(c.R1);
     d.tproblem = c.tproblem;
@@ -806,7 +808,6 @@ void Commit(PimContent& c, classMyData1& d) {
     R2.reserve(c.R2.size() + 1);
     R2.push_back(std::move(templ));
     for (auto& r : c.R2) R2.push_back(std::move(r));
-    d.numR2 = static_cast<int16_t>(c.R2.size());
     d.suavitzat = c.suavitzat;
     d.LogTxt = std::move(c.LogTxt);
 }
@@ -826,7 +827,7 @@ int16_t ReadFrom(classMyData1& d, std::streambuf& in) {
     Commit(c, d);
     if (!c.unchecked) {
         ChecksumSink s;
-        Walk(d, d.connectstring, c.timeTerm, s);
+        Walk(d, d.connectstring, c.stored, s);
         if (ChecksumText(s.sum) != ChecksumText(c.checksum)) {
             ShowFileMessage(d.nomdoc + " és un fitxer PIM invàlid");
             return kNo;

@@ -78,7 +78,6 @@ Restriccio Problem::get_rests(int i) const {
     if (InRange(i, nrests, rests.size())) return rests[static_cast<size_t>(i - 1)];
     Restriccio v;
     v.nom = "void restriction";
-    v.n = nfons;
     v.min = v.max = 0;
     v.coef.assign(static_cast<size_t>(nfons > 0 ? nfons : 0), 0.0);
     return v;
@@ -282,7 +281,6 @@ void Problem::AddReturnRestriction() {
     }
     Restriccio row;
     row.nom = kReturnRowName;
-    row.n = nfons;
     row.min = row.max = target;
     row.coef.assign(static_cast<size_t>(nfons > 0 ? nfons : 0), 0.0);
     for (size_t i = 0; i < row.coef.size() && i < rendesp.size(); ++i) row.coef[i] = rendesp[i];

@@ -25,11 +25,8 @@ inline std::unique_ptr<classMyData1> BoundDefinition(const std::string& path, in
                                                      const std::set<int32_t>& ids) {
     auto d = std::make_unique<classMyData1>(classMyData1::NoBind{});
     d->FillClass(3, path);
-    for (auto& g : d->gest_list()) g.sel = g.id == gestora;
-    d->load_fons();
-    d->load_R1();
-    d->load_R2();
-    for (auto& f : d->fons_list()) f.sel = ids.count(f.id) > 0;
+    d->select_gestora(d->gest_index(gestora));
+    d->select_fons_by_id(std::vector<int32_t>(ids.begin(), ids.end()));
     d->tproblem = 3;
     d->suavitzat = 1;
     d->lambda = 0;
@@ -38,6 +35,16 @@ inline std::unique_ptr<classMyData1> BoundDefinition(const std::string& path, in
     d->rvalue = 0;
     d->tint = 0;
     return d;
+}
+
+// Picks the manager named nom, as page 1's manager list does.
+inline void PickManager(classMyData1& d, const std::string& nom) {
+    for (int16_t i = 1; i <= d.ngest(); ++i)
+        if (d.gest(i).nom == nom) {
+            d.select_gestora(i);
+            return;
+        }
+    ADD_FAILURE() << "no manager named " << nom;
 }
 
 class AnalysisTest : public ::testing::Test {

@@ -135,12 +135,11 @@ TEST_F(DriverTest, ProblemLoadFollowsTheSelectedFunds) {
     d->lag = 2.5;  // 7.5 price days round to 8 (half to even)
     d->R1_list() = {{0.1, 0.5}, {0.2, 0.6}, {0.3, 0.7}, {0.4, 0.8}};
     auto row = [](const char* nom, double mn, double mx, std::vector<double> coef) {
-        return Restriccio{nom, 4, mn, mx, coef};
+        return Restriccio{nom, mn, mx, coef};
     };
     d->R2_list() = {TemplateRestriction(), row("zero 0..1", 0, 1, {0, 0, 0, 0}),
                     row("zero 0.2..1", 0.2, 1, {0, 0, 0, 0}), row("unselected only", -1, 1, {0, 5, 0, 0}),
                     row("real", 0, 0.5, {1, 2, 3, 4})};
-    d->numR2 = 4;
 
     classMyData2 s;
     s.LoadProblem(*d);
@@ -162,7 +161,7 @@ TEST_F(DriverTest, ProblemLoadFollowsTheSelectedFunds) {
     EXPECT_EQ(s.rests[0].coef, (std::vector<double>{0, 0, 0}));
     EXPECT_EQ(s.rests[1].nom, "real");
     EXPECT_EQ(s.rests[1].coef, (std::vector<double>{1, 3, 4}));
-    EXPECT_EQ(s.rests[1].n, 3);
+    EXPECT_EQ(s.rests[1].n(), 3);
     EXPECT_EQ(s.rests[2].nom, "suma de pessos igual a 1");
     EXPECT_EQ(s.rests[2].coef, (std::vector<double>{1, 1, 1}));
     EXPECT_EQ(s.rests[2].min, 1);
@@ -175,7 +174,6 @@ TEST_F(DriverTest, ProblemLoadFollowsTheSelectedFunds) {
 
     // Without collective restrictions: the budget row only, nothing after the trim.
     d->R2_list() = {TemplateRestriction(), row("zero 0..1", 0, 1, {0, 0, 0, 0})};
-    d->numR2 = 1;
     classMyData2 t;
     t.LoadProblem(*d);
     ASSERT_EQ(t.nrests, 1);
@@ -291,7 +289,7 @@ TEST_F(DriverTest, ARoutineThatLoggedALineHasNotSolved) {
     // return routine logs its failed solve but answers yes.
     auto d = Valid();
     d->tproblem = 2;
-    d->R2_list()[1] = Restriccio{"impossible", 2, 0.2, 1, {0, 0}};
+    d->R2_list()[1] = Restriccio{"impossible", 0.2, 1, {0, 0}};
     classMyData2 s;
     EXPECT_FALSE(s.GlobalSolver(*d));
     EXPECT_GE(s.nerrors, 1);

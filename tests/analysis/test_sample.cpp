@@ -85,12 +85,11 @@ TEST_F(AnalysisTest, PreparationOnTheSampleDatabase) {
 
     auto d = std::make_unique<classMyData1>(classMyData1::NoBind{});
     d->FillClass(3, dbPath);
-    for (auto& g : d->gest_list()) g.sel = g.nom == "Valors Americans";
-    d->load_fons();
-    d->load_R1();
-    d->load_R2();
+    PickManager(*d, "Valors Americans");
     const std::vector<std::string> names = {"AAPL", "BAC", "XOM"};
-    for (auto& f : d->fons_list()) f.sel = std::find(names.begin(), names.end(), f.nom) != names.end();
+    std::vector<bool> ticked;
+    for (const Entrada& f : d->fons_list()) ticked.push_back(std::find(names.begin(), names.end(), f.nom) != names.end());
+    d->select_fons(ticked);
     ASSERT_EQ(d->conta_fons(), 3);
     d->ldata = Ymd(2018, 4, 11);
     d->nreturns = 60;

@@ -23,21 +23,14 @@ protected:
         EXPECT_TRUE(std::ifstream(dbPath).good()) << dbPath << " is missing: build the sample_db target";
         auto d = std::make_unique<classMyData1>(classMyData1::NoBind{});
         d->FillClass(3, dbPath);
-        for (auto& g : d->gest_list()) g.sel = g.nom == "Valors Americans";
-        d->load_fons();
-        d->load_R1();
-        d->load_R2();
-        for (auto& f : d->fons_list()) f.sel = true;
-        for (auto& r : d->R1_list()) r = Interval{0, fundMax};
-        Restriccio row = d->R2(1);
-        row.nom = kGroup;
-        row.min = groupMin;
-        row.max = groupMax;
-        for (size_t i = 0; i < d->fons_list().size(); ++i) {
-            const std::string& nom = d->fons_list()[i].nom;
-            row.coef[i] = (nom == "BAC" || nom == "XOM" || nom == "JPM") ? 1.0 : 0.0;
+        PickManager(*d, "Valors Americans");
+        std::vector<classMyData1::FundCoef> group;
+        for (int i = 1; i <= d->nfons(); ++i) {
+            d->set_R1(i, Interval{0, fundMax});
+            const Entrada f = d->fons(i);
+            if (f.nom == "BAC" || f.nom == "XOM" || f.nom == "JPM") group.push_back({f.id, 1.0});
         }
-        d->set_R2(1, row);
+        d->put_R2(1, kGroup, groupMin, groupMax, group);
         d->ldata = Ymd(2018, 4, 11);
         d->nreturns = 250;
         d->lag = 5;

@@ -87,7 +87,7 @@ TEST_P(FourSources, BindsAndListsManagersAndFundsByName) {
     ASSERT_TRUE(Bind(d));
     EXPECT_TRUE(host_.messages.empty()) << host_.messages[0].text;
     EXPECT_NE(d.tdb, 0);
-    ASSERT_EQ(d.ngest, 4);
+    ASSERT_EQ(d.ngest(), 4);
     EXPECT_EQ(Listed(d.gest_list()), (std::vector<std::pair<int32_t, std::string>>{
                                          {1, "Alfa Gestió"}, {2, "Beta Inversions"}, {4, "Delta Antiga"}, {3, "Gamma Buida"}}));
     EXPECT_TRUE(d.gest_list()[0].sel);
@@ -95,15 +95,11 @@ TEST_P(FourSources, BindsAndListsManagersAndFundsByName) {
               (std::vector<std::pair<int32_t, std::string>>{{10, "Alfa Renda"}, {11, "Comú Mixt"}}));
     EXPECT_TRUE(d.fons_list()[0].sel && d.fons_list()[1].sel);
 
-    const auto choose = [&](size_t i) {
-        for (size_t k = 0; k < d.gest_list().size(); ++k) d.gest_list()[k].sel = k == i;
-        d.load_fons();
-    };
-    choose(1);
+    d.select_gestora(2);
     EXPECT_EQ(Listed(d.fons_list()),
               (std::vector<std::pair<int32_t, std::string>>{{12, "Beta Europa"}, {11, "Comú Mixt"}}));
-    choose(3);
-    EXPECT_EQ(d.nfons, 0) << "a manager without funds";
+    d.select_gestora(4);
+    EXPECT_EQ(d.nfons(), 0) << "a manager without funds";
     EXPECT_TRUE(d.fons_list().empty());
     EXPECT_TRUE(host_.messages.empty());
 }
@@ -137,7 +133,7 @@ TEST_P(FourSources, TheSixProbesPassAndTheStoredTextReconnects) {
         EXPECT_EQ(CheckDatabase(tipo, again), 6) << tira;
         classMyData1 d{classMyData1::NoBind{}};
         d.FillClass(2, tira);
-        EXPECT_EQ(d.ngest, 4);
+        EXPECT_EQ(d.ngest(), 4);
     } else {
         EXPECT_EQ(tira, b->second);
     }

@@ -17,12 +17,12 @@ void ExpectNoDatabase(const classMyData1& d) {
     EXPECT_EQ(d.tdb, 0);
     EXPECT_EQ(d.connectstring, "");
     EXPECT_EQ(d.DB, nullptr);
-    EXPECT_EQ(d.ngest, 0);
-    EXPECT_EQ(d.nfons, 0);
+    EXPECT_EQ(d.ngest(), 0);
+    EXPECT_EQ(d.nfons(), 0);
     EXPECT_TRUE(d.gest_list().empty());
     EXPECT_TRUE(d.fons_list().empty());
     EXPECT_TRUE(d.R1_list().empty());
-    EXPECT_EQ(d.numR2, 1);
+    EXPECT_EQ(d.numR2(), 1);
     EXPECT_EQ(d.R2_list().size(), 2u);
 }
 
@@ -51,14 +51,14 @@ TEST_F(Binding, NewDefinitionBindsToTheDefaultDatabase) {
     EXPECT_EQ(d.connectstring, db_.path());
     ASSERT_NE(d.DB, nullptr);
 
-    ASSERT_EQ(d.ngest, 3);
+    ASSERT_EQ(d.ngest(), 3);
     const char* managers[] = {"Alfa Gestió", "Beta Inversions", "Gamma Buida"};
     for (int i = 1; i <= 3; ++i) {
         EXPECT_EQ(d.gest(i).nom, managers[i - 1]);
         EXPECT_EQ(d.gest(i).id, i);
         EXPECT_EQ(d.gest(i).sel, i == 1);
     }
-    ASSERT_EQ(d.nfons, 2);
+    ASSERT_EQ(d.nfons(), 2);
     EXPECT_EQ(d.fons(1).nom, "Alfa Renda");
     EXPECT_EQ(d.fons(1).id, 10);
     EXPECT_EQ(d.fons(2).nom, "Comú Mixt");
@@ -67,7 +67,7 @@ TEST_F(Binding, NewDefinitionBindsToTheDefaultDatabase) {
     ASSERT_EQ(d.R1_list().size(), 2u);
     EXPECT_EQ(d.R1(2).min, 0.0);
     EXPECT_EQ(d.R1(2).max, 1.0);
-    EXPECT_EQ(d.numR2, 1);
+    EXPECT_EQ(d.numR2(), 1);
     EXPECT_EQ(d.R2(0).nom, "Dummy restriction");
     EXPECT_EQ(d.R2(1).nom, "Dummy restriction");
     EXPECT_EQ(d.R2(1).coef, (std::vector<double>{0, 0}));
@@ -105,7 +105,7 @@ TEST_F(Binding, FillClassResetsRestrictionsAndParameters) {
     d.set_gest(2, other);
 
     d.FillClass(3, db_.path());
-    EXPECT_EQ(d.numR2, 1);
+    EXPECT_EQ(d.numR2(), 1);
     EXPECT_EQ(d.R2(1).coef, (std::vector<double>{0, 0}));
     EXPECT_EQ(d.R1(1).min, 0.0);
     EXPECT_EQ(d.gest_sel(), 1);
@@ -122,7 +122,7 @@ TEST_F(Binding, DefaultTypeOneEndsOnTheDefaultFile) {
     EXPECT_TRUE(host_.messages.empty());
     EXPECT_EQ(d.tdb, 3);
     EXPECT_EQ(d.connectstring, db_.path());
-    EXPECT_EQ(d.ngest, 3);
+    EXPECT_EQ(d.ngest(), 3);
 }
 
 TEST_F(Binding, ManagerWithoutFundsFirst) {
@@ -133,10 +133,10 @@ TEST_F(Binding, ManagerWithoutFundsFirst) {
     classMyData1 d;
     EXPECT_TRUE(host_.messages.empty());
     EXPECT_EQ(d.gest(1).nom, "Aaa Buida");
-    EXPECT_EQ(d.nfons, 0);
+    EXPECT_EQ(d.nfons(), 0);
     EXPECT_TRUE(d.fons_list().empty());
     EXPECT_TRUE(d.R1_list().empty());
-    EXPECT_EQ(d.numR2, 1);
+    EXPECT_EQ(d.numR2(), 1);
     EXPECT_TRUE(d.R2(1).coef.empty());
 }
 
@@ -174,8 +174,8 @@ TEST_F(Binding, LoadDbOnAnotherSourceReplacesTheBinding) {
     EXPECT_EQ(d.DB, nullptr);
     d.load_gestora();
     d.load_fons();
-    EXPECT_EQ(d.ngest, 0);
-    EXPECT_EQ(d.nfons, 0);
+    EXPECT_EQ(d.ngest(), 0);
+    EXPECT_EQ(d.nfons(), 0);
 
     struct Case { int32_t tipo; int32_t tdb; };
     for (Case c : {Case{1, 3}, Case{0, 0}, Case{7, 0}, Case{-2, 0}, Case{3, 3}}) {
@@ -192,11 +192,11 @@ TEST_F(Binding, EmptyManagerTableEndsCleanly) {
     classMyData1 d;
     EXPECT_TRUE(host_.messages.empty());
     EXPECT_EQ(d.tdb, 3);
-    EXPECT_EQ(d.ngest, 0);
+    EXPECT_EQ(d.ngest(), 0);
     EXPECT_EQ(d.gest_sel(), 0);
-    EXPECT_EQ(d.nfons, 0);
+    EXPECT_EQ(d.nfons(), 0);
     EXPECT_TRUE(d.R1_list().empty());
-    EXPECT_EQ(d.numR2, 1);
+    EXPECT_EQ(d.numR2(), 1);
 }
 
 TEST_F(Binding, FundQueryListsOnlyTheSelectedManagersFunds) {
@@ -207,16 +207,11 @@ TEST_F(Binding, FundQueryListsOnlyTheSelectedManagersFunds) {
     TempFundDb other(data);
     DefaultDatabase(other.path());
     classMyData1 d;
-    ASSERT_EQ(d.nfons, 2);
+    ASSERT_EQ(d.nfons(), 2);
     EXPECT_EQ(d.fons(1).nom, "Comú Mixt");
     EXPECT_EQ(d.fons(2).nom, "Renda \"Plus\"; DROP TABLE fons");
-    Entrada a = d.gest(1), b = d.gest(2);
-    a.sel = false;
-    b.sel = true;
-    d.set_gest(1, a);
-    d.set_gest(2, b);
-    d.load_fons();
-    ASSERT_EQ(d.nfons, 2);
+    d.select_gestora(2);
+    ASSERT_EQ(d.nfons(), 2);
     EXPECT_EQ(d.fons(1).id, 12);
     EXPECT_EQ(d.fons(2).id, 11);
 }
@@ -324,8 +319,8 @@ TEST_F(OdbcCheck, WorkingSourceGivesTheCompleteConnectString) {
     d.FillClass(tipo, tira);  // the completed text binds again
     EXPECT_EQ(d.tdb, 2);
     EXPECT_EQ(d.connectstring, tira);
-    EXPECT_EQ(d.ngest, 3);
-    EXPECT_EQ(d.nfons, 2);
+    EXPECT_EQ(d.ngest(), 3);
+    EXPECT_EQ(d.nfons(), 2);
     EXPECT_EQ(d.fons(2).nom, "Comú Mixt");
 }
 

@@ -1,9 +1,12 @@
 // The list operations of the problem definition.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <stdexcept>
 
 #include "model/classMyData1.h"
+#include "model/pimfile.h"
 #include "model_env.h"
 
 namespace merivo::test {
@@ -12,7 +15,7 @@ namespace {
 // Restriction names 1..numR2 in order.
 std::vector<std::string> Names(const classMyData1& d) {
     std::vector<std::string> out;
-    for (int i = 1; i <= d.numR2; ++i) out.push_back(d.R2(i).nom);
+    for (int i = 1; i <= d.numR2(); ++i) out.push_back(d.R2(i).nom);
     return out;
 }
 
@@ -21,7 +24,7 @@ void ExpectFresh(const Restriccio& r, int16_t nfons) {
     EXPECT_EQ(r.nom, t.nom);
     EXPECT_EQ(r.min, t.min);
     EXPECT_EQ(r.max, t.max);
-    EXPECT_EQ(r.n, nfons);
+    EXPECT_EQ(r.n(), nfons);
     EXPECT_EQ(r.coef, std::vector<double>(static_cast<size_t>(nfons), 0.0));
 }
 
@@ -33,11 +36,11 @@ protected:
     // bounds and coefficients tell them apart.
     std::unique_ptr<classMyData1> WithThree() {
         auto d = std::make_unique<classMyData1>();
-        EXPECT_EQ(d->nfons, 2);
+        EXPECT_EQ(d->nfons(), 2);
         d->add_R2(1);
         d->add_R2(2);
         const char* names[] = {"A", "B", "C"};
-        for (int i = 1; i <= 3; ++i) d->set_R2(i, {names[i - 1], 2, 0.1 * i, 0.5 + 0.1 * i, {1.0 * i, -1.0 * i}});
+        for (int i = 1; i <= 3; ++i) d->set_R2(i, {names[i - 1], 0.1 * i, 0.5 + 0.1 * i, {1.0 * i, -1.0 * i}});
         return d;
     }
 
@@ -55,7 +58,7 @@ TEST_F(Definition, AddInsertsAFreshRestrictionAndKeepsTheOthers) {
     for (const auto& c : cases) {
         auto d = WithThree();
         d->add_R2(c.psv);
-        EXPECT_EQ(d->numR2, 4) << c.psv;
+        EXPECT_EQ(d->numR2(), 4) << c.psv;
         EXPECT_EQ(d->R2_list().size(), 5u);
         EXPECT_EQ(Names(*d), c.names) << c.psv;
         ExpectFresh(d->R2(c.fresh), 2);
@@ -77,7 +80,7 @@ TEST_F(Definition, DeleteRemovesOrResetsTheLast) {
     for (const auto& c : cases) {
         auto d = WithThree();
         d->delete_R2(c.psv);
-        EXPECT_EQ(d->numR2, 2);
+        EXPECT_EQ(d->numR2(), 2);
         EXPECT_EQ(Names(*d), c.names) << c.psv;
         EXPECT_EQ(d->R2(1).coef.size(), 2u);
     }
@@ -85,7 +88,7 @@ TEST_F(Definition, DeleteRemovesOrResetsTheLast) {
     d->delete_R2(3);
     d->delete_R2(2);
     d->delete_R2(1);  // the only one left is reset, not removed
-    EXPECT_EQ(d->numR2, 1);
+    EXPECT_EQ(d->numR2(), 1);
     EXPECT_EQ(d->R2_list().size(), 2u);
     ExpectFresh(d->R2(1), 2);
 }
@@ -99,7 +102,7 @@ TEST_F(Definition, PositionsOutsideTheListThrowAndChangeNothing) {
     EXPECT_EQ(Names(*d), (std::vector<std::string>{"A", "B", "C"}));
 
     EXPECT_THROW(d->gest(0), std::out_of_range);
-    EXPECT_THROW(d->gest(d->ngest + 1), std::out_of_range);
+    EXPECT_THROW(d->gest(d->ngest() + 1), std::out_of_range);
     EXPECT_THROW(d->fons(0), std::out_of_range);
     EXPECT_THROW(d->set_fons(3, {}), std::out_of_range);
     EXPECT_THROW(d->R1(3), std::out_of_range);
@@ -134,7 +137,6 @@ TEST(DefinitionLists, CountAndFindSelectedFunds) {
 
     const bool sel[] = {true, false, true, true, false};
     for (int i = 0; i < 5; ++i) d.fons_list().push_back({100 + i, "F" + std::to_string(i + 1), sel[i]});
-    d.nfons = 5;
     EXPECT_EQ(d.conta_fons(), 3);
     struct Case { int16_t n; int16_t index; };
     for (Case c : {Case{1, 1}, Case{2, 3}, Case{3, 4}, Case{4, 0}, Case{0, 0}, Case{-1, 0}})
@@ -148,43 +150,119 @@ TEST(DefinitionLists, CountAndFindSelectedFunds) {
     EXPECT_EQ(d.gest_sel(), 2);
 }
 
-TEST_F(Definition, ChangingManagerResetsTheFundLists) {
-    auto d = WithThree();
-    d->set_R1(1, {0.2, 0.4});
-    struct Case { int manager; std::vector<std::string> funds; };
-    const Case cases[] = {
-        {2, {"Beta Europa", "Comú Mixt"}},
-        {3, {}},  // a manager without funds
-        {1, {"Alfa Renda", "Comú Mixt"}},
+// The editing operations the document's pages and merivo-solve use, each case
+// from a fresh definition (manager Alfa: funds 10 "Alfa Renda" and 11 "Comú Mixt").
+TEST_F(Definition, EditingOperations) {
+    using Coefs = std::vector<classMyData1::FundCoef>;
+    const Restriccio fresh2{"Dummy restriction", 0, 1, {0, 0}};
+    struct Case {
+        const char* name;
+        std::function<void(classMyData1&)> edit;
+        std::vector<int32_t> ids;
+        std::vector<bool> sel;
+        std::vector<Interval> R1;
+        std::vector<Restriccio> R2;  // 1 ... numR2
     };
-    int current = 1;
+    const std::vector<Case> cases = {
+        {"manager change resets bounds and restrictions",
+         [](classMyData1& d) {
+             d.set_R1(1, {0.2, 0.4});
+             d.select_fons({false, true});
+             d.put_R2(2, "X", 0.1, 0.2, {{10, 1}});
+             EXPECT_TRUE(d.select_gestora(2));
+         },
+         {12, 11}, {true, true}, {{0, 1}, {0, 1}}, {fresh2}},
+        {"picking the manager already chosen changes nothing",
+         [](classMyData1& d) {
+             d.set_R1(1, {0.2, 0.4});
+             d.select_fons({false, true});
+             EXPECT_FALSE(d.select_gestora(1));
+         },
+         {10, 11}, {false, true}, {{0.2, 0.4}, {0, 1}}, {fresh2}},
+        {"a manager without funds", [](classMyData1& d) { EXPECT_TRUE(d.select_gestora(3)); }, {}, {}, {},
+         {{"Dummy restriction", 0, 1, {}}}},
+        {"back to the first manager after another",
+         [](classMyData1& d) {
+             d.select_gestora(3);
+             d.select_gestora(1);
+         },
+         {10, 11}, {true, true}, {{0, 1}, {0, 1}}, {fresh2}},
+        {"unticking a fund keeps its bounds for when it is ticked again",
+         [](classMyData1& d) {
+             d.set_R1(2, {0.1, 0.3});
+             d.put_R2(1, "G", 0, 1, {{11, 2}});
+             d.select_fons({true, false});
+             EXPECT_EQ(d.conta_fons(), 1);
+             d.select_fons({true, true});
+         },
+         {10, 11}, {true, true}, {{0, 1}, {0.1, 0.3}}, {{"G", 0, 1, {0, 2}}}},
+        {"funds chosen by key", [](classMyData1& d) { d.select_fons_by_id({11}); }, {10, 11}, {false, true},
+         {{0, 1}, {0, 1}}, {fresh2}},
+        {"no fund chosen", [](classMyData1& d) { d.select_fons_by_id({}); }, {10, 11}, {false, false},
+         {{0, 1}, {0, 1}}, {fresh2}},
+        {"a restriction by fund keys replaces the first",
+         [](classMyData1& d) { d.put_R2(1, "Xips", 0, 0.3, Coefs{{11, 1}}); }, {10, 11}, {true, true},
+         {{0, 1}, {0, 1}}, {{"Xips", 0, 0.3, {0, 1}}}},
+        {"restrictions appended after the last, a key given twice keeps the last",
+         [](classMyData1& d) {
+             d.put_R2(2, "Y", -1, 1, Coefs{{10, 2.5}, {11, -1}});
+             d.put_R2(3, "Z", 0.5, 0.5, Coefs{{10, 1}, {10, 3}});
+         },
+         {10, 11}, {true, true}, {{0, 1}, {0, 1}}, {fresh2, {"Y", -1, 1, {2.5, -1}}, {"Z", 0.5, 0.5, {3, 0}}}},
+    };
     for (const auto& c : cases) {
-        Entrada old = d->gest(current);
-        old.sel = false;
-        d->set_gest(current, old);
-        Entrada now = d->gest(c.manager);
-        now.sel = true;
-        d->set_gest(c.manager, now);
-        current = c.manager;
-
-        d->load_fons();
-        d->load_R1();
-        d->load_R2();
-        ASSERT_EQ(d->nfons, static_cast<int16_t>(c.funds.size())) << c.manager;
-        std::vector<std::string> names;
-        for (int i = 1; i <= d->nfons; ++i) {
-            names.push_back(d->fons(i).nom);
-            EXPECT_TRUE(d->fons(i).sel);
-            EXPECT_EQ(d->R1(i).min, 0.0);
-            EXPECT_EQ(d->R1(i).max, 1.0);
+        SCOPED_TRACE(c.name);
+        auto d = std::make_unique<classMyData1>();
+        c.edit(*d);
+        std::vector<int32_t> ids;
+        std::vector<bool> sel;
+        for (const Entrada& f : d->fons_list()) {
+            ids.push_back(f.id);
+            sel.push_back(f.sel);
         }
-        EXPECT_EQ(names, c.funds);
-        EXPECT_EQ(d->R1_list().size(), c.funds.size());
-        EXPECT_EQ(d->numR2, 1);
-        EXPECT_EQ(d->R2_list().size(), 2u);
-        if (d->nfons > 0) ExpectFresh(d->R2(1), d->nfons);
-        EXPECT_EQ(d->R2(1).coef.size(), static_cast<size_t>(d->nfons));
-        EXPECT_EQ(d->R2(1).n, d->nfons);
+        EXPECT_EQ(ids, c.ids);
+        EXPECT_EQ(sel, c.sel);
+        ASSERT_EQ(d->R1_list().size(), c.R1.size());
+        for (size_t i = 0; i < c.R1.size(); ++i) {
+            EXPECT_EQ(d->R1_list()[i].min, c.R1[i].min) << i;
+            EXPECT_EQ(d->R1_list()[i].max, c.R1[i].max) << i;
+        }
+        ASSERT_EQ(d->numR2(), static_cast<int16_t>(c.R2.size()));
+        for (int k = 1; k <= d->numR2(); ++k) {
+            const Restriccio r = d->R2(k), &want = c.R2[static_cast<size_t>(k - 1)];
+            EXPECT_EQ(r.nom, want.nom) << k;
+            EXPECT_EQ(r.min, want.min) << k;
+            EXPECT_EQ(r.max, want.max) << k;
+            EXPECT_EQ(r.coef, want.coef) << k;
+            EXPECT_EQ(r.n(), d->nfons()) << k;
+        }
+        ExpectFresh(d->R2(0), 0);
+    }
+}
+
+TEST_F(Definition, RefusedEditsChangeNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(classMyData1&)> edit;
+    };
+    const std::vector<Case> cases = {
+        {"manager 0", [](classMyData1& d) { d.select_gestora(0); }},
+        {"manager past the last", [](classMyData1& d) { d.select_gestora(4); }},
+        {"one flag for two funds", [](classMyData1& d) { d.select_fons({false}); }},
+        {"a key the manager does not run", [](classMyData1& d) { d.select_fons_by_id({11, 12}); }},
+        {"restriction 0", [](classMyData1& d) { d.put_R2(0, "X", 0, 1, {}); }},
+        {"restriction past the end", [](classMyData1& d) { d.put_R2(5, "X", 0, 1, {}); }},
+        {"restriction on a key not listed", [](classMyData1& d) { d.put_R2(1, "X", 0, 1, {{10, 1}, {12, 1}}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = WithThree();
+        d->set_R1(1, {0.2, 0.4});
+        d->select_fons({true, false});
+        d->put_R2(3, "C", 0.3, 0.8, {{10, 3}});
+        const std::string before = FormatPIM(*d);
+        EXPECT_ANY_THROW(c.edit(*d));
+        EXPECT_EQ(FormatPIM(*d), before);
     }
 }
 

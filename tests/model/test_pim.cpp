@@ -50,16 +50,16 @@ int OpenFds() {
 void ExpectSameDefinition(const classMyData1& a, const classMyData1& b) {
     EXPECT_EQ(a.tdb, b.tdb);
     EXPECT_EQ(a.connectstring, b.connectstring);
-    ASSERT_EQ(a.ngest, b.ngest);
-    for (int i = 0; i < a.ngest; ++i) {
+    ASSERT_EQ(a.ngest(), b.ngest());
+    for (int i = 0; i < a.ngest(); ++i) {
         EXPECT_EQ(a.gest_list()[i].id, b.gest_list()[i].id);
         EXPECT_EQ(a.gest_list()[i].nom, b.gest_list()[i].nom);
         EXPECT_EQ(a.gest_list()[i].sel, b.gest_list()[i].sel);
     }
-    ASSERT_EQ(a.nfons, b.nfons);
-    ASSERT_EQ(b.fons_list().size(), static_cast<size_t>(b.nfons));
-    ASSERT_EQ(b.R1_list().size(), static_cast<size_t>(b.nfons));
-    for (int i = 0; i < a.nfons; ++i) {
+    ASSERT_EQ(a.nfons(), b.nfons());
+    ASSERT_EQ(b.fons_list().size(), static_cast<size_t>(b.nfons()));
+    ASSERT_EQ(b.R1_list().size(), static_cast<size_t>(b.nfons()));
+    for (int i = 0; i < a.nfons(); ++i) {
         EXPECT_EQ(a.fons_list()[i].id, b.fons_list()[i].id);
         EXPECT_EQ(a.fons_list()[i].nom, b.fons_list()[i].nom);
         EXPECT_EQ(a.fons_list()[i].sel, b.fons_list()[i].sel);
@@ -75,13 +75,13 @@ void ExpectSameDefinition(const classMyData1& a, const classMyData1& b) {
     EXPECT_EQ(a.npunts, b.npunts);
     EXPECT_EQ(a.tint, b.tint);
     EXPECT_EQ(a.suavitzat, b.suavitzat);
-    ASSERT_EQ(a.numR2, b.numR2);
-    ASSERT_EQ(b.R2_list().size(), static_cast<size_t>(b.numR2) + 1);
+    ASSERT_EQ(a.numR2(), b.numR2());
+    ASSERT_EQ(b.R2_list().size(), static_cast<size_t>(b.numR2()) + 1);
     EXPECT_EQ(b.R2_list()[0].nom, "Dummy restriction");
-    for (int k = 1; k <= a.numR2; ++k) {
+    for (int k = 1; k <= a.numR2(); ++k) {
         const Restriccio &x = a.R2_list()[k], &y = b.R2_list()[k];
         EXPECT_EQ(x.nom, y.nom);
-        EXPECT_EQ(x.n, y.n);
+        EXPECT_EQ(x.n(), y.n());
         EXPECT_EQ(x.min, y.min);
         EXPECT_EQ(x.max, y.max);
         EXPECT_EQ(x.coef, y.coef);
@@ -167,15 +167,15 @@ TEST_F(PimTest, OldWindows1252FileWithTimeOfDayLoads) {
     d.nomdoc = MERIVO_FIXTURES "/pim/old_cp1252.PIM";
     ASSERT_EQ(ReadPIMText(d, test::ReadFileBytes(d.nomdoc)), kYes) << (host_.messages.empty() ? "" : host_.messages[0].text);
     EXPECT_EQ(d.connectstring, "C:\\dades\\fons.mdb");
-    ASSERT_EQ(d.ngest, 2);
+    ASSERT_EQ(d.ngest(), 2);
     EXPECT_EQ(d.gest_list()[0].nom, "Gestió Alfa");
-    ASSERT_EQ(d.nfons, 2);
+    ASSERT_EQ(d.nfons(), 2);
     EXPECT_EQ(d.fons_list()[0].nom, "Fons Renda Fixa €");
     EXPECT_EQ(d.R1_list()[0].max, 0.5);
     EXPECT_EQ(d.R1_list()[1].min, 0.1);
     EXPECT_EQ(d.ldata, Date::FromYmd(2000, 1, 31));
     EXPECT_EQ(d.lambda, 0.25);
-    ASSERT_EQ(d.numR2, 1);
+    ASSERT_EQ(d.numR2(), 1);
     EXPECT_EQ(d.R2_list()[1].coef, (std::vector<double>{1, 0}));
     EXPECT_EQ(d.suavitzat, 1);
 }
@@ -281,6 +281,22 @@ TEST_F(PimTest, ChangedCoefficientIsInvalidUnlessTheChecksumIsReserved) {
     EXPECT_EQ(r2.R2_list()[2].coef[0], 0.123);
 }
 
+TEST_F(PimTest, StoredCoefficientCountCountsInTheChecksumOnly) {
+    classMyData1 d{classMyData1::NoBind{}};
+    test::FillSample(d, 4, 3);
+    auto lines = Lines(FormatPIM(d));
+    // Restriction 1's line, after 4 + 3 + 1 + 4 + 8 + 1 lines: name, n, min, max.
+    std::string& line = lines[4 + 3 + 1 + 4 + 8 + 1];
+    ASSERT_EQ(line.substr(0, 17), "\"Restricci\xF3 1\",4,");
+    line.replace(15, 1, "9");
+    lines.back() = ChecksumText(Checksum(d) + 5);
+
+    classMyData1 back{classMyData1::NoBind{}};
+    ASSERT_EQ(ReadPIMText(back, JoinLines(lines)), kYes) << host_.messages.at(0).text;
+    EXPECT_EQ(back.R2(1).n(), 4);  // the coefficients there are
+    EXPECT_EQ(Lines(FormatPIM(back))[4 + 3 + 1 + 4 + 8 + 1].substr(0, 17), "\"Restricci\xF3 1\",4,");
+}
+
 TEST_F(PimTest, NoFundsMeansEachRestrictionIsOneLine) {
     classMyData1 d{classMyData1::NoBind{}};
     test::FillSample(d, 0, 2, "", 0);
@@ -317,10 +333,8 @@ TEST(PimChecksum, SumsEveryStoredValueInFileOrder) {
     d.tdb = 3;
     d.connectstring = "ab";
     d.gest_list() = {{5, "c", true}};
-    d.ngest = 1;
     d.fons_list() = {{9, "", false}};
     d.R1_list() = {{0.5, 0.75}};
-    d.nfons = 1;
     d.tproblem = 1;
     d.ldata = Date(100);
     d.nreturns = 3;
@@ -329,8 +343,7 @@ TEST(PimChecksum, SumsEveryStoredValueInFileOrder) {
     d.rvalue = 3;
     d.npunts = 5;
     d.tint = 4;
-    d.R2_list() = {TemplateRestriction(), Restriccio{"d", 1, 0.125, 1, {2}}};
-    d.numR2 = 1;
+    d.R2_list() = {TemplateRestriction(), Restriccio{"d", 0.125, 1, {2}}};
     d.suavitzat = 1;
     double expected = ChecksumTerm(kPimHeader) + 3 + (97 + 98) + 1 + (5 + 99 + 2) + 1 + (9 + 0 + 1 + 0.5 + 0.75) +
                       (1 + 100 + 3 + 1 + 2 + 3 + 5 + 4) + 1 + (100 + 1 + 0.125 + 1 + 2) + 1;

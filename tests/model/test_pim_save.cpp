@@ -257,7 +257,7 @@ TEST_F(PimSaveTest, OpeningBindsToTheDatabaseTheFileNames) {
     ASSERT_TRUE(r.DB);
     EXPECT_TRUE(r.DB->IsOpen());
     // The file's lists stand; binding does not reload them.
-    EXPECT_EQ(r.nfons, 3);
+    EXPECT_EQ(r.nfons(), 3);
     EXPECT_EQ(r.fons_list()[1].nom, d.fons_list()[1].nom);
     EXPECT_EQ(ChecksumText(Checksum(r)), ChecksumText(Checksum(d)));
 

@@ -15,7 +15,6 @@ namespace merivo::test {
 inline Restriccio Row(const std::string& nom, std::vector<double> coef, double min, double max) {
     Restriccio r;
     r.nom = nom;
-    r.n = static_cast<int16_t>(coef.size());
     r.min = min;
     r.max = max;
     r.coef = std::move(coef);

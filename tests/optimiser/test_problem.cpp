@@ -98,7 +98,7 @@ TEST(ConstraintModel, AccessorsReadDefaultsOutOfRangeAndIgnoreWritesThere) {
     for (int i : {0, 2, -3}) {
         Restriccio v = p.get_rests(i);
         EXPECT_EQ(v.nom, "void restriction") << i;
-        EXPECT_EQ(v.n, 3);
+        EXPECT_EQ(v.n(), 3);
         EXPECT_EQ(v.min, 0.0);
         EXPECT_EQ(v.max, 0.0);
         EXPECT_EQ(v.coef, std::vector<double>(3, 0.0));

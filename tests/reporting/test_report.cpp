@@ -49,7 +49,6 @@ void FillSolved(classMyData2& s) {
     for (double& v : s.covar) v *= s.factor;
     Restriccio r;
     r.nom = "Renda fixa";
-    r.n = 3;
     r.min = 0.2;
     r.max = 0.8;
     r.coef = {1, 0, 0.5};

@@ -13,14 +13,12 @@ inline void FillSample(classMyData1& d, int funds = 5, int restrictions = 3,
     d.tdb = tdb;
     d.connectstring = connect;
     d.gest_list() = {{7, "Alfa Gestió", false}, {3, "Beta Inversions", true}, {12, "Gamma € Crèdit", false}};
-    d.ngest = 3;
     d.fons_list().clear();
     d.R1_list().clear();
     for (int i = 0; i < funds; ++i) {
         d.fons_list().push_back({100 + i, "Fons " + std::to_string(i) + " Renda Variable Acció", i % 3 != 1});
         d.R1_list().push_back({0.01 * (i % 7), 1.0 - 0.003 * i});
     }
-    d.nfons = static_cast<int16_t>(funds);
     d.tproblem = 4;
     d.ldata = Date::FromYmd(2023, 6, 30);
     d.nreturns = 120;
@@ -36,13 +34,11 @@ inline void FillSample(classMyData1& d, int funds = 5, int restrictions = 3,
     for (int k = 1; k <= restrictions; ++k) {
         Restriccio r;
         r.nom = "Restricció " + std::to_string(k);
-        r.n = static_cast<int16_t>(funds);
         r.min = 0.05 * k;
         r.max = 0.9 - 0.01 * k;
         for (int i = 0; i < funds; ++i) r.coef.push_back(((i + k) % 4 == 0) ? 0.0 : 1.0 / (1 + i + k));
         R2.push_back(r);
     }
-    d.numR2 = static_cast<int16_t>(restrictions);
     d.LogTxt.clear();
 }
 

@@ -1,5 +1,6 @@
 // merivo-solve: opens or builds a problem definition, runs the same solve as
 // the desktop's "Executar" and prints the result.
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -111,38 +112,30 @@ bool ParseInt(const std::string& s, long& v) {
     return end && *end == '\0';
 }
 
-int FundIndexById(const classMyData1& d, long id) {
-    const auto& f = d.fons_list();
-    for (size_t i = 0; i < f.size(); ++i)
-        if (f[i].id == id) return static_cast<int>(i + 1);
-    return 0;
-}
-
 // Returns an error text, or empty when the definition was filled.
 std::string FillNew(classMyData1& d, const Options& o) {
     if (!o.manager.empty()) {
         long id = 0;
         bool byId = ParseInt(o.manager, id);
-        auto& g = d.gest_list();
-        int found = 0;
-        for (size_t i = 0; i < g.size(); ++i)
-            if ((byId && g[i].id == id) || g[i].nom == o.manager) found = static_cast<int>(i + 1);
+        int16_t found = 0;
+        for (int16_t i = 1; i <= d.ngest(); ++i)
+            if ((byId && d.gest(i).id == id) || d.gest(i).nom == o.manager) found = i;
         if (!found) return "no manager '" + o.manager + "' in the database";
-        for (auto& e : g) e.sel = false;
-        g[static_cast<size_t>(found - 1)].sel = true;
-        d.load_fons();
-        d.load_R1();
-        d.load_R2();
+        d.select_gestora(found);
     }
+    // A fund key, as the manager's fund list has it.
+    auto fundId = [&](const std::string& t, int32_t& id) {
+        long v = 0;
+        if (!ParseInt(t, v) || v < INT32_MIN || v > INT32_MAX || !d.fons_index(static_cast<int32_t>(v))) return false;
+        id = static_cast<int32_t>(v);
+        return true;
+    };
     if (!o.funds.empty()) {
-        std::vector<bool> chosen(d.fons_list().size(), false);
+        std::vector<int32_t> ids;
         for (const std::string& t : Split(o.funds, ',')) {
-            long id = 0;
-            int k = ParseInt(t, id) ? FundIndexById(d, id) : 0;
-            if (!k) return "no fund '" + t + "' among the manager's funds";
-            chosen[static_cast<size_t>(k - 1)] = true;
+            if (!fundId(t, ids.emplace_back())) return "no fund '" + t + "' among the manager's funds";
         }
-        for (size_t i = 0; i < chosen.size(); ++i) d.fons_list()[i].sel = chosen[i];
+        d.select_fons_by_id(ids);
     }
     for (const std::string& b : o.bounds) {
         auto p = Split(b, ':');
@@ -150,9 +143,9 @@ std::string FillNew(classMyData1& d, const Options& o) {
         double lo = 0, hi = 0;
         if (p.size() != 3 || !ParseInt(p[0], id) || !ParseDouble(p[1], lo) || !ParseDouble(p[2], hi))
             return "--bound takes ID:MIN:MAX, not '" + b + "'";
-        int k = FundIndexById(d, id);
-        if (!k) return "no fund '" + p[0] + "' among the manager's funds";
-        d.set_R1(k, Interval{lo, hi});
+        int32_t key = 0;
+        if (!fundId(p[0], key)) return "no fund '" + p[0] + "' among the manager's funds";
+        d.set_R1(d.fons_index(key), Interval{lo, hi});
     }
     bool first = true;
     for (const std::string& r : o.restrictions) {
@@ -160,13 +153,8 @@ std::string FillNew(classMyData1& d, const Options& o) {
         double lo = 0, hi = 0;
         if (p.size() < 3 || p.size() > 4 || p[0].empty() || !ParseDouble(p[1], lo) || !ParseDouble(p[2], hi))
             return "--restriction takes NAME:MIN:MAX:ID=COEF,..., not '" + r + "'";
-        if (d.nfons < 1) return "--restriction needs funds";
-        Restriccio row = TemplateRestriction();
-        row.nom = p[0];
-        row.min = lo;
-        row.max = hi;
-        row.n = d.nfons;
-        row.coef.assign(static_cast<size_t>(d.nfons), 0.0);
+        if (d.nfons() < 1) return "--restriction needs funds";
+        std::vector<classMyData1::FundCoef> coefs;
         if (p.size() == 4 && !p[3].empty()) {
             for (const std::string& t : Split(p[3], ',')) {
                 auto kv = Split(t, '=');
@@ -174,14 +162,13 @@ std::string FillNew(classMyData1& d, const Options& o) {
                 double c = 0;
                 if (kv.size() != 2 || !ParseInt(kv[0], id) || !ParseDouble(kv[1], c))
                     return "restriction coefficient '" + t + "' is not ID=COEF";
-                int k = FundIndexById(d, id);
-                if (!k) return "no fund '" + kv[0] + "' among the manager's funds";
-                row.coef[static_cast<size_t>(k - 1)] = c;
+                int32_t key = 0;
+                if (!fundId(kv[0], key)) return "no fund '" + kv[0] + "' among the manager's funds";
+                coefs.push_back({key, c});
             }
         }
         // The fresh definition holds one empty restriction: the first one given replaces it.
-        if (!first || d.numR2 < 1) d.add_R2(d.numR2);
-        d.set_R2(d.numR2, row);
+        d.put_R2(static_cast<int16_t>(first ? 1 : d.numR2() + 1), p[0], lo, hi, coefs);
         first = false;
     }
     return {};
