@@ -83,7 +83,7 @@ Problem MakeProblem(int n) {
     p.rests.push_back(row("renda variable", [&](size_t i) { return i < nn * 2 / 5; }, 0.2, 0.7));
     p.rests.push_back(row("renda fixa", [&](size_t i) { return i >= nn * 2 / 5 && i < nn * 4 / 5; }, 0.1, 0.6));
     p.nR2 = 2;
-    p.rests.push_back(row("suma de pessos igual a 1", [](size_t) { return true; }, 1.0, 1.0));
+    p.rests.push_back(Problem::BudgetRow(p.nfons));
     p.nrests = 3;
     p.nerrors = 0;
     return p;

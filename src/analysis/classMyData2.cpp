@@ -5,14 +5,13 @@
 #include <cmath>
 #include <limits>
 
-#include "analysis/runerror.h"
 #include "core/host.h"
+#include "core/runerror.h"
 #include "model/classMyData1.h"
 
 namespace merivo {
 
 namespace {
-constexpr const char* kBudgetRowName = "suma de pessos igual a 1";
 constexpr const char* kIncorrectData = "Incorrect data. No Solved!";
 
 // Clears the solving flag on every way out of GlobalSolver.
@@ -106,6 +105,12 @@ bool classMyData2::GlobalSolver(const classMyData1& CurrData) {
             host().Message("Posa't en contacte amb el desenvolupador! \r\n\r\nDescripció: " + e.description +
                                "\r\nNumErr: " + std::to_string(e.number),
                            "Error greu en Solver", Icon::Critical, Buttons::OK);
+            // The solve ended half-way: whatever it left must not read as a
+            // solution (the report, the result page and the tools go by the
+            // error list and the status).
+            info.clear();
+            add_error("Error greu en Solver - Descripció: " + e.description + " - NumErr: " + std::to_string(e.number));
+            host().SetStatus("No Solved!");
             result = false;
         }
     }
@@ -125,7 +130,9 @@ bool classMyData2::PrepareAnalysis(const classMyData1& CurrData) {
     CheckInput(CurrData);
     if (stopped()) return false;
     LoadProblem(CurrData);
-    CheckRestrictions();
+    // A load that logged a line left the rows half-built: checking them would
+    // only add a false box.
+    if (nerrors < 1) CheckRestrictions();
     if (stopped()) return false;
     LoadPrices(CurrData);
     if (stopped()) return false;
@@ -207,11 +214,7 @@ void classMyData2::LoadProblem(const classMyData1& CurrData) {
             rests.push_back(std::move(row));
         }
         nR2 = static_cast<int16_t>(rests.size());
-        Restriccio budget;
-        budget.nom = kBudgetRowName;
-        budget.min = budget.max = 1.0;
-        budget.coef.assign(n, 1.0);
-        rests.push_back(std::move(budget));
+        rests.push_back(BudgetRow(nfons));
         nrests = static_cast<int16_t>(nR2 + 1);
 
         punts.clear();

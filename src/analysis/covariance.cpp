@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "analysis/classMyData2.h"
-#include "analysis/runerror.h"
+#include "core/runerror.h"
 
 namespace merivo {
 

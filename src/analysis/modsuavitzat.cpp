@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/runerror.h"
+#include "core/runerror.h"
 
 namespace merivo {
 

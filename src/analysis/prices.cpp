@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "analysis/classMyData2.h"
-#include "analysis/runerror.h"
+#include "core/runerror.h"
 #include "core/host.h"
 #include "core/regional.h"
 #include "model/classMyData1.h"
@@ -54,7 +54,7 @@ bool classMyData2::LoadPrices(const classMyData1& CurrData) {
         host().SetStatus("rescatant historic de " + S.nom);
         std::unique_ptr<db::Recordset> rs;
         try {
-            if (!CurrData.DB) throw RunError(kErrObjectNotSet, "Object variable or With block variable not set");
+            if (!CurrData.DB) throw RunError(kErrObjectNotSet);
             rs = CurrData.DB->OpenRecordset(sql, PriceQueryParams(S.id, S.dini, S.dfin));
         } catch (...) {
             logError();

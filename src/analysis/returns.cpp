@@ -3,7 +3,7 @@
 
 #include "analysis/classMyData2.h"
 #include "analysis/modsuavitzat.h"
-#include "analysis/runerror.h"
+#include "core/runerror.h"
 #include "core/host.h"
 #include "core/regional.h"
 

@@ -18,6 +18,11 @@ struct Interval {
     double max = 1;
 };
 
+// What a row of the optimiser's problem is. The budget and the return row
+// are known by this, never by their names: a user may call a restriction
+// anything. The definition's own restrictions are all User.
+enum class RowRole : int8_t { User, Budget, Return };
+
 // A linear restriction: min <= sum coef(i) * w(i) <= max.
 // coef is 1-based in meaning; coef[0] holds fund 1. n is the number of
 // coefficients, so it cannot disagree with them.
@@ -26,6 +31,7 @@ struct Restriccio {
     double min = 0;
     double max = 0;
     std::vector<double> coef;
+    RowRole role = RowRole::User;
     int16_t n() const { return static_cast<int16_t>(coef.size()); }
 };
 

@@ -13,17 +13,6 @@
 namespace merivo::db {
 namespace {
 
-// The old engine's numbers for these conditions, so callers that log
-// "description number" keep familiar figures.
-constexpr long kTypeMismatch = 13;
-constexpr long kOverflow = 6;
-constexpr long kInvalidNull = 94;
-constexpr long kNoCurrentRecord = 3021;
-constexpr long kItemNotFound = 3265;
-constexpr long kObjectClosed = 3420;
-constexpr long kFileNotFound = 3024;
-constexpr long kUnrecognizedFormat = 3343;
-
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
     while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
@@ -32,7 +21,7 @@ std::string Trim(const std::string& s) {
 }
 
 [[noreturn]] void Mismatch(const std::string& text, const char* wanted) {
-    throw Error(kTypeMismatch, "Type mismatch: the text '" + text + "' is not " + wanted + ".");
+    throw Error(kErrTypeMismatch, "Type mismatch: the text '" + text + "' is not " + wanted + ".");
 }
 
 // A whole text as a number; nullopt when it is not one.
@@ -52,14 +41,14 @@ int64_t ToInt64(double d) {
     // Rounds half to even, as the old engine's integer conversion does.
     double r = std::nearbyint(d);
     if (!(r >= -9.2233720368547758e18 && r < 9.2233720368547758e18))
-        throw Error(kOverflow, "Overflow: " + std::to_string(d) + " does not fit a whole number.");
+        throw Error(kErrOverflow, "Overflow: " + std::to_string(d) + " does not fit a whole number.");
     return static_cast<int64_t>(r);
 }
 
 Date SerialToDate(double d) {
     double f = std::floor(d);
     if (!(f >= std::numeric_limits<int32_t>::min() && f <= std::numeric_limits<int32_t>::max()))
-        throw Error(kOverflow, "Overflow: " + std::to_string(d) + " is not a date.");
+        throw Error(kErrOverflow, "Overflow: " + std::to_string(d) + " is not a date.");
     return Date(static_cast<int32_t>(f));
 }
 
@@ -84,7 +73,7 @@ bool IsNull(const Value& v) { return std::holds_alternative<std::monostate>(v); 
 
 int64_t AsInt(const Value& v) {
     switch (v.index()) {
-        case 0: throw Error(kInvalidNull, "Invalid use of Null.");
+        case 0: throw Error(kErrInvalidNull, "Invalid use of Null.");
         case 1: return std::get<int64_t>(v);
         case 2: return ToInt64(std::get<double>(v));
         case 3: {
@@ -99,7 +88,7 @@ int64_t AsInt(const Value& v) {
 
 double AsDouble(const Value& v) {
     switch (v.index()) {
-        case 0: throw Error(kInvalidNull, "Invalid use of Null.");
+        case 0: throw Error(kErrInvalidNull, "Invalid use of Null.");
         case 1: return static_cast<double>(std::get<int64_t>(v));
         case 2: return std::get<double>(v);
         case 3: {
@@ -114,7 +103,7 @@ double AsDouble(const Value& v) {
 
 std::string AsText(const Value& v) {
     switch (v.index()) {
-        case 0: throw Error(kInvalidNull, "Invalid use of Null.");
+        case 0: throw Error(kErrInvalidNull, "Invalid use of Null.");
         case 1: return std::to_string(std::get<int64_t>(v));
         case 2: return FormatDouble(std::get<double>(v));
         case 3: return std::get<std::string>(v);
@@ -124,11 +113,11 @@ std::string AsText(const Value& v) {
 
 Date AsDate(const Value& v) {
     switch (v.index()) {
-        case 0: throw Error(kInvalidNull, "Invalid use of Null.");
+        case 0: throw Error(kErrInvalidNull, "Invalid use of Null.");
         case 1: {
             int64_t n = std::get<int64_t>(v);
             if (n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max())
-                throw Error(kOverflow, "Overflow: " + std::to_string(n) + " is not a date.");
+                throw Error(kErrOverflow, "Overflow: " + std::to_string(n) + " is not a date.");
             return Date(static_cast<int32_t>(n));
         }
         case 2: return SerialToDate(std::get<double>(v));
@@ -153,31 +142,31 @@ Recordset::Recordset(std::vector<std::string> names, std::vector<std::vector<Val
     : names_(std::move(names)), rows_(std::move(rows)) {}
 
 void Recordset::MoveFirst() {
-    if (rows_.empty()) throw Error(kNoCurrentRecord, "No current record.");
+    if (rows_.empty()) throw Error(kErrNoCurrentRecord, "No current record.");
     pos_ = 0;
 }
 
 void Recordset::MoveLast() {
-    if (rows_.empty()) throw Error(kNoCurrentRecord, "No current record.");
+    if (rows_.empty()) throw Error(kErrNoCurrentRecord, "No current record.");
     pos_ = static_cast<long>(rows_.size()) - 1;
 }
 
 void Recordset::MoveNext() {
-    if (Eof()) throw Error(kNoCurrentRecord, "No current record.");
+    if (Eof()) throw Error(kErrNoCurrentRecord, "No current record.");
     ++pos_;
 }
 
 const Value& Recordset::Field(int position) const {
     if (position < 0 || position >= FieldCount())
-        throw Error(kItemNotFound, "Item not found in this collection.");
-    if (Bof() || Eof()) throw Error(kNoCurrentRecord, "No current record.");
+        throw Error(kErrItemNotFound, "Item not found in this collection.");
+    if (Bof() || Eof()) throw Error(kErrNoCurrentRecord, "No current record.");
     return rows_[static_cast<size_t>(pos_)][static_cast<size_t>(position)];
 }
 
 const Value& Recordset::Field(const std::string& name) const {
     for (int i = 0; i < FieldCount(); ++i)
         if (EqualsNoCase(names_[static_cast<size_t>(i)], name)) return Field(i);
-    throw Error(kItemNotFound, "Item not found in this collection.");
+    throw Error(kErrItemNotFound, "Item not found in this collection.");
 }
 
 void Recordset::Close() {
@@ -205,23 +194,23 @@ FileKind SniffFile(const std::string& path) {
 }
 
 std::unique_ptr<Database> Workspace::OpenDatabase(const std::string& name, const std::string& connect) {
-    if (!open_) throw Error(kObjectClosed, "Object invalid or no longer set.");
+    if (!open_) throw Error(kErrObjectClosed, "Object invalid or no longer set.");
     if (type_ == WorkspaceType::ODBC) return OpenOdbc(connect);
     switch (SniffFile(name)) {
         case FileKind::Sqlite: return OpenSqliteFile(name);
         case FileKind::Jet: return OpenJetFile(name);
-        case FileKind::Unknown: throw Error(kUnrecognizedFormat, "Unrecognized database format '" + name + "'.");
+        case FileKind::Unknown: throw Error(kErrUnrecognizedFormat, "Unrecognized database format '" + name + "'.");
         case FileKind::Missing: break;
     }
     std::error_code ec;
     if (!name.empty() && std::filesystem::exists(name, ec))
-        throw Error(kFileNotFound, "Could not open file '" + name + "'.");
-    throw Error(kFileNotFound, "Could not find file '" + name + "'.");
+        throw Error(kErrFileNotFound, "Could not open file '" + name + "'.");
+    throw Error(kErrFileNotFound, "Could not find file '" + name + "'.");
 }
 
 std::unique_ptr<Workspace> CreateWorkspace(WorkspaceType type) {
     if (type != WorkspaceType::ODBC && type != WorkspaceType::Jet)
-        throw Error(3001, "Invalid argument: unknown workspace type.");
+        throw Error(kErrInvalidArgument, "Invalid argument: unknown workspace type.");
     return std::make_unique<Workspace>(type);
 }
 

@@ -11,20 +11,15 @@
 #include <vector>
 
 #include "core/date.h"
+#include "core/runerror.h"
 
 namespace merivo::db {
 
-// An engine error: a number and a description the callers show or log.
-class Error : public std::runtime_error {
+// An engine error: a number of the engine's table (core/runerror.h) and a
+// description the callers show or log.
+class Error : public RunError {
 public:
-    Error(long number, const std::string& description)
-        : std::runtime_error(description), number_(number), description_(description) {}
-    long Number() const { return number_; }
-    const std::string& Description() const { return description_; }
-
-private:
-    long number_;
-    std::string description_;
+    using RunError::RunError;
 };
 
 // A field value or a bound parameter. Dates carry whole days; a time of day,

@@ -120,7 +120,7 @@ void FundDbWriter::Fail(const std::string& what) {
 }
 
 void FundDbWriter::Ensure() const {
-    if (done_) throw Error(3420, "The fund database '" + path_ + "' is already closed.");
+    if (done_) throw Error(kErrObjectClosed, "The fund database '" + path_ + "' is already closed.");
 }
 
 void FundDbWriter::Run(sqlite3_stmt* st) {

@@ -26,10 +26,6 @@
 namespace merivo::db {
 namespace {
 
-constexpr long kUnrecognizedFormat = 3343;
-constexpr long kFileNotFound = 3024;
-constexpr long kCopyFailed = 3001;
-
 // Text of the longest memo the copy keeps whole: 64,000 characters of up to
 // three UTF-8 bytes each.
 constexpr size_t kMemoBytes = 64000 * 3 + 16;
@@ -85,7 +81,7 @@ JetCopy::JetCopy() {
         std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
         db_ = nullptr;
-        throw Error(kCopyFailed, "Cannot create the in-memory copy of the database: " + msg);
+        throw Error(kErrInvalidArgument, "Cannot create the in-memory copy of the database: " + msg);
     }
     if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) Fail("BEGIN");
 }
@@ -96,7 +92,7 @@ JetCopy::~JetCopy() {
 }
 
 void JetCopy::Fail(const std::string& what) {
-    throw Error(kCopyFailed, "Cannot copy the database (" + what + "): " + sqlite3_errmsg(db_));
+    throw Error(kErrInvalidArgument, "Cannot copy the database (" + what + "): " + sqlite3_errmsg(db_));
 }
 
 void JetCopy::EndTable() {
@@ -237,7 +233,7 @@ public:
     sqlite3* Read() {
         mdb_ = mdb_open(path_.c_str(), MDB_NOFLAGS);
         if (!mdb_)
-            throw Error(kUnrecognizedFormat, "The file '" + path_ +
+            throw Error(kErrUnrecognizedFormat, "The file '" + path_ +
                                                  "' cannot be read as a Jet/ACE database: it is damaged, encrypted "
                                                  "or of a version this program does not know.");
         mdb_set_bind_size(mdb_, kMemoBytes);
@@ -254,7 +250,7 @@ public:
 
 private:
     [[noreturn]] void Damaged(const std::string& what) {
-        throw Error(kUnrecognizedFormat, "The file '" + path_ + "' is damaged: " + what + ".");
+        throw Error(kErrUnrecognizedFormat, "The file '" + path_ + "' is damaged: " + what + ".");
     }
 
     void CopyTable(MdbCatalogEntry* entry, JetCopy& copy) {
@@ -383,7 +379,7 @@ bool WriteAll(int fd, const void* data, size_t n) {
         sqlite3_int64 size = 0;
         unsigned char* bytes = sqlite3_serialize(db, "main", &size, 0);
         // A copy without tables has no pages at all and serializes to nothing.
-        if (!bytes && size > 0) throw Error(kCopyFailed, "Cannot copy the database: out of memory.");
+        if (!bytes && size > 0) throw Error(kErrInvalidArgument, "Cannot copy the database: out of memory.");
         if (!bytes) size = 0;
         const uint64_t n = static_cast<uint64_t>(size);
         const bool ok = WriteAll(out, &kDataRecord, 1) && WriteAll(out, &n, sizeof n) && WriteAll(out, bytes, n);
@@ -458,10 +454,10 @@ std::chrono::seconds Allowance(const std::string& path) {
 std::unique_ptr<Database> OpenJetFile(const std::string& path) {
     // libmdb says nothing about why it cannot open a file; find out first.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw Error(kFileNotFound, "Could not open file '" + path + "': " + std::strerror(errno) + ".");
+    if (fd < 0) throw Error(kErrFileNotFound, "Could not open file '" + path + "': " + std::strerror(errno) + ".");
     ::close(fd);
     if (SniffFile(path) != FileKind::Jet)
-        throw Error(kUnrecognizedFormat, "The file '" + path + "' is not a Jet/ACE database.");
+        throw Error(kErrUnrecognizedFormat, "The file '" + path + "' is not a Jet/ACE database.");
     return OpenJetFile(path, Allowance(path));
 }
 
@@ -477,13 +473,13 @@ std::unique_ptr<Database> OpenJetFile(const std::string& path, std::chrono::mill
     (void)converters;
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
-        throw Error(kCopyFailed, std::string("Cannot start reading the database: ") + std::strerror(errno) + ".");
+        throw Error(kErrInvalidArgument, std::string("Cannot start reading the database: ") + std::strerror(errno) + ".");
     const pid_t pid = ::fork();
     if (pid < 0) {
         const int e = errno;
         ::close(fds[0]);
         ::close(fds[1]);
-        throw Error(kCopyFailed, std::string("Cannot start reading the database: ") + std::strerror(e) + ".");
+        throw Error(kErrInvalidArgument, std::string("Cannot start reading the database: ") + std::strerror(e) + ".");
     }
     if (pid == 0) {
         ::close(fds[0]);
@@ -509,7 +505,7 @@ std::unique_ptr<Database> OpenJetFile(const std::string& path, std::chrono::mill
             uint64_t n = 0;
             if (child.Read(&n, sizeof n, deadline, late)) {
                 auto* bytes = static_cast<unsigned char*>(sqlite3_malloc64(n ? n : 1));
-                if (!bytes) throw Error(kCopyFailed, "Cannot copy the database: out of memory.");
+                if (!bytes) throw Error(kErrInvalidArgument, "Cannot copy the database: out of memory.");
                 if (!child.Read(bytes, n, deadline, late)) {
                     sqlite3_free(bytes);
                 } else {
@@ -518,7 +514,7 @@ std::unique_ptr<Database> OpenJetFile(const std::string& path, std::chrono::mill
                     if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
                         sqlite3_free(bytes);
                         sqlite3_close(db);
-                        throw Error(kCopyFailed, "Cannot copy the database: out of memory.");
+                        throw Error(kErrInvalidArgument, "Cannot copy the database: out of memory.");
                     }
                     if (n == 0) {
                         sqlite3_free(bytes);
@@ -528,15 +524,15 @@ std::unique_ptr<Database> OpenJetFile(const std::string& path, std::chrono::mill
                                             SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) != SQLITE_OK) {
                         const std::string msg = sqlite3_errmsg(db);
                         sqlite3_close(db);
-                        throw Error(kCopyFailed, "Cannot copy the database: " + msg);
+                        throw Error(kErrInvalidArgument, "Cannot copy the database: " + msg);
                     }
                     return WrapSqlite(db, path);
                 }
             }
         }
     }
-    if (late) throw Error(kUnrecognizedFormat, damaged + "reading it did not come to an end.");
-    throw Error(kUnrecognizedFormat, damaged + "the reader stopped on it.");
+    if (late) throw Error(kErrUnrecognizedFormat, damaged + "reading it did not come to an end.");
+    throw Error(kErrUnrecognizedFormat, damaged + "the reader stopped on it.");
 }
 
 }  // namespace merivo::db

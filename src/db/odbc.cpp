@@ -19,11 +19,6 @@
 namespace merivo::db {
 namespace {
 
-// The old engine's number for "ODBC--call failed".
-constexpr long kOdbcCallFailed = 3146;
-constexpr long kObjectClosed = 3420;
-constexpr long kTooFewParameters = 3061;
-constexpr long kInvalidOperation = 3219;
 constexpr size_t kMaxCachedStatements = 32;
 
 bool Ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
@@ -52,7 +47,7 @@ std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
 
 [[noreturn]] void Fail(SQLSMALLINT type, SQLHANDLE handle, const std::string& what) {
     std::string d = handle ? Diagnostics(type, handle) : std::string();
-    throw Error(kOdbcCallFailed, d.empty() ? "ODBC--call failed: " + what + " gave no description." : d);
+    throw Error(kErrOdbcCallFailed, d.empty() ? "ODBC--call failed: " + what + " gave no description." : d);
 }
 
 void Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const char* what) {
@@ -102,7 +97,7 @@ public:
     ~OdbcDatabase() override { Release(); }
 
     std::unique_ptr<Recordset> OpenRecordset(const std::string& sql, const std::vector<Value>& params) override {
-        if (!dbc_) throw Error(kObjectClosed, "Object invalid or no longer set.");
+        if (!dbc_) throw Error(kErrObjectClosed, "Object invalid or no longer set.");
         Statement& st = Prepare(sql);
         struct CloseCursor {
             SQLHSTMT h;
@@ -113,7 +108,7 @@ public:
         } closer{st.handle};
 
         if (st.params >= 0 && st.params != static_cast<int>(params.size()))
-            throw Error(kTooFewParameters, "Wrong number of parameters. Expected " + std::to_string(st.params) +
+            throw Error(kErrTooFewParameters, "Wrong number of parameters. Expected " + std::to_string(st.params) +
                                                ", given " + std::to_string(params.size()) + ".");
         std::vector<Bound> bound(params.size());
         for (size_t i = 0; i < params.size(); ++i) Bind(st.handle, static_cast<SQLUSMALLINT>(i + 1), params[i], bound[i]);
@@ -236,9 +231,9 @@ private:
     Statement& Prepare(const std::string& sql) {
         if (auto it = cache_.find(sql); it != cache_.end()) return it->second;
         if (!StartsWithSelect(sql))
-            throw Error(kInvalidOperation, "Invalid operation: only a query that returns rows can be opened.");
+            throw Error(kErrInvalidOperation, "Invalid operation: only a query that returns rows can be opened.");
         if (MoreThanOneStatement(sql))
-            throw Error(kInvalidOperation, "Only one SQL statement may be run at a time.");
+            throw Error(kErrInvalidOperation, "Only one SQL statement may be run at a time.");
         if (cache_.size() >= kMaxCachedStatements) {
             for (auto& [s, old] : cache_) SQLFreeHandle(SQL_HANDLE_STMT, old.handle);
             cache_.clear();
@@ -251,12 +246,12 @@ private:
         if (!Ok(rc)) {
             std::string d = Diagnostics(SQL_HANDLE_STMT, st.handle);
             SQLFreeHandle(SQL_HANDLE_STMT, st.handle);
-            throw Error(kOdbcCallFailed, d.empty() ? "ODBC--call failed: SQLPrepare gave no description." : d);
+            throw Error(kErrOdbcCallFailed, d.empty() ? "ODBC--call failed: SQLPrepare gave no description." : d);
         }
         SQLSMALLINT cols = 0;
         if (Ok(SQLNumResultCols(st.handle, &cols)) && cols == 0) {
             SQLFreeHandle(SQL_HANDLE_STMT, st.handle);
-            throw Error(kInvalidOperation, "Invalid operation: only a query that returns rows can be opened.");
+            throw Error(kErrInvalidOperation, "Invalid operation: only a query that returns rows can be opened.");
         }
         SQLSMALLINT n = 0;
         if (Ok(SQLNumParams(st.handle, &n))) st.params = n;

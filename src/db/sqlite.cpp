@@ -12,8 +12,6 @@
 namespace merivo::db {
 namespace {
 
-constexpr long kObjectClosed = 3420;
-constexpr long kTooFewParameters = 3061;
 constexpr size_t kMaxCachedStatements = 64;
 
 [[noreturn]] void Fail(sqlite3* db) {
@@ -50,7 +48,7 @@ public:
     ~SqliteDatabase() override { Close(); }
 
     std::unique_ptr<Recordset> OpenRecordset(const std::string& sql, const std::vector<Value>& params) override {
-        if (!db_) throw Error(kObjectClosed, "Object invalid or no longer set.");
+        if (!db_) throw Error(kErrObjectClosed, "Object invalid or no longer set.");
         sqlite3_stmt* st = Prepare(sql);
         // Leave the cached statement clean whatever happens below.
         struct Reset {
@@ -60,7 +58,7 @@ public:
 
         const int expected = sqlite3_bind_parameter_count(st);
         if (expected != static_cast<int>(params.size()))
-            throw Error(kTooFewParameters, "Wrong number of parameters. Expected " + std::to_string(expected) +
+            throw Error(kErrTooFewParameters, "Wrong number of parameters. Expected " + std::to_string(expected) +
                                                ", given " + std::to_string(params.size()) + ".");
         for (int i = 0; i < expected; ++i) Bind(st, i + 1, params[static_cast<size_t>(i)]);
 
@@ -154,7 +152,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Database> WrapSqlite(sqlite3* handle, std::string connectText) {
-    if (!handle) throw Error(kObjectClosed, "Object invalid or no longer set.");
+    if (!handle) throw Error(kErrObjectClosed, "Object invalid or no longer set.");
     return std::make_unique<SqliteDatabase>(handle, std::move(connectText));
 }
 

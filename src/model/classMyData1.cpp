@@ -24,14 +24,14 @@ constexpr const char* kFundsSql =
 int16_t RowCount(const db::Recordset& rs) {
     long n = rs.RecordCount();
     if (n > std::numeric_limits<int16_t>::max())
-        throw db::Error(6, "Overflow: the query gave " + std::to_string(n) + " rows, more than 32767.");
+        throw db::Error(kErrOverflow, "Overflow: the query gave " + std::to_string(n) + " rows, more than 32767.");
     return static_cast<int16_t>(n);
 }
 
 int32_t Key(const db::Value& v) {
     int64_t k = db::AsInt(v);
     if (k < std::numeric_limits<int32_t>::min() || k > std::numeric_limits<int32_t>::max())
-        throw db::Error(6, "Overflow: the key " + std::to_string(k) + " does not fit 32 bits.");
+        throw db::Error(kErrOverflow, "Overflow: the key " + std::to_string(k) + " does not fit 32 bits.");
     return static_cast<int32_t>(k);
 }
 

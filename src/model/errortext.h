@@ -4,13 +4,13 @@
 #include <exception>
 #include <string>
 
-#include "db/engine.h"
+#include "core/runerror.h"
 
 namespace merivo {
 
 inline std::string ErrorDescription(const std::exception& e) {
-    const auto* de = dynamic_cast<const db::Error*>(&e);
-    return de ? de->Description() : std::string(e.what());
+    const auto* re = dynamic_cast<const RunError*>(&e);
+    return re ? re->Description() : std::string(e.what());
 }
 
 }  // namespace merivo

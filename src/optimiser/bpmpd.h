@@ -15,6 +15,11 @@ void bpmpd(int32_t* m, int32_t* n, int32_t* nz, int32_t* qn, int32_t* qnz,
            double* primal, double* dual, int32_t* status,
            double* big, int32_t* code, double* opt, int32_t* memsiz);
 
+// The function type of the call, for whatever stands in front of it.
+using BpmpdFunction = void(int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, double*, int32_t*,
+                           int32_t*, double*, double*, double*, double*, double*, double*, double*, int32_t*,
+                           double*, int32_t*, double*, int32_t*);
+
 // Return codes besides 2 (optimal): 1 gave up, 3 infeasible, 4 unbounded,
 // -1 malformed call.
 //

@@ -3,12 +3,12 @@
 #include "optimiser/problem.h"
 
 #include <cmath>
-#include <stdexcept>
 
 #include "core/host.h"
-#include "optimiser/bpmpd.h"
+#include "core/runerror.h"
 #include "optimiser/problem_internal.h"
 
+using merivo::problem_detail::kBudgetRowName;
 using merivo::problem_detail::kReturnRowName;
 
 namespace merivo {
@@ -43,6 +43,15 @@ bool Problem::IsVoidRestriction(const Restriccio& row) {
     for (double c : row.coef)
         if (c != 0.0) return false;
     return row.min <= 0.0 && 0.0 <= row.max;
+}
+
+Restriccio Problem::BudgetRow(int16_t n) {
+    Restriccio row;
+    row.nom = kBudgetRowName;
+    row.min = row.max = 1.0;
+    row.coef.assign(static_cast<size_t>(n > 0 ? n : 0), 1.0);
+    row.role = RowRole::Budget;
+    return row;
 }
 
 double Problem::get_rendesp(int i) const { return InRange(i, nfons, rendesp.size()) ? rendesp[i - 1] : 0.0; }
@@ -188,7 +197,7 @@ bool Problem::CallSolver(const std::vector<Restriccio>& rows, int mrows, bool qu
     int32_t mArg = m, nArg = n;
 
     try {
-        bpmpd(&mArg, &nArg, &nz, &qn, &qnz, a.acolcnt.data(), a.acolidx.data(), a.acolnzs.data(),
+        solver(&mArg, &nArg, &nz, &qn, &qnz, a.acolcnt.data(), a.acolidx.data(), a.acolnzs.data(),
               a.qcolcnt.data(), a.qcolidx.data(), a.qcolnzs.data(), a.rhs.data(), a.obj.data(), a.lbound.data(),
               a.ubound.data(), a.primal.data(), a.dual.data(), a.status.data(), &big, &code, &opt, &memsiz);
     } catch (const std::bad_alloc&) {
@@ -200,9 +209,11 @@ bool Problem::CallSolver(const std::vector<Restriccio>& rows, int mrows, bool qu
     objective = opt;
     if (quadratic) objective /= factor;
     if (mode == 1) objective = -objective;
-    if (!std::isfinite(objective)) objective = 0;  // meaningless on failure; never NaN
+    // An optimal code with no usable objective is no solution either.
+    const bool finite = std::isfinite(objective);
+    if (!finite) objective = 0;  // meaningless on failure; never NaN
 
-    if (code != 2) return false;
+    if (code != 2 || !finite) return false;
     for (size_t i = 0; i < nn; ++i)
         if (!std::isfinite(a.primal[i])) return false;
     if (weights.size() < nn) weights.resize(nn, 0.0);
@@ -268,7 +279,7 @@ bool Problem::CheckRestrictions() {
 int Problem::FindReturnRow() const {
     const int m = nrests < static_cast<int>(rests.size()) ? nrests : static_cast<int>(rests.size());
     for (int j = 0; j < m; ++j)
-        if (rests[static_cast<size_t>(j)].nom == kReturnRowName) return j + 1;
+        if (rests[static_cast<size_t>(j)].role == RowRole::Return) return j + 1;
     return 0;
 }
 
@@ -281,6 +292,7 @@ void Problem::AddReturnRestriction() {
     }
     Restriccio row;
     row.nom = kReturnRowName;
+    row.role = RowRole::Return;
     row.min = row.max = target;
     row.coef.assign(static_cast<size_t>(nfons > 0 ? nfons : 0), 0.0);
     for (size_t i = 0; i < row.coef.size() && i < rendesp.size(); ++i) row.coef[i] = rendesp[i];
@@ -307,7 +319,7 @@ void Problem::RemoveReturnRestriction() {
 
 namespace {
 double PeriodsPerYear(double lag) {
-    if (lag == 0) throw std::domain_error("Division by zero");
+    if (lag == 0) throw DivisionByZero();
     return kTradingDays / lag;
 }
 }  // namespace
@@ -316,7 +328,7 @@ double Problem::AnnualReturn(double r) const { return PeriodsPerYear(lag) * r * 
 
 double Problem::AnnualRisk(double v) const {
     const double p = PeriodsPerYear(lag);
-    if (p < 0) throw std::domain_error("Invalid procedure call or argument");
+    if (p < 0) throw InvalidCall();  // the square root of a negative number of periods
     // A variance from a covariance matrix is never negative; a tiny negative
     // figure is rounding and means no risk.
     if (v < 0) v = 0;

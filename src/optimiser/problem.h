@@ -7,10 +7,12 @@
 // Vectors are 1-based in meaning: element 0 of pessos is fund 1. covar is
 // nfons x nfons, row-major, and stores the covariance multiplied by factor.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/records.h"
+#include "optimiser/bpmpd.h"
 
 namespace merivo {
 
@@ -47,6 +49,10 @@ public:
     int16_t nR2 = 0;
     std::vector<Cartera> punts;     // points 0 ... npunts
 
+    // The solver behind the LP and QP assembly, with the library's call
+    // contract; tests put a fault injector in front of it.
+    std::function<BpmpdFunction> solver = bpmpd;
+
     double& cov(int i, int j) { return covar[static_cast<size_t>(i - 1) * nfons + (j - 1)]; }       // 1-based
     double cov(int i, int j) const { return covar[static_cast<size_t>(i - 1) * nfons + (j - 1)]; }
 
@@ -55,6 +61,8 @@ public:
 
     // Constraint model.
     static bool IsVoidRestriction(const Restriccio& row);
+    // The budget row over n funds: every weight once, summing to 1.
+    static Restriccio BudgetRow(int16_t n);
 
     // Accessors: 1-based, out-of-range reads give the documented defaults and
     // out-of-range writes do nothing.

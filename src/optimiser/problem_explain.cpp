@@ -14,8 +14,7 @@
 namespace merivo {
 
 namespace {
-using problem_detail::kBudgetRowName;
-using problem_detail::kReturnRowName;
+using problem_detail::kReturnRowShownAs;
 
 constexpr size_t kMaxFundLines = 10;
 
@@ -53,6 +52,8 @@ void BudgetRange(const std::vector<double>& a, const std::vector<double>& lo, co
     vmax = fill(order.begin(), order.end());
     vmin = fill(order.rbegin(), order.rend());
 }
+
+std::string ShownName(const Restriccio& r) { return r.role == RowRole::Return ? kReturnRowShownAs : r.nom; }
 
 std::string JoinNames(const std::vector<std::string>& names) {
     std::string s;
@@ -101,7 +102,7 @@ std::string Problem::ExplainInfeasibility() const {
     double b = 1;
     for (int j = 1; j <= m && !budget; ++j) {
         const Restriccio& r = rests[static_cast<size_t>(j - 1)];
-        if (r.nom != kBudgetRowName || r.min != r.max || r.coef.size() < nn) continue;
+        if (r.role != RowRole::Budget || r.min != r.max || r.coef.size() < nn) continue;
         if (std::all_of(r.coef.begin(), r.coef.begin() + n, [](double c) { return c == 1.0; })) {
             budget = j;
             b = r.min;
@@ -126,7 +127,7 @@ std::string Problem::ExplainInfeasibility() const {
     for (int j = 1; j <= m; ++j) {
         if (j == budget) continue;
         const Restriccio& r = rests[static_cast<size_t>(j - 1)];
-        const std::string name = r.nom == kReturnRowName ? "rendibilitat de la cartera" : r.nom;
+        const std::string name = ShownName(r);
         if (r.min > r.max && !Close(r.min, r.max)) {
             lines.push_back("la restricció " + Quoted(name) + " té el mínim (" + Pct(r.min) +
                             ") per sobre del màxim (" + Pct(r.max) + ")");
@@ -175,10 +176,7 @@ std::string Problem::ExplainInfeasibility() const {
                     ++k;
             }
             std::vector<std::string> names;
-            for (int j : group) {
-                const std::string& nom = rests[static_cast<size_t>(j - 1)].nom;
-                names.push_back(nom == kReturnRowName ? "rendibilitat de la cartera" : nom);
-            }
+            for (int j : group) names.push_back(ShownName(rests[static_cast<size_t>(j - 1)]));
             if (names.size() == 1)
                 lines.push_back("la restricció " + JoinNames(names) + " no es pot complir amb els límits de pes dels fons");
             else if (names.size() > 1)

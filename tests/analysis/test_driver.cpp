@@ -190,11 +190,15 @@ TEST_F(DriverTest, ProblemLoadFailureIsAnInitLine) {
     s.LoadProblem(*d);
     EXPECT_EQ(Errors(s), std::vector<std::string>{"init error: Subscript out of range9"});
 
+    // Through the driver: the half-built rows are not checked, so no
+    // feasibility box follows the line.
     auto e = Valid();
     e->lag = 40000;  // more price days than a series can count
     classMyData2 t;
-    t.LoadProblem(*e);
+    EXPECT_FALSE(t.GlobalSolver(*e));
     EXPECT_EQ(Errors(t), std::vector<std::string>{"init error: Overflow6"});
+    EXPECT_TRUE(host_.messages.empty());
+    EXPECT_EQ(host_.LastStatus(), "Incorrect data. No Solved!");
 }
 
 TEST_F(DriverTest, TheHundredthLineSaysTooManyErrors) {
@@ -345,20 +349,25 @@ TEST_F(DriverTest, ReleaseAskedDuringASolveWaitsForItsEnd) {
 }
 
 TEST_F(DriverTest, RunTimeErrorsEndInTheUnexpectedErrorBox) {
+    // Each number comes from the one table, wherever the error is raised; the
+    // solve then reads as failed everywhere, not as a solution.
+    const double inf = std::numeric_limits<double>::infinity();
     struct Case {
-        int32_t suavitzat;
+        const char* name;
+        std::function<void(classMyData1&)> change;
         const char* description;
         long number;
     } cases[] = {
-        {1, "Overflow", 6},           // linear weights of an infinite coefficient
-        {0, "Division by zero", 11},  // exponential: alpha 0, weights summing to 0
+        {"linear weights of an infinite coefficient", [&](classMyData1& d) { d.lambda = inf; }, "Overflow", 6},
+        {"exponential weights summing to 0",
+         [&](classMyData1& d) { d.suavitzat = 0; d.lambda = inf; }, "Division by zero", 11},
+        {"annual figures of a lag of 0", [](classMyData1& d) { d.lag = 0; }, "Division by zero", 11},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.description);
+        SCOPED_TRACE(c.name);
         host_.messages.clear();
         auto d = Valid();
-        d->suavitzat = c.suavitzat;
-        d->lambda = std::numeric_limits<double>::infinity();
+        c.change(*d);
         classMyData2 s;
         int shows = 0;
         s.onShow = [&shows](classMyData2&) { ++shows; };
@@ -370,6 +379,10 @@ TEST_F(DriverTest, RunTimeErrorsEndInTheUnexpectedErrorBox) {
         EXPECT_EQ(m.buttons, Buttons::OK);
         EXPECT_EQ(m.text, std::string("Posa't en contacte amb el desenvolupador! \r\n\r\nDescripció: ") +
                               c.description + "\r\nNumErr: " + std::to_string(c.number));
+        EXPECT_EQ(Errors(s), std::vector<std::string>{std::string("Error greu en Solver - Descripció: ") +
+                                                      c.description + " - NumErr: " + std::to_string(c.number)});
+        EXPECT_EQ(host_.LastStatus(), "No Solved!");
+        EXPECT_EQ(s.info, "");
         EXPECT_EQ(shows, 0);
         for (double r : s.rendesp) EXPECT_TRUE(std::isfinite(r));
         EXPECT_FALSE(s.Solving());

@@ -6,7 +6,7 @@
 
 #include "analysis/classMyData2.h"
 #include "analysis/modsuavitzat.h"
-#include "analysis/runerror.h"
+#include "core/runerror.h"
 
 namespace merivo {
 namespace {

@@ -53,13 +53,56 @@ inline void Load(Problem& p, const Spec& s) {
     p.pessos.assign(n, 0.0);
     p.rests = s.rows;
     p.nR2 = static_cast<int16_t>(s.rows.size());
-    p.rests.push_back(Row("suma de pessos igual a 1", std::vector<double>(n, 1.0), 1.0, 1.0));
+    p.rests.push_back(Problem::BudgetRow(static_cast<int16_t>(n)));
     p.nrests = static_cast<int16_t>(p.rests.size());
     p.punts.clear();
     p.errors.clear();
     p.nerrors = 0;
     p.info = "trobada solució óptima!";
 }
+
+// Both ends of the frontier of s, as FindExtremes gives them (per period);
+// false when it failed.
+inline bool Extremes(const Spec& s, Cartera& vmin, Cartera& emax) {
+    Problem probe;
+    Load(probe, s);
+    bool ok = false;
+    probe.FindExtremes(vmin, emax, ok);
+    return ok && probe.nerrors == 0;
+}
+
+// A fault injector in front of the real solver: every call is solved, then
+// the answer of the call numbered `at` (from 1) is spoiled as `kind` says.
+struct Fault {
+    enum Kind { None, Code, NanObjective, NanWeight } kind = None;
+    int at = 0;
+    int code = 3;  // the return code a Code fault answers
+};
+
+class FaultySolver {
+public:
+    explicit FaultySolver(Fault f, int* calls = nullptr) : f_(f), calls_(calls) {}
+    void operator()(int32_t* m, int32_t* n, int32_t* nz, int32_t* qn, int32_t* qnz, int32_t* acolcnt,
+                    int32_t* acolidx, double* acolnzs, int32_t* qcolcnt, int32_t* qcolidx, double* qcolnzs,
+                    double* rhs, double* obj, double* lbound, double* ubound, double* primal, double* dual,
+                    int32_t* status, double* big, int32_t* code, double* opt, int32_t* memsiz) {
+        bpmpd(m, n, nz, qn, qnz, acolcnt, acolidx, acolnzs, qcolcnt, qcolidx, qcolnzs, rhs, obj, lbound, ubound,
+              primal, dual, status, big, code, opt, memsiz);
+        const int call = calls_ ? ++*calls_ : ++own_;
+        if (call != f_.at) return;
+        switch (f_.kind) {
+            case Fault::Code: *code = f_.code; break;
+            case Fault::NanObjective: *opt = std::nan(""); break;
+            case Fault::NanWeight: primal[0] = std::nan(""); break;
+            case Fault::None: break;
+        }
+    }
+
+private:
+    Fault f_;
+    int* calls_;
+    int own_ = 0;
+};
 
 inline std::vector<std::vector<double>> Diagonal(const std::vector<double>& var) {
     std::vector<std::vector<double>> c(var.size(), std::vector<double>(var.size(), 0.0));

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/regional.h"
+#include "core/runerror.h"
 #include "optimiser/problem.h"
 #include "problem_fixture.h"
 #include "support/recording_host.h"
@@ -151,9 +152,32 @@ TEST(Conversions, TwoHundredSixtyTradingDays) {
     }
     // Rounding can leave a variance a hair below zero: that is no risk, not NaN.
     EXPECT_EQ(p.AnnualRisk(-1e-20), 0.0);
-    p.lag = 0;
-    EXPECT_THROW(p.AnnualReturn(1), std::domain_error);
-    EXPECT_THROW(p.RiskToVariance(1), std::domain_error);
+}
+
+TEST(Conversions, ALagWithoutPeriodsRaisesTheEnginesNumbers) {
+    struct Case {
+        double lag;
+        double (Problem::*convert)(double) const;
+        long number;
+        const char* description;
+    } cases[] = {
+        {0, &Problem::AnnualReturn, 11, "Division by zero"},
+        {0, &Problem::AnnualRisk, 11, "Division by zero"},
+        {0, &Problem::ReturnToPeriod, 11, "Division by zero"},
+        {0, &Problem::RiskToVariance, 11, "Division by zero"},
+        {-5, &Problem::AnnualRisk, 5, "Invalid procedure call or argument"},
+    };
+    for (const auto& c : cases) {
+        Problem p;
+        p.lag = c.lag;
+        try {
+            (p.*c.convert)(1);
+            ADD_FAILURE() << c.description << " not raised";
+        } catch (const RunError& e) {
+            EXPECT_EQ(e.Number(), c.number);
+            EXPECT_EQ(e.Description(), c.description);
+        }
+    }
 }
 
 TEST(Portfolio, ReturnAndVarianceOfAWeightVector) {
@@ -210,6 +234,42 @@ TEST(ReturnRow, AddSetRemove) {
         EXPECT_EQ(p.rests[j].nom, before[j].nom);
         EXPECT_EQ(p.rests[j].min, before[j].min);
         EXPECT_EQ(p.rests[j].coef, before[j].coef);
+    }
+}
+
+TEST(ReturnRow, AUsersRowUnderItsNameIsTheUsers) {
+    // "Fund 1 at least 50 %", named as the return row is: every problem type
+    // keeps it and its limits; only the row the search adds is the return row.
+    struct Case {
+        const char* what;
+        bool (Problem::*run)();
+    } cases[] = {{"minimum risk", &Problem::MinRisk},
+                 {"maximum return", &Problem::MaxReturn},
+                 {"fixed return", &Problem::MinRiskFixedReturn},
+                 {"fixed risk", &Problem::MaxReturnFixedRisk},
+                 {"optimal point", &Problem::OptimalPoint}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::RecordingHost host;
+        Spec s = ThreeFunds();
+        s.rows = {Row(kReturnRow, {1, 0, 0}, 0.5, 1)};
+        Cartera vmin, emax;
+        ASSERT_TRUE(test::Extremes(s, vmin, emax));
+        Problem p;
+        test::Load(p, s);
+        // Targets half-way along the frontier, so the searches run.
+        p.rvalue = c.run == &Problem::MaxReturnFixedRisk ? p.AnnualRisk((vmin.risc + emax.risc) / 2)
+                                                         : p.AnnualReturn((vmin.rend + emax.rend) / 2);
+        p.npunts = 5;
+        EXPECT_TRUE((p.*c.run)());
+        EXPECT_EQ(p.nerrors, 0) << p.get_errors(1);
+        ASSERT_EQ(p.nrests, 2);
+        EXPECT_EQ(p.rests[0].nom, kReturnRow);
+        EXPECT_EQ(p.rests[0].min, 0.5);
+        EXPECT_EQ(p.rests[0].max, 1);
+        EXPECT_EQ(p.rests[0].coef, (std::vector<double>{1, 0, 0}));
+        EXPECT_EQ(p.rests[1].role, RowRole::Budget);
+        EXPECT_GE(p.pessos[0], 0.5 - 1e-9);
     }
 }
 
@@ -341,6 +401,16 @@ TEST(CheckRestrictions, RefusesImpossibleSetsAndSaysWhy) {
          },
          false,
          "les restriccions \"A\" i \"B\" no es poden complir alhora amb els límits de pes dels fons"},
+        {"a user's row under the budget row's name",
+         [](Spec& s) { s.rows = {Row("suma de pessos igual a 1", {1, 1, 1}, 0.5, 0.5)}; },
+         false,
+         "la restricció \"suma de pessos igual a 1\" només pot valer entre 100.0 % i 100.0 % amb els límits de pes "
+         "dels fons, fora del seu interval de 50.0 % a 50.0 %"},
+        {"a user's row under the return row's name",
+         [](Spec& s) { s.rows = {Row(kReturnRow, {1, 0, 0}, 0.6, 0.4)}; },
+         false,
+         "la restricció \"restriccio sobre la rendibilitat de la cartera\" té el mínim (60.0 %) per sobre del màxim "
+         "(40.0 %)"},
     };
     for (const auto& c : cases) {
         test::RecordingHost host;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "optimiser/bpmpd.h"
 #include "optimiser/problem.h"
@@ -195,13 +196,8 @@ TEST(FixedRisk, FlatFrontierEndsTheBisectionAfterThreeSteps) {
     Spec s;
     s.rendesp = {0, 0, 0};
     s.cov = Diagonal({1e-4, 4e-4, 9e-4});
-    Problem probe;
-    test::Load(probe, s);
     Cartera vmin, emax;
-    bool ok = false;
-    probe.FindExtremes(vmin, emax, ok);
-    ASSERT_TRUE(ok);
-    ASSERT_EQ(probe.nerrors, 0) << probe.get_errors(1);
+    ASSERT_TRUE(test::Extremes(s, vmin, emax));
     ASSERT_GT(emax.risc, vmin.risc * 1.01) << "the test needs the maximum-return end above the minimum risk";
 
     Problem p;
@@ -221,12 +217,8 @@ Spec TiedTop(Cartera& emax) {
     Spec s;
     s.rendesp = {-0.001, 0, 0};
     s.cov = Diagonal({1e-4, 1e-4, 4e-4});
-    Problem probe;
-    test::Load(probe, s);
     Cartera vmin;
-    bool ok = false;
-    probe.FindExtremes(vmin, emax, ok);
-    EXPECT_TRUE(ok);
+    EXPECT_TRUE(test::Extremes(s, vmin, emax));
     return s;
 }
 
@@ -457,6 +449,126 @@ TEST(ProblemTypes, AnImpossibleSetLogsEachTypesMessages) {
         EXPECT_EQ(p.risc, 0.0);
         EXPECT_EQ(p.pessos, std::vector<double>(2, 0.0));
         EXPECT_TRUE(std::isfinite(p.rend) && std::isfinite(p.risc));
+    }
+}
+
+// Every failure path of the problem types, through a fault injector in front
+// of the real solver: which call fails and how, what is logged and answered,
+// and what the failure leaves behind. Calls 1 and 2 are the two extremes.
+TEST(ProblemTypes, FailedSolvesTakeTheirOwnPaths) {
+    const std::string kBisection = "error QP al resoldre el problema maxima rendibilitat fixat el risc (biseccio)";
+    const std::string kSecant = "error QP al resoldre el problema maxima rendibilitat fixat el risc (secant)";
+    auto twoFunds = [](Problem& p) { test::Load(p, TwoFunds()); };
+    auto fixedReturn = [](Problem& p) {
+        test::Load(p, TwoFunds());
+        p.rvalue = ExactAnnualReturn(p, 0.0015);
+    };
+    auto fixedRisk = [](Problem& p) {
+        test::Load(p, TwoFunds());
+        p.rvalue = p.AnnualRisk(TwoFundVariance(0.00153));  // no bisection point hits it
+    };
+    auto points = [](Problem& p) {
+        test::Load(p, TwoFunds());
+        p.npunts = 5;
+        p.tint = 1000;  // the ratio rises to the last point
+    };
+    // The bisection of the tied top runs its 100 steps (calls 3 ... 102).
+    auto tiedTop = [](Problem& p) {
+        Cartera emax;
+        test::Load(p, TiedTop(emax));
+        p.rvalue = p.AnnualRisk((0.8e-4 + emax.risc) / 2);
+    };
+    auto untouched = [](const Problem& p) {
+        EXPECT_EQ(p.rend, 0.0);
+        EXPECT_EQ(p.risc, 0.0);
+        EXPECT_EQ(p.pessos, std::vector<double>(p.pessos.size(), 0.0));
+    };
+    auto pointThreeAtZero = [](const Problem& p) {
+        ASSERT_EQ(p.punts.size(), 6u);
+        EXPECT_EQ(p.punts[3].rend, 0.0);
+        EXPECT_EQ(p.punts[3].risc, 0.0);
+        EXPECT_EQ(p.punts[3].pessos, std::vector<double>(2, 0.0));
+        for (int i : {1, 2, 4, 5}) EXPECT_GT(p.punts[static_cast<size_t>(i)].risc, 0.0) << i;
+        EXPECT_EQ(p.nrests, 1);
+    };
+    const int kLastCall = -1;  // the last call of a run without faults
+    struct Case {
+        const char* what;
+        std::function<void(Problem&)> setup;
+        bool (Problem::*run)();
+        test::Fault fault;
+        bool answer;
+        std::vector<std::string> lines;
+        std::function<void(const Problem&)> check;
+    } cases[] = {
+        {"minimum risk, solver fails", twoFunds, &Problem::MinRisk, {test::Fault::Code, 1}, true,
+         {"error QP al resoldre problema minim risc"}, untouched},
+        {"minimum risk, optimal without an objective", twoFunds, &Problem::MinRisk, {test::Fault::NanObjective, 1},
+         true, {"error QP al resoldre problema minim risc"}, untouched},
+        {"minimum risk, a weight not a number", twoFunds, &Problem::MinRisk, {test::Fault::NanWeight, 1}, true,
+         {"error QP al resoldre problema minim risc"}, untouched},
+        {"maximum return, optimal without an objective", twoFunds, &Problem::MaxReturn,
+         {test::Fault::NanObjective, 1}, true, {"error PL al resoldre problema maxima rendibilitat"}, untouched},
+        {"fixed return, the pinned solve fails", fixedReturn, &Problem::MinRiskFixedReturn, {test::Fault::Code, 3},
+         true, {"error QP al resoldre problema minim risc fixada la rendibilitat"},
+         [&](const Problem& p) {
+             untouched(p);
+             EXPECT_EQ(p.nrests, 1);  // the return row removed all the same
+         }},
+        {"fixed return, optimal without an objective", fixedReturn, &Problem::MinRiskFixedReturn,
+         {test::Fault::NanObjective, 3}, true, {"error QP al resoldre problema minim risc fixada la rendibilitat"},
+         untouched},
+        {"fixed risk, the first bisection step fails", fixedRisk, &Problem::MaxReturnFixedRisk,
+         {test::Fault::Code, 3}, false, {kBisection},
+         [&](const Problem& p) {
+             untouched(p);
+             EXPECT_EQ(p.nrests, 2);  // the return row stays for the driver's trim
+         }},
+        {"fixed risk, the last secant step fails", fixedRisk, &Problem::MaxReturnFixedRisk,
+         {test::Fault::Code, kLastCall}, false, {kSecant}, untouched},
+        {"fixed risk, step 100 of the bisection fails", tiedTop, &Problem::MaxReturnFixedRisk,
+         {test::Fault::Code, 102}, false, {kBisection}, untouched},
+        {"fixed risk, the step after the 100th is the secant's", tiedTop, &Problem::MaxReturnFixedRisk,
+         {test::Fault::Code, 103}, false, {kSecant}, untouched},
+        {"frontier, a point fails", points, &Problem::EfficientFrontier, {test::Fault::Code, 5}, true, {},
+         pointThreeAtZero},
+        {"frontier, a point optimal without an objective", points, &Problem::EfficientFrontier,
+         {test::Fault::NanObjective, 5}, true, {}, pointThreeAtZero},
+        {"optimal point, a frontier point fails", points, &Problem::OptimalPoint, {test::Fault::Code, 4}, false,
+         {"error QP al resoldre el problema well point"},
+         [](const Problem& p) {
+             // The provisional answer: the maximum-return portfolio.
+             EXPECT_LT(MaxDiff(p.pessos, {0, 1}), 1e-9);
+             EXPECT_NEAR(p.rend, p.AnnualReturn(0.002), 1e-9);
+             EXPECT_NEAR(p.risc, p.AnnualRisk(4e-4), 1e-9);
+             EXPECT_TRUE(p.punts.empty());
+             EXPECT_EQ(p.nrests, 1);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::RecordingHost host;
+        test::Fault fault = c.fault;
+        if (fault.at == kLastCall) {
+            Problem clean;
+            c.setup(clean);
+            int calls = 0;
+            clean.solver = test::FaultySolver({}, &calls);
+            ASSERT_TRUE((clean.*c.run)());
+            ASSERT_EQ(clean.nerrors, 0);
+            fault.at = calls;
+        }
+        Problem p;
+        c.setup(p);
+        int calls = 0;
+        p.solver = test::FaultySolver(fault, &calls);
+        EXPECT_EQ((p.*c.run)(), c.answer);
+        EXPECT_EQ(p.errors, c.lines);
+        if (c.run == &Problem::EfficientFrontier)
+            EXPECT_EQ(calls, 7);  // the trace goes on past a failed point
+        else
+            EXPECT_EQ(calls, fault.at);  // a failure ends the routine at once
+        c.check(p);
     }
 }
 

@@ -9,8 +9,12 @@
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
+#include "core/host.h"
+#include "model/classMyData1.h"
+#include "model/pimfile.h"
 #include "support/json_lite.h"
 
 using merivo::test::Json;
@@ -184,4 +188,33 @@ TEST(BatchSolver, ExitCodes) {
     SolveRun notSolved = Solve(OnSample("--set nreturns=5000"));
     EXPECT_FALSE(notSolved.out.empty());  // the error list
     fs::remove(bad);
+}
+
+TEST(BatchSolver, ALagOfZeroIsAnErrorNotASolution) {
+    // A document whose lag is 0 (the parameter page refuses it; a file need not).
+    std::ifstream in(kDoc, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    merivo::classMyData1 d{merivo::classMyData1::NoBind{}};
+    ASSERT_EQ(merivo::ReadPIMText(d, bytes), merivo::kYes);
+    d.lag = 0;
+    d.tproblem = 3;
+    fs::path doc = fs::temp_directory_path() / ("merivo-lag0-" + std::to_string(getpid()) + ".PIM");
+    std::ofstream(doc, std::ios::binary) << merivo::FormatPIM(d);
+
+    SolveRun json = Solve("--json --db " + kDb + " " + doc.string());
+    EXPECT_EQ(json.code, 1);
+    Json j = Json::Parse(json.out);
+    EXPECT_FALSE(j["solved"].boolean());
+    EXPECT_EQ(j["status"].str(), "No Solved!");
+    EXPECT_EQ(j["info"].str(), "");
+    ASSERT_EQ(j["errors"].size(), 1u);
+    EXPECT_EQ(j["errors"][0].str(), "Error greu en Solver - Descripció: Division by zero - NumErr: 11");
+    ASSERT_EQ(j["messages"].size(), 1u);
+    EXPECT_EQ(j["messages"][0]["caption"].str(), "Error greu en Solver");
+
+    SolveRun text = Solve("--db " + kDb + " " + doc.string());
+    EXPECT_EQ(text.code, 1);
+    EXPECT_EQ(text.out.find("trobada"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("Division by zero"), std::string::npos) << text.out;
+    fs::remove(doc);
 }

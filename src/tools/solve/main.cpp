@@ -13,7 +13,9 @@
 #include "analysis/classMyData2.h"
 #include "core/appdir.h"
 #include "core/strings.h"
+#include "core/runerror.h"
 #include "model/classMyData1.h"
+#include "model/errortext.h"
 #include "model/paramchecks.h"
 #include "model/pimfile.h"
 #include "reporting/report.h"
@@ -182,6 +184,15 @@ std::string ReadFile(const std::string& path, bool& ok) {
     return s.str();
 }
 
+// The annual figure, or NaN (written null) where the lag admits none.
+double AnnualOrNull(const classMyData2& s, double r) {
+    try {
+        return s.AnnualReturn(r);
+    } catch (const RunError&) {
+        return std::nan("");
+    }
+}
+
 void WriteJson(const Options&, const classMyData2& s, bool solved, const ConsoleHost& host) {
     json::Writer w;
     w.BeginObject();
@@ -203,7 +214,7 @@ void WriteJson(const Options&, const classMyData2& s, bool solved, const Console
         w.Key("id").Int(S.id);
         w.Key("nom").Str(S.nom);
         w.Key("rendesp").Num(s.get_rendesp(i));
-        w.Key("rend").Num(s.AnnualReturn(s.get_rendesp(i)));
+        w.Key("rend").Num(AnnualOrNull(s, s.get_rendesp(i)));
         w.Key("pmin").Num(s.get_pmin(i));
         w.Key("pmax").Num(s.get_pmax(i));
         w.Key("pes").Num(s.get_pessos(i));
@@ -228,9 +239,7 @@ void WriteJson(const Options&, const classMyData2& s, bool solved, const Console
     std::cout << w.Text() << "\n";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     Options o;
     std::vector<std::string> args(argv + 1, argv + argc);
     for (size_t i = 0; i < args.size(); ++i) {
@@ -360,4 +369,17 @@ int main(int argc, char** argv) {
     std::cout.flush();
     std::fprintf(stderr, "%s\n", console.Status().c_str());
     return console.Status() == "Solved!" ? kExitSolved : kExitNotSolved;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Whatever the engine lets through ends here with a message, not an abort.
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "merivo-solve: %s\n", ErrorDescription(e).c_str());
+    } catch (...) {
+        std::fprintf(stderr, "merivo-solve: %s\n", ErrorText(kErrInternal));
+    }
+    return kExitUsage;
 }
