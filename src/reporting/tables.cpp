@@ -42,8 +42,11 @@ void FundHeadings(const classMyData2& s, ResultTable& t) {
         t.headings.push_back(s.series[static_cast<size_t>(k - 1)].nom);
 }
 
-void AddRow(ResultTable& t, const std::string& label, int number, std::vector<std::string> cells) {
-    t.rows.push_back({label, "p" + std::to_string(number), std::move(cells)});
+// A row is added with its label and key before its cells are made, so the
+// row at which a table ends keeps them and the cells made so far.
+std::vector<std::string>& AddRow(ResultTable& t, const std::string& label, int number) {
+    t.rows.push_back({label, "p" + std::to_string(number), {}});
+    return t.rows.back().cells;
 }
 
 template <class Fill>
@@ -69,9 +72,9 @@ ResultTable ShowCorba(const classMyData2& s) {
         if (s.punts.empty()) throw MissingItem{};
         for (size_t i = 0; i < s.punts.size(); ++i) {
             const Cartera& p = s.punts[i];
-            std::vector<std::string> cells{Fix4(p.risc), Fix4(p.rend)};
+            auto& cells = AddRow(t, std::to_string(i), static_cast<int>(i));
+            cells = {Fix4(p.risc), Fix4(p.rend)};
             for (int k = 1; k <= s.nfons; ++k) cells.push_back(Fix4(At(p.pessos, k) * 100));
-            AddRow(t, std::to_string(i), static_cast<int>(i), std::move(cells));
         }
     });
 }
@@ -93,9 +96,11 @@ ResultTable ShowWeights(const classMyData2& s) {
         return t;
     }
     return Rows(std::move(t), [&](ResultTable& t) {
+        if (w.empty()) return;  // a smoothing type without weights: no rows
         for (int i = 1; i <= s.nreturns; ++i) {
+            auto& cells = AddRow(t, std::to_string(i), i);
             if (static_cast<size_t>(i) >= w.size()) throw MissingItem{};
-            AddRow(t, std::to_string(i), i, {Gen(w[static_cast<size_t>(i)][1])});
+            cells.push_back(Gen(w[static_cast<size_t>(i)][1]));
         }
     });
 }
@@ -105,8 +110,10 @@ ResultTable ShowE(const classMyData2& s) {
     t.nc = 2;
     t.headings = {"fons", "rend (%)"};
     return Rows(std::move(t), [&](ResultTable& t) {
-        for (int i = 1; i <= s.nfons; ++i)
-            AddRow(t, SerieAt(s, i).nom, i, {Gen(s.AnnualReturn(At(s.rendesp, i)))});
+        for (int i = 1; i <= s.nfons; ++i) {
+            auto& cells = AddRow(t, SerieAt(s, i).nom, i);
+            cells.push_back(Gen(s.AnnualReturn(At(s.rendesp, i))));
+        }
     });
 }
 
@@ -119,8 +126,7 @@ ResultTable ShowCV(const classMyData2& s) {
         const size_t n = static_cast<size_t>(s.nfons);
         if (s.covar.size() < n * n) throw MissingItem{};
         for (int i = 1; i <= s.nfons; ++i) {
-            const Serie& si = SerieAt(s, i);
-            std::vector<std::string> cells;
+            auto& cells = AddRow(t, SerieAt(s, i).nom, i);
             for (int j = 1; j <= s.nfons; ++j) {
                 double m = 0;
                 if (j == i) {
@@ -133,7 +139,6 @@ ResultTable ShowCV(const classMyData2& s) {
                 if (!std::isfinite(m)) throw MissingItem{};
                 cells.push_back(Gen(m));
             }
-            AddRow(t, si.nom, i, std::move(cells));
         }
     });
 }
@@ -145,9 +150,8 @@ ResultTable ShowLogReturns(const classMyData2& s) {
     FundHeadings(s, t);
     return Rows(std::move(t), [&](ResultTable& t) {
         for (int r = 1; r <= s.nreturns; ++r) {
-            std::vector<std::string> cells;
+            auto& cells = AddRow(t, std::to_string(r), r);
             for (int j = 1; j <= s.nfons; ++j) cells.push_back(Gen(At(SerieAt(s, j).ret, r)));
-            AddRow(t, std::to_string(r), r, std::move(cells));
         }
     });
 }
@@ -162,10 +166,8 @@ ResultTable ByPriceDay(const classMyData2& s, int code, int titleId, Cell cell) 
     return Rows(std::move(t), [&](ResultTable& t) {
         const Serie& first = SerieAt(s, 1);
         for (int d = 1; d <= first.np; ++d) {
-            std::string label = regional().FormatDate(At(first.dates, d));
-            std::vector<std::string> cells;
+            auto& cells = AddRow(t, regional().FormatDate(At(first.dates, d)), d);
             for (int j = 1; j <= s.nfons; ++j) cells.push_back(cell(SerieAt(s, j), d));
-            AddRow(t, label, d, std::move(cells));
         }
     });
 }
@@ -185,7 +187,10 @@ ResultTable ShowW(const classMyData2& s) {
     t.nc = 2;
     t.headings = {"fons", "pes (%)"};
     return Rows(std::move(t), [&](ResultTable& t) {
-        for (int i = 1; i <= s.nfons; ++i) AddRow(t, SerieAt(s, i).nom, i, {Fix3(At(s.pessos, i) * 100)});
+        for (int i = 1; i <= s.nfons; ++i) {
+            auto& cells = AddRow(t, SerieAt(s, i).nom, i);
+            cells.push_back(Fix3(At(s.pessos, i) * 100));
+        }
     });
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "analysis/classMyData2.h"
 #include "core/regional.h"
@@ -120,4 +121,44 @@ TEST_F(Fixture, MissingDataEndsTheTableAtItsFirstItem) {
     EXPECT_TRUE(c.rows.empty());
     EXPECT_FALSE(c.complete);
     EXPECT_EQ(c.nc, 6);
+}
+
+TEST_F(Fixture, TheRowWhereATableEndsKeepsItsLabelAndCellsSoFar) {
+    struct Case {
+        const char* what;
+        std::function<void(classMyData2&)> spoil;
+        ResultTable (*show)(const classMyData2&);
+        size_t rows;
+        std::string label;
+        std::vector<std::string> cells;  // of the last row
+    } cases[] = {
+        {"a constant-price fund has no correlation",
+         [](classMyData2& s) {
+             s.covar = {0.04, 0, 0, 0, 0, 0, 0, 0, 0.16};  // B never moves
+         },
+         ShowCV, 2, "B", {}},
+        {"a frontier point short of weights",
+         [](classMyData2& s) {
+             s.punts.push_back({4.5, 1.25, {0.2, 0.3, 0.5}});
+             s.punts.push_back({5.0, 2.0, {0.1, 0.9}});
+         },
+         ShowCorba, 2, "1", {"2.0", "5.0", "10.0", "90.0"}},
+        {"returns without a lag", [](classMyData2& s) { s.lag = 0; }, ShowE, 1, "A", {}},
+        {"a series short of returns", [](classMyData2& s) { s.series[1].ret.resize(1); }, ShowLogReturns, 2, "2",
+         {"-0.02"}},
+        {"a series short of prices", [](classMyData2& s) { s.series[2].preus.resize(2); }, ShowPreus, 3,
+         "05/01/2000", {"11", "11"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        classMyData2 s;
+        FillThree(s);
+        c.spoil(s);
+        ResultTable t = c.show(s);
+        EXPECT_FALSE(t.complete);
+        ASSERT_EQ(t.rows.size(), c.rows);
+        EXPECT_EQ(t.rows.back().label, c.label);
+        EXPECT_EQ(t.rows.back().key, "p" + std::to_string(c.show == ShowCorba ? c.rows - 1 : c.rows));
+        EXPECT_EQ(t.rows.back().cells, c.cells);
+    }
 }
