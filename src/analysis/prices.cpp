@@ -2,6 +2,7 @@
 // stored on their days (and the nearest ones outside), then interpolation.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "analysis/classMyData2.h"
 #include "core/runerror.h"
@@ -23,6 +24,38 @@ double PriceValue(const db::Value& v) {
 }
 
 std::string FormatDay(Date d) { return regional().FormatDate(d); }
+
+// A stored value as a number: nullopt for a text that is not one, a blob or
+// a value that is not finite. Null is left to the product (an error line).
+std::optional<double> NumberOf(const db::Value& v, bool& infinite) {
+    infinite = false;
+    if (db::IsNull(v)) return 0.0;
+    double x = 0;
+    try {
+        x = db::AsDouble(v);
+    } catch (const db::Error&) {
+        return std::nullopt;
+    }
+    if (std::isinf(x)) infinite = true;
+    if (!std::isfinite(x)) return std::nullopt;
+    return x;
+}
+
+// Why a row's fund price or currency rate can give no price, as the tail of
+// its error line after the fund's name; empty when the row is a price (or is
+// refused by StorePrice as a negative one, the fund's own price 0 included).
+std::string RefusedQuote(const db::Value& preu, const db::Value& canvi, Date day) {
+    bool infinite = false;
+    if (!NumberOf(preu, infinite))
+        return (infinite ? " conté un preu infinit -> " : " conté un preu que no és un número -> ") + FormatDay(day);
+    const auto rate = NumberOf(canvi, infinite);
+    if (!rate)
+        return std::string(infinite ? " té un canvi de divisa infinit -> " : " té un canvi de divisa que no és un número -> ") +
+               FormatDay(day);
+    if (*rate == 0 && !db::IsNull(canvi)) return " té un canvi de divisa igual a 0 -> " + FormatDay(day);
+    if (*rate < 0) return " té un canvi de divisa negatiu -> " + FormatDay(day) + " - " + regional().FormatGeneral(*rate);
+    return {};
+}
 }  // namespace
 
 bool classMyData2::LoadPrices(const classMyData1& CurrData) {
@@ -67,7 +100,15 @@ bool classMyData2::LoadPrices(const classMyData1& CurrData) {
         }
         for (const auto& row : rs->Rows()) {
             try {
-                StorePrice(db::AsDate(row.at(0)), PriceValue(row.at(1)), S);
+                const Date day = db::AsDate(row.at(0));
+                if (row.size() >= 4) {
+                    const std::string why = RefusedQuote(row[2], row[3], day);
+                    if (!why.empty()) {
+                        add_error(S.nom + why);  // the day stays without a price
+                        continue;
+                    }
+                }
+                StorePrice(day, PriceValue(row.at(1)), S);
             } catch (...) {
                 logError();
             }

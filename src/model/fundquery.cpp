@@ -5,7 +5,7 @@
 namespace merivo {
 
 std::string PriceQuerySql() {
-    return "SELECT h1.data AS data, h1.valor*h2.valor AS valor "
+    return "SELECT h1.data AS data, h1.valor*h2.valor AS valor, h1.valor AS preu, h2.valor AS canvi "
            " FROM historic_divises AS h2 INNER JOIN (fons AS f1 INNER JOIN historic_fons AS h1 ON f1.idfons = h1.fons)"
            " ON h2.divisa = f1.divisa "
            " WHERE f1.idfons = ?"

@@ -178,6 +178,51 @@ TEST_F(PriceTest, EngineErrorsBecomeLines) {
     }
 }
 
+TEST_F(PriceTest, RowsThatGiveNoPriceSayWhatTheyAre) {
+    // Each row spoiled in its own copy of the database; the day stays without
+    // a price and is interpolated.
+    struct Case {
+        const char* sql;
+        int32_t fund;
+        const char* line;
+        size_t day;  // 0-based in the week of the 8th
+    } cases[] = {
+        {"UPDATE historic_fons SET valor = 'abc' WHERE fons = 1 AND data = '2024-01-10'", kEdges,
+         "Edges conté un preu que no és un número -> 10/01/2024", 2},
+        {"UPDATE historic_fons SET valor = x'00ff' WHERE fons = 1 AND data = '2024-01-10'", kEdges,
+         "Edges conté un preu que no és un número -> 10/01/2024", 2},
+        {"UPDATE historic_fons SET valor = 9e999 WHERE fons = 1 AND data = '2024-01-10'", kEdges,
+         "Edges conté un preu infinit -> 10/01/2024", 2},
+        {"UPDATE historic_fons SET valor = -9e999 WHERE fons = 1 AND data = '2024-01-10'", kEdges,
+         "Edges conté un preu infinit -> 10/01/2024", 2},
+        {"UPDATE historic_fons SET valor = -3 WHERE fons = 1 AND data = '2024-01-10'", kEdges,
+         "Edges conté un preu negatiu -> 10/01/2024 - -3", 2},
+        {"UPDATE historic_divises SET valor = 0 WHERE divisa = 'EUR' AND data = '2024-01-09'", kEuro,
+         "Euro té un canvi de divisa igual a 0 -> 09/01/2024", 1},
+        {"UPDATE historic_divises SET valor = 'dos' WHERE divisa = 'EUR' AND data = '2024-01-09'", kEuro,
+         "Euro té un canvi de divisa que no és un número -> 09/01/2024", 1},
+        {"UPDATE historic_divises SET valor = 9e999 WHERE divisa = 'EUR' AND data = '2024-01-09'", kEuro,
+         "Euro té un canvi de divisa infinit -> 09/01/2024", 1},
+        {"UPDATE historic_divises SET valor = -2 WHERE divisa = 'EUR' AND data = '2024-01-09'", kEuro,
+         "Euro té un canvi de divisa negatiu -> 09/01/2024 - -2", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        TempFundDb damaged(PriceCases());
+        ExecSql(damaged.path(), c.sql);
+        auto def = BoundDefinition(damaged.path(), 1, {c.fund});
+        def->ldata = Ymd(2024, 1, 14);
+        def->nreturns = 4;
+        classMyData2 s;
+        s.LoadProblem(*def);
+        EXPECT_FALSE(s.LoadPrices(*def));
+        EXPECT_EQ(Errors(s), std::vector<std::string>{c.line});
+        const Serie S = s.get_series(1);
+        EXPECT_TRUE(S.itpl.at(c.day));
+        EXPECT_GT(S.preus.at(c.day), 0);
+    }
+}
+
 struct GapCase {
     const char* name;
     std::vector<double> preus;
