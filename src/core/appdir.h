@@ -1,6 +1,7 @@
 #pragma once
 // The application's own folder: the folder of the running executable, with
 // share/merivo beside an installed bin/ as a second place to look.
+#include <optional>
 #include <string>
 
 namespace merivo {
@@ -12,5 +13,11 @@ std::string AppFolder();
 std::string AppDataFile(const std::string& name);
 // Tests and tools may point the application folder elsewhere.
 void SetAppFolder(const std::string& folder);
+
+// The folder of the running executable, whatever SetAppFolder says.
+std::string ExecutableFolder();
+// A helper program of the project's own: beside the running executable, else
+// in an installed tree's libexec/merivo (or libexec) beside its bin/.
+std::optional<std::string> FindProgram(const std::string& name);
 
 }  // namespace merivo

@@ -1,6 +1,6 @@
 #pragma once
 // The copy of a Jet/ACE file into an in-memory SQLite database, where the
-// queries then run. The libmdb reader feeds it table by table; the values it
+// queries then run. The reader program feeds it table by table from libmdb; the values it
 // takes are those the file stores (whole numbers, floating point, the date's
 // day serial, text and bytes), never their printed form.
 #include <chrono>
@@ -53,9 +53,23 @@ using JetCell = std::variant<std::monostate, int64_t, double, std::string>;
 // no date (not finite, or outside the years 100 to 9999).
 std::optional<std::string> JetDateText(double serial);
 
-// OpenJetFile with the time the reader gets before the file counts as damaged
-// (libmdb can loop for ever on some damage; it reads in a child process).
+// What the reader program (merivo-jetreader) may spend on a file before the
+// file counts as damaged: wall-clock time (also its CPU time, rounded up to
+// whole seconds) and address space.
+struct JetReaderLimits {
+    std::chrono::milliseconds time;
+    uint64_t memory = 0;
+};
+// A minute plus a second per megabyte; 256 MB plus eight times the file's size.
+JetReaderLimits JetReaderLimitsFor(const std::string& path);
+
+// OpenJetFile under other limits (libmdb can loop or allocate for ever on
+// some damage; it reads in a program of its own).
+std::unique_ptr<Database> OpenJetFile(const std::string& path, const JetReaderLimits& limits);
 std::unique_ptr<Database> OpenJetFile(const std::string& path, std::chrono::milliseconds allowance);
+
+// How many times this program has started the reader: one copy of a file each.
+uint64_t JetFileReads();
 
 class JetCopy {
 public:

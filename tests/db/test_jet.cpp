@@ -1,12 +1,20 @@
 // The Jet/ACE reader on real files (fixtures/mdb, expected rows from its
 // README), the copy's typed values and dates, and damaged files.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
 
 #include "db/engine.h"
 #include "db/jet_import.h"
@@ -112,8 +120,9 @@ TEST(JetFiles, DamagedFilesGiveAClearDescription) {
         {"text.mdb", "not a database at all\n", "is not a Jet/ACE database"},
         {"empty.mdb", "", "is not a Jet/ACE database"},
         {"header.mdb", jet.substr(0, 100), "is damaged: its list of tables cannot be read"},
-        // A cut that sends libmdb round its catalogue for ever: the deadline ends it.
-        {"cut.mdb", jet.substr(0, 42545), "is damaged: reading it did not come to an end"},
+        // A cut that sends libmdb round its catalogue for ever, allocating as
+        // it goes: the memory limit or the deadline ends it.
+        {"cut.mdb", jet.substr(0, 42545), "is damaged: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,6 +145,182 @@ TEST(JetFiles, DamagedFilesGiveAClearDescription) {
     } catch (const db::Error& e) {
         EXPECT_NE(e.Description().find("No such file or directory"), std::string::npos) << e.Description();
     }
+}
+
+std::string FixtureBytes(const std::string& name) {
+    std::ifstream in(Fixture(name), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The largest resident size any reader this test program started has reached.
+long ReadersPeakMb() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return u.ru_maxrss / 1024;
+}
+
+// Two bytes changed in a real file make libmdb allocate without end (these
+// grew by some 150 MB a second until stopped): the reader's own memory limit
+// ends them within the default allowance, long before its minute is up.
+TEST(JetDamage, ReadersThatAllocateWithoutEndAreStoppedByTheirMemoryLimit) {
+    struct Case {
+        const char* file;
+        size_t offset;
+        unsigned char a, b;
+    } cases[] = {
+        {"jet3_types_testV1997.mdb", 100099, 224, 253},
+        {"jet3_types_testV1997.mdb", 97598, 142, 98},
+        {"jet4_msproject_test2V2003.mdb", 130136, 193, 2},
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.offset));
+        std::string bytes = FixtureBytes(c.file);
+        ASSERT_LT(c.offset + 1, bytes.size());
+        bytes[c.offset] = static_cast<char>(c.a);
+        bytes[c.offset + 1] = static_cast<char>(c.b);
+        const std::string path = dir.File("mutated.mdb");
+        test::WriteFileBytes(path, bytes);
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            db::OpenJetFile(path);
+            ADD_FAILURE() << "opened";
+        } catch (const db::Error& e) {
+            EXPECT_NE(e.Description().find("The file '" + path + "' is damaged"), std::string::npos)
+                << e.Description();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        EXPECT_LT(ReadersPeakMb(), 400) << "the limit is 256 MB and eight times the file's size";
+    }
+    // Given less time than it takes to reach the limit, the deadline ends it.
+    std::string bytes = FixtureBytes(cases[0].file);
+    bytes[cases[0].offset] = static_cast<char>(cases[0].a);
+    bytes[cases[0].offset + 1] = static_cast<char>(cases[0].b);
+    test::WriteFileBytes(dir.File("slow.mdb"), bytes);
+    try {
+        db::OpenJetFile(dir.File("slow.mdb"), std::chrono::milliseconds(300));
+        ADD_FAILURE() << "opened";
+    } catch (const db::Error& e) {
+        EXPECT_NE(e.Description().find("is damaged: reading it did not come to an end."), std::string::npos)
+            << e.Description();
+    }
+}
+
+// Files with two bytes changed anywhere: each opens or gives a description
+// naming the file; none crashes the program, outgrows the limit or outlasts
+// the allowance.
+TEST(JetDamage, MutatedFixturesOpenOrGiveADescription) {
+    test::TempDir dir;
+    std::mt19937 rng(20240611);
+    int opened = 0, refused = 0;
+    for (const char* file : {"jet3_types_testV1997.mdb", "jet4_msproject_test2V2003.mdb", "ace14_types_testV2010.accdb"}) {
+        const std::string original = FixtureBytes(file);
+        ASSERT_GT(original.size(), 50000u);
+        std::uniform_int_distribution<size_t> where(0, original.size() - 2);
+        for (int k = 0; k < 60; ++k) {
+            std::string bytes = original;
+            const size_t at = where(rng);
+            bytes[at] = static_cast<char>(rng());
+            bytes[at + 1] = static_cast<char>(rng());
+            const std::string path = dir.File("m" + std::to_string(k) + ".mdb");
+            test::WriteFileBytes(path, bytes);
+            const auto start = std::chrono::steady_clock::now();
+            try {
+                auto d = db::OpenJetFile(path, std::chrono::milliseconds(2000));
+                d->OpenRecordset("SELECT count(*) FROM sqlite_master");
+                ++opened;
+            } catch (const db::Error& e) {
+                ++refused;
+                EXPECT_FALSE(e.Description().empty()) << file << " at " << at;
+            }
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6)) << file << " at " << at;
+            std::filesystem::remove(path);
+        }
+    }
+    EXPECT_GT(opened, 0);
+    EXPECT_LT(ReadersPeakMb(), 400);
+}
+
+// The pid of a process whose parent is parent, or 0.
+pid_t ChildOf(pid_t parent) {
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(e.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        long ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent) return static_cast<pid_t>(std::stol(name));
+    }
+    return 0;
+}
+
+TEST(JetDamage, TheReaderEndsWithTheProgramThatStartedIt) {
+    test::TempDir dir;
+    std::string bytes = FixtureBytes("jet4_msproject_test2V2003.mdb");
+    bytes[130136] = static_cast<char>(193);
+    bytes[130137] = 2;
+    const std::string path = dir.File("slow.mdb");
+    test::WriteFileBytes(path, bytes);
+    // Orphans come to this process, which can then see the reader end.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    const pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        try {
+            db::OpenJetFile(path, db::JetReaderLimits{std::chrono::seconds(60), uint64_t{64} << 30});
+        } catch (...) {
+        }
+        _exit(0);
+    }
+    pid_t reader = 0;
+    for (int i = 0; i < 200 && !reader; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        reader = ChildOf(program);
+    }
+    ::kill(program, SIGKILL);
+    int status = 0;
+    waitpid(program, &status, 0);
+    bool ended = false;
+    for (int i = 0; reader && i < 300 && !ended; ++i) {
+        ended = waitpid(reader, &status, WNOHANG) == reader;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (reader && !ended) {
+        ::kill(reader, SIGKILL);
+        waitpid(reader, &status, 0);
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    ASSERT_NE(reader, 0) << "the reader never started";
+    EXPECT_TRUE(ended) << "the reader " << reader << " runs on after its program";
+}
+
+// merivo-import lists a Jet file through the reader: found beside it in the
+// build, or in libexec/merivo beside an installed bin/.
+TEST(JetReaderProgram, IsFoundBesideTheProgramOrInAnInstalledLibexec) {
+    test::TempDir dir;
+    const auto run = [](const std::string& program) {
+        const std::string cmd = program + " --list " + Fixture("jet4_empty.mdb") + " 2>&1";
+        std::string out;
+        FILE* p = ::popen(cmd.c_str(), "r");
+        char buf[512];
+        for (size_t n; p && (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        if (p) ::pclose(p);
+        return out;
+    };
+    const std::string bin = dir.File("usr/bin"), libexec = dir.File("usr/libexec/merivo");
+    fs::create_directories(bin);
+    fs::copy_file(std::string(MERIVO_BIN_DIR) + "/merivo-import", bin + "/merivo-import");
+    EXPECT_NE(run(bin + "/merivo-import").find("the program merivo-jetreader is missing from " + bin), std::string::npos);
+    fs::create_directories(libexec);
+    fs::copy_file(std::string(MERIVO_BIN_DIR) + "/merivo-jetreader", libexec + "/merivo-jetreader");
+    EXPECT_NE(run(bin + "/merivo-import").find("no such table: gestora"), std::string::npos) << run(bin + "/merivo-import");
+    EXPECT_NE(run(std::string(MERIVO_BIN_DIR) + "/merivo-import").find("no such table: gestora"), std::string::npos);
 }
 
 TEST(JetDates, SerialsToText) {
