@@ -1,0 +1,115 @@
+#include "shell/base/chart_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QApplication>
+#include <QChart>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineSeries>
+#include <QMimeData>
+#include <QValueAxis>
+
+#include "core/regional.h"
+
+namespace merivo {
+
+int ModifierSum(Qt::KeyboardModifiers m) {
+    return (m & Qt::ShiftModifier ? 1 : 0) + (m & Qt::ControlModifier ? 2 : 0) + (m & Qt::AltModifier ? 4 : 0);
+}
+
+bool IsCopyKey(const QKeyEvent* e) { return e->key() == Qt::Key_C && ModifierSum(e->modifiers()) >= 2; }
+
+XYChartView::XYChartView(QWidget* parent)
+    : QChartView(parent), series_(new QLineSeries), x_(new QValueAxis), y_(new QValueAxis) {
+    auto* c = new QChart;
+    c->legend()->hide();
+    c->addSeries(series_);
+    c->addAxis(x_, Qt::AlignBottom);
+    c->addAxis(y_, Qt::AlignLeft);
+    series_->attachAxis(x_);
+    series_->attachAxis(y_);
+    series_->setPointsVisible(true);
+    x_->setLabelFormat(QStringLiteral("%.4g"));
+    y_->setLabelFormat(QStringLiteral("%.4g"));
+    setChart(c);
+    setRenderHint(QPainter::Antialiasing);
+    setFocusPolicy(Qt::StrongFocus);
+    Rescale();
+}
+
+void XYChartView::SetData(const std::vector<std::array<double, 2>>& rows) {
+    QList<QPointF> points;
+    points.reserve(static_cast<qsizetype>(rows.size()));
+    for (const auto& r : rows) points.append(QPointF(r[0], r[1]));
+    SetPoints(points);
+}
+
+void XYChartView::SetPoints(const QList<QPointF>& points) {
+    // Markers help a short series; on a long one they hide the line.
+    series_->setPointsVisible(points.size() <= 120);
+    series_->replace(points);
+    Rescale();
+}
+
+QList<QPointF> XYChartView::Points() const { return series_->points(); }
+
+void XYChartView::SetAxisTitles(const QString& x, const QString& y) {
+    x_->setTitleText(x);
+    y_->setTitleText(y);
+}
+
+void XYChartView::Rescale() {
+    const QList<QPointF> pts = series_->points();
+    auto range = [&](auto coord, QValueAxis* axis) {
+        double lo = 0, hi = 1;
+        bool any = false;
+        for (const QPointF& p : pts) {
+            const double v = coord(p);
+            if (!std::isfinite(v)) continue;
+            lo = any ? std::min(lo, v) : v;
+            hi = any ? std::max(hi, v) : v;
+            any = true;
+        }
+        if (!any) lo = 0, hi = 1;
+        if (hi - lo <= 1e-12 * std::max(1.0, std::abs(hi))) {
+            // A flat series still gets an axis that shows it.
+            const double pad = std::abs(hi) > 0 ? std::abs(hi) * 0.1 : 1;
+            lo -= pad;
+            hi += pad;
+        }
+        axis->setRange(lo, hi);
+        axis->applyNiceNumbers();
+    };
+    range([](const QPointF& p) { return p.x(); }, x_);
+    range([](const QPointF& p) { return p.y(); }, y_);
+}
+
+QImage XYChartView::Picture() { return grab().toImage(); }
+
+QString XYChartView::DataText() const {
+    QString out;
+    for (const QPointF& p : series_->points())
+        out += QString::fromStdString(regional().FormatGeneral(p.x())) + u'\t' +
+               QString::fromStdString(regional().FormatGeneral(p.y())) + QStringLiteral("\r\n");
+    return out;
+}
+
+void XYChartView::CopyToClipboard() {
+    auto* data = new QMimeData;
+    data->setImageData(Picture());
+    data->setText(DataText());
+    QApplication::clipboard()->setMimeData(data);
+}
+
+void XYChartView::keyPressEvent(QKeyEvent* e) {
+    if (IsCopyKey(e)) {
+        CopyToClipboard();
+        e->accept();
+        return;
+    }
+    QChartView::keyPressEvent(e);
+}
+
+}  // namespace merivo
