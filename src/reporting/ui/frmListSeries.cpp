@@ -1,0 +1,253 @@
+#include "reporting/ui/frmListSeries.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "reporting/ui/result_lists.h"
+#include "shell/base/chart_view.h"
+#include "shell/base/form_texts.h"
+
+namespace merivo {
+
+// --- model ---
+
+void ResultTableModel::SetTable(ResultTable t) {
+    beginResetModel();
+    table_ = std::move(t);
+    endResetModel();
+}
+
+int ResultTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(table_.rows.size());
+}
+
+int ResultTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(table_.headings.size());
+}
+
+QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid()) return {};
+    const TableRow& row = table_.rows[static_cast<size_t>(index.row())];
+    if (index.column() == 0) return QString::fromStdString(row.label);
+    const size_t c = static_cast<size_t>(index.column() - 1);
+    return c < row.cells.size() ? QString::fromStdString(row.cells[c]) : QString();
+}
+
+QVariant ResultTableModel::headerData(int section, Qt::Orientation o, int role) const {
+    if (role != Qt::DisplayRole || o != Qt::Horizontal || section < 0 ||
+        section >= static_cast<int>(table_.headings.size()))
+        return QAbstractTableModel::headerData(section, o, role);
+    return QString::fromStdString(table_.headings[static_cast<size_t>(section)]);
+}
+
+// --- list ---
+
+void ListSeriesView::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        window()->close();
+        return;
+    }
+    if (IsCopyKey(e)) {
+        emit copyRequested();
+        return;
+    }
+    QTableView::keyPressEvent(e);
+}
+
+// --- window ---
+
+namespace {
+
+// The table buttons' pictures, drawn here: the desktop's icon themes have
+// nothing for a frontier or a correlation matrix.
+QIcon DrawnIcon(int code) {
+    QPixmap pm(24, 24);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0x1f, 0x4e, 0x79), accent(0xc0, 0x50, 0x20);
+    p.setPen(QPen(ink, 1.6));
+    switch (code) {
+        case kFrontier: {
+            QPainterPath path(QPointF(5, 20));
+            path.cubicTo(QPointF(6, 8), QPointF(12, 5), QPointF(21, 4));
+            p.drawLine(3, 21, 22, 21);
+            p.drawLine(3, 21, 3, 2);
+            p.setPen(QPen(accent, 2));
+            p.drawPath(path);
+            break;
+        }
+        case kWeights:
+            p.setBrush(ink);
+            for (int i = 0; i < 5; ++i) p.drawRect(QRectF(3 + i * 4, 20 - (i + 1) * 3.2, 2.5, (i + 1) * 3.2));
+            break;
+        case kReturns: {
+            QFont f = p.font();
+            f.setPixelSize(16);
+            f.setBold(true);
+            p.setFont(f);
+            p.setPen(accent);
+            p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("%"));
+            break;
+        }
+        case kCovCorr:
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c <= r; ++c) {
+                    p.setBrush(r == c ? accent : ink);
+                    p.drawRect(QRectF(3 + c * 6.5, 3 + r * 6.5, 5, 5));
+                }
+            break;
+        case kLogReturns:
+            p.drawLine(2, 12, 22, 12);
+            p.setPen(QPen(accent, 1.8));
+            p.drawPolyline(QPolygonF({{2, 12}, {6, 6}, {9, 16}, {13, 8}, {16, 18}, {19, 9}, {22, 13}}));
+            break;
+        case kPrices:
+            p.drawLine(3, 21, 22, 21);
+            p.setPen(QPen(accent, 1.8));
+            p.drawPolyline(QPolygonF({{3, 17}, {7, 14}, {10, 15}, {14, 9}, {17, 11}, {21, 4}}));
+            break;
+        case kSolution:
+            p.setBrush(ink);
+            p.drawPie(QRectF(3, 3, 18, 18), 90 * 16, 140 * 16);
+            p.setBrush(accent);
+            p.drawPie(QRectF(3, 3, 18, 18), 230 * 16, 220 * 16);
+            break;
+        case kInterpolations:
+            p.drawLine(3, 17, 21, 7);
+            p.setBrush(ink);
+            p.drawEllipse(QPointF(4, 16.5), 2.2, 2.2);
+            p.drawEllipse(QPointF(20, 7.5), 2.2, 2.2);
+            p.setBrush(Qt::white);
+            p.setPen(QPen(accent, 1.4));
+            p.drawEllipse(QPointF(12, 12), 2.4, 2.4);
+            break;
+    }
+    return QIcon(pm);
+}
+
+QIcon ThemeIcon(const char* name, const char* fallbackText) {
+    QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
+    if (!icon.isNull()) return icon;
+    QPixmap pm(24, 24);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    QFont f = p.font();
+    f.setPixelSize(11);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(QColor(0x1f, 0x4e, 0x79));
+    p.drawRect(QRectF(1.5, 3.5, 21, 17));
+    p.drawText(pm.rect(), Qt::AlignCenter, QString::fromLatin1(fallbackText));
+    return QIcon(pm);
+}
+
+}  // namespace
+
+frmListSeries::frmListSeries(QWidget* parent)
+    : QWidget(parent, Qt::Window), Toolbar1(new QToolBar(this)), Llista(new ListSeriesView(this)),
+      model_(new ResultTableModel(this)) {
+    setObjectName(QStringLiteral("frmListSeries"));
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1->setIconSize(QSize(24, 24));
+    Llista->setObjectName(QStringLiteral("Llista"));
+
+    auto add = [this](const char* key, const QIcon& icon, int tip) {
+        QAction* a = Toolbar1->addAction(icon, QString());
+        a->setObjectName(QString::fromLatin1(key));
+        a->setToolTip(QString::number(tip));
+        return a;
+    };
+    QAction* all = add("SelectAll", ThemeIcon("edit-select-all", "*"), 1230);
+    QAction* copy = add("Copy", ThemeIcon("edit-copy", "C"), 1231);
+    Toolbar1->addSeparator();
+    connect(all, &QAction::triggered, this, &frmListSeries::SelectAll);
+    connect(copy, &QAction::triggered, this, &frmListSeries::Copy);
+    int n = 0;
+    for (const ListItem& item : kListItems) {
+        QAction* a = add(item.button, DrawnIcon(item.code), item.buttonTip);
+        a->setCheckable(true);  // the checked look is the mixed look of the table shown
+        a->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + n++)));
+        a->setShortcutContext(Qt::WindowShortcut);
+        const int code = item.code;
+        connect(a, &QAction::triggered, this, [this, a, code] {
+            a->setChecked(IsMixed(code));  // UpdateMenu decides the look, not the click
+            emit tableRequested(code);
+        });
+    }
+
+    Llista->setModel(model_);
+    Llista->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Llista->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Llista->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Llista->setWordWrap(false);
+    Llista->verticalHeader()->hide();
+    Llista->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    Llista->verticalHeader()->setDefaultSectionSize(Llista->fontMetrics().height() + 6);
+    Llista->horizontalHeader()->setDefaultSectionSize(96);
+    Llista->horizontalHeader()->setHighlightSections(false);
+    connect(Llista, &ListSeriesView::copyRequested, this, &frmListSeries::Copy);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Toolbar1);
+    layout->addWidget(Llista);
+    resize(640, 420);
+
+    LoadFormTexts(this);
+    // A button's accessible name is its action's text: the tooltip, loaded.
+    for (QAction* a : Toolbar1->actions())
+        if (!a->isSeparator()) a->setText(a->toolTip());
+}
+
+void frmListSeries::Fill(ResultTable t) {
+    setWindowTitle(QString::fromStdString(t.title));
+    Llista->setAccessibleName(windowTitle());
+    nc = static_cast<int16_t>(t.nc);
+    model_->SetTable(std::move(t));
+    Llista->horizontalHeader()->resizeSection(0, 110);
+}
+
+void frmListSeries::SelectAll() { Llista->selectAll(); }
+
+std::string frmListSeries::CopyTextOfSelection() const {
+    const ResultTable& t = model_->table();
+    std::vector<bool> selected(t.rows.size(), false);
+    if (QItemSelectionModel* sm = Llista->selectionModel()) {
+        for (const QItemSelectionRange& r : sm->selection())
+            for (int row = r.top(); row <= r.bottom(); ++row) selected[static_cast<size_t>(row)] = true;
+    }
+    return CopyText(t, selected);
+}
+
+void frmListSeries::Copy() {
+    QApplication::clipboard()->setText(QString::fromStdString(CopyTextOfSelection()));
+}
+
+QAction* frmListSeries::TableButton(int code) const {
+    for (const ListItem& item : kListItems)
+        if (item.code == code) return Toolbar1->findChild<QAction*>(QString::fromLatin1(item.button));
+    return nullptr;
+}
+
+void frmListSeries::SetMixed(int code, bool mixed) {
+    if (QAction* a = TableButton(code)) {
+        a->setProperty("mixed", mixed);
+        a->setChecked(mixed);
+    }
+}
+
+bool frmListSeries::IsMixed(int code) const {
+    QAction* a = TableButton(code);
+    return a && a->property("mixed").toBool();
+}
+
+}  // namespace merivo

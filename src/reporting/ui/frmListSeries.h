@@ -1,0 +1,88 @@
+#pragma once
+// The result list window of a document: one of the eight result tables of its
+// analysis object at a time, in a table view over a model of the engine's
+// table (so 250 funds x 3,000 days open at once), with a toolbar to select
+// every row, copy the selection as tab-separated text and switch tables.
+#include <cstdint>
+
+#include <QAbstractTableModel>
+#include <QTableView>
+#include <QWidget>
+
+#include "reporting/tables.h"
+
+class QAction;
+class QToolBar;
+
+namespace merivo {
+
+class classMyData2;
+
+// Serves a ResultTable: column 0 the row's label, column c its cell c.
+class ResultTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+    void SetTable(ResultTable t);
+    const ResultTable& table() const { return table_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
+
+private:
+    ResultTable table_;
+};
+
+// The list: Esc closes its window, C with Ctrl or Alt copies the selection.
+class ListSeriesView : public QTableView {
+    Q_OBJECT
+public:
+    using QTableView::QTableView;
+signals:
+    void copyRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+};
+
+class frmListSeries : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmListSeries(QWidget* parent = nullptr);
+
+    int16_t nc = 0;                // columns of the table shown, label included
+    classMyData2* Orig = nullptr;  // the analysis object that owns the window
+
+    // Shows a table: the title, nc, headings and rows; the selection is cleared.
+    void Fill(ResultTable t);
+    const ResultTable& table() const { return model_->table(); }
+
+    void SelectAll();
+    // Header line and the selected rows in list order, onto the clipboard as
+    // plain text; with no row selected, the header line alone.
+    void Copy();
+    // The Copy text of the current selection.
+    std::string CopyTextOfSelection() const;
+
+    // The table button of a list kind (1 ... 8) and its mixed look (the
+    // button of the table shown).
+    QAction* TableButton(int code) const;
+    void SetMixed(int code, bool mixed);
+    bool IsMixed(int code) const;
+
+    QToolBar* toolbar() const { return Toolbar1; }
+    ListSeriesView* list() const { return Llista; }
+
+signals:
+    // A table button was pressed: the owner fills that table.
+    void tableRequested(int code);
+
+private:
+    QToolBar* Toolbar1;
+    ListSeriesView* Llista;
+    ResultTableModel* model_;
+};
+
+}  // namespace merivo
