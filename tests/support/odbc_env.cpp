@@ -44,6 +44,14 @@ OdbcEnv::OdbcEnv() {
     ::setenv("ODBCINI", dir_.File("user-odbc.ini").c_str(), 1);
 }
 
+void OdbcEnv::AddUserDataSource(const std::string& name, const std::string& driver,
+                                const std::vector<std::pair<std::string, std::string>>& lines) {
+    std::ofstream user(dir_.File("user-odbc.ini"), std::ios::app);
+    user << "\n[" << name << "]\nDriver=" << driver << "\n";
+    for (const auto& [key, value] : lines) user << key << "=" << value << "\n";
+    if (!user.flush()) throw std::runtime_error("cannot add data source " + name + " to the test's odbc.ini");
+}
+
 OdbcEnv& OdbcEnv::Shared() {
     static OdbcEnv env;
     return env;

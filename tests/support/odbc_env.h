@@ -5,6 +5,8 @@
 // finds a user's ~/.odbc.ini by account, not by $HOME, so nothing else would
 // keep the machine's own sources out).
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/funddb_fixture.h"
 
@@ -27,6 +29,12 @@ public:
     std::string FonsFile() const { return dir_.File("fons.db"); }
     std::string AltresFile() const { return dir_.File("altres.db"); }
     const std::string& folder() const { return dir_.path(); }
+
+    // Adds a user data source to odbc.ini (the driver manager reads the file
+    // again on its next call): driver names a driver of odbcinst.ini, or any
+    // text for a source that is only listed; lines are further key=value items.
+    void AddUserDataSource(const std::string& name, const std::string& driver,
+                           const std::vector<std::pair<std::string, std::string>>& lines = {});
 
 private:
     OdbcEnv();

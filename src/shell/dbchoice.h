@@ -1,0 +1,33 @@
+#pragma once
+// Choosing a fund database: the type chooser, the file dialog of a database
+// file, the ODBC dialog, each followed by the database check. The connection
+// commands and the default values dialog share these steps.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <QStringList>
+
+class QWidget;
+
+namespace merivo {
+
+// The database file dialog's filter: SQLite files first (the embedded format
+// here), then the Jet-era entries; any file is told by its first bytes.
+QStringList DatabaseFileFilters();
+
+// frmTypeDB shown modally: 0 when cancelled, else 2 (ODBC) or 3 (Jet, also
+// when OK was pressed without touching the options).
+int32_t AskDatabaseType(QWidget* owner);
+
+// The database file dialog (title string 1165, the file must exist); nullopt
+// when cancelled.
+std::optional<std::string> AskDatabaseFile(QWidget* owner);
+
+// A database file chosen and passing the database check: its path.
+std::optional<std::string> ChooseCheckedDatabaseFile(QWidget* owner);
+// An ODBC source described in frmODBCLogon and passing the check: the
+// driver's complete connection text.
+std::optional<std::string> ChooseCheckedOdbcSource(QWidget* owner);
+
+}  // namespace merivo

@@ -1,0 +1,49 @@
+#include "shell/dbcommands.h"
+
+#include <optional>
+#include <string>
+
+#include "model/classMyData1.h"
+#include "shell/dbchoice.h"
+
+namespace merivo {
+
+namespace {
+
+// The save question, then the new binding; errors end the command quietly.
+void Rebind(const DocumentBinding& doc, int32_t tipo, const std::optional<std::string>& tira) {
+    if (!tira) return;
+    if (doc.AskSaveDocument() == 2) return;
+    doc.CurrData->FillClass(tipo, *tira);
+    doc.Reload();
+}
+
+template <class Body>
+void Quietly(Body body) {
+    try {
+        body();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+void DBJetCommand(QWidget* owner, const DocumentBinding& doc) {
+    if (!doc.CurrData) return;
+    Quietly([&] { Rebind(doc, 3, ChooseCheckedDatabaseFile(owner)); });
+}
+
+void DBOdbcCommand(QWidget* owner, const DocumentBinding& doc) {
+    if (!doc.CurrData) return;
+    Quietly([&] { Rebind(doc, 2, ChooseCheckedOdbcSource(owner)); });
+}
+
+void ChooseDatabase(QWidget* owner, const DocumentBinding& doc) {
+    if (!doc.CurrData) return;
+    int32_t tipo = 0;
+    Quietly([&] { tipo = AskDatabaseType(owner); });
+    if (tipo == 2) DBOdbcCommand(owner, doc);
+    else if (tipo == 3) DBJetCommand(owner, doc);
+}
+
+}  // namespace merivo

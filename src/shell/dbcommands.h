@@ -1,0 +1,25 @@
+#pragma once
+// The database connection commands: bind the active document to a database
+// file (Jet command), to an ODBC source (ODBC command), or ask for the type
+// first (the toolbar's "DB"). A command that stops early leaves the document
+// as it was; one that ends rebinds it and rebuilds its whole definition.
+#include <functional>
+
+class QWidget;
+
+namespace merivo {
+
+class classMyData1;
+
+// What the commands need of the active document window.
+struct DocumentBinding {
+    classMyData1* CurrData = nullptr;      // nullptr: no document open, nothing happens
+    std::function<int()> AskSaveDocument;  // 6 saved, 7 not saved, 2 stop
+    std::function<void()> Reload;          // refresh every page from CurrData
+};
+
+void DBJetCommand(QWidget* owner, const DocumentBinding& doc);
+void DBOdbcCommand(QWidget* owner, const DocumentBinding& doc);
+void ChooseDatabase(QWidget* owner, const DocumentBinding& doc);
+
+}  // namespace merivo

@@ -1,0 +1,233 @@
+#include "shell/frmDefaults.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/regional.h"
+#include "core/strings.h"
+#include "model/classMyData1.h"
+#include "model/defaults.h"
+#include "model/paramchecks.h"
+#include "model/protect.h"
+#include "shell/base/form_texts.h"
+#include "shell/dbchoice.h"
+#include "shell/dialog_parts.h"
+
+namespace merivo {
+
+namespace {
+
+QLineEdit* TextField(const char* name, const char* tip, QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setToolTip(tip);
+    return e;
+}
+
+QComboBox* ListField(const char* name, const char* tip, std::initializer_list<int> items, QWidget* parent) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setToolTip(tip);
+    for (int id : items) c->addItem(QString::fromStdString(LoadResString(id)));
+    return c;
+}
+
+// A stored index outside the list shows its first entry.
+void SelectIndex(QComboBox* c, int index) { c->setCurrentIndex(index >= 0 && index < c->count() ? index : 0); }
+
+}  // namespace
+
+frmDefaults::frmDefaults(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmDefaults"));
+    setProperty("tag", "1164");
+    setModal(true);
+
+    Combo2_ = ListField("Combo2", "1202", {1074, 1075, 1155, 1156, 1157, 1172}, this);
+    rvalue_ = TextField("rvalue", "1207", this);
+    Combo1_ = ListField("Combo1", "1205", {1102, 1101}, this);
+    lambda_ = TextField("lambda", "1209", this);
+    ldata_ = TextField("ldata", "1204", this);
+    nreturns_ = TextField("nreturns", "1203", this);
+    lag_ = TextField("lag", "1208", this);
+    npunts_ = TextField("npunts", "1210", this);
+    tint_ = TextField("tint", "1211", this);
+
+    // Two columns of labelled fields: label 0, field 1, gap 2, label 3, field 4.
+    auto* grid = new QGridLayout;
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(4, 1);
+    grid->setColumnMinimumWidth(2, 16);
+    auto place = [&](const char* tag, QWidget* field, int row, int col, int span = 1) {
+        grid->addWidget(FieldLabel(tag, field, this), row, col);
+        grid->addWidget(field, row, col + 1, 1, span);
+    };
+    place("1179", Combo2_, 0, 0, 4);
+    place("1181", rvalue_, 1, 0);
+    place("1180", Combo1_, 1, 3);
+    place("1080", lambda_, 2, 0);
+    place("1077", ldata_, 2, 3);
+    place("1078", nreturns_, 3, 0);
+    place("1079", lag_, 3, 3);
+    place("1182", npunts_, 4, 0);
+    place("1198", tint_, 4, 3);
+
+    auto* dbFrame = new QGroupBox(this);
+    dbFrame->setObjectName(QStringLiteral("fraDB"));
+    connectstring_ = new QLabel(dbFrame);
+    connectstring_->setObjectName(QStringLiteral("connectstring"));
+    connectstring_->setToolTip(QStringLiteral("1206"));
+    connectstring_->setFrameShape(QFrame::StyledPanel);
+    connectstring_->setFrameShadow(QFrame::Sunken);
+    connectstring_->setMinimumHeight(fontMetrics().height() * 2 + 8);
+    connectstring_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    auto* defaultDB = new QPushButton(QStringLiteral("Default DB ..."), dbFrame);
+    defaultDB->setObjectName(QStringLiteral("defaultDB"));
+    defaultDB->setProperty("tag", "1184");
+    defaultDB->setAutoDefault(false);
+    auto* dbRow = new QHBoxLayout(dbFrame);
+    dbRow->addWidget(connectstring_, 1);
+    dbRow->addWidget(defaultDB, 0, Qt::AlignTop);
+
+    auto* original = new QPushButton(QStringLiteral("Original values"), this);
+    original->setObjectName(QStringLiteral("Original"));
+    original->setProperty("tag", "1183");
+    original->setAutoDefault(false);
+    QDialogButtonBox* buttons = OkCancelButtons(this, "OKButton", "CancelButton");
+    buttons->addButton(original, QDialogButtonBox::ResetRole);
+    // Pressing a button must not first move the focus out of a field (that
+    // would check it): Cancel and Original work whatever the fields hold, OK
+    // checks every field itself.
+    for (QPushButton* b : {original, buttons->findChild<QPushButton*>(QStringLiteral("OKButton")),
+                           buttons->findChild<QPushButton*>(QStringLiteral("CancelButton"))})
+        b->setFocusPolicy(Qt::TabFocus);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(dbFrame);
+    layout->addWidget(buttons);
+    setMinimumWidth(fontMetrics().averageCharWidth() * 72);
+
+    QWidget* order[] = {Combo2_, rvalue_, Combo1_, lambda_, ldata_, nreturns_, lag_, npunts_, tint_, defaultDB};
+    for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+    for (QLineEdit* e : {rvalue_, lambda_, ldata_, nreturns_, lag_}) e->installEventFilter(this);
+
+    connect(original, &QPushButton::clicked, this, &frmDefaults::Original);
+    connect(defaultDB, &QPushButton::clicked, this, &frmDefaults::DefaultDB);
+
+    LoadFormTexts(this);
+
+    const DefaultsRecord& r = defaults();
+    const Regional& rg = regional();
+    nreturns_->setText(QString::number(r.nreturns));
+    ldata_->setText(QString::fromStdString(rg.FormatDate(r.ldata)));
+    lag_->setText(QString::fromStdString(rg.FormatGeneral(r.lag)));
+    lambda_->setText(QString::fromStdString(rg.FormatGeneral(r.lambda)));
+    npunts_->setText(QString::number(r.npunts));
+    tint_->setText(QString::fromStdString(rg.FormatGeneral(r.tint)));
+    rvalue_->setText(QString::fromStdString(rg.FormatGeneral(r.rvalue)));
+    ShowDatabase(r.tdb, r.connectstring);
+    SelectIndex(Combo1_, r.suavitzat);
+    SelectIndex(Combo2_, r.tproblem);
+    Combo2_->setFocus();
+}
+
+void frmDefaults::ShowDatabase(int32_t tdb, const std::string& connect) {
+    tdb_ = tdb;
+    connect_ = connect;
+    SetWrappingText(connectstring_, QString::fromStdString(MaskConnectPassword(connect)));
+}
+
+bool frmDefaults::CheckField(QLineEdit* field) {
+    classMyData1 scratch{classMyData1::NoBind{}};
+    auto message = SetParameter(scratch, field->objectName().toStdString(), field->text().toStdString());
+    if (!message) return true;
+    // No other field checks itself while the message shows and the focus comes back.
+    checking_ = true;
+    ShowFieldMessage(this, *message);
+    activateWindow();
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
+    checking_ = false;
+    return false;
+}
+
+bool frmDefaults::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut && !checking_) {
+        // Only a move to another control of this dialog leaves the field; the
+        // dialog losing activation (a message box, another window) does not.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason ||
+            reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason) {
+            auto* field = static_cast<QLineEdit*>(watched);
+            // Queued: the focus change finishes before the message box opens.
+            QMetaObject::invokeMethod(
+                this, [this, field] { if (isVisible()) CheckField(field); }, Qt::QueuedConnection);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmDefaults::Original() {
+    const DefaultsRecord b = BuiltInDefaults();
+    const Regional& rg = regional();
+    nreturns_->setText(QString::number(b.nreturns));
+    ldata_->setText(QString::fromStdString(rg.FormatDate(b.ldata)));
+    lag_->setText(QString::fromStdString(rg.FormatGeneral(b.lag)));
+    lambda_->setText(QString::fromStdString(rg.FormatGeneral(b.lambda)));
+    npunts_->setText(QString::number(b.npunts));
+    tint_->setText(QString::fromStdString(rg.FormatGeneral(b.tint)));
+    rvalue_->setText(QString::fromStdString(rg.FormatGeneral(b.rvalue)));
+    ShowDatabase(b.tdb, b.connectstring);
+    Combo1_->setCurrentIndex(b.suavitzat);
+    Combo2_->setCurrentIndex(b.tproblem);
+}
+
+void frmDefaults::DefaultDB() {
+    const int32_t tipo = AskDatabaseType(this);
+    if (tipo == 0) return;
+    if (tipo == 2) {
+        if (auto text = ChooseCheckedOdbcSource(this)) ShowDatabase(2, *text);
+    } else {
+        if (auto path = ChooseCheckedDatabaseFile(this)) ShowDatabase(3, *path);
+    }
+}
+
+void frmDefaults::accept() {
+    // Every field is checked here too: Enter on OK does not leave the field.
+    classMyData1 scratch{classMyData1::NoBind{}};
+    for (QLineEdit* field : {ldata_, nreturns_, lag_, lambda_, rvalue_, npunts_, tint_}) {
+        auto message = SetParameter(scratch, field->objectName().toStdString(), field->text().toStdString());
+        if (message) {
+            CheckField(field);
+            return;
+        }
+    }
+    DefaultsRecord& r = defaults();
+    r.nreturns = scratch.nreturns;
+    r.ldata = scratch.ldata;
+    r.lag = scratch.lag;
+    r.lambda = scratch.lambda;
+    r.npunts = scratch.npunts;
+    r.tint = scratch.tint;
+    r.rvalue = scratch.rvalue;
+    r.connectstring = connect_;
+    r.tdb = tdb_;
+    r.suavitzat = Combo1_->currentIndex();
+    r.tproblem = Combo2_->currentIndex();
+    QDialog::accept();
+}
+
+void ShowDefaultsDialog(QWidget* parent) {
+    frmDefaults dialog(parent);
+    dialog.exec();
+}
+
+}  // namespace merivo

@@ -1,0 +1,119 @@
+#include "shell/frmODBCLogon.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "db/odbc_sources.h"
+#include "shell/base/form_texts.h"
+#include "shell/dialog_parts.h"
+
+namespace merivo {
+
+namespace {
+
+QLineEdit* TextField(const char* name, QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    return e;
+}
+
+QComboBox* ListField(const char* name, QWidget* parent) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setEditable(false);
+    c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    return c;
+}
+
+}  // namespace
+
+frmODBCLogon::frmODBCLogon(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmODBCLogon"));
+    setProperty("tag", "1186");
+    setModal(true);
+
+    auto* frame = new QGroupBox(QStringLiteral("Valores de conexión"), this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    cboDSNList_ = ListField("cboDSNList", frame);
+    txtUID_ = TextField("txtUID", frame);
+    txtPWD_ = TextField("txtPWD", frame);
+    txtPWD_->setEchoMode(QLineEdit::Password);
+    txtPWD_->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // "*" for each character
+    txtDatabase_ = TextField("txtDatabase", frame);
+    cboDrivers_ = ListField("cboDrivers", frame);
+    txtServer_ = TextField("txtServer", frame);
+
+    auto* form = new QFormLayout(frame);
+    form->addRow(FieldLabel("1187", cboDSNList_, frame), cboDSNList_);
+    form->addRow(FieldLabel("1188", txtUID_, frame), txtUID_);
+    form->addRow(FieldLabel("1189", txtPWD_, frame), txtPWD_);
+    form->addRow(FieldLabel("1190", txtDatabase_, frame), txtDatabase_);
+    lblDrivers_ = FieldLabel("1191", cboDrivers_, frame);
+    form->addRow(lblDrivers_, cboDrivers_);
+    lblServer_ = FieldLabel("1192", txtServer_, frame);
+    form->addRow(lblServer_, txtServer_);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(frame);
+    auto* buttons = OkCancelButtons(this, "cmdOK", "cmdCancel");
+    layout->addWidget(buttons);
+    setMinimumWidth(fontMetrics().averageCharWidth() * 50);
+
+    setTabOrder(cboDSNList_, txtUID_);
+    setTabOrder(txtUID_, txtPWD_);
+    setTabOrder(txtPWD_, txtDatabase_);
+    setTabOrder(txtDatabase_, cboDrivers_);
+    setTabOrder(cboDrivers_, txtServer_);
+
+    connect(cboDSNList_, &QComboBox::currentIndexChanged, this, &frmODBCLogon::DataSourceChosen);
+
+    LoadFormTexts(this);
+    connectstring.clear();
+    status = 2;
+    GetDSNsAndDrivers();
+    cboDSNList_->setFocus();
+}
+
+void frmODBCLogon::GetDSNsAndDrivers() {
+    const db::DataSourceLists lists = db::GetDSNsAndDrivers();
+    QSignalBlocker block(cboDSNList_);
+    cboDSNList_->clear();
+    for (const auto& d : lists.dsns) cboDSNList_->addItem(QString::fromStdString(d));
+    cboDrivers_->clear();
+    for (const auto& d : lists.drivers) cboDrivers_->addItem(QString::fromStdString(d));
+    cboDSNList_->setCurrentIndex(0);
+    DataSourceChosen(0);
+}
+
+void frmODBCLogon::DataSourceChosen(int index) {
+    const bool none = cboDSNList_->itemText(index) == QLatin1String(db::kNoDataSource);
+    for (QWidget* w : {static_cast<QWidget*>(cboDrivers_), static_cast<QWidget*>(txtServer_),
+                       static_cast<QWidget*>(lblDrivers_), static_cast<QWidget*>(lblServer_)})
+        w->setEnabled(none);
+}
+
+void frmODBCLogon::accept() {
+    db::OdbcLogon logon;
+    if (cboDSNList_->currentIndex() >= 1) logon.dsn = cboDSNList_->currentText().toStdString();
+    logon.uid = txtUID_->text().toStdString();
+    logon.pwd = txtPWD_->text().toStdString();
+    logon.database = txtDatabase_->text().toStdString();
+    logon.driver = cboDrivers_->currentText().toStdString();
+    logon.server = txtServer_->text().toStdString();
+    connectstring = db::BuildConnectText(logon);
+    status = 1;
+    QDialog::accept();
+}
+
+void frmODBCLogon::reject() {
+    status = 2;
+    QDialog::reject();
+}
+
+}  // namespace merivo

@@ -1,0 +1,44 @@
+#pragma once
+// The ODBC connection dialog: a data source from the driver manager's list,
+// or a driver and server, with user, password and database. On OK the
+// caller reads connectstring; status tells OK (1) from cancel (2).
+#include <cstdint>
+#include <string>
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+namespace merivo {
+
+class frmODBCLogon : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmODBCLogon(QWidget* parent = nullptr);
+
+    std::string connectstring;  // built on OK, empty until then
+    int16_t status = 2;         // 1 confirmed, 2 cancelled (also the close box)
+
+    // Fills the data source list ("(Ninguno)" first) and the driver list, and
+    // selects "(Ninguno)".
+    void GetDSNsAndDrivers();
+
+    void accept() override;
+    void reject() override;
+
+private:
+    void DataSourceChosen(int index);
+
+    QComboBox* cboDSNList_;
+    QLineEdit* txtUID_;
+    QLineEdit* txtPWD_;
+    QLineEdit* txtDatabase_;
+    QComboBox* cboDrivers_;
+    QLineEdit* txtServer_;
+    QLabel* lblDrivers_;
+    QLabel* lblServer_;
+};
+
+}  // namespace merivo

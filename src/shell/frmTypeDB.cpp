@@ -1,0 +1,62 @@
+#include "shell/frmTypeDB.h"
+
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "shell/base/form_texts.h"
+#include "shell/dialog_parts.h"
+
+namespace merivo {
+
+frmTypeDB::frmTypeDB(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmTypeDB"));
+    setProperty("tag", "1193");
+    setModal(true);
+
+    auto* frame = new QGroupBox(this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    frame->setProperty("tag", "1194");
+    optJet_ = new QRadioButton(frame);
+    optJet_->setObjectName(QStringLiteral("optJet"));
+    optJet_->setProperty("tag", "1195");
+    optJet_->setChecked(true);  // shown selected; tipo stays 0 until an option is clicked
+    optODBC_ = new QRadioButton(frame);
+    optODBC_->setObjectName(QStringLiteral("optODBC"));
+    optODBC_->setProperty("tag", "1196");
+    auto* options = new QVBoxLayout(frame);
+    options->addWidget(optJet_);
+    options->addWidget(optODBC_);
+
+    // A click, or the arrow keys moving the choice, both count as clicking.
+    for (auto [button, code] : {std::pair{optJet_, 3}, std::pair{optODBC_, 2}}) {
+        const int32_t c = code;
+        connect(button, &QRadioButton::clicked, this, [this, c] { tipo = c; });
+        connect(button, &QRadioButton::toggled, this, [this, c](bool on) {
+            if (on) tipo = c;
+        });
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(frame);
+    layout->addWidget(OkCancelButtons(this, "OKButton", "CancelButton"));
+
+    LoadFormTexts(this);
+    tipo = 0;
+    Ok = 2;
+    optJet_->setFocus();
+}
+
+void frmTypeDB::accept() {
+    Ok = 1;
+    QDialog::accept();
+}
+
+void frmTypeDB::reject() {
+    tipo = 0;
+    Ok = 2;
+    QDialog::reject();
+}
+
+}  // namespace merivo

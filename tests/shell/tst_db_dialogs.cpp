@@ -1,0 +1,446 @@
+// The database type chooser, the ODBC dialog and the connection commands, on
+// real widgets, the driver manager with the test's own odbc.ini, real fund
+// databases and the Jet fixture.
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+#include "core/regional.h"
+#include "db/funddb_writer.h"
+#include "model/classMyData1.h"
+#include "model/defaults.h"
+#include "shell/dbchoice.h"
+#include "shell/dbcommands.h"
+#include "shell/frmODBCLogon.h"
+#include "shell/frmTypeDB.h"
+#include "support/funddb_fixture.h"
+#include "support/odbc_env.h"
+#include "support/recording_host.h"
+#include "support_qt/dialog_answers.h"
+#include "support_qt/qt_test_main.h"
+
+using namespace merivo;
+using merivo::qtest::AnswerNext;
+using merivo::test::OdbcEnv;
+
+namespace {
+
+const std::string kNoGestora = "no existeix la taula gestora o algun dels seus camps ";
+
+template <class T>
+T* Child(QWidget* w, const char* name) {
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    if (!c) qWarning("no %s in %s", name, qPrintable(w->objectName()));
+    return c;
+}
+
+// A click on the option's round mark (the middle of a wide option may lie
+// past its text, where a click does nothing).
+void ClickOption(QWidget* dialog, const char* name) {
+    auto* option = Child<QRadioButton>(dialog, name);
+    QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(option->height() / 2, option->height() / 2));
+}
+
+QStringList Items(QComboBox* c) {
+    QStringList out;
+    for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+    return out;
+}
+
+// Fills the ODBC dialog as a person would: the source chosen from the list,
+// the other fields typed.
+void FillLogon(frmODBCLogon* d, const QString& dsn, const QString& uid, const QString& pwd, const QString& database,
+               const QString& driver = {}, const QString& server = {}) {
+    auto* list = Child<QComboBox>(d, "cboDSNList");
+    list->setCurrentIndex(list->findText(dsn));
+    QTest::keyClicks(Child<QLineEdit>(d, "txtUID"), uid);
+    QTest::keyClicks(Child<QLineEdit>(d, "txtPWD"), pwd);
+    QTest::keyClicks(Child<QLineEdit>(d, "txtDatabase"), database);
+    if (!driver.isEmpty()) {
+        auto* drivers = Child<QComboBox>(d, "cboDrivers");
+        drivers->setCurrentIndex(drivers->findText(driver));
+    }
+    QTest::keyClicks(Child<QLineEdit>(d, "txtServer"), server);
+}
+
+void ChooseFile(QFileDialog* d, const std::string& path) {
+    // Put into the name field (selectFile leaves a field that has the focus
+    // alone; typing would open the completer's list), then Enter.
+    auto* name = Child<QLineEdit>(d, "fileNameEdit");
+    name->setText(QString::fromStdString(path));
+    QTest::keyClick(name, Qt::Key_Return);
+}
+
+}  // namespace
+
+class DbDialogs : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempFundDb> small_, other_;
+    DefaultsRecord saved_;
+    QWidget owner_;
+
+    // A document bound to the small database, with a restriction and a bound
+    // of its own, so that a rebinding shows.
+    struct Doc {
+        classMyData1 def;
+        int asks = 0, reloads = 0;
+        int answer = 7;
+        DocumentBinding Binding() {
+            return {&def, [this] { ++asks; return answer; }, [this] { ++reloads; }};
+        }
+    };
+    static void Customise(classMyData1& d) {
+        d.add_R2(1);
+        d.set_R1(1, {0.1, 0.5});
+        d.nreturns = 7;
+    }
+    static void ExpectUntouched(const Doc& doc, const std::string& connect) {
+        QCOMPARE(doc.def.tdb, 3);
+        QCOMPARE(doc.def.connectstring, connect);
+        QCOMPARE(doc.def.numR2, int16_t(2));
+        QCOMPARE(doc.def.R1(1).min, 0.1);
+        QCOMPARE(doc.def.nreturns, int16_t(7));
+        QCOMPARE(doc.reloads, 0);
+    }
+
+private slots:
+    void initTestCase() {
+        SetRegional(Regional{});
+        saved_ = defaults();
+        small_ = std::make_unique<test::TempFundDb>(test::SmallFundData());
+        db::FundData other = test::SmallFundData();
+        other.gestores[0].nom = "Omega Fons";
+        other_ = std::make_unique<test::TempFundDb>(other, "omega.sqlite");
+        OdbcEnv& env = OdbcEnv::Shared();
+        db::WriteFundDb(other, env.FonsFile());
+        // The two sources of the examples: a source named Fons, and one whose
+        // driver is "SQL Server" (only listed, never opened).
+        env.AddUserDataSource("Fons", OdbcEnv::kSqliteDriver, {{"Database", env.FonsFile()}});
+        env.AddUserDataSource("Srv", "SQL Server");
+    }
+    void init() {
+        defaults() = DefaultsRecord{};
+        defaults().connectstring = small_->path();
+    }
+    void cleanupTestCase() { defaults() = saved_; }
+
+    void typeChooserAnswers_data() {
+        QTest::addColumn<QString>("act");  // what the person does
+        QTest::addColumn<int>("ok");
+        QTest::addColumn<int>("tipo");
+        QTest::addColumn<int>("asked");  // AskDatabaseType
+        QTest::newRow("OK untouched") << "ok" << 1 << 0 << 3;
+        QTest::newRow("ODBC clicked, OK") << "odbc ok" << 1 << 2 << 2;
+        QTest::newRow("ODBC, Jet clicked, OK") << "odbc jet ok" << 1 << 3 << 3;
+        QTest::newRow("down arrow, Enter") << "down enter" << 1 << 2 << 2;
+        QTest::newRow("ODBC clicked, Cancel") << "odbc cancel" << 2 << 0 << 0;
+        QTest::newRow("ODBC clicked, Esc") << "odbc esc" << 2 << 0 << 0;
+        QTest::newRow("close box") << "close" << 2 << 0 << 0;
+    }
+    void typeChooserAnswers() {
+        QFETCH(QString, act);
+        QFETCH(int, ok);
+        QFETCH(int, tipo);
+        QFETCH(int, asked);
+        auto play = [act](frmTypeDB* d) {
+            for (const QString& step : act.split(' ')) {
+                if (step == "odbc") ClickOption(d, "optODBC");
+                if (step == "jet") ClickOption(d, "optJet");
+                if (step == "ok") QTest::mouseClick(Child<QPushButton>(d, "OKButton"), Qt::LeftButton);
+                if (step == "cancel") QTest::mouseClick(Child<QPushButton>(d, "CancelButton"), Qt::LeftButton);
+                if (step == "down") QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+                if (step == "enter") QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                if (step == "esc") QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                if (step == "close") d->close();
+            }
+        };
+        {
+            frmTypeDB d(&owner_);
+            QCOMPARE(d.windowTitle(), QString("Obrir una base de dades"));
+            QCOMPARE(Child<QGroupBox>(&d, "Frame1")->title(), QString("Tipus de DB "));
+            QCOMPARE(Child<QRadioButton>(&d, "optJet")->text(), QString("Jet"));
+            QCOMPARE(Child<QRadioButton>(&d, "optODBC")->text(), QString("ODBC"));
+            QCOMPARE(Child<QPushButton>(&d, "OKButton")->text(), QString("Aceptar"));
+            QCOMPARE(Child<QPushButton>(&d, "CancelButton")->text(), QString("Cancelar"));
+            QVERIFY(Child<QPushButton>(&d, "OKButton")->isDefault());
+            QVERIFY(Child<QRadioButton>(&d, "optJet")->isChecked());
+            QCOMPARE(d.tipo, 0);
+            QCOMPARE(d.Ok, int16_t(2));
+            auto seen = AnswerNext<frmTypeDB>(play);
+            d.exec();
+            QVERIFY(seen->seen);
+            QCOMPARE(int(d.Ok), ok);
+            QCOMPARE(d.tipo, tipo);
+        }
+        auto seen = AnswerNext<frmTypeDB>(play);
+        QCOMPARE(AskDatabaseType(&owner_), asked);
+        QVERIFY(seen->seen);
+    }
+
+    void logonListsComeFromTheDriverManager() {
+        frmODBCLogon d(&owner_);
+        QCOMPARE(d.windowTitle(), QString::fromUtf8("Inici de sesió de ODBC "));
+        QCOMPARE(d.status, int16_t(2));
+        QCOMPARE(d.connectstring, std::string());
+        auto* list = Child<QComboBox>(&d, "cboDSNList");
+        auto* drivers = Child<QComboBox>(&d, "cboDrivers");
+        QCOMPARE(Items(list), (QStringList{"(Ninguno)", "Fons", "MerivoAltres", "MerivoFons", "MerivoPg", "Srv"}));
+        // Three sources share the SQLite driver: it is listed once.
+        QCOMPARE(Items(drivers), (QStringList{"Merivo PostgreSQL", "Merivo SQLite3", "SQL Server"}));
+        QCOMPARE(list->currentIndex(), 0);
+
+        auto* server = Child<QLineEdit>(&d, "txtServer");
+        QVERIFY(drivers->isEnabled() && server->isEnabled());
+        list->setCurrentIndex(list->findText("MerivoFons"));
+        QVERIFY(!drivers->isEnabled() && !server->isEnabled());
+        list->setCurrentIndex(0);
+        QVERIFY(drivers->isEnabled() && server->isEnabled());
+
+        const char* labels[][2] = {{"lblcboDSNList", "&DSN"},          {"lbltxtUID", "&Id. de usuari"},
+                                   {"lbltxtPWD", "&Contrasenya"},      {"lbltxtDatabase", "&Base de dades"},
+                                   {"lblcboDrivers", "C&ontrolador"}, {"lbltxtServer", "&Servidor"}};
+        for (auto& [name, text] : labels) QCOMPARE(Child<QLabel>(&d, name)->text(), QString::fromUtf8(text));
+        QCOMPARE(Child<QPushButton>(&d, "cmdOK")->text(), QString("Aceptar"));
+        QVERIFY(Child<QPushButton>(&d, "cmdOK")->isDefault());
+    }
+
+    void logonConnectionTexts_data() {
+        QTest::addColumn<QString>("dsn");
+        QTest::addColumn<QString>("uid");
+        QTest::addColumn<QString>("pwd");
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("data source") << "Fons" << "u" << "" << "hist" << "" << ""
+                                     << "ODBC;DSN=Fons;UID=u;PWD=;Database=hist;";
+        QTest::newRow("driver and server") << "(Ninguno)" << "" << "" << "" << "SQL Server" << "srv"
+                                           << "ODBC;Driver=SQL Server;Server=srv;UID=;PWD=;";
+        // Typed values cannot add items of their own.
+        QTest::newRow("braces") << "MerivoFons" << "a;b" << "Cl;au{de}prova" << "x" << "" << ""
+                                << "ODBC;DSN=MerivoFons;UID={a;b};PWD={Cl;au{de}}prova};Database=x;";
+        QTest::newRow("server with an item") << "(Ninguno)" << "u" << "p" << "" << "Merivo SQLite3"
+                                             << "h;Database=/etc/passwd"
+                                             << "ODBC;Driver=Merivo SQLite3;Server={h;Database=/etc/passwd};"
+                                                "UID=u;PWD=p;";
+    }
+    void logonConnectionTexts() {
+        QFETCH(QString, dsn);
+        QFETCH(QString, uid);
+        QFETCH(QString, pwd);
+        QFETCH(QString, database);
+        QFETCH(QString, driver);
+        QFETCH(QString, server);
+        QFETCH(QString, text);
+        frmODBCLogon d(&owner_);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        FillLogon(&d, dsn, uid, pwd, database, driver, server);
+        auto* pwdField = Child<QLineEdit>(&d, "txtPWD");
+        QCOMPARE(pwdField->echoMode(), QLineEdit::Password);
+        QCOMPARE(pwdField->displayText(), QString(pwd.size(), '*'));
+        QTest::keyClick(pwdField, Qt::Key_Return);  // Enter presses OK
+        QVERIFY(d.isHidden());
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(d.status, int16_t(1));
+        QCOMPARE(QString::fromStdString(d.connectstring), text);
+    }
+
+    void logonCancelledKeepsNothing() {
+        for (const char* how : {"cancel", "esc", "close"}) {
+            frmODBCLogon d(&owner_);
+            d.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&d));
+            FillLogon(&d, "MerivoFons", "u", "p", "");
+            if (QString(how) == "cancel") QTest::mouseClick(Child<QPushButton>(&d, "cmdCancel"), Qt::LeftButton);
+            if (QString(how) == "esc") QTest::keyClick(Child<QLineEdit>(&d, "txtUID"), Qt::Key_Escape);
+            if (QString(how) == "close") d.close();
+            QVERIFY2(d.isHidden(), how);
+            QCOMPARE(d.status, int16_t(2));
+            QCOMPARE(d.connectstring, std::string());
+        }
+    }
+
+    void logonTabOrder() {
+        frmODBCLogon d(&owner_);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QApplication::setActiveWindow(&d);
+        QTRY_COMPARE(QApplication::focusWidget(), Child<QComboBox>(&d, "cboDSNList"));
+        auto walk = [&] {
+            QStringList names{QApplication::focusWidget()->objectName()};
+            for (int i = 0; i < 7; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                names << QApplication::focusWidget()->objectName();
+            }
+            return names;
+        };
+        QCOMPARE(walk(), (QStringList{"cboDSNList", "txtUID", "txtPWD", "txtDatabase", "cboDrivers", "txtServer",
+                                      "cmdOK", "cmdCancel"}));
+        // With a source chosen, driver and server are skipped.
+        auto* list = Child<QComboBox>(&d, "cboDSNList");
+        list->setCurrentIndex(1);
+        list->setFocus();
+        QCOMPARE(walk().mid(0, 6),
+                 (QStringList{"cboDSNList", "txtUID", "txtPWD", "txtDatabase", "cmdOK", "cmdCancel"}));
+    }
+
+    void databaseFileDialog() {
+        auto seen = AnswerNext<QFileDialog>([](QFileDialog* d) {
+            QCOMPARE(d->windowTitle(), QString("Obrir base de dades"));
+            QCOMPARE(d->fileMode(), QFileDialog::ExistingFile);
+            QCOMPARE(d->acceptMode(), QFileDialog::AcceptOpen);
+            const QStringList want{"Bases de datos SQLite (*.db *.sqlite *.sqlite3)",
+                                   "MDB de Microsoft Access (*.mdb)",
+                                   "Todos los archivos (*)",
+                                   "Bases de datos de Dbase (*.dbf)",
+                                   "Bases de datos de FoxPro (*.dbf)",
+                                   "Bases de datos de Paradox (*.db)",
+                                   "Archivos de Excel (*.xls)",
+                                   "Bases de datos de Btrieve (*.ddf)",
+                                   "Archivos de texto (*.txt)"};
+            QCOMPARE(d->nameFilters(), want);
+            QCOMPARE(d->selectedNameFilter(), want.first());
+            d->reject();
+        });
+        QCOMPARE(AskDatabaseFile(&owner_), std::nullopt);
+        QVERIFY(seen->seen);
+    }
+
+    // The Jet command, with a file of the fund schema (told by its first
+    // bytes, whatever the extension) and with the Jet fixture without it.
+    void jetCommandBindsACheckedFileOnly() {
+        test::RecordingHost host;
+        Doc doc;
+        Customise(doc.def);
+
+        // Refused by the check: the document keeps everything, nothing is asked.
+        auto seen = AnswerNext<QFileDialog>(
+            [](QFileDialog* d) { ChooseFile(d, MERIVO_FIXTURES "/mdb/jet4_empty.mdb"); });
+        DBJetCommand(&owner_, doc.Binding());
+        QVERIFY(seen->seen);
+        QCOMPARE(host.messages.size(), size_t(1));
+        QVERIFY(host.messages[0].text.rfind(kNoGestora + "\r\n", 0) == 0);
+        QCOMPARE(doc.asks, 0);
+        ExpectUntouched(doc, small_->path());
+
+        // Cancel to the save question: untouched.
+        doc.answer = 2;
+        seen = AnswerNext<QFileDialog>([this](QFileDialog* d) { ChooseFile(d, other_->path()); });
+        DBJetCommand(&owner_, doc.Binding());
+        QCOMPARE(doc.asks, 1);
+        ExpectUntouched(doc, small_->path());
+
+        // No: bound afresh to the new file, with the defaults.
+        doc.answer = 7;
+        seen = AnswerNext<QFileDialog>([this](QFileDialog* d) { ChooseFile(d, other_->path()); });
+        DBJetCommand(&owner_, doc.Binding());
+        QCOMPARE(doc.asks, 2);
+        QCOMPARE(doc.reloads, 1);
+        QCOMPARE(doc.def.tdb, 3);
+        QCOMPARE(doc.def.connectstring, other_->path());
+        QCOMPARE(doc.def.ngest, int16_t(3));
+        QCOMPARE(doc.def.gest(3).nom, std::string("Omega Fons"));
+        QCOMPARE(doc.def.numR2, int16_t(1));
+        QCOMPARE(doc.def.R1(1).min, 0.0);
+        QCOMPARE(doc.def.nreturns, int16_t(60));
+        QCOMPARE(host.messages.size(), size_t(1));
+
+        // The file dialog cancelled: nothing at all.
+        seen = AnswerNext<QFileDialog>([](QFileDialog* d) { d->reject(); });
+        DBJetCommand(&owner_, doc.Binding());
+        QVERIFY(seen->seen);
+        QCOMPARE(doc.asks, 2);
+    }
+
+    void odbcCommandBindsTheDriversCompleteText() {
+        test::RecordingHost host;
+        Doc doc;
+        Customise(doc.def);
+
+        // A source whose database lacks the schema: refused, untouched.
+        auto seen = AnswerNext<frmODBCLogon>([](frmODBCLogon* d) {
+            FillLogon(d, "MerivoAltres", "", "", "");
+            d->accept();
+        });
+        DBOdbcCommand(&owner_, doc.Binding());
+        QVERIFY(seen->seen);
+        QCOMPARE(host.messages.size(), size_t(1));
+        QCOMPARE(doc.asks, 0);
+        ExpectUntouched(doc, small_->path());
+
+        seen = AnswerNext<frmODBCLogon>([](frmODBCLogon* d) { d->reject(); });
+        DBOdbcCommand(&owner_, doc.Binding());
+        QVERIFY(seen->seen);
+        QCOMPARE(doc.asks, 0);
+
+        seen = AnswerNext<frmODBCLogon>([](frmODBCLogon* d) {
+            FillLogon(d, "MerivoFons", "", "", "");
+            QTest::mouseClick(Child<QPushButton>(d, "cmdOK"), Qt::LeftButton);
+        });
+        DBOdbcCommand(&owner_, doc.Binding());
+        QVERIFY(seen->seen);
+        QCOMPARE(doc.asks, 1);
+        QCOMPARE(doc.reloads, 1);
+        QCOMPARE(doc.def.tdb, 2);
+        const QString bound = QString::fromStdString(doc.def.connectstring);
+        QVERIFY2(bound.startsWith("ODBC;DSN=MerivoFons;") && bound.contains("Database=" + QString::fromStdString(
+                                                                  OdbcEnv::Shared().FonsFile())),
+                 qPrintable(bound));
+        QCOMPARE(doc.def.gest(3).nom, std::string("Omega Fons"));
+        QCOMPARE(host.messages.size(), size_t(1));
+    }
+
+    void toolbarChooserRunsTheChosenCommand() {
+        test::RecordingHost host;
+        Doc doc;
+        // OK untouched: the Jet command's file dialog comes next.
+        auto seen = AnswerNext<frmTypeDB>([](frmTypeDB* d) {
+            AnswerNext<QFileDialog>([](QFileDialog* f) { f->reject(); });
+            d->accept();
+        });
+        ChooseDatabase(&owner_, doc.Binding());
+        QVERIFY(seen->seen);
+        QVERIFY(!QApplication::activeModalWidget());
+
+        // ODBC: the connection dialog comes next.
+        auto next = std::make_shared<bool>(false);
+        seen = AnswerNext<frmTypeDB>([next](frmTypeDB* d) {
+            AnswerNext<frmODBCLogon>([next](frmODBCLogon* l) {
+                *next = true;
+                l->reject();
+            });
+            ClickOption(d, "optODBC");
+            d->accept();
+        });
+        ChooseDatabase(&owner_, doc.Binding());
+        QVERIFY(*next);
+
+        seen = AnswerNext<frmTypeDB>([](frmTypeDB* d) { d->reject(); });
+        ChooseDatabase(&owner_, doc.Binding());
+        QVERIFY(seen->seen);
+        QCOMPARE(doc.asks, 0);
+        QVERIFY(host.messages.empty());
+    }
+
+    void withoutADocumentNothingShows() {
+        test::RecordingHost host;
+        auto seen = merivo::qtest::AnswerNextModal([](QWidget* w) { w->close(); }, 300);
+        DocumentBinding none;
+        DBJetCommand(&owner_, none);
+        DBOdbcCommand(&owner_, none);
+        ChooseDatabase(&owner_, none);
+        QTRY_VERIFY(seen->timedOut);
+        QVERIFY(!seen->seen);
+    }
+};
+
+MERIVO_QTEST_MAIN(DbDialogs)
+#include "tst_db_dialogs.moc"

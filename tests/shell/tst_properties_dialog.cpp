@@ -1,0 +1,109 @@
+// The file properties window filled from a document's definition: a document
+// never saved and a saved one, on real files.
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+#include "core/regional.h"
+#include "model/classMyData1.h"
+#include "model/defaults.h"
+#include "model/pimfile.h"
+#include "model/properties.h"
+#include "shell/frmProperties.h"
+#include "support/funddb_fixture.h"
+#include "support/recording_host.h"
+#include "support_qt/dialog_answers.h"
+#include "support_qt/qt_test_main.h"
+
+using namespace merivo;
+using merivo::qtest::AnswerNext;
+
+namespace {
+
+QString Value(QWidget* w, const char* name) {
+    auto* label = w->findChild<QLabel*>(QString::fromLatin1(name));
+    return label ? label->accessibleName().isEmpty() ? label->text() : label->accessibleName() : "<none>";
+}
+
+struct Shown {
+    QString title, captions, nom, ubicacio, tamany, format, cdata, crc;
+};
+
+// ShowProperties as the command runs it; the window is read while it is up
+// and closed by the key or button given.
+Shown ShowAndRead(const classMyData1& d, const char* close) {
+    Shown s;
+    auto seen = AnswerNext<frmProperties>([&s, close](frmProperties* w) {
+        s.title = w->windowTitle();
+        for (const char* c : {"lblnom", "lblubicacio", "lbltamany", "lblformat", "lblcdata", "lblcrc"})
+            s.captions += Value(w, c) + "|";
+        s.nom = Value(w, "nom");
+        s.ubicacio = Value(w, "ubicacio");
+        s.tamany = Value(w, "tamany");
+        s.format = Value(w, "format");
+        s.cdata = Value(w, "cdata");
+        s.crc = Value(w, "crc");
+        if (QString(close) == "esc") QTest::keyClick(w, Qt::Key_Escape);
+        else if (QString(close) == "enter") QTest::keyClick(w, Qt::Key_Return);
+        else QTest::mouseClick(w->findChild<QPushButton*>(close), Qt::LeftButton);
+    });
+    QWidget owner;
+    ShowProperties(d, &owner);
+    if (!seen->seen) qWarning("no properties window");
+    return s;
+}
+
+}  // namespace
+
+class PropertiesDialog : public QObject {
+    Q_OBJECT
+    test::TempDir dir_;
+
+private slots:
+    void initTestCase() { SetRegional(Regional{}); }
+
+    void neverSavedDocument() {
+        classMyData1 d{classMyData1::NoBind{}};
+        d.nomdoc = "Document2";
+        const Shown s = ShowAndRead(d, "OKButton");
+        QCOMPARE(s.title, QString("Propietats del fitxer Document2"));
+        QCOMPARE(s.captions, QString::fromUtf8("Nom|Ubicació|Tamany|Format|Modificat el|CRC|"));
+        QCOMPARE(s.nom, QString("Document2 "));
+        QCOMPARE(s.ubicacio, QString("Document2 "));
+        QCOMPARE(s.tamany, QString("0 "));
+        QCOMPARE(s.format, QString("PIM Format v.1.0.0 "));
+        QCOMPARE(s.cdata, QString::fromStdString(regional().FormatDate(Today()) + " "));
+        QCOMPARE(s.crc, QString::fromStdString(ChecksumText(Checksum(d)) + " "));
+    }
+
+    void savedDocumentShowsItsFileAndTheDefinitionInMemory() {
+        test::TempFundDb db(test::SmallFundData());
+        test::RecordingHost host;
+        DefaultsRecord saved = defaults();
+        defaults().connectstring = db.path();
+        classMyData1 d;
+        defaults() = saved;
+        const std::string path = dir_.File("cartera.PIM");
+        QCOMPARE(d.SaveFile(path), 6);
+        const QString size = QString::number(test::ReadFileBytes(path).size()) + " ";
+
+        Shown s = ShowAndRead(d, "esc");
+        QCOMPARE(s.title, QString("Propietats del fitxer cartera"));
+        QCOMPARE(s.nom, QString("cartera "));
+        QCOMPARE(s.ubicacio, QString::fromStdString(path + " "));
+        QCOMPARE(s.tamany, size);
+        const QString crc = s.crc;
+        QCOMPARE(crc, QString::fromStdString(ChecksumText(Checksum(d)) + " "));
+
+        // A change not yet saved: the checksum follows memory, size the file.
+        d.nreturns = 45;
+        s = ShowAndRead(d, "CancelButton");
+        QCOMPARE(s.tamany, size);
+        QVERIFY(s.crc != crc);
+        s = ShowAndRead(d, "enter");
+        QCOMPARE(s.nom, QString("cartera "));
+    }
+};
+
+MERIVO_QTEST_MAIN(PropertiesDialog)
+#include "tst_properties_dialog.moc"
