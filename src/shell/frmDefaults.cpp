@@ -2,8 +2,6 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QEvent>
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -17,6 +15,7 @@
 #include "model/defaults.h"
 #include "model/paramchecks.h"
 #include "model/protect.h"
+#include "shell/base/field_checks.h"
 #include "shell/base/form_texts.h"
 #include "shell/dbchoice.h"
 #include "shell/dialog_parts.h"
@@ -117,7 +116,8 @@ frmDefaults::frmDefaults(QWidget* parent) : QDialog(parent) {
 
     QWidget* order[] = {Combo2_, rvalue_, Combo1_, lambda_, ldata_, nreturns_, lag_, npunts_, tint_, defaultDB};
     for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
-    for (QLineEdit* e : {rvalue_, lambda_, ldata_, nreturns_, lag_}) e->installEventFilter(this);
+    for (QLineEdit* e : {rvalue_, lambda_, ldata_, nreturns_, lag_}) SetLeaveCheck(e, [this, e] { return CheckField(e); });
+    for (QLineEdit* e : {rvalue_, lambda_, ldata_, nreturns_, lag_, npunts_, tint_}) SelectAllOnEntry(e);
 
     connect(original, &QPushButton::clicked, this, &frmDefaults::Original);
     connect(defaultDB, &QPushButton::clicked, this, &frmDefaults::DefaultDB);
@@ -149,30 +149,8 @@ bool frmDefaults::CheckField(QLineEdit* field) {
     classMyData1 scratch{classMyData1::NoBind{}};
     auto message = SetParameter(scratch, field->objectName().toStdString(), field->text().toStdString());
     if (!message) return true;
-    // No other field checks itself while the message shows and the focus comes back.
-    checking_ = true;
     ShowFieldMessage(this, *message);
-    activateWindow();
-    field->setFocus(Qt::OtherFocusReason);
-    field->selectAll();
-    checking_ = false;
     return false;
-}
-
-bool frmDefaults::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusOut && !checking_) {
-        // Only a move to another control of this dialog leaves the field; the
-        // dialog losing activation (a message box, another window) does not.
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason ||
-            reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason) {
-            auto* field = static_cast<QLineEdit*>(watched);
-            // Queued: the focus change finishes before the message box opens.
-            QMetaObject::invokeMethod(
-                this, [this, field] { if (isVisible()) CheckField(field); }, Qt::QueuedConnection);
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void frmDefaults::Original() {
@@ -206,7 +184,9 @@ void frmDefaults::accept() {
     for (QLineEdit* field : {ldata_, nreturns_, lag_, lambda_, rvalue_, npunts_, tint_}) {
         auto message = SetParameter(scratch, field->objectName().toStdString(), field->text().toStdString());
         if (message) {
-            CheckField(field);
+            ShowFieldMessage(this, *message);
+            activateWindow();  // the message box may leave no window active
+            field->setFocus(Qt::OtherFocusReason);
             return;
         }
     }

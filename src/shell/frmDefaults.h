@@ -25,15 +25,12 @@ public:
 
     void accept() override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void Original();
     void DefaultDB();
     void ShowDatabase(int32_t tdb, const std::string& connect);
-    // The field's check (the parameter page's own); shows the message and
-    // keeps the focus in the field when it fails.
+    // The field's check (the parameter page's own); shows the message when
+    // it fails.
     bool CheckField(QLineEdit* field);
 
     QComboBox* Combo2_;
@@ -48,7 +45,6 @@ private:
     QLabel* connectstring_;
     int32_t tdb_ = 3;
     std::string connect_;
-    bool checking_ = false;
 };
 
 // Shows frmDefaults modally, owned by parent.

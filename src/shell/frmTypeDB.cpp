@@ -43,6 +43,8 @@ frmTypeDB::frmTypeDB(QWidget* parent) : QDialog(parent) {
     layout->addWidget(OkCancelButtons(this, "OKButton", "CancelButton"));
 
     LoadFormTexts(this);
+    // Wide enough for the title in the window's frame.
+    setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + fontMetrics().averageCharWidth() * 16);
     tipo = 0;
     Ok = 2;
     optJet_->setFocus();

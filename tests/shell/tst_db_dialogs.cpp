@@ -104,7 +104,7 @@ class DbDialogs : public QObject {
     static void ExpectUntouched(const Doc& doc, const std::string& connect) {
         QCOMPARE(doc.def.tdb, 3);
         QCOMPARE(doc.def.connectstring, connect);
-        QCOMPARE(doc.def.numR2, int16_t(2));
+        QCOMPARE(doc.def.numR2(), int16_t(2));
         QCOMPARE(doc.def.R1(1).min, 0.1);
         QCOMPARE(doc.def.nreturns, int16_t(7));
         QCOMPARE(doc.reloads, 0);
@@ -346,9 +346,9 @@ private slots:
         QCOMPARE(doc.reloads, 1);
         QCOMPARE(doc.def.tdb, 3);
         QCOMPARE(doc.def.connectstring, other_->path());
-        QCOMPARE(doc.def.ngest, int16_t(3));
+        QCOMPARE(doc.def.ngest(), int16_t(3));
         QCOMPARE(doc.def.gest(3).nom, std::string("Omega Fons"));
-        QCOMPARE(doc.def.numR2, int16_t(1));
+        QCOMPARE(doc.def.numR2(), int16_t(1));
         QCOMPARE(doc.def.R1(1).min, 0.0);
         QCOMPARE(doc.def.nreturns, int16_t(60));
         QCOMPARE(host.messages.size(), size_t(1));
