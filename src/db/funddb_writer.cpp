@@ -1,17 +1,14 @@
 #include "db/funddb_writer.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <set>
+#include <string_view>
 
+#include "core/files.h"
 #include "db/engine.h"
 
 namespace merivo::db {
@@ -43,14 +40,6 @@ void BindText(sqlite3_stmt* st, int i, const std::string& s) {
     sqlite3_bind_text(st, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
 }
 
-bool SyncPath(const std::string& path, int flags) {
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 }  // namespace
 
 void AddUnitRates(FundData& data, const std::string& currency) {
@@ -69,27 +58,22 @@ void AddUnitRates(FundData& data, const std::string& currency) {
 }
 
 FundDbWriter::FundDbWriter(std::string path) : path_(std::move(path)) {
-    namespace fs = std::filesystem;
-    fs::path target(path_);
-    fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    int fd = ::mkstemp(buf.data());
-    if (fd < 0)
-        throw Error(errno, "Cannot create a file in '" + folder.string() + "': " + std::strerror(errno) + ".");
-    // mkstemp makes the file private; the finished database gets the usual mode.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    ::close(fd);
-    temp_.assign(buf.data());
+    // Refused at once rather than after the whole import.
+    const auto slash = path_.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        int err = errno;
+        throw Error(err, "Cannot create a file in '" + folder + "': " + SystemErrorText(err) + ".");
+    }
 
-    if (sqlite3_open_v2(temp_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) Fail("open");
-    // The file is private until renamed, so no journal is needed: a failure
-    // throws the whole file away.
-    if (sqlite3_exec(db_, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN;", nullptr, nullptr, nullptr) !=
-            SQLITE_OK ||
+    // Built in memory and written out whole by the file-replace routine, so an
+    // interrupted import leaves no partial file anywhere.
+    constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
+    if (sqlite3_open_v2("file:funddb?vfs=memdb", &db_, kFlags, nullptr) != SQLITE_OK) Fail("open");
+    sqlite3_int64 limit = sqlite3_int64{16} << 30;  // memory is the real limit
+    sqlite3_file_control(db_, "main", SQLITE_FCNTL_SIZE_LIMIT, &limit);
+    // A failure throws the whole database away, so no journal is needed.
+    if (sqlite3_exec(db_, "PRAGMA journal_mode = OFF; BEGIN;", nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK)
         Fail("create the tables of");
     for (int i = 0; i < kCount; ++i)
@@ -107,8 +91,6 @@ void FundDbWriter::Abandon() noexcept {
     }
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
-    if (!temp_.empty()) ::unlink(temp_.c_str());
-    temp_.clear();
     done_ = true;
 }
 
@@ -183,23 +165,19 @@ void FundDbWriter::Commit() {
         sqlite3_finalize(st);
         st = nullptr;
     }
-    if (sqlite3_close(db_) != SQLITE_OK) Fail("close");
-    db_ = nullptr;
-    if (!SyncPath(temp_, O_RDONLY)) {
-        int err = errno;
-        Abandon();
-        throw Error(err, "Cannot write the fund database '" + path_ + "': " + std::strerror(err) + ".");
+    sqlite3_int64 size = 0;
+    // The memory database is one block: its bytes are the file.
+    unsigned char* bytes = sqlite3_serialize(db_, "main", &size, SQLITE_SERIALIZE_NOCOPY);
+    bool copied = false;
+    if (!bytes) {
+        bytes = sqlite3_serialize(db_, "main", &size, 0);
+        copied = true;
     }
-    if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
-        int err = errno;
-        Abandon();
-        throw Error(err, "Cannot move the fund database into place as '" + path_ + "': " + std::strerror(err) + ".");
-    }
-    temp_.clear();
-    done_ = true;
-    namespace fs = std::filesystem;
-    fs::path folder = fs::path(path_).has_parent_path() ? fs::path(path_).parent_path() : fs::path(".");
-    SyncPath(folder.string(), O_RDONLY | O_DIRECTORY);
+    if (!bytes) Fail("finish");
+    int err = ReplaceFile(path_, std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size)));
+    if (copied) sqlite3_free(bytes);
+    Abandon();
+    if (err) throw Error(err, "Cannot write the fund database '" + path_ + "': " + SystemErrorText(err) + ".");
 }
 
 void WriteFundDb(const FundData& data, const std::string& path) {

@@ -1,8 +1,9 @@
 #pragma once
 // Writes a new fund database: an SQLite file with the six tables of the fund
-// schema. Everything goes into a temporary file in the target's folder inside
-// one transaction and is renamed into place only when complete, so a failed
-// or interrupted write never leaves a half-written database behind.
+// schema. The database is built in memory and written out by the engine's
+// file-replace routine (core/files.h) only when complete, so a failed or
+// interrupted write never leaves a half-written database, nor a temporary
+// file, behind.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -65,7 +66,7 @@ public:
     void AddCurrency(const std::string& iddivisa);
     void AddPrice(int32_t fons, Date data, double valor);
     void AddRate(const std::string& divisa, Date data, double valor);
-    // Ends the transaction, builds the indexes and moves the file into place.
+    // Ends the transaction, builds the indexes and replaces the file at path.
     void Commit();
 
 private:
@@ -74,7 +75,7 @@ private:
     void Run(sqlite3_stmt* st);
     [[noreturn]] void Fail(const std::string& what);
 
-    std::string path_, temp_;
+    std::string path_;
     sqlite3* db_ = nullptr;
     enum { kManager, kFund, kManagerFund, kCurrency, kPrice, kRate, kCount };
     sqlite3_stmt* ins_[kCount] = {};

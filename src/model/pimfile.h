@@ -24,16 +24,6 @@ inline constexpr const char* kPimHeader = "PIM Format v.1.0.0";
 // The checksum line's text that marks a file whose checksum is not verified.
 inline constexpr const char* kPimUncheckedChecksum = "99999";
 
-// Windows-1252: every byte has a code point (the five unassigned bytes map to
-// the C1 controls of the same value, as Windows converts them), so the table
-// is one-to-one and text converts both ways without loss.
-char32_t Cp1252ToUnicode(unsigned char b);
-std::optional<unsigned char> UnicodeToCp1252(char32_t c);
-std::string Cp1252ToUtf8(std::string_view bytes);
-// Code points of a UTF-8 text, one at a time. A byte that does not start a
-// valid sequence counts as the Windows-1252 character of that byte.
-char32_t NextCodePoint(std::string_view utf8, size_t& pos);
-
 // One checksum term per stored value.
 double ChecksumTerm(std::string_view text);   // sum of the Windows-1252 codes
 double ChecksumTerm(const char* text);

@@ -13,7 +13,7 @@
 #include "analysis/classMyData2.h"
 #include "core/appdir.h"
 #include "core/regional.h"
-#include "model/pimfile.h"
+#include "core/cp1252.h"
 
 namespace merivo {
 namespace {

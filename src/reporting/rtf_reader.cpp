@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "core/strings.h"
-#include "model/pimfile.h"
+#include "core/cp1252.h"
 
 namespace merivo::rtf {
 namespace {

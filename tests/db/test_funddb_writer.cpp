@@ -1,7 +1,11 @@
 // The fund database writer: the schema it makes, what it stores, and that a
 // failed or abandoned write leaves nothing behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "db/engine.h"
@@ -10,13 +14,6 @@
 
 namespace merivo {
 namespace {
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-    std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 TEST(FundDbWriter, WritesTheSixTablesWithKeysAndIndex) {
     test::TempFundDb file(test::SmallFundData());
@@ -60,19 +57,54 @@ TEST(FundDbWriter, AFailedWriteLeavesTheOldFileAndNoLeftovers) {
     bad.fons.push_back(bad.fons[0]);  // the same key twice: refused by the table
     EXPECT_THROW(db::WriteFundDb(bad, target), db::Error);
     EXPECT_EQ(test::ReadFileBytes(target), before);
-    EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"fons.db"});
+    EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{"fons.db"});
 
     {
         db::FundDbWriter w(dir.File("abandoned.db"));
         w.AddManager(1, "Sense acabar");
     }  // destroyed before Commit
-    EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"fons.db"});
+    EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{"fons.db"});
 
     db::FundDbWriter w(dir.File("done.db"));
     w.AddCurrency("USD");
     w.Commit();
     EXPECT_THROW(w.AddCurrency("EUR"), db::Error);
-    EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"done.db", "fons.db"}));
+    EXPECT_EQ(test::FolderEntries(dir.path()), (std::vector<std::string>{"done.db", "fons.db"}));
+}
+
+TEST(FundDbWriter, AReadOnlyFileIsNotReplaced) {
+    test::TempDir dir;
+    const std::string target = dir.File("fons.db");
+    db::WriteFundDb(test::SmallFundData(), target);
+    const std::string before = test::ReadFileBytes(target);
+    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    auto other = test::SmallFundData();
+    other.gestores[0].nom = "Una altra";
+    try {
+        db::WriteFundDb(other, target);
+        FAIL() << "a read-only file was replaced";
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.Description(), "Cannot write the fund database '" + target + "': Permission denied.");
+    }
+    EXPECT_EQ(test::ReadFileBytes(target), before);
+    EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{"fons.db"});
+}
+
+TEST(FundDbWriter, KilledWritesLeaveNothingBehind) {
+    test::TempDir dir;
+    const std::string target = dir.File("fons.db");
+    const db::FundData data = test::SampleFundData();
+    for (int round = 0; round < 6; ++round) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            for (;;) db::WriteFundDb(data, target);
+        }
+        ::usleep(static_cast<useconds_t>(20000 + 15000 * round));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    db::WriteFundDb(test::SmallFundData(), target);
+    EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{"fons.db"});
 }
 
 TEST(FundDbWriter, RefusesAFolderThatIsNotThere) {

@@ -27,13 +27,6 @@ namespace {
 using test::RecordingHost;
 using test::TempDir;
 
-std::vector<std::string> Entries(const std::string& dir) {
-    std::vector<std::string> out;
-    for (auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 // A small tmpfs mounted for one test, unmounted on every way out. Needs root
 // and a system that allows mounts; tests skip without one.
 class SmallFs {
@@ -120,7 +113,7 @@ TEST_F(PimSaveTest, ReplacingKeepsPermissionsAndSymbolicLinks) {
     ASSERT_EQ(::stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(test::ReadFileBytes(real), FormatPIM(d));
-    EXPECT_EQ(Entries(dir_.path()), (std::vector<std::string>{"link.PIM", "real.PIM"}));
+    EXPECT_EQ(test::FolderEntries(dir_.path()), (std::vector<std::string>{"link.PIM", "real.PIM"}));
 }
 
 TEST_F(PimSaveTest, FileSizeLimitMidWriteLeavesThePreviousFile) {
@@ -143,7 +136,7 @@ TEST_F(PimSaveTest, FileSizeLimitMidWriteLeavesThePreviousFile) {
     ExpectSaveError(path, std::system_category().message(EFBIG));
     EXPECT_EQ(d.nomdoc, path);
     EXPECT_EQ(test::ReadFileBytes(path), before);
-    EXPECT_EQ(Entries(dir_.path()), (std::vector<std::string>{"doc.PIM"}));  // no temporary left
+    EXPECT_EQ(test::FolderEntries(dir_.path()), (std::vector<std::string>{"doc.PIM"}));  // no temporary left
 }
 
 TEST_F(PimSaveTest, FullFileSystemLeavesThePreviousFile) {
@@ -164,7 +157,7 @@ TEST_F(PimSaveTest, FullFileSystemLeavesThePreviousFile) {
     EXPECT_EQ(d.SaveFile(), kCancel);
     ExpectSaveError(path, std::system_category().message(ENOSPC));
     EXPECT_EQ(test::ReadFileBytes(path), before);
-    EXPECT_EQ(Entries(mnt), (std::vector<std::string>{"doc.PIM", "fill"}));
+    EXPECT_EQ(test::FolderEntries(mnt), (std::vector<std::string>{"doc.PIM", "fill"}));
 }
 
 TEST_F(PimSaveTest, ReadOnlyFolderLeavesThePreviousFile) {
@@ -181,6 +174,22 @@ TEST_F(PimSaveTest, ReadOnlyFolderLeavesThePreviousFile) {
     EXPECT_EQ(d.SaveFile(), kCancel);
     ExpectSaveError(path, std::system_category().message(EROFS));
     EXPECT_EQ(test::ReadFileBytes(path), before);
+}
+
+TEST_F(PimSaveTest, ReadOnlyFileIsNotReplaced) {
+    classMyData1 d{classMyData1::NoBind{}};
+    const std::string path = dir_.File("doc.PIM");
+    SaveOld(d, path);
+    const std::string before = test::ReadFileBytes(path);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    d.rvalue = 11;
+    EXPECT_EQ(d.SaveFile(), kCancel);
+    ExpectSaveError(path, std::system_category().message(EACCES));
+    EXPECT_EQ(test::ReadFileBytes(path), before);
+    struct stat st{};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    EXPECT_EQ(test::FolderEntries(dir_.path()), std::vector<std::string>{"doc.PIM"});
 }
 
 TEST_F(PimSaveTest, VanishedFolderAndDevicesFailWithTheirDescription) {

@@ -59,6 +59,9 @@ db::FundData SmallFundData();
 // tree by the importer's own reader (the same thing the build writes).
 db::FundData SampleFundData();
 
+// The names in a folder, sorted (dot files included).
+std::vector<std::string> FolderEntries(const std::string& folder);
+
 // A whole file as bytes ("" when it cannot be read), and a file written whole.
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);

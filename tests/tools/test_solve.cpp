@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -168,6 +169,60 @@ TEST(BatchSolver, NewDefinitionTablesReportAndSave) {
     ASSERT_EQ(j["funds"].size(), 3u);
     EXPECT_GE(j["funds"][0]["pes"].num(), 0.1 - 1e-9);
     EXPECT_LE(j["funds"][1]["pes"].num(), 0.3 + 1e-9);  // AMD, the only fund of "Xips"
+    fs::remove_all(dir);
+}
+
+TEST(BatchSolver, ReportAndSaveFiles) {
+    fs::path dir = fs::temp_directory_path() / ("merivo-files-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string rtf = (dir / "informe.rtf").string(), victim = (dir / "victim").string();
+    auto isRtf = [](const std::string& path) {
+        std::ifstream in(path);
+        std::string head(5, '\0');
+        in.read(head.data(), 5);
+        return head == "{\\rtf";
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        std::string args;
+        int code;
+        std::function<void()> check;
+    };
+    const std::vector<Case> cases = {
+        {"an empty report name", [] {}, OnSample("--report ''"), 2, [] {}},
+        {"an empty save name", [] {}, OnSample("--save ''"), 2, [] {}},
+        {"no report of a solve that did not solve", [] {}, OnSample("--set nreturns=5000 --report " + rtf), 1,
+         [&] { EXPECT_FALSE(fs::exists(rtf)); }},
+        {"a link planted at the old temporary name is not followed",
+         [&] {
+             std::ofstream(victim) << "keep";
+             fs::create_symlink(victim, rtf + ".tmp");
+         },
+         OnSample("--report " + rtf), 0,
+         [&] {
+             EXPECT_TRUE(isRtf(rtf));
+             std::ifstream in(victim);
+             std::string kept;
+             in >> kept;
+             EXPECT_EQ(kept, "keep");
+         }},
+        {"a device is written into, never replaced", [&] { fs::create_symlink("/dev/full", rtf); },
+         OnSample("--report " + rtf), 2,
+         [&] {
+             EXPECT_TRUE(fs::is_symlink(rtf));
+             EXPECT_TRUE(fs::is_character_file("/dev/full"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        c.before();
+        EXPECT_EQ(Solve(c.args).code, c.code);
+        c.check();
+        for (auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename().string().find(".merivo-tmp"), std::string::npos);
+    }
     fs::remove_all(dir);
 }
 

@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "analysis/classMyData2.h"
 #include "core/appdir.h"
+#include "core/files.h"
 #include "core/strings.h"
 #include "core/runerror.h"
 #include "model/classMyData1.h"
@@ -67,7 +69,8 @@ of the desktop's "Executar" and prints the result.
   --table NAME      print a result table as tab-separated text, every row:
                     frontier, weights, returns, covcorr, logreturns, prices,
                     solution, interpolations
-  --report FILE     write the report (RTF) to FILE
+  --report FILE     write the report (RTF) to FILE once the problem is solved
+                    (nothing is written when it is not)
   --save FILE       write the built or changed document as a PIM file
   --help            this text
 
@@ -82,7 +85,8 @@ Exit status: 0 solved ("Solved!"), 1 the solve ran but did not solve,
 
 struct Options {
     bool isNew = false, json = false;
-    std::string db, odbc, manager, funds, report, save, document;
+    std::string db, odbc, manager, funds, document;
+    std::optional<std::string> report, save;
     std::vector<std::string> bounds, restrictions, sets, tables;
 };
 
@@ -264,8 +268,8 @@ int Run(int argc, char** argv) {
         else if (a == "--odbc") ok = value(o.odbc);
         else if (a == "--manager") ok = value(o.manager);
         else if (a == "--funds") ok = value(o.funds);
-        else if (a == "--report") ok = value(o.report);
-        else if (a == "--save") ok = value(o.save);
+        else if (a == "--report") ok = value(o.report.emplace());
+        else if (a == "--save") ok = value(o.save.emplace());
         else if (a == "--bound") ok = push(o.bounds);
         else if (a == "--restriction") ok = push(o.restrictions);
         else if (a == "--set") ok = push(o.sets);
@@ -278,6 +282,8 @@ int Run(int argc, char** argv) {
     if (o.isNew == !o.document.empty())
         return Usage(o.isNew ? "--new takes no document" : "give a document or --new");
     if (!o.db.empty() && !o.odbc.empty()) return Usage("--db and --odbc exclude each other");
+    if (o.report && o.report->empty()) return Usage("--report needs a file name");
+    if (o.save && o.save->empty()) return Usage("--save needs a file name");
     if (!o.isNew && (!o.manager.empty() || !o.funds.empty() || !o.bounds.empty() || !o.restrictions.empty()))
         return Usage("--manager, --funds, --bound and --restriction go with --new");
     for (const std::string& t : o.tables)
@@ -335,23 +341,20 @@ int Run(int argc, char** argv) {
     classMyData2 s;
     bool solved = s.GlobalSolver(d);
 
-    if (!o.save.empty()) {
-        if (d.SaveFile(o.save) != kYes) return kExitUsage;
+    if (o.save) {
+        if (d.SaveFile(*o.save) != kYes) return kExitUsage;
     }
-    if (!o.report.empty()) {
+    if (o.report && !solved) {
+        // A report presents a solution; there is none.
+        std::fprintf(stderr, "merivo-solve: no report written to %s: the problem was not solved\n", o.report->c_str());
+    } else if (o.report) {
         ReportOutput r = ShowReport(s);
         if (!r.rtf) {
             std::fprintf(stderr, "merivo-solve: %s\n", r.text.c_str());
             return kExitUsage;
         }
-        const std::string& rtf = r.text;
-        std::string tmp = o.report + ".tmp";
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << rtf;
-        out.close();
-        if (!out || std::rename(tmp.c_str(), o.report.c_str()) != 0) {
-            std::remove(tmp.c_str());
-            std::fprintf(stderr, "merivo-solve: cannot write %s\n", o.report.c_str());
+        if (int e = ReplaceFile(*o.report, r.text)) {
+            std::fprintf(stderr, "merivo-solve: cannot write %s: %s\n", o.report->c_str(), SystemErrorText(e).c_str());
             return kExitUsage;
         }
     }

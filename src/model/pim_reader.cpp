@@ -1,0 +1,448 @@
+// The document file's reader: lines and items of the file into a content
+// record, which reaches the definition only when the whole file has been read.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "core/cp1252.h"
+#include "core/files.h"
+#include "core/host.h"
+#include "core/strings.h"
+#include "model/classMyData1.h"
+#include "model/pim_format.h"
+#include "model/pimfile.h"
+#include "model/protect.h"
+
+namespace merivo {
+namespace {
+
+using pim::FileError;
+using pim::ShowFileMessage;
+
+// The longest line a document can need is a coefficient line of 32767
+// numbers; anything far beyond that is not a document.
+constexpr size_t kMaxLine = 4u << 20;
+
+class LineReader {
+public:
+    explicit LineReader(std::streambuf& in) : in_(in) {}
+
+    // The next line without its CR LF (or LF); false at the end of the file.
+    bool Next(std::string& line) {
+        line.clear();
+        bool any = false;
+        for (;;) {
+            if (pos_ == end_) {
+                std::streamsize got = in_.sgetn(buf_.data(), static_cast<std::streamsize>(buf_.size()));
+                if (got <= 0) break;
+                pos_ = 0;
+                end_ = static_cast<size_t>(got);
+            }
+            any = true;
+            const char* b = buf_.data() + pos_;
+            const void* nl = std::memchr(b, '\n', end_ - pos_);
+            size_t take = nl ? static_cast<size_t>(static_cast<const char*>(nl) - b) : end_ - pos_;
+            if (line.size() + take > kMaxLine) throw FileError("Línia " + std::to_string(number_ + 1) + ": massa llarga");
+            line.append(b, take);
+            pos_ += take;
+            if (nl) {
+                ++pos_;
+                break;
+            }
+        }
+        if (!any) return false;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        ++number_;
+        return true;
+    }
+    long Number() const { return number_; }
+
+private:
+    std::streambuf& in_;
+    std::array<char, 65536> buf_{};
+    size_t pos_ = 0, end_ = 0;
+    long number_ = 0;
+};
+
+class MemoryBuf : public std::streambuf {
+public:
+    MemoryBuf(const char* data, size_t size) {
+        char* p = const_cast<char*>(data);
+        setg(p, p, p + size);
+    }
+};
+
+enum class Kind { Text, Raw };
+struct Item {
+    Kind kind;
+    std::string value;  // UTF-8 for texts, the bare token otherwise
+};
+
+class Parser {
+public:
+    explicit Parser(LineReader& r) : r_(r) {}
+
+    // The items of the next line, exactly count of them.
+    const std::vector<Item>& Line(size_t count, const char* what) {
+        if (!r_.Next(line_))
+            throw FileError("Final de fitxer inesperat: falta la línia " + std::to_string(r_.Number() + 1) + " (" + what + ")");
+        Split();
+        if (items_.size() != count)
+            throw FileError(Where() + "s'esperaven " + std::to_string(count) + " elements (" + what + ") i n'hi ha " +
+                            std::to_string(items_.size()));
+        return items_;
+    }
+
+    std::string Text(size_t i) const {
+        if (items_[i].kind != Kind::Text) throw Wrong(i, "un text entre cometes");
+        return items_[i].value;
+    }
+    int64_t Whole(size_t i, int64_t lo, int64_t hi) const {
+        const std::string& t = Raw(i, "un número enter");
+        std::string_view s = t;
+        if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+        int64_t v = 0;
+        auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (s.empty() || res.ec == std::errc::invalid_argument || res.ptr != s.data() + s.size())
+            throw Wrong(i, "un número enter");
+        if (res.ec == std::errc::result_out_of_range || v < lo || v > hi)
+            throw FileError(Where() + "el número " + t + " és fora de l'interval " + std::to_string(lo) + " a " +
+                            std::to_string(hi));
+        return v;
+    }
+    int16_t Count(size_t i) const { return static_cast<int16_t>(Whole(i, 0, INT16_MAX)); }
+    int16_t Short(size_t i) const { return static_cast<int16_t>(Whole(i, INT16_MIN, INT16_MAX)); }
+    int32_t Long(size_t i) const { return static_cast<int32_t>(Whole(i, INT32_MIN, INT32_MAX)); }
+    double Number(size_t i) const {
+        const std::string& t = Raw(i, "un número");
+        std::string_view s = t;
+        if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+        double v = 0;
+        auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (s.empty() || res.ec != std::errc() || res.ptr != s.data() + s.size()) throw Wrong(i, "un número");
+        return v;
+    }
+    bool Flag(size_t i) const {
+        const std::string& t = Raw(i, "un valor lògic (#TRUE# o #FALSE#)");
+        if (t == "#TRUE#") return true;
+        if (t == "#FALSE#") return false;
+        throw Wrong(i, "un valor lògic (#TRUE# o #FALSE#)");
+    }
+    // A date with its time of day as the checksum counts it.
+    Date Day(size_t i, double& timeTerm) const {
+        const char* what = "una data (#AAAA-MM-DD#)";
+        const std::string& t = Raw(i, what);
+        auto digits = [&](size_t at, size_t len, int& out) {
+            if (at + len > t.size()) return false;
+            out = 0;
+            for (size_t k = at; k < at + len; ++k) {
+                if (t[k] < '0' || t[k] > '9') return false;
+                out = out * 10 + (t[k] - '0');
+            }
+            return true;
+        };
+        int y, m, dd, hh = 0, mi = 0, ss = 0;
+        bool ok = (t.size() == 12 || t.size() == 21) && t.front() == '#' && t.back() == '#' && digits(1, 4, y) &&
+                  t[5] == '-' && digits(6, 2, m) && t[8] == '-' && digits(9, 2, dd);
+        if (ok && t.size() == 21)
+            ok = t[11] == ' ' && digits(12, 2, hh) && t[14] == ':' && digits(15, 2, mi) && t[17] == ':' &&
+                 digits(18, 2, ss) && hh < 24 && mi < 60 && ss < 60;
+        static const int mdays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        if (ok) {
+            bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+            ok = m >= 1 && m <= 12 && dd >= 1 && dd <= mdays[m - 1] + (m == 2 && leap ? 1 : 0);
+        }
+        if (!ok) throw Wrong(i, what);
+        Date d = Date::FromYmd(y, m, dd);
+        // Before day 0 the old date serial runs backwards within the day.
+        double frac = (hh * 3600.0 + mi * 60.0 + ss) / 86400.0;
+        timeTerm = d.day < 0 ? -frac : frac;
+        return d;
+    }
+    // An unquoted item as it stands.
+    std::string Token(size_t i) const { return items_[i].kind == Kind::Raw ? items_[i].value : std::string(); }
+    std::string Where() const { return "Línia " + std::to_string(r_.Number()) + ": "; }
+
+private:
+    const std::string& Raw(size_t i, const char* what) const {
+        if (items_[i].kind != Kind::Raw) throw Wrong(i, what);
+        return items_[i].value;
+    }
+    FileError Wrong(size_t i, const char* what) const {
+        return FileError(Where() + "l'element " + std::to_string(i + 1) + " no és " + what);
+    }
+
+    void Split() {
+        items_.clear();
+        const std::string& s = line_;
+        size_t p = 0;
+        auto blanks = [&] {
+            while (p < s.size() && (s[p] == ' ' || s[p] == '\t')) ++p;
+        };
+        for (;;) {
+            blanks();
+            Item it{Kind::Raw, {}};
+            if (p < s.size() && s[p] == '"') {
+                it.kind = Kind::Text;
+                it.value = QuotedText(p);
+                blanks();
+            } else {
+                size_t start = p;
+                while (p < s.size() && s[p] != ',') ++p;
+                size_t stop = p;
+                while (stop > start && (s[stop - 1] == ' ' || s[stop - 1] == '\t')) --stop;
+                it.value = s.substr(start, stop - start);
+            }
+            items_.push_back(std::move(it));
+            if (p == s.size()) break;
+            if (s[p] != ',') throw FileError(Where() + "després del text " + std::to_string(items_.size()) + " hi ha " +
+                                             "caràcters que no són una coma");
+            ++p;
+        }
+        // An empty line holds no item at all.
+        if (items_.size() == 1 && items_[0].kind == Kind::Raw && items_[0].value.empty()) items_.clear();
+    }
+
+    // The text of the quoted item at p (p on the opening quote); p ends past
+    // the closing quote.
+    std::string QuotedText(size_t& p) {
+        const std::string& s = line_;
+        std::string out;
+        ++p;
+        for (;;) {
+            if (p >= s.size()) throw FileError(Where() + "falten les cometes que tanquen el text");
+            char c = s[p];
+            if (c != '"') {
+                AppendCodePoint(out, Cp1252ToUnicode(static_cast<unsigned char>(c)));
+                ++p;
+                continue;
+            }
+            if (p + 1 < s.size() && s[p + 1] == '"') {
+                out += '"';
+                p += 2;
+                continue;
+            }
+            if (p + 1 < s.size() && s[p + 1] == '&') {
+                size_t q = p + 2;
+                if (q + 1 >= s.size() || s[q] != '#' || s[q + 1] != 'x') throw FileError(Where() + "caràcter codificat incorrecte");
+                q += 2;
+                uint32_t cp = 0;
+                size_t nd = 0;
+                while (q < s.size() && std::isxdigit(static_cast<unsigned char>(s[q])) && nd < 7) {
+                    cp = cp * 16 + static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(s[q])) ? s[q] - '0'
+                                                                                     : (std::tolower(s[q]) - 'a' + 10));
+                    ++q;
+                    ++nd;
+                }
+                if (nd == 0 || nd > 6 || q >= s.size() || s[q] != ';' || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+                    throw FileError(Where() + "caràcter codificat incorrecte");
+                AppendCodePoint(out, cp);
+                p = q + 1;
+                continue;
+            }
+            ++p;  // the closing quote
+            return out;
+        }
+    }
+
+    LineReader& r_;
+    std::string line_;
+    std::vector<Item> items_;
+};
+
+// Everything a file holds, read before any of it reaches the definition.
+struct PimContent {
+    int32_t tdb = 0;
+    std::string connectstring;
+    std::vector<Entrada> gest;
+    std::vector<Entrada> fons;
+    std::vector<Interval> R1;
+    int32_t tproblem = 0;
+    Date ldata;
+    pim::AsStored stored;
+    int16_t nreturns = 0;
+    double lag = 0, lambda = 0, rvalue = 0;
+    int16_t npunts = 0;
+    double tint = 0;
+    std::vector<Restriccio> R2;  // 1 ... r
+    int32_t suavitzat = 0;
+    std::string LogTxt;
+    bool unchecked = false;
+    double checksum = 0;
+};
+
+// Reserve for a count read from the file, but never more than a file could
+// fill: the lines have to be there for the entries to exist.
+template <class T>
+void ReserveFor(std::vector<T>& v, int count) {
+    v.reserve(static_cast<size_t>(std::min(count, 1024)));
+}
+
+enum class Header { Ok, NotPim };
+
+Header ReadContent(LineReader& lines, PimContent& c) {
+    Parser p(lines);
+    std::string first;
+    if (!lines.Next(first)) return Header::NotPim;
+    if (first != std::string("\"") + kPimHeader + "\"") return Header::NotPim;
+
+    p.Line(1, "tipus de base de dades");
+    c.tdb = p.Long(0);
+    p.Line(1, "connexió");
+    c.connectstring = p.Text(0);
+    if (pim::IsOdbcText(c.tdb, c.connectstring)) {
+        bool failed = false;
+        c.connectstring = UnprotectConnectPassword(c.connectstring, &failed);
+        if (failed)
+            throw FileError("La contrasenya de la base de dades d'aquest document està protegida per a un altre usuari "
+                            "i no es pot llegir");
+    }
+    p.Line(1, "nombre de gestores");
+    const int g = p.Count(0);
+    ReserveFor(c.gest, g);
+    for (int i = 0; i < g; ++i) {
+        p.Line(3, "gestora");
+        c.gest.push_back({p.Long(0), p.Text(1), p.Flag(2)});
+    }
+    p.Line(1, "nombre de fons");
+    const int n = p.Count(0);
+    ReserveFor(c.fons, n);
+    ReserveFor(c.R1, n);
+    for (int i = 0; i < n; ++i) {
+        p.Line(5, "fons");
+        c.fons.push_back({p.Long(0), p.Text(1), p.Flag(2)});
+        c.R1.push_back({p.Number(3), p.Number(4)});
+    }
+    p.Line(1, "tipus de problema");
+    c.tproblem = p.Long(0);
+    p.Line(1, "última data");
+    c.ldata = p.Day(0, c.stored.timeTerm);
+    p.Line(1, "número de returns");
+    c.nreturns = p.Short(0);
+    p.Line(1, "lag");
+    c.lag = p.Number(0);
+    p.Line(1, "lambda");
+    c.lambda = p.Number(0);
+    p.Line(1, "valor fixat");
+    c.rvalue = p.Number(0);
+    p.Line(1, "punts de la frontera");
+    c.npunts = p.Short(0);
+    p.Line(1, "tipus d'interès");
+    c.tint = p.Number(0);
+    p.Line(1, "nombre de restriccions");
+    const int r = p.Count(0);
+    ReserveFor(c.R2, r);
+    for (int k = 0; k < r; ++k) {
+        p.Line(4, "restricció");
+        Restriccio R;
+        R.nom = p.Text(0);
+        c.stored.n.push_back(p.Short(1));
+        R.min = p.Number(2);
+        R.max = p.Number(3);
+        if (n > 0) {
+            p.Line(static_cast<size_t>(n), "coeficients");
+            R.coef.resize(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i) R.coef[static_cast<size_t>(i)] = p.Number(static_cast<size_t>(i));
+        }
+        c.R2.push_back(std::move(R));
+    }
+    p.Line(1, "suavitzat");
+    c.suavitzat = p.Long(0);
+    p.Line(1, "text reservat");
+    c.LogTxt = p.Text(0);
+    p.Line(1, "checksum");
+    c.unchecked = p.Token(0) == kPimUncheckedChecksum;
+    if (!c.unchecked) c.checksum = p.Number(0);
+    return Header::Ok;
+}
+
+void Commit(PimContent& c, classMyData1& d) {
+    d.tdb = c.tdb;
+    d.connectstring = std::move(c.connectstring);
+    d.gest_list() = std::move(c.gest);
+    d.fons_list() = std::move(c.fons);
+    d.R1_list() = std::move(c.R1);
+    d.tproblem = c.tproblem;
+    d.ldata = c.ldata;
+    d.nreturns = c.nreturns;
+    d.lag = c.lag;
+    d.lambda = c.lambda;
+    d.rvalue = c.rvalue;
+    d.npunts = c.npunts;
+    d.tint = c.tint;
+    auto& R2 = d.R2_list();
+    Restriccio templ = R2.empty() ? TemplateRestriction() : R2.front();
+    R2.clear();
+    R2.reserve(c.R2.size() + 1);
+    R2.push_back(std::move(templ));
+    for (auto& r : c.R2) R2.push_back(std::move(r));
+    d.suavitzat = c.suavitzat;
+    d.LogTxt = std::move(c.LogTxt);
+}
+
+int16_t ReadFrom(classMyData1& d, std::streambuf& in) {
+    LineReader lines(in);
+    PimContent c;
+    try {
+        if (ReadContent(lines, c) == Header::NotPim) {
+            ShowFileMessage(d.nomdoc + " no és un fitxer PIM");
+            return kNo;
+        }
+    } catch (const std::exception& ex) {
+        ShowFileMessage(ex.what());
+        return kCancel;
+    }
+    Commit(c, d);
+    if (!c.unchecked) {
+        if (ChecksumText(pim::ChecksumOf(d, c.stored)) != ChecksumText(c.checksum)) {
+            ShowFileMessage(d.nomdoc + " és un fitxer PIM invàlid");
+            return kNo;
+        }
+    }
+    return kYes;
+}
+
+}  // namespace
+
+int16_t ReadPIMText(classMyData1& d, std::string_view bytes) {
+    MemoryBuf buf(bytes.data(), bytes.size());
+    return ReadFrom(d, buf);
+}
+
+int16_t ReadPIM(classMyData1& d, const std::string& path) {
+    // Only a regular file is a document; a pipe or device could block forever.
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        ShowFileMessage("No es pot obrir " + path + ": " +
+                        (S_ISDIR(st.st_mode) ? SystemErrorText(EISDIR) : std::string("no és un fitxer normal")));
+        return kCancel;
+    }
+    std::filebuf file;
+    if (!file.open(path, std::ios::in | std::ios::binary)) {
+        int e = errno;
+        ShowFileMessage("No es pot obrir " + path + ": " + SystemErrorText(e ? e : ENOENT));
+        return kCancel;
+    }
+    int16_t r = ReadFrom(d, file);
+    file.close();
+    if (r != kYes) return r;
+
+    if (CheckDatabase(d.tdb, d.connectstring) != kYes) {
+        host().Message("No es possible obrir la base de dades", kAppTitle, Icon::None, Buttons::OK);
+        return kCancel;
+    }
+    d.LoadDB(d.tdb, d.connectstring);
+    return kYes;
+}
+
+}  // namespace merivo
