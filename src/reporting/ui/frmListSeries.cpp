@@ -1,5 +1,7 @@
 #include "reporting/ui/frmListSeries.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -65,6 +67,8 @@ void ListSeriesView::keyPressEvent(QKeyEvent* e) {
 
 namespace {
 
+enum { kSelectAllPicture = -1, kCopyPicture = -2 };
+
 // The table buttons' pictures, drawn here: the desktop's icon themes have
 // nothing for a frontier or a correlation matrix.
 QIcon DrawnIcon(int code) {
@@ -120,6 +124,20 @@ QIcon DrawnIcon(int code) {
             p.setBrush(accent);
             p.drawPie(QRectF(3, 3, 18, 18), 230 * 16, 220 * 16);
             break;
+        case kSelectAllPicture:
+            p.setPen(QPen(ink, 1.2, Qt::DashLine));
+            p.drawRect(QRectF(2.5, 2.5, 19, 19));
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0x5b, 0x9b, 0xd5));
+            for (int i = 0; i < 3; ++i) p.drawRect(QRectF(5, 5.5 + i * 5, 14, 3.5));
+            break;
+        case kCopyPicture:
+            p.setBrush(Qt::white);
+            p.drawRect(QRectF(3.5, 2.5, 11, 14));
+            p.drawRect(QRectF(9.5, 7.5, 11, 14));
+            p.setPen(QPen(accent, 1.2));
+            for (int i = 0; i < 3; ++i) p.drawLine(QPointF(12, 11.5 + i * 3), QPointF(18, 11.5 + i * 3));
+            break;
         case kInterpolations:
             p.drawLine(3, 17, 21, 7);
             p.setBrush(ink);
@@ -133,20 +151,10 @@ QIcon DrawnIcon(int code) {
     return QIcon(pm);
 }
 
-QIcon ThemeIcon(const char* name, const char* fallbackText) {
+// Select all and Copy: the theme's icons, else pictures of our own.
+QIcon ThemeIcon(const char* name, int picture) {
     QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
-    if (!icon.isNull()) return icon;
-    QPixmap pm(24, 24);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    QFont f = p.font();
-    f.setPixelSize(11);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(QColor(0x1f, 0x4e, 0x79));
-    p.drawRect(QRectF(1.5, 3.5, 21, 17));
-    p.drawText(pm.rect(), Qt::AlignCenter, QString::fromLatin1(fallbackText));
-    return QIcon(pm);
+    return icon.isNull() ? DrawnIcon(picture) : icon;
 }
 
 }  // namespace
@@ -165,8 +173,8 @@ frmListSeries::frmListSeries(QWidget* parent)
         a->setToolTip(QString::number(tip));
         return a;
     };
-    QAction* all = add("SelectAll", ThemeIcon("edit-select-all", "*"), 1230);
-    QAction* copy = add("Copy", ThemeIcon("edit-copy", "C"), 1231);
+    QAction* all = add("SelectAll", ThemeIcon("edit-select-all", kSelectAllPicture), 1230);
+    QAction* copy = add("Copy", ThemeIcon("edit-copy", kCopyPicture), 1231);
     Toolbar1->addSeparator();
     connect(all, &QAction::triggered, this, &frmListSeries::SelectAll);
     connect(copy, &QAction::triggered, this, &frmListSeries::Copy);
@@ -213,7 +221,29 @@ void frmListSeries::Fill(ResultTable t) {
     Llista->setAccessibleName(windowTitle());
     nc = static_cast<int16_t>(t.nc);
     model_->SetTable(std::move(t));
-    Llista->horizontalHeader()->resizeSection(0, 110);
+    FitColumns();
+}
+
+void frmListSeries::FitColumns() {
+    // Each column as wide as its longest text among the heading and the first
+    // rows: measuring every cell of a 3,000-day table would take longer than
+    // filling it.
+    const ResultTable& t = model_->table();
+    const QFontMetrics fm(Llista->font());
+    const QFontMetrics hfm(Llista->horizontalHeader()->font());
+    const size_t sample = std::min<size_t>(t.rows.size(), 200);
+    QHeaderView* header = Llista->horizontalHeader();
+    for (size_t c = 0; c < t.headings.size(); ++c) {
+        const std::string* longest = nullptr;
+        for (size_t r = 0; r < sample; ++r) {
+            const TableRow& row = t.rows[r];
+            const std::string* text = c == 0 ? &row.label : c - 1 < row.cells.size() ? &row.cells[c - 1] : nullptr;
+            if (text && (!longest || text->size() > longest->size())) longest = text;
+        }
+        int width = hfm.horizontalAdvance(QString::fromStdString(t.headings[c])) + 24;
+        if (longest) width = std::max(width, fm.horizontalAdvance(QString::fromStdString(*longest)) + 16);
+        header->resizeSection(static_cast<int>(c), std::clamp(width, 48, 400));
+    }
 }
 
 void frmListSeries::SelectAll() { Llista->selectAll(); }

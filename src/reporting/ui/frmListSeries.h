@@ -80,6 +80,8 @@ signals:
     void tableRequested(int code);
 
 private:
+    void FitColumns();
+
     QToolBar* Toolbar1;
     ListSeriesView* Llista;
     ResultTableModel* model_;
