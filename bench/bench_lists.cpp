@@ -1,0 +1,142 @@
+// The result list window, offscreen, over an analysis object of 250 funds and
+// 3,000 returns (3,001 price days): opening the covariance list and the price
+// list (from the request to the window painted), and Copy of every price row.
+// The peak memory printed at the end is the run's: run the price list alone
+// (--benchmark_filter=OpenPriceList) for its own.
+// The prices are geometric random walks set into the series; returns,
+// expected returns and the covariance come from the engine's own stages.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QEvent>
+
+#include "analysis/classMyData2.h"
+#include "reporting/ui/result_lists.h"
+
+namespace {
+
+using namespace merivo;
+
+constexpr int kFunds = 250, kReturns = 3000;
+
+classMyData2& Analysis() {
+    static classMyData2* s = [] {
+        auto* a = new classMyData2;
+        a->nomdoc = "Sintètic.PIM";
+        a->nfons = kFunds;
+        a->nreturns = kReturns;
+        a->lag = 1;
+        a->suavitzat = 0;
+        a->lambda = 20;
+        a->tproblem = 3;
+        const int np = kReturns + 1;
+        std::vector<Date> days;
+        for (Date d = Date::FromYmd(2006, 1, 2); static_cast<int>(days.size()) < np; d = d + 1)
+            if (!d.IsWeekend()) days.push_back(d);
+        std::mt19937_64 rng(42);
+        std::normal_distribution<double> step(0.0002, 0.01);
+        a->series.resize(kFunds);
+        for (int f = 0; f < kFunds; ++f) {
+            Serie& S = a->series[static_cast<size_t>(f)];
+            S.nom = "Fons " + std::to_string(f + 1);
+            S.id = f + 1;
+            S.np = static_cast<int16_t>(np);
+            S.dates = days;
+            S.itpl.assign(static_cast<size_t>(np), false);
+            double p = 10 + f;
+            for (int t = 0; t < np; ++t) S.preus.push_back(p *= std::exp(step(rng)));
+            S.nret = kReturns;
+            S.ret.assign(kReturns, 0.0);
+        }
+        a->rendesp.assign(kFunds, 0.0);
+        a->pessos.assign(kFunds, 1.0 / kFunds);
+        a->covar.assign(static_cast<size_t>(kFunds) * kFunds, 0.0);
+        a->ComputeReturns();
+        a->ComputeExpectedReturns();
+        a->ComputeCovariance();
+        a->ScaleCovariance();
+        a->nerrors = 0;
+        return a;
+    }();
+    return *s;
+}
+
+// The lists and their window go, as when the analysis object is released.
+void CloseLists(classMyData2& s) {
+    if (s.onRelease) s.onRelease();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// From the request to the new window shown and painted.
+void OpenList(benchmark::State& state, int code) {
+    classMyData2& s = Analysis();
+    for (auto _ : state) {
+        state.PauseTiming();
+        CloseLists(s);
+        state.ResumeTiming();
+        ResultLists::Of(s).ShowTable(code);
+        frmListSeries* w = ResultLists::Of(s).window();
+        w->repaint();
+        QCoreApplication::processEvents();
+    }
+    const ResultTable& t = ResultLists::Of(s).window()->table();
+    state.counters["rows"] = static_cast<double>(t.rows.size());
+    state.counters["columns"] = t.nc;
+}
+
+void BM_OpenCovarianceList(benchmark::State& state) { OpenList(state, kCovCorr); }
+BENCHMARK(BM_OpenCovarianceList)->Unit(benchmark::kMillisecond);
+
+void BM_OpenPriceList(benchmark::State& state) { OpenList(state, kPrices); }
+BENCHMARK(BM_OpenPriceList)->Unit(benchmark::kMillisecond);
+
+// The table alone, as the engine builds it, for comparison.
+void BM_PriceTableOnly(benchmark::State& state) {
+    classMyData2& s = Analysis();
+    for (auto _ : state) benchmark::DoNotOptimize(ShowTable(s, kPrices));
+}
+BENCHMARK(BM_PriceTableOnly)->Unit(benchmark::kMillisecond);
+
+// Select all, then Copy: 3,001 rows x 251 columns onto the clipboard.
+void BM_CopyEveryPriceRow(benchmark::State& state) {
+    classMyData2& s = Analysis();
+    ResultLists::Of(s).ShowTable(kPrices);
+    frmListSeries* w = ResultLists::Of(s).window();
+    for (auto _ : state) {
+        w->SelectAll();
+        w->Copy();
+    }
+    state.counters["MB"] = static_cast<double>(QApplication::clipboard()->text().size()) / (1 << 20);
+}
+BENCHMARK(BM_CopyEveryPriceRow)->Unit(benchmark::kMillisecond);
+
+long PeakKb() {
+    long peak = 0;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmHWM: %ld kB", &peak) == 1) break;
+        std::fclose(f);
+    }
+    return peak;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Analysis();
+    std::printf("analysis object built: peak %.1f MB\n", static_cast<double>(PeakKb()) / 1024);
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("peak memory of the run: %.1f MB\n", static_cast<double>(PeakKb()) / 1024);
+    benchmark::Shutdown();
+    return 0;
+}
