@@ -1,6 +1,7 @@
 #include "core/regional.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -23,9 +24,11 @@ std::string Regional::Localise(std::string s) const {
 
 std::string Regional::FormatGeneral(double v) const {
     if (v == 0) return "0";
+    // to_chars with a precision writes exactly what "%.15g" writes, several
+    // times faster (a 3,000-day price list formats 750,000 numbers).
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    std::string s = buf;
+    const auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15).ptr;
+    std::string s(buf, end);
     // "1e-05" -> "1E-05", as the general number text writes exponents.
     auto e = s.find('e');
     if (e != std::string::npos) s[e] = 'E';
