@@ -20,6 +20,7 @@ const char* ErrorText(long number) {
         case kErrTooFewParameters: return "Too few parameters.";
         case kErrOdbcCallFailed: return "ODBC--call failed.";
         case kErrInvalidOperation: return "Invalid operation.";
+        case kErrQueryTimeout: return "Query timeout expired.";
         case kErrItemNotFound: return "Item not found in this collection.";
         case kErrUnrecognizedFormat: return "Unrecognized database format.";
         case kErrObjectClosed: return "Object invalid or no longer set.";

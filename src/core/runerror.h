@@ -26,6 +26,7 @@ enum ErrNum : long {
     kErrTooFewParameters = 3061,
     kErrOdbcCallFailed = 3146,
     kErrInvalidOperation = 3219,
+    kErrQueryTimeout = 3234,     // the database did not answer within the query deadline
     kErrItemNotFound = 3265,
     kErrUnrecognizedFormat = 3343,
     kErrObjectClosed = 3420,

@@ -3,6 +3,7 @@
 // database access uses them. Backends: SQLite files, Jet/ACE files (copied into
 // an in-memory SQLite database) and ODBC data sources. Every source is opened
 // read-only. Parameters are bound ("?" placeholders), never pasted into SQL.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -94,6 +95,12 @@ private:
 };
 
 std::unique_ptr<Workspace> CreateWorkspace(WorkspaceType type);
+
+// How long one query may run before it is stopped with kErrQueryTimeout, for
+// every backend. Pending window events run while a query is waited for.
+inline constexpr std::chrono::seconds kDefaultQueryTimeout{300};
+std::chrono::milliseconds QueryTimeout();
+void SetQueryTimeout(std::chrono::milliseconds limit);  // at least 1 ms
 
 // Backends, also usable directly.
 std::unique_ptr<Database> OpenSqliteFile(const std::string& path);   // read-only

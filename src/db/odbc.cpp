@@ -7,12 +7,17 @@
 
 #include <cctype>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "db/deadline.h"
 #include "db/engine.h"
 #include "db/odbc_sources.h"
 
@@ -112,36 +117,7 @@ public:
                                                ", given " + std::to_string(params.size()) + ".");
         std::vector<Bound> bound(params.size());
         for (size_t i = 0; i < params.size(); ++i) Bind(st.handle, static_cast<SQLUSMALLINT>(i + 1), params[i], bound[i]);
-        const SQLRETURN rc = SQLExecute(st.handle);
-        if (!Ok(rc) && rc != SQL_NO_DATA) Fail(SQL_HANDLE_STMT, st.handle, "SQLExecute");
-
-        SQLSMALLINT ncol = 0;
-        Check(SQLNumResultCols(st.handle, &ncol), SQL_HANDLE_STMT, st.handle, "SQLNumResultCols");
-        std::vector<std::string> names;
-        std::vector<SQLSMALLINT> types;
-        for (SQLUSMALLINT c = 1; c <= ncol; ++c) {
-            SQLCHAR name[512] = {};
-            SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
-            SQLULEN size = 0;
-            Check(SQLDescribeCol(st.handle, c, name, sizeof name, &nameLen, &type, &size, &digits, &nullable),
-                  SQL_HANDLE_STMT, st.handle, "SQLDescribeCol");
-            names.emplace_back(reinterpret_cast<char*>(name),
-                               std::min<size_t>(nameLen < 0 ? 0 : static_cast<size_t>(nameLen), sizeof name - 1));
-            types.push_back(type);
-        }
-        std::vector<std::vector<Value>> rows;
-        if (ncol > 0) {
-            for (;;) {
-                const SQLRETURN f = SQLFetch(st.handle);
-                if (f == SQL_NO_DATA) break;
-                Check(f, SQL_HANDLE_STMT, st.handle, "SQLFetch");
-                std::vector<Value> row;
-                row.reserve(static_cast<size_t>(ncol));
-                for (SQLUSMALLINT c = 1; c <= ncol; ++c) row.push_back(Get(st.handle, c, types[c - 1]));
-                rows.push_back(std::move(row));
-            }
-        }
-        return std::make_unique<Recordset>(std::move(names), std::move(rows));
+        return Wait(st.handle);
     }
 
     std::string Connect() const override { return connect_; }
@@ -149,6 +125,111 @@ public:
     bool IsOpen() const override { return dbc_ != SQL_NULL_HDBC; }
 
 private:
+    // Runs the bound statement on a worker thread while this one lets window
+    // events run, and stops it at the query deadline: the driver's own query
+    // timeout first, SQLCancel (meant to be called from another thread) if the
+    // driver lets the time pass.
+    std::unique_ptr<Recordset> Wait(SQLHSTMT h) {
+        if (running_) throw Error(kErrInvalidOperation, "The database is still answering another query.");
+        QueryDeadline deadline;
+        const auto seconds = (QueryTimeout().count() + 999) / 1000;
+        SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(seconds)), 0);
+        struct Shared {
+            std::mutex m;
+            std::condition_variable cv;
+            bool done = false;
+            std::unique_ptr<Recordset> rows;
+            std::exception_ptr error;
+        } shared;
+        running_ = true;
+        std::thread worker([&shared, h] {
+            std::unique_ptr<Recordset> rows;
+            std::exception_ptr error;
+            try {
+                rows = Execute(h);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            std::lock_guard<std::mutex> lock(shared.m);
+            shared.rows = std::move(rows);
+            shared.error = error;
+            shared.done = true;
+            shared.cv.notify_one();
+        });
+        bool cancelled = false;
+        // Whatever happens here, the statement ends before this call does.
+        struct Join {
+            std::thread& worker;
+            Shared& shared;
+            SQLHSTMT h;
+            bool& running;
+            ~Join() {
+                bool done = false;
+                {
+                    std::lock_guard<std::mutex> lock(shared.m);
+                    done = shared.done;
+                }
+                if (!done) SQLCancel(h);
+                worker.join();
+                running = false;
+            }
+        };
+        {
+            Join join{worker, shared, h, running_};
+            std::unique_lock<std::mutex> lock(shared.m);
+            while (!shared.cv.wait_for(lock, std::chrono::milliseconds(20), [&] { return shared.done; })) {
+                lock.unlock();
+                if (deadline.Tick() && !cancelled) {
+                    SQLCancel(h);
+                    cancelled = true;
+                }
+                lock.lock();
+            }
+        }
+        if (!shared.error) return std::move(shared.rows);
+        if (cancelled) throw deadline.Expired();
+        try {
+            std::rethrow_exception(shared.error);
+        } catch (const Error& e) {
+            // The driver's own timeout (SQLSTATE HYT00) says the same.
+            if (e.Description().find("(SQLSTATE HYT00)") != std::string::npos) throw deadline.Expired();
+            throw;
+        }
+    }
+
+    static std::unique_ptr<Recordset> Execute(SQLHSTMT h) {
+        const SQLRETURN rc = SQLExecute(h);
+        if (!Ok(rc) && rc != SQL_NO_DATA) Fail(SQL_HANDLE_STMT, h, "SQLExecute");
+
+        SQLSMALLINT ncol = 0;
+        Check(SQLNumResultCols(h, &ncol), SQL_HANDLE_STMT, h, "SQLNumResultCols");
+        std::vector<std::string> names;
+        std::vector<SQLSMALLINT> types;
+        for (SQLUSMALLINT c = 1; c <= ncol; ++c) {
+            SQLCHAR name[512] = {};
+            SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
+            SQLULEN size = 0;
+            Check(SQLDescribeCol(h, c, name, sizeof name, &nameLen, &type, &size, &digits, &nullable),
+                  SQL_HANDLE_STMT, h, "SQLDescribeCol");
+            names.emplace_back(reinterpret_cast<char*>(name),
+                               std::min<size_t>(nameLen < 0 ? 0 : static_cast<size_t>(nameLen), sizeof name - 1));
+            types.push_back(type);
+        }
+        std::vector<std::vector<Value>> rows;
+        if (ncol > 0) {
+            for (;;) {
+                const SQLRETURN f = SQLFetch(h);
+                if (f == SQL_NO_DATA) break;
+                Check(f, SQL_HANDLE_STMT, h, "SQLFetch");
+                std::vector<Value> row;
+                row.reserve(static_cast<size_t>(ncol));
+                for (SQLUSMALLINT c = 1; c <= ncol; ++c) row.push_back(Get(h, c, types[c - 1]));
+                rows.push_back(std::move(row));
+            }
+        }
+        return std::make_unique<Recordset>(std::move(names), std::move(rows));
+    }
+
     struct Statement {
         SQLHSTMT handle = SQL_NULL_HSTMT;
         int params = -1;  // -1: the driver cannot tell
@@ -386,6 +467,7 @@ private:
     SQLHENV env_ = SQL_NULL_HENV;
     SQLHDBC dbc_ = SQL_NULL_HDBC;
     bool connected_ = false;
+    bool running_ = false;  // a query is being waited for
     std::string connect_;
     std::unordered_map<std::string, Statement> cache_;
 };

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "db/deadline.h"
 #include "db/engine.h"
 #include "db/sqlite_backend.h"
 
@@ -13,6 +14,7 @@ namespace merivo::db {
 namespace {
 
 constexpr size_t kMaxCachedStatements = 64;
+constexpr int kProgressSteps = 1000;
 
 [[noreturn]] void Fail(sqlite3* db) {
     throw Error(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
@@ -44,11 +46,22 @@ public:
         }
         sqlite3_set_authorizer(db_, Guard, nullptr);
         sqlite3_busy_timeout(db_, 2000);
+        sqlite3_progress_handler(db_, kProgressSteps, Progress, this);
     }
     ~SqliteDatabase() override { Close(); }
 
     std::unique_ptr<Recordset> OpenRecordset(const std::string& sql, const std::vector<Value>& params) override {
         if (!db_) throw Error(kErrObjectClosed, "Object invalid or no longer set.");
+        // Window events run while a query is waited for; one of them must not
+        // start another on this connection.
+        if (deadline_) throw Error(kErrInvalidOperation, "The database is still answering another query.");
+        QueryDeadline deadline;
+        deadline_ = &deadline;
+        expired_ = false;
+        struct Idle {
+            QueryDeadline*& d;
+            ~Idle() { d = nullptr; }
+        } idle{deadline_};
         sqlite3_stmt* st = Prepare(sql);
         // Leave the cached statement clean whatever happens below.
         struct Reset {
@@ -73,6 +86,7 @@ public:
         for (;;) {
             int rc = sqlite3_step(st);
             if (rc == SQLITE_DONE) break;
+            if (rc == SQLITE_INTERRUPT && expired_) throw deadline.Expired();
             if (rc != SQLITE_ROW) Fail(db_);
             std::vector<Value> row;
             row.reserve(static_cast<size_t>(ncol));
@@ -94,6 +108,14 @@ public:
     bool IsOpen() const override { return db_ != nullptr; }
 
 private:
+    // Every kProgressSteps steps of a running statement; nonzero stops it.
+    static int Progress(void* self) {
+        auto* me = static_cast<SqliteDatabase*>(self);
+        if (!me->deadline_ || !me->deadline_->Tick()) return 0;
+        me->expired_ = true;
+        return 1;
+    }
+
     sqlite3_stmt* Prepare(const std::string& sql) {
         if (auto it = cache_.find(sql); it != cache_.end()) return it->second;
         sqlite3_stmt* st = nullptr;
@@ -145,6 +167,8 @@ private:
     }
 
     sqlite3* db_;
+    QueryDeadline* deadline_ = nullptr;  // of the query running now
+    bool expired_ = false;
     std::string connect_;
     std::unordered_map<std::string, sqlite3_stmt*> cache_;
 };

@@ -7,6 +7,7 @@
 #include "core/appdir.h"
 #include "core/host.h"
 #include "core/regional.h"
+#include "db/engine.h"
 #include "model/protect.h"
 
 namespace merivo {
@@ -31,8 +32,8 @@ std::optional<T> ParseWhole(const std::string& text) {
 }
 
 template <class T>
-void ReadWhole(const SettingsStore& store, const char* key, T& field) {
-    if (auto text = store.Get(kSection, key))
+void ReadWhole(const SettingsStore& store, const char* key, T& field, const char* section = kSection) {
+    if (auto text = store.Get(section, key))
         if (auto v = ParseWhole<T>(*text)) field = *v;
 }
 
@@ -82,6 +83,14 @@ void LoadDefaults(const SettingsStore& store) {
     ReadWhole(store, "default_npunts", r.npunts);
     ReadNumber(store, "default_tint", r.tint);
     defaults() = r;
+    LoadEngineSettings(store);
+}
+
+void LoadEngineSettings(const SettingsStore& store) {
+    int32_t seconds = static_cast<int32_t>(db::kDefaultQueryTimeout.count());
+    ReadWhole(store, "QueryTimeout", seconds, "Settings");
+    if (seconds < 1) seconds = static_cast<int32_t>(db::kDefaultQueryTimeout.count());
+    db::SetQueryTimeout(std::chrono::seconds(seconds));
 }
 
 void SaveDefaults(SettingsStore& store) {

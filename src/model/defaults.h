@@ -35,7 +35,12 @@ int32_t DefaultDatabaseType();
 
 // Section "Defaults", one text value per field. A key that is absent, or whose
 // text does not convert to its field's type, gives the built-in value.
+// LoadDefaults also reads the engine's settings (LoadEngineSettings).
 void LoadDefaults(const SettingsStore& store);
 void SaveDefaults(SettingsStore& store);
+
+// The engine's settings, section "Settings": "QueryTimeout", the seconds one
+// query may take (a whole number from 1; otherwise the built-in 300).
+void LoadEngineSettings(const SettingsStore& store);
 
 }  // namespace merivo

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <cmath>
 
 #include "db/engine.h"
@@ -238,6 +240,74 @@ TEST_P(FourSources, TextParametersAndRefusedWrites) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, FourSources, ::testing::ValuesIn(test::kAllSources),
+                         [](const auto& info) { return std::string(test::SourceName(info.param)); });
+
+// A query that never ends (gestora a recursive view) is stopped at the
+// deadline with a clear description, window events running while it waits,
+// and the connection answers the next query.
+class Deadlines : public FourSources {
+protected:
+    void SetUp() override { db::SetQueryTimeout(std::chrono::milliseconds(1200)); }
+    void TearDown() override { db::SetQueryTimeout(db::kDefaultQueryTimeout); }
+};
+
+TEST_P(Deadlines, AQueryThatNeverEndsIsStoppedAtTheDeadline) {
+    auto db = Open(Schema::EndlessGestora);
+    ASSERT_TRUE(db);
+    for (const char* sql : {"SELECT idgestora, nom FROM gestora WHERE idgestora = 0",
+                            "SELECT idgestora, nom FROM gestora ORDER BY nom"}) {
+        SCOPED_TRACE(sql);
+        host_.events = 0;
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            db->OpenRecordset(sql);
+            ADD_FAILURE() << "answered";
+        } catch (const db::Error& e) {
+            EXPECT_EQ(e.Number(), kErrQueryTimeout) << e.Description();
+            EXPECT_EQ(e.Description(),
+                      "The database did not answer within 1.2 seconds, the time a query may take: the query was stopped.");
+        }
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, std::chrono::milliseconds(1100));
+        EXPECT_LT(took, std::chrono::seconds(6));
+        EXPECT_GE(host_.events, 5) << "window events run while the query is waited for";
+        EXPECT_EQ(db::AsInt(db->OpenRecordset("SELECT count(*) FROM fons")->Rows()[0][0]), 4);
+    }
+    // A document bound to it ends without database, after the open message.
+    auto b = Binding(Schema::EndlessGestora);
+    ASSERT_TRUE(b);
+    classMyData1 d{classMyData1::NoBind{}};
+    d.FillClass(b->first, b->second);
+    EXPECT_EQ(d.tdb, 0);
+    ASSERT_EQ(host_.messages.size(), 1u);
+    EXPECT_EQ(host_.messages[0].text.rfind("error al obrir la DB -> The database did not answer within 1.2 seconds", 0), 0u)
+        << host_.messages[0].text;
+
+    // An event run while a query is waited for cannot start another query on
+    // the same connection.
+    struct Reentering : test::RecordingHost {
+        std::function<void()> hook;
+        void DoEvents() override {
+            RecordingHost::DoEvents();
+            if (hook) hook();
+        }
+    } reentering;
+    std::vector<long> refused;
+    reentering.hook = [&] {
+        try {
+            db->OpenRecordset("SELECT count(*) FROM fons");
+        } catch (const db::Error& e) {
+            refused.push_back(e.Number());
+        }
+    };
+    EXPECT_THROW(db->OpenRecordset("SELECT nom FROM gestora WHERE idgestora = 0"), db::Error);
+    reentering.hook = nullptr;
+    ASSERT_FALSE(refused.empty());
+    EXPECT_EQ(refused.front(), kErrInvalidOperation);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, Deadlines,
+                         ::testing::Values(SourceKind::SqliteFile, SourceKind::SqliteOdbc, SourceKind::PgOdbc),
                          [](const auto& info) { return std::string(test::SourceName(info.param)); });
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "core/appdir.h"
 #include "core/regional.h"
+#include "db/engine.h"
 #include "model/defaults.h"
 #include "model/protect.h"
 #include "model_env.h"
@@ -135,6 +136,21 @@ TEST_F(Defaults, OdbcPasswordIsSealedInTheStore) {
     defaults().connectstring = "/dades/PWD=x;/fons.db";
     SaveDefaults(store);
     EXPECT_EQ(store.Get("Defaults", "default_connectstring"), "/dades/PWD=x;/fons.db");
+}
+
+TEST_F(Defaults, TheQueryDeadlineIsASettingOfWholeSeconds) {
+    struct Case {
+        std::optional<std::string> text;
+        long long seconds;
+    } cases[] = {{std::nullopt, 300}, {"45", 45}, {" 7200 ", 7200}, {"0", 300}, {"-5", 300}, {"1.5", 300}, {"abc", 300}};
+    for (const auto& c : cases) {
+        MemorySettings store;
+        if (c.text) store.Set("Settings", "QueryTimeout", *c.text);
+        db::SetQueryTimeout(std::chrono::seconds(1));
+        LoadDefaults(store);
+        EXPECT_EQ(db::QueryTimeout(), std::chrono::seconds(c.seconds)) << c.text.value_or("(absent)");
+    }
+    db::SetQueryTimeout(db::kDefaultQueryTimeout);
 }
 
 }  // namespace

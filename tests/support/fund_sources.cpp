@@ -5,12 +5,33 @@
 #include "support/odbc_env.h"
 #include "support/pg_server.h"
 
+#include <stdexcept>
+
 namespace merivo::test {
 namespace {
 
-constexpr const char* kRenameKey = "ALTER TABLE divisa RENAME COLUMN iddivisa TO codi";
+// What turns the whole schema into the others, in SQL both engines take.
+const char* SchemaChange(Schema s) {
+    switch (s) {
+        case Schema::Whole: return nullptr;
+        case Schema::NoIddivisa: return "ALTER TABLE divisa RENAME COLUMN iddivisa TO codi;";
+        case Schema::EndlessGestora:
+            return "DROP TABLE gestora; CREATE VIEW gestora AS WITH RECURSIVE r(idgestora, nom) AS"
+                   " (SELECT 1, CAST('x' AS TEXT) UNION ALL SELECT idgestora + 1, nom FROM r) SELECT idgestora, nom FROM r;";
+    }
+    return nullptr;
+}
 
-int Index(Schema s) { return s == Schema::Whole ? 0 : 1; }
+int Index(Schema s) { return static_cast<int>(s); }
+
+const char* Suffix(Schema s) {
+    switch (s) {
+        case Schema::Whole: return "";
+        case Schema::NoIddivisa: return "_trencada";
+        case Schema::EndlessGestora: return "_infinita";
+    }
+    return "";
+}
 
 }  // namespace
 
@@ -29,10 +50,10 @@ FundSources::FundSources(db::FundData data, std::string name) : data_(std::move(
 FundSources::~FundSources() = default;
 
 std::string FundSources::SqlitePath(Schema s) {
-    const std::string path = dir_.File(s == Schema::Whole ? "fons.db" : "trencada.db");
+    const std::string path = dir_.File(std::string("fons") + Suffix(s) + ".db");
     if (!sqlite_[Index(s)]) {
         db::WriteFundDb(data_, path);
-        if (s == Schema::NoIddivisa) ExecSql(path, kRenameKey);
+        if (const char* change = SchemaChange(s)) ExecSql(path, change);
         sqlite_[Index(s)] = true;
     }
     return path;
@@ -55,10 +76,12 @@ std::string FundSources::OdbcText(SourceKind k, Schema s) {
         return "ODBC;Driver=" + std::string(OdbcEnv::kSqliteDriver) + ";Database=" + SqlitePath(s) + ";";
     }
     PgServer& pg = PgServer::Shared();
-    const std::string database = name_ + (s == Schema::Whole ? "" : "_trencada");
+    const std::string database = name_ + Suffix(s);
     if (!pg_[Index(s)]) {
         pg.LoadFundData(data_, database);
-        if (s == Schema::NoIddivisa) pg.Psql(database, std::string(kRenameKey) + ";");
+        if (const char* change = SchemaChange(s))
+            pg.Psql(database, std::string(change) + " GRANT SELECT ON ALL TABLES IN SCHEMA public TO " +
+                                  PgServer::kUser + ";");
         pg_[Index(s)] = true;
     }
     // The password holds ";", "{" and "}": the text must quote it to connect.
@@ -96,6 +119,7 @@ std::unique_ptr<db::Database> FundSources::Open(SourceKind k, Schema s) {
     switch (k) {
         case SourceKind::SqliteFile: return db::OpenSqliteFile(SqlitePath(s));
         case SourceKind::JetImported:
+            if (s == Schema::EndlessGestora) throw std::runtime_error("the Jet import path holds no views");
             return JetImportedFundDb(data_, name_ + ".mdb", s == Schema::Whole ? "iddivisa" : "codi");
         case SourceKind::SqliteOdbc:
         case SourceKind::PgOdbc: return db::OpenOdbc(OdbcText(k, s));

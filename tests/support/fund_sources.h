@@ -21,9 +21,12 @@ const char* SourceName(SourceKind k);
 inline constexpr SourceKind kAllSources[] = {SourceKind::SqliteFile, SourceKind::JetImported, SourceKind::SqliteOdbc,
                                              SourceKind::PgOdbc};
 
-// The schema as built, or with the divisa table's key column named otherwise
-// (the database check's fourth probe must fail on it).
-enum class Schema { Whole, NoIddivisa };
+// The schema as built, with the divisa table's key column named otherwise
+// (the database check's fourth probe must fail on it), or with gestora a
+// recursive view that never ends (only the SQLite file and the two ODBC
+// sources: the Jet import path cannot hold a view).
+enum class Schema { Whole, NoIddivisa, EndlessGestora };
+inline constexpr int kSchemas = 3;
 
 class FundSources {
 public:
@@ -54,7 +57,7 @@ private:
     db::FundData data_;
     std::string name_;
     TempDir dir_;
-    bool sqlite_[2] = {}, odbcFile_[2] = {}, pg_[2] = {};
+    bool sqlite_[kSchemas] = {}, odbcFile_[kSchemas] = {}, pg_[kSchemas] = {};
 };
 
 }  // namespace merivo::test

@@ -16,6 +16,7 @@
 #include "core/host.h"
 #include "model/classMyData1.h"
 #include "model/pimfile.h"
+#include "support/funddb_fixture.h"
 #include "support/json_lite.h"
 
 using merivo::test::Json;
@@ -238,11 +239,32 @@ TEST(BatchSolver, ExitCodes) {
         {"--db /nonexistent/db.sqlite " + kDoc, 2},
         {OnSample("--set nreturns=abc"), 2},
         {OnSample("--set nreturns=5000"), 1},  // refused by the input checks: ran, not solved
+        {OnSample("--query-timeout 0"), 2},
+        {OnSample("--query-timeout 1.5"), 2},
+        {OnSample("--query-timeout 600"), 0},
     };
     for (const auto& [args, code] : cases) EXPECT_EQ(Solve(args).code, code) << args;
     SolveRun notSolved = Solve(OnSample("--set nreturns=5000"));
     EXPECT_FALSE(notSolved.out.empty());  // the error list
     fs::remove(bad);
+}
+
+TEST(BatchSolver, AQueryThatNeverEndsStopsAtTheQueryTimeout) {
+    merivo::test::TempFundDb fdb(merivo::test::SmallFundData());
+    merivo::test::ExecSql(fdb.path(),
+                          "DROP TABLE gestora; CREATE VIEW gestora AS WITH RECURSIVE r(idgestora, nom) AS"
+                          " (SELECT 1, 'x' UNION ALL SELECT idgestora + 1, nom FROM r) SELECT idgestora, nom FROM r");
+    std::string out;
+    FILE* p = popen((kSolve + " --query-timeout 1 --new --db " + fdb.path() + " 2>&1").c_str(), "r");
+    ASSERT_TRUE(p);
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    const int st = pclose(p);
+    EXPECT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : -1, 2) << out;
+    EXPECT_NE(out.find("no existeix la taula gestora o algun dels seus camps \nThe database did not answer within 1 "
+                       "seconds, the time a query may take: the query was stopped."),
+              std::string::npos)
+        << out;
 }
 
 TEST(BatchSolver, ALagOfZeroIsAnErrorNotASolution) {

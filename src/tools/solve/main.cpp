@@ -72,6 +72,9 @@ of the desktop's "Executar" and prints the result.
   --report FILE     write the report (RTF) to FILE once the problem is solved
                     (nothing is written when it is not)
   --save FILE       write the built or changed document as a PIM file
+  --query-timeout SECONDS
+                    the time one database query may take before it is
+                    stopped (default 300)
   --help            this text
 
 Output: without --json or --table, the report as plain text when the solve
@@ -85,7 +88,7 @@ Exit status: 0 solved ("Solved!"), 1 the solve ran but did not solve,
 
 struct Options {
     bool isNew = false, json = false;
-    std::string db, odbc, manager, funds, document;
+    std::string db, odbc, manager, funds, document, queryTimeout;
     std::optional<std::string> report, save;
     std::vector<std::string> bounds, restrictions, sets, tables;
 };
@@ -270,6 +273,7 @@ int Run(int argc, char** argv) {
         else if (a == "--funds") ok = value(o.funds);
         else if (a == "--report") ok = value(o.report.emplace());
         else if (a == "--save") ok = value(o.save.emplace());
+        else if (a == "--query-timeout") ok = value(o.queryTimeout);
         else if (a == "--bound") ok = push(o.bounds);
         else if (a == "--restriction") ok = push(o.restrictions);
         else if (a == "--set") ok = push(o.sets);
@@ -288,6 +292,12 @@ int Run(int argc, char** argv) {
         return Usage("--manager, --funds, --bound and --restriction go with --new");
     for (const std::string& t : o.tables)
         if (!TableCodeByName(t)) return Usage("no table named '" + t + "'");
+    if (!o.queryTimeout.empty()) {
+        long seconds = 0;
+        if (!ParseInt(o.queryTimeout, seconds) || seconds < 1)
+            return Usage("--query-timeout takes a whole number of seconds from 1, not '" + o.queryTimeout + "'");
+        db::SetQueryTimeout(std::chrono::seconds(seconds));
+    }
 
     ConsoleHost console;
     SetHost(&console);

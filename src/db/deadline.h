@@ -1,0 +1,25 @@
+#pragma once
+// The deadline of one query: the backends ask it while they wait for the
+// source, and it lets pending window events run every so often meanwhile.
+#include <chrono>
+
+#include "db/engine.h"
+
+namespace merivo::db {
+
+class QueryDeadline {
+public:
+    QueryDeadline();
+    // Lets pending events run when their turn has come; true once the
+    // deadline has passed.
+    bool Tick();
+    // The error of a query stopped at its deadline.
+    Error Expired() const;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point deadline_, nextEvents_;
+    std::chrono::milliseconds limit_;
+};
+
+}  // namespace merivo::db
