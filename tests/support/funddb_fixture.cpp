@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <random>
 #include <stdexcept>
 
 #include "db/engine.h"
@@ -53,6 +55,42 @@ db::FundData SmallFundData() {
     d.divises.push_back({"EUR", WeekdayQuotes(first, last, [](int) { return 1.1; })});
     db::AddUnitRates(d, "USD");
     return d;
+}
+
+db::FundData RandomWalkFundData(const std::vector<ManagerFunds>& managers, Date first, int weekdays,
+                                unsigned seed) {
+    db::FundData d;
+    std::vector<Date> days;
+    for (Date x = first; static_cast<int>(days.size()) < weekdays; x = x + 1)
+        if (!x.IsWeekend()) days.push_back(x);
+    std::mt19937_64 rng(seed);
+    std::normal_distribution<double> step(0.0003, 0.01);
+    int32_t key = 0;
+    for (size_t m = 0; m < managers.size(); ++m) {
+        const int32_t manager = static_cast<int32_t>(m + 1);
+        d.gestores.push_back({manager, managers[m].manager});
+        for (const std::string& name : managers[m].funds) {
+            db::FundRecord f{++key, name, "USD", {manager}, {}};
+            double p = 10 + key % 17;
+            for (Date x : days) {
+                p *= std::exp(step(rng));
+                f.preus.push_back({x, p});
+            }
+            d.fons.push_back(std::move(f));
+        }
+    }
+    db::AddUnitRates(d, "USD");
+    return d;
+}
+
+std::vector<std::string> NumberedNames(const std::string& prefix, int n) {
+    std::vector<std::string> out;
+    const int width = static_cast<int>(std::to_string(n).size());
+    for (int i = 1; i <= n; ++i) {
+        std::string k = std::to_string(i);
+        out.push_back(prefix + std::string(static_cast<size_t>(width) - k.size(), '0') + k);
+    }
+    return out;
 }
 
 db::FundData SampleFundData() { return db::ReadImportManifest(MERIVO_SOURCE_DIR "/data/sample.txt"); }

@@ -55,6 +55,17 @@ std::vector<db::Quote> WeekdayQuotes(Date first, Date last, F value) {
 // 50 - i, fund 12 = 20 + i / 2 (i counting price days from 0).
 db::FundData SmallFundData();
 
+// Managers with the funds named for each (fund keys 1, 2, ... in that order),
+// priced in USD on `weekdays` weekdays from first by seeded random walks.
+struct ManagerFunds {
+    std::string manager;
+    std::vector<std::string> funds;
+};
+db::FundData RandomWalkFundData(const std::vector<ManagerFunds>& managers, Date first, int weekdays,
+                                unsigned seed = 7);
+// prefix followed by 1 ... n, zero-padded so that the names sort in that order.
+std::vector<std::string> NumberedNames(const std::string& prefix, int n);
+
 // The content of the bundled sample database, read from data/ in the source
 // tree by the importer's own reader (the same thing the build writes).
 db::FundData SampleFundData();

@@ -1,0 +1,95 @@
+#include "document/classComR2.h"
+
+#include "core/regional.h"
+#include "model/classMyData1.h"
+
+namespace merivo {
+
+SingleValueModel::SingleValueModel(Kind kind, QObject* parent) : QAbstractTableModel(parent), kind_(kind) {}
+
+void SingleValueModel::SetNumber(double v) {
+    number_ = v;
+    Changed();
+}
+
+void SingleValueModel::SetText(const QString& s) {
+    text_ = s;
+    Changed();
+}
+
+void SingleValueModel::Changed() {
+    const QModelIndex i = index(0, 0);
+    emit dataChanged(i, i);
+}
+
+int SingleValueModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 1; }
+int SingleValueModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 1; }
+
+QVariant SingleValueModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+    if (kind_ == Kind::Text) return text_;
+    return QString::fromStdString(regional().FormatGeneral(number_));
+}
+
+bool SingleValueModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || role != Qt::EditRole) return false;
+    const QString text = value.toString();
+    if (kind_ == Kind::Text) {
+        if (text != text_) SetText(text);
+        return true;
+    }
+    // The text shown keeps the exact value.
+    if (text.trimmed() == data(index, Qt::EditRole).toString()) return true;
+    auto v = regional().ParseNumber(text.toStdString());
+    if (!v) return false;
+    SetNumber(*v);
+    return true;
+}
+
+Qt::ItemFlags SingleValueModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable : Qt::NoItemFlags;
+}
+
+classComR2::classComR2(QObject* parent)
+    : QObject(parent), regs_(2, kFons, this), min_(SingleValueModel::Kind::Number, this),
+      max_(SingleValueModel::Kind::Number, this), nom_(SingleValueModel::Kind::Text, this) {}
+
+QAbstractItemModel* classComR2::DataMember(const QString& name) {
+    if (name == QLatin1String("minvalue")) return &min_;
+    if (name == QLatin1String("maxvalue")) return &max_;
+    if (name == QLatin1String("nomvalue")) return &nom_;
+    return &regs_;
+}
+
+void classComR2::FillRegs(const classMyData1& def, int16_t index) {
+    if (index < 1 || index > def.numR2()) {
+        held_ = 0;
+        regs_.Clear();
+        min_.SetNumber(0);
+        max_.SetNumber(0);
+        nom_.SetText(QString());
+        return;
+    }
+    held_ = index;
+    const Restriccio& r = def.R2_list()[static_cast<size_t>(index)];
+    regs_.FillFrom(def, [&r](int i, double* v) {
+        v[0] = static_cast<size_t>(i) <= r.coef.size() ? r.coef[static_cast<size_t>(i - 1)] : 0.0;
+    });
+    min_.SetNumber(r.min * 100);
+    max_.SetNumber(r.max * 100);
+    nom_.SetText(QString::fromStdString(r.nom));
+}
+
+void classComR2::StoreRegs(classMyData1& def) const {
+    if (regs_.RowsInUse() == 0 || held_ < 1 || held_ > def.numR2()) return;
+    Restriccio r = def.R2(held_);
+    regs_.ForEachFundRow(def, [&r](const FundGridModel::Row& row) {
+        if (static_cast<size_t>(row.fund) <= r.coef.size()) r.coef[static_cast<size_t>(row.fund - 1)] = row.v[0];
+    });
+    r.min = min_.Number() / 100;
+    r.max = max_.Number() / 100;
+    r.nom = nom_.Text().toStdString();
+    def.set_R2(held_, r);
+}
+
+}  // namespace merivo

@@ -1,0 +1,68 @@
+#pragma once
+// The row sources of page 4: "regs", one coefficient per selected fund (coef,
+// fons; at least 35 rows, the rest blank), and the one-row tables "minvalue",
+// "maxvalue" (percent) and "nomvalue" of the restriction held.
+#include <cstdint>
+
+#include <QAbstractTableModel>
+
+#include "document/fund_grid.h"
+
+namespace merivo {
+
+// A table of one row and one field, for a bound text box.
+class SingleValueModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum class Kind { Number, Text };
+    SingleValueModel(Kind kind, QObject* parent);
+
+    double Number() const { return number_; }
+    const QString& Text() const { return text_; }
+    void SetNumber(double v);
+    void SetText(const QString& s);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    // A number field takes only a number (the field checked it already).
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    void Changed();
+
+    Kind kind_;
+    double number_ = 0;
+    QString text_;
+};
+
+class classComR2 : public QObject {
+    Q_OBJECT
+public:
+    enum Column { kCoef = 0, kFons = 1 };
+    explicit classComR2(QObject* parent = nullptr);
+
+    // The table of a data member: "regs", "minvalue", "maxvalue" or
+    // "nomvalue"; any other name answers "regs".
+    QAbstractItemModel* DataMember(const QString& name);
+    FundGridModel* regs() { return &regs_; }
+    SingleValueModel* minvalue() { return &min_; }
+    SingleValueModel* maxvalue() { return &max_; }
+    SingleValueModel* nomvalue() { return &nom_; }
+
+    // Loads restriction index of def (none when index is outside 1 ... numR2).
+    void FillRegs(const classMyData1& def, int16_t index);
+    // Writes the four tables back into the restriction last loaded; nothing
+    // when no row is in use (no fund selected). Each coefficient goes to the
+    // fund its row was filled from; funds without a row keep theirs.
+    void StoreRegs(classMyData1& def) const;
+    int16_t Held() const { return held_; }
+
+private:
+    FundGridModel regs_;
+    SingleValueModel min_, max_, nom_;
+    int16_t held_ = 0;
+};
+
+}  // namespace merivo

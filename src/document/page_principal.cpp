@@ -1,0 +1,201 @@
+#include "document/page_principal.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTabBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "core/host.h"
+#include "core/strings.h"
+#include "document/page_metrics.h"
+#include "model/classMyData1.h"
+#include "model/errortext.h"
+#include "model/protect.h"
+#include "shell/base/form_texts.h"
+
+namespace merivo {
+
+namespace {
+
+constexpr double kColumnTrimTwips = 250;
+
+}  // namespace
+
+void FundListModel::SetFunds(const std::vector<Entrada>& funds) {
+    beginResetModel();
+    funds_ = funds;
+    endResetModel();
+}
+
+std::vector<bool> FundListModel::Ticks() const {
+    std::vector<bool> t(funds_.size());
+    std::transform(funds_.begin(), funds_.end(), t.begin(), [](const Entrada& e) { return e.sel; });
+    return t;
+}
+
+int FundListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(funds_.size());
+}
+
+QVariant FundListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.column() != 0) return {};
+    const Entrada& e = funds_[static_cast<size_t>(index.row())];
+    switch (role) {
+        case Qt::DisplayRole:
+            return QString::fromStdString(e.nom);
+        case Qt::CheckStateRole:
+            return e.sel ? Qt::Checked : Qt::Unchecked;
+        case Qt::UserRole:  // the item's key
+            return QStringLiteral("m") + QString::number(e.id);
+        default:
+            return {};
+    }
+}
+
+bool FundListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || role != Qt::CheckStateRole) return false;
+    Entrada& e = funds_[static_cast<size_t>(index.row())];
+    const bool ticked = static_cast<Qt::CheckState>(value.toInt()) == Qt::Checked;
+    if (ticked == e.sel) return true;
+    e.sel = ticked;
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+    emit ticksChanged();
+    return true;
+}
+
+Qt::ItemFlags FundListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren;
+}
+
+QVariant FundListModel::headerData(int section, Qt::Orientation o, int role) const {
+    if (section == 0 && o == Qt::Horizontal && role == Qt::DisplayRole) return caption_;
+    return QAbstractListModel::headerData(section, o, role);
+}
+
+bool FundListModel::setHeaderData(int section, Qt::Orientation o, const QVariant& value, int role) {
+    if (section != 0 || o != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::EditRole)) return false;
+    caption_ = value.toString();
+    emit headerDataChanged(o, 0, 0);
+    return true;
+}
+
+PrincipalPage::PrincipalPage(classMyData1& def, QWidget* parent)
+    : DocumentPage(def, parent), Combo1(new QComboBox(this)), ListView1(new QTreeView(this)),
+      infoDB(new QLabel(this)), funds_(new FundListModel(this)) {
+    Combo1->setObjectName(QStringLiteral("Combo1"));
+    Combo1->setToolTip(QStringLiteral("1125"));
+    Combo1->setEditable(false);
+    Combo1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+
+    // InitFundList: report view, one column.
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setModel(funds_);
+    ListView1->setRootIsDecorated(false);
+    ListView1->setItemsExpandable(false);
+    ListView1->setUniformRowHeights(true);
+    ListView1->setAllColumnsShowFocus(true);
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->header()->setStretchLastSection(false);
+    ListView1->header()->setSectionsMovable(false);
+    ListView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ListView1->setProperty("columnTags", QStringList{QStringLiteral("1115")});
+
+    infoDB->setObjectName(QStringLiteral("infoDB"));
+    infoDB->setToolTip(QStringLiteral("1200"));
+    // A connection text is data, never markup.
+    infoDB->setTextFormat(Qt::PlainText);
+    infoDB->setWordWrap(true);
+    infoDB->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    infoDB->setFocusPolicy(Qt::NoFocus);
+
+    auto* layout = new QVBoxLayout(this);
+    const int m = PageTwips(this, kPageMarginTwips);
+    layout->setContentsMargins(m, m, m, m);
+    layout->setSpacing(m);
+    layout->addWidget(Combo1);
+    layout->addWidget(ListView1, 1);
+    layout->addWidget(infoDB);
+    setTabOrder(Combo1, ListView1);
+
+    LoadFormTexts(this);
+    Combo1->setAccessibleName(Combo1->toolTip());
+    ListView1->setAccessibleName(funds_->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString());
+    infoDB->setAccessibleName(infoDB->toolTip());
+
+    connect(Combo1, &QComboBox::currentIndexChanged, this, &PrincipalPage::ManagerChosen);
+    connect(funds_, &FundListModel::ticksChanged, this, &PrincipalPage::TicksChanged);
+}
+
+void PrincipalPage::Fill() {
+    FillManagerList();
+    FillFundList();
+    ShowDatabaseInfo();
+}
+
+void PrincipalPage::Entered() {
+    if (!qobject_cast<QTabBar*>(QApplication::focusWidget())) Combo1->setFocus(Qt::OtherFocusReason);
+}
+
+void PrincipalPage::resizeEvent(QResizeEvent* e) {
+    DocumentPage::resizeEvent(e);
+    ListView1->setColumnWidth(0, std::max(0, ListView1->width() - PageTwips(this, kColumnTrimTwips)));
+}
+
+void PrincipalPage::FillManagerList() {
+    bool chosen = false;
+    {
+        const QSignalBlocker quiet(Combo1);
+        Combo1->clear();
+        const auto& managers = CurrData.gest_list();
+        for (size_t i = 0; i < managers.size(); ++i) {
+            Combo1->addItem(QString::fromStdString(managers[i].nom));
+            if (managers[i].sel && !chosen) {
+                Combo1->setCurrentIndex(static_cast<int>(i));
+                chosen = true;
+            }
+        }
+    }
+    // No manager chosen yet: the first one is, as if the user had picked it.
+    if (!chosen && Combo1->count() > 0) {
+        const QSignalBlocker quiet(Combo1);
+        Combo1->setCurrentIndex(0);
+        ManagerChosen(0);
+    }
+}
+
+void PrincipalPage::FillFundList() { funds_->SetFunds(CurrData.fons_list()); }
+
+void PrincipalPage::ShowDatabaseInfo() {
+    infoDB->setText(CurrData.tdb != 0 ? QString::fromStdString(MaskConnectPassword(CurrData.connectstring))
+                                      : QString::fromStdString(LoadResString(1159)));
+}
+
+void PrincipalPage::ManagerChosen(int entry) {
+    if (entry < 0 || entry >= CurrData.ngest()) return;
+    try {
+        // The manager's funds come all ticked with fresh restrictions; those of
+        // the previous manager are dropped.
+        if (!CurrData.select_gestora(static_cast<int16_t>(entry + 1))) return;
+    } catch (const std::exception& e) {
+        // The funds could not be read: the manager's list stays empty.
+        host().Message(ErrorDescription(e), kAppTitle, Icon::None, Buttons::OK);
+    }
+    Fill();
+    emit selectionChanged();
+}
+
+void PrincipalPage::TicksChanged() {
+    CurrData.select_fons(funds_->Ticks());
+    emit selectionChanged();
+}
+
+DocumentPage* CreatePrincipalPage(classMyData1& def, QWidget* parent) { return new PrincipalPage(def, parent); }
+
+}  // namespace merivo

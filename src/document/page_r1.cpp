@@ -1,0 +1,41 @@
+#include "document/page_r1.h"
+
+#include <QVBoxLayout>
+
+#include "document/classComR1.h"
+#include "document/fund_grid.h"
+#include "document/page_metrics.h"
+#include "shell/base/form_texts.h"
+
+namespace merivo {
+
+R1Page::R1Page(classMyData1& def, QWidget* parent)
+    : DocumentPage(def, parent), SrcR1(new classComR1(this)) {
+    // InitGridR1: min and max an eighth of the width each, the name the rest.
+    DataGrid1 = new FundGrid(SrcR1, {1, 6, 1}, this);
+    DataGrid1->setObjectName(QStringLiteral("DataGrid1"));
+    DataGrid1->setProperty("columnTags", QStringList{QStringLiteral("1087"), QStringLiteral("1088"),
+                                                     QStringLiteral("1089")});
+    auto* framed = new CaptionedGrid(DataGrid1, "1086", this);
+
+    auto* layout = new QVBoxLayout(this);
+    const int m = PageTwips(this, kPageMarginTwips);
+    layout->setContentsMargins(m, m, m, m);
+    layout->addWidget(framed);
+
+    LoadFormTexts(this);
+    framed->NameGridFromCaption();
+}
+
+void R1Page::Fill() { SrcR1->FillRegs(CurrData); }
+
+void R1Page::Store() {
+    DataGrid1->LeaveEditMode();
+    SrcR1->StoreRegs(CurrData);
+}
+
+void R1Page::Entered() { DataGrid1->SelectFirstEditable(); }
+
+DocumentPage* CreateR1Page(classMyData1& def, QWidget* parent) { return new R1Page(def, parent); }
+
+}  // namespace merivo

@@ -1,0 +1,26 @@
+#pragma once
+// Page 3: the individual restrictions, one grid row per selected fund with its
+// minimum and maximum weight in percent (DataGrid1 over the row source SrcR1).
+// The grid reaches CurrData when the page is left (Store).
+#include "document/pages.h"
+
+namespace merivo {
+
+class CaptionedGrid;
+class FundGrid;
+class classComR1;
+
+class R1Page : public DocumentPage {
+    Q_OBJECT
+public:
+    R1Page(classMyData1& def, QWidget* parent);
+    void Fill() override;   // FillGridR1
+    void Store() override;  // the grid leaves edit mode, then StoreRegs
+    void Entered() override;
+
+private:
+    classComR1* SrcR1;
+    FundGrid* DataGrid1;
+};
+
+}  // namespace merivo

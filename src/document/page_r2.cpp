@@ -1,0 +1,258 @@
+#include "document/page_r2.h"
+
+#include <QDataWidgetMapper>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/host.h"
+#include "core/regional.h"
+#include "core/strings.h"
+#include "document/classComR2.h"
+#include "document/fund_grid.h"
+#include "document/page_metrics.h"
+#include "model/classMyData1.h"
+#include "shell/base/form_texts.h"
+#include "shell/base/leave_check.h"
+
+namespace merivo {
+
+namespace {
+
+constexpr double kFieldsWidthTwips = 2600;
+constexpr int kMaxNameLength = 255;
+
+QLabel* Caption(const char* id, QWidget* buddy, QWidget* parent) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(buddy->objectName() + QStringLiteral("_Label"));
+    l->setProperty("tag", QString::fromLatin1(id));
+    l->setBuddy(buddy);
+    return l;
+}
+
+}  // namespace
+
+UpDown::UpDown(QWidget* parent) : QSpinBox(parent) {
+    setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    lineEdit()->setReadOnly(true);
+    lineEdit()->hide();
+    // The arrows take the focus and the keys themselves.
+    setFocusProxy(nullptr);
+    setFocusPolicy(Qt::WheelFocus);
+}
+
+QSize UpDown::sizeHint() const {
+    QStyleOptionSpinBox opt;
+    initStyleOption(&opt);
+    const QSize whole = QSpinBox::sizeHint();
+    opt.rect = QRect(QPoint(0, 0), whole);
+    const QRect field = style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxEditField, this);
+    return {whole.width() - field.width(), whole.height()};
+}
+
+R2Page::R2Page(classMyData1& def, QWidget* parent) : DocumentPage(def, parent), SrcR2(new classComR2(this)) {
+    auto* frame = new QGroupBox(this);
+    frame->setObjectName(QStringLiteral("Frame_R2"));
+    frame->setProperty("tag", QStringLiteral("1090"));
+
+    // Created in the order of the Tab key.
+    ScrollIR2 = new UpDown(frame);
+    ScrollIR2->setObjectName(QStringLiteral("ScrollIR2"));
+    indexR2 = new QLabel(frame);
+    indexR2->setObjectName(QStringLiteral("indexR2"));
+    indexR2->setToolTip(QStringLiteral("1133"));
+    indexR2->setFrameShape(QFrame::StyledPanel);
+    indexR2->setFrameShadow(QFrame::Sunken);
+    indexR2->setAlignment(Qt::AlignCenter);
+    insertarR2 = new QPushButton(frame);
+    insertarR2->setObjectName(QStringLiteral("insertarR2"));
+    insertarR2->setProperty("tag", QStringLiteral("1092"));
+    insertarR2->setToolTip(QStringLiteral("1134"));
+    insertarR2->setAutoDefault(false);
+    eliminarR2 = new QPushButton(frame);
+    eliminarR2->setObjectName(QStringLiteral("eliminarR2"));
+    eliminarR2->setProperty("tag", QStringLiteral("1093"));
+    eliminarR2->setToolTip(QStringLiteral("1135"));
+    eliminarR2->setAutoDefault(false);
+    nomR2 = new QLineEdit(frame);
+    nomR2->setObjectName(QStringLiteral("nomR2"));
+    nomR2->setToolTip(QStringLiteral("1136"));
+    nomR2->setMaxLength(kMaxNameLength);
+    min2 = new QLineEdit(frame);
+    min2->setObjectName(QStringLiteral("min2"));
+    min2->setToolTip(QStringLiteral("1137"));
+    max2 = new QLineEdit(frame);
+    max2->setObjectName(QStringLiteral("max2"));
+    max2->setToolTip(QStringLiteral("1138"));
+    // InitGridR2: the coefficient an eighth of the width, the name the rest.
+    DataGrid2 = new FundGrid(SrcR2->regs(), {1, 7}, frame);
+    DataGrid2->setObjectName(QStringLiteral("DataGrid2"));
+    DataGrid2->setProperty("columnTags", QStringList{QStringLiteral("1098"), QStringLiteral("1099")});
+    auto* framedGrid = new CaptionedGrid(DataGrid2, "1097", frame);
+
+    auto* fields = new QGridLayout;
+    fields->setContentsMargins(0, 0, 0, 0);
+    fields->addWidget(Caption("1091", ScrollIR2, frame), 0, 0);
+    auto* index = new QHBoxLayout;
+    index->setSpacing(0);
+    index->addWidget(indexR2, 1);
+    index->addWidget(ScrollIR2);
+    fields->addLayout(index, 0, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(insertarR2);
+    buttons->addWidget(eliminarR2);
+    fields->addLayout(buttons, 1, 0, 1, 2);
+    fields->addWidget(Caption("1094", nomR2, frame), 2, 0, 1, 2);
+    fields->addWidget(nomR2, 3, 0, 1, 2);
+    fields->addWidget(Caption("1095", min2, frame), 4, 0);
+    fields->addWidget(min2, 4, 1);
+    fields->addWidget(Caption("1096", max2, frame), 5, 0);
+    fields->addWidget(max2, 5, 1);
+    fields->setRowStretch(6, 1);
+    auto* fieldsBox = new QWidget(frame);
+    fieldsBox->setLayout(fields);
+    fieldsBox->setFixedWidth(PageTwips(this, kFieldsWidthTwips));
+
+    const int m = PageTwips(this, kPageMarginTwips);
+    auto* inside = new QHBoxLayout(frame);
+    inside->setContentsMargins(m, m, m, m);
+    inside->setSpacing(m);
+    inside->addWidget(fieldsBox);
+    inside->addWidget(framedGrid, 1);
+    auto* outside = new QVBoxLayout(this);
+    outside->setContentsMargins(m, m, m, m);
+    outside->addWidget(frame);
+
+    setTabOrder(ScrollIR2, insertarR2);
+    setTabOrder(insertarR2, eliminarR2);
+    setTabOrder(eliminarR2, nomR2);
+    setTabOrder(nomR2, min2);
+    setTabOrder(min2, max2);
+    setTabOrder(max2, DataGrid2);
+
+    LoadFormTexts(this);
+    framedGrid->NameGridFromCaption();
+    indexR2->setAccessibleName(indexR2->toolTip());
+
+    // BindR2Fields.
+    fields_[0] = Bind(nomR2, "nomvalue", 0);
+    fields_[1] = Bind(min2, "minvalue", 1122);
+    fields_[2] = Bind(max2, "maxvalue", 1123);
+
+    connect(ScrollIR2, &QSpinBox::valueChanged, this, &R2Page::NavigatorChanged);
+    connect(insertarR2, &QPushButton::clicked, this, &R2Page::Insert);
+    connect(eliminarR2, &QPushButton::clicked, this, &R2Page::Delete);
+}
+
+R2Page::BoundField R2Page::Bind(QLineEdit* edit, const char* member, int messageId) {
+    BoundField f;
+    f.edit = edit;
+    f.mapper = new QDataWidgetMapper(this);
+    f.mapper->setModel(SrcR2->DataMember(QString::fromLatin1(member)));
+    f.mapper->setSubmitPolicy(QDataWidgetMapper::ManualSubmit);
+    f.mapper->addMapping(edit, 0);
+    f.mapper->toFirst();
+    QDataWidgetMapper* mapper = f.mapper;
+    // A bound that is no number is refused with its message and never reaches
+    // the table; the check does not compare the minimum with the maximum.
+    f.check = LeaveCheck::Install(edit, [edit, mapper, messageId] {
+        if (messageId != 0 && !regional().ParseNumber(edit->text().toStdString())) {
+            host().Message(LoadResString(messageId), kAppTitle, Icon::None, Buttons::OK);
+            return false;
+        }
+        mapper->submit();
+        return true;
+    });
+    LeaveCheck* check = f.check;
+    connect(edit, &QLineEdit::returnPressed, check, [check] { check->Run(); });
+    edit->installEventFilter(this);
+    return f;
+}
+
+bool R2Page::eventFilter(QObject* o, QEvent* e) {
+    for (const BoundField& f : fields_) {
+        if (o != f.edit) continue;
+        if (e->type() == QEvent::FocusIn) {
+            // After the click that brought the focus, so that it stays selected.
+            QLineEdit* edit = f.edit;
+            QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
+        } else if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+            f.mapper->revert();
+            f.edit->selectAll();
+            return true;
+        }
+    }
+    return DocumentPage::eventFilter(o, e);
+}
+
+void R2Page::Fill() { ShowCurrentR2(); }
+
+void R2Page::Store() {
+    DataGrid2->LeaveEditMode();
+    // A field left without its check (hidden, another window) is checked now.
+    for (const BoundField& f : fields_) {
+        const QModelIndex i = f.mapper->model()->index(0, 0);
+        if (f.edit->text() != i.data(Qt::EditRole).toString()) f.check->Run();
+    }
+    SrcR2->StoreRegs(CurrData);
+}
+
+void R2Page::Entered() { DataGrid2->SelectFirstEditable(); }
+
+void R2Page::ShowCurrentR2() {
+    if (CurrR2 < 1 || CurrR2 > CurrData.numR2()) CurrR2 = 1;
+    SrcR2->FillRegs(CurrData, CurrR2);
+    const bool any = CurrData.conta_fons() > 0;
+    for (QWidget* w : {static_cast<QWidget*>(insertarR2), static_cast<QWidget*>(eliminarR2),
+                       static_cast<QWidget*>(indexR2), static_cast<QWidget*>(nomR2), static_cast<QWidget*>(min2),
+                       static_cast<QWidget*>(max2)})
+        w->setEnabled(any);
+    const QSignalBlocker quiet(ScrollIR2);
+    if (any) {
+        indexR2->setText(QString::number(CurrR2));
+        ScrollIR2->setRange(1, CurrData.numR2());
+        ScrollIR2->setValue(CurrR2);
+    } else {
+        indexR2->setText(QStringLiteral("0"));
+        ScrollIR2->setRange(0, 0);
+        ScrollIR2->setValue(0);
+        CurrR2 = 1;
+    }
+}
+
+void R2Page::NavigatorChanged(int value) {
+    if (CurrData.conta_fons() <= 0 || CurrR2 < 1 || value == CurrR2) return;
+    DataGrid2->LeaveEditMode();
+    // The restriction being left keeps its edits.
+    SrcR2->StoreRegs(CurrData);
+    CurrR2 = static_cast<int16_t>(value);
+    ShowCurrentR2();
+}
+
+void R2Page::Insert() {
+    DataGrid2->LeaveEditMode();
+    SrcR2->StoreRegs(CurrData);
+    CurrData.add_R2(CurrR2);
+    ++CurrR2;
+    ShowCurrentR2();
+}
+
+void R2Page::Delete() {
+    // Edits of the restriction shown go with it.
+    CurrData.delete_R2(CurrR2);
+    if (CurrR2 > CurrData.numR2()) CurrR2 = CurrData.numR2();
+    ShowCurrentR2();
+}
+
+DocumentPage* CreateR2Page(classMyData1& def, QWidget* parent) { return new R2Page(def, parent); }
+
+}  // namespace merivo

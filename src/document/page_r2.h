@@ -1,0 +1,69 @@
+#pragma once
+// Page 4: the collective restrictions, one at a time (CurrR2): the navigator,
+// Insert and Delete, the name and the bounds in percent (bound to the row
+// source SrcR2) and one coefficient per selected fund (DataGrid2).
+#include <cstdint>
+
+#include <QSpinBox>
+
+#include "document/pages.h"
+
+class QDataWidgetMapper;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace merivo {
+
+class FundGrid;
+class LeaveCheck;
+class classComR2;
+
+// An up-down control: two arrows stepping a whole number, no text of its own
+// (the label beside it shows the number).
+class UpDown : public QSpinBox {
+    Q_OBJECT
+public:
+    explicit UpDown(QWidget* parent);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+class R2Page : public DocumentPage {
+    Q_OBJECT
+public:
+    R2Page(classMyData1& def, QWidget* parent);
+    void Fill() override;   // ShowCurrentR2
+    void Store() override;  // the grid leaves edit mode, then StoreRegs
+    void Entered() override;
+    int16_t CurrentRestriction() const { return CurrR2; }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    struct BoundField {
+        QLineEdit* edit = nullptr;
+        QDataWidgetMapper* mapper = nullptr;
+        LeaveCheck* check = nullptr;
+    };
+    BoundField Bind(QLineEdit* edit, const char* member, int messageId);
+    void ShowCurrentR2();
+    void NavigatorChanged(int value);
+    void Insert();
+    void Delete();
+
+    classComR2* SrcR2;
+    int16_t CurrR2 = 1;
+    QLabel* indexR2;
+    UpDown* ScrollIR2;
+    QPushButton* insertarR2;
+    QPushButton* eliminarR2;
+    QLineEdit* nomR2;
+    QLineEdit* min2;
+    QLineEdit* max2;
+    FundGrid* DataGrid2;
+    BoundField fields_[3];
+};
+
+}  // namespace merivo

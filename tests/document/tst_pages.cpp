@@ -1,0 +1,609 @@
+// Pages 1, 3 and 4 on a definition bound to a real fund database, driven
+// through their widgets: ticks, typing into cells and fields, focus changes,
+// the navigator's steps and the buttons.
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+
+#include "analysis/classMyData2.h"
+#include "core/host.h"
+#include "document/pages.h"
+#include "model/classMyData1.h"
+#include "model/defaults.h"
+#include "support/funddb_fixture.h"
+#include "support/recording_host.h"
+#include "support_qt/modal.h"
+#include "support_qt/qt_test_main.h"
+
+using namespace merivo;
+
+namespace {
+
+const Date kFirstDay = Date::FromYmd(2024, 1, 1);
+constexpr int kDays = 80;
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+// The name a screen reader reads for the widget.
+QString AccessibleName(QWidget* w) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    return a ? a->text(QAccessible::Name) : QString();
+}
+
+// Alfa: five funds; Beta: two funds of one name and a third; Gran: 40 funds.
+db::FundData PagesData() {
+    return test::RandomWalkFundData({{"Alfa", {"A1 Renda", "A2 Borsa", "A3 Mixt", "A4 Deute", "A5 Or"}},
+                                     {"Beta", {"Bessó", "Bessó", "Cosí"}},
+                                     {"Gran", test::NumberedNames("Gran ", 40)}},
+                                    kFirstDay, kDays);
+}
+
+// The three pages on a tab strip, wired as the document window wires them:
+// page 1's selection refills pages 3 and 4; a page left is stored, a page
+// shown is entered.
+class PagesWindow {
+public:
+    explicit PagesWindow(classMyData1& d) {
+        window.resize(508, 383);  // 7620 x 5750 twips at 96 dpi
+        tabs = new QTabWidget(&window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(tabs);
+        pages[0] = CreatePrincipalPage(d, nullptr);
+        pages[1] = CreateR1Page(d, nullptr);
+        pages[2] = CreateR2Page(d, nullptr);
+        tabs->addTab(pages[0], "Principal");
+        tabs->addTab(pages[1], "R1");
+        tabs->addTab(pages[2], "R2");
+        QObject::connect(pages[0], &DocumentPage::selectionChanged, [this] {
+            pages[1]->Fill();
+            pages[2]->Fill();
+        });
+        QObject::connect(tabs, &QTabWidget::currentChanged, [this](int i) {
+            pages[current]->Store();
+            current = i;
+            pages[i]->Entered();
+        });
+        for (DocumentPage* p : pages) p->Fill();
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
+
+    // A click on the tab of page i (0, 1, 2 for pages 1, 3, 4).
+    void Show(int i) {
+        QTabBar* bar = tabs->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+        QCOMPARE(tabs->currentIndex(), i);
+    }
+    template <class T>
+    T* Find(const char* name) {
+        T* w = window.findChild<T*>(name);
+        if (!w) qFatal("no %s", name);
+        return w;
+    }
+
+    QWidget window;
+    QTabWidget* tabs = nullptr;
+    DocumentPage* pages[3] = {};
+    int current = 0;
+};
+
+QModelIndex At(QAbstractItemView* v, int row, int column = 0) { return v->model()->index(row, column); }
+QString Text(QAbstractItemView* v, int row, int column = 0) { return At(v, row, column).data().toString(); }
+bool Ticked(QTreeView* list, int row) { return At(list, row).data(Qt::CheckStateRole).toInt() == Qt::Checked; }
+
+// Clicks the check box of a fund with the mouse.
+void ClickTick(QTreeView* list, int row) {
+    QStyleOptionViewItem opt;
+    opt.initFrom(list);
+    opt.rect = list->visualRect(At(list, row));
+    opt.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    opt.text = Text(list, row);
+    const QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, list);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
+}
+
+// Ticks or unticks a fund from the keyboard (Space on the current item).
+void SpaceTick(QTreeView* list, int row) {
+    list->setFocus();
+    list->setCurrentIndex(At(list, row));
+    QTest::keyClick(list, Qt::Key_Space);
+}
+
+// Types text into a cell as a user does: the first key opens the editor, the
+// rest goes to it, then `end` (Enter commits, Escape cancels).
+void TypeInCell(QTableView* grid, int row, int column, const QString& text, Qt::Key end = Qt::Key_Return) {
+    grid->setFocus();
+    grid->setCurrentIndex(At(grid, row, column));
+    grid->scrollTo(At(grid, row, column));
+    if (!text.isEmpty()) {
+        QTest::keyClicks(grid, text.left(1));
+        QWidget* editor = QApplication::focusWidget();
+        if (editor != grid) QTest::keyClicks(editor, text.mid(1));
+    }
+    QTest::keyClick(QApplication::focusWidget(), end);
+    QCoreApplication::processEvents();  // the editor commits once its key is handled
+}
+
+// Empties a cell through its editor (F2, select all, delete) and commits.
+void ClearCell(QTableView* grid, int row, int column) {
+    grid->setFocus();
+    grid->setCurrentIndex(At(grid, row, column));
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+}
+
+// Replaces a field's text from the keyboard.
+void TypeInField(QLineEdit* field, const QString& text) {
+    field->setFocus(Qt::TabFocusReason);
+    field->selectAll();
+    QTest::keyClicks(field, text);
+}
+
+// Message boxes as the desktop shows them: modal, answered OK by the test.
+class BoxHost : public test::RecordingHost {
+public:
+    int Message(const std::string& text, const std::string& caption, Icon icon, Buttons buttons) override {
+        RecordingHost::Message(text, caption, icon, buttons);
+        auto seen = qtest::AnswerMessageBox(QMessageBox::Ok);
+        QWidget* owner = QApplication::activeWindow();
+        QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
+                        QMessageBox::Ok, owner);
+        box.exec();
+        // As the window manager does: the window of the message is active again.
+        if (owner) {
+            owner->activateWindow();
+            QTest::qWaitForWindowActive(owner);
+        }
+        return seen->seen ? kOK : kCancel;
+    }
+};
+
+}  // namespace
+
+class Pages : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::TempFundDb> db_;
+    DefaultsRecord saved_;
+
+    // A new document on the test database (first manager, all funds ticked).
+    std::unique_ptr<classMyData1> NewDocument(const std::string& path = {}) {
+        defaults() = DefaultsRecord{};
+        defaults().tdb = 3;
+        defaults().connectstring = path.empty() ? db_->path() : path;
+        defaults().ldata = kFirstDay + 110;
+        defaults().nreturns = 40;
+        defaults().lag = 1;
+        defaults().tproblem = 3;
+        return std::make_unique<classMyData1>();
+    }
+
+private slots:
+    void initTestCase() {
+        saved_ = defaults();
+        db_ = std::make_unique<test::TempFundDb>(PagesData());
+    }
+    void cleanupTestCase() { defaults() = saved_; }
+
+    void pageOneShowsManagersFundsAndTheDatabase() {
+        test::RecordingHost host;
+        auto d = NewDocument();
+        PagesWindow w(*d);
+        auto* combo = w.Find<QComboBox>("Combo1");
+        auto* list = w.Find<QTreeView>("ListView1");
+        auto* info = w.Find<QLabel>("infoDB");
+        QCOMPARE(combo->count(), 3);
+        QCOMPARE(combo->currentText(), QString("Alfa"));
+        QCOMPARE(combo->toolTip(), QString("gestora"));
+        QCOMPARE(list->model()->rowCount(), 5);
+        QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), QString("nom del fons"));
+        QCOMPARE(Text(list, 1), QString("A2 Borsa"));
+        QCOMPARE(At(list, 1).data(Qt::UserRole).toString(), QString("m2"));
+        for (int i = 0; i < 5; ++i) QVERIFY(Ticked(list, i));
+        QCOMPARE(info->text(), QString::fromStdString(db_->path()));
+        QCOMPARE(info->toolTip(), U("Informació de la base de dades a la que es troba vinculat el document"));
+        // Names for screen readers, from the texts of the table.
+        QCOMPARE(combo->accessibleName(), QString("gestora"));  // AT-SPI reads a combo's text as its name
+        QCOMPARE(AccessibleName(list), QString("nom del fons"));
+        QVERIFY(host.messages.empty());
+
+        // Bound to an ODBC source: every password item masked, the sealed form too.
+        d->tdb = 2;
+        d->connectstring = "ODBC;DSN=Fons;UID=u;PWD=s3cret;PASSWORD={x;y};";
+        w.pages[0]->Fill();
+        QCOMPARE(info->text(), QString("ODBC;DSN=Fons;UID=u;PWD=****;PASSWORD=****;"));
+        QVERIFY(!info->text().contains("s3cret"));
+        d->tdb = 0;
+        w.pages[0]->Fill();
+        QCOMPARE(info->text(), U("No està conectat a cap DB"));
+    }
+
+    void untickAndRetickKeepBoundsAndThreeOfFiveShowThreeRows() {
+        test::RecordingHost host;
+        auto d = NewDocument();
+        PagesWindow w(*d);
+        auto* list = w.Find<QTreeView>("ListView1");
+        auto* grid = w.Find<QTableView>("DataGrid1");
+        w.Show(1);
+        QCOMPARE(grid->model()->rowCount(), 35);
+        TypeInCell(grid, 1, 0, "15");
+        TypeInCell(grid, 1, 2, "45");
+        w.Show(0);
+        QCOMPARE(d->R1(2).min, 0.15);
+
+        ClickTick(list, 1);  // the mouse on A2's check box
+        QVERIFY(!Ticked(list, 1));
+        QVERIFY(!d->fons(2).sel);
+        SpaceTick(list, 4);  // the keyboard on A5
+        QVERIFY(!d->fons(5).sel);
+        w.Show(1);
+        QCOMPARE(grid->model()->rowCount(), 35);
+        QCOMPARE(Text(grid, 0, 1), QString("A1 Renda"));
+        QCOMPARE(Text(grid, 1, 1), QString("A3 Mixt"));  // the rows below moved up
+        QCOMPARE(Text(grid, 2, 1), QString("A4 Deute"));
+        for (int r = 3; r < 35; ++r) {
+            QVERIFY(Text(grid, r, 1).isEmpty());
+            QVERIFY(Text(grid, r, 0).isEmpty());
+            QVERIFY(!(At(grid, r, 0).flags() & Qt::ItemIsEditable));
+        }
+        w.Show(0);
+        ClickTick(list, 1);
+        w.Show(1);
+        QCOMPARE(Text(grid, 1, 1), QString("A2 Borsa"));
+        QCOMPARE(Text(grid, 1, 0), QString("15.0"));
+        QCOMPARE(Text(grid, 1, 2), QString("45.0"));
+        QCOMPARE(d->R1(2).max, 0.45);
+    }
+
+    void boundsInPercentEditingRulesAndTheKeyboard() {
+        test::RecordingHost host;
+        auto d = NewDocument();
+        d->set_R1(1, {0.1, 0.35});
+        PagesWindow w(*d);
+        auto* grid = w.Find<QTableView>("DataGrid1");
+        // From the tab strip by the keyboard the focus stays there; from the
+        // page, entering the next selects its first editable cell and brings
+        // the focus.
+        w.tabs->tabBar()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w.tabs->tabBar(), Qt::Key_Right);
+        QCOMPARE(w.tabs->currentIndex(), 1);
+        QCOMPARE(grid->currentIndex(), At(grid, 0, 0));
+        QCOMPARE(QApplication::focusWidget(), w.tabs->tabBar());
+        w.Show(0);
+        w.Find<QTreeView>("ListView1")->setFocus(Qt::MouseFocusReason);
+        grid->setCurrentIndex(At(grid, 3, 2));
+        w.Show(1);
+        QCOMPARE(grid->currentIndex(), At(grid, 0, 0));
+        QCOMPARE(QApplication::focusWidget(), grid);
+        QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QString("min (%)"));
+        QCOMPARE(grid->model()->headerData(1, Qt::Horizontal).toString(), QString("nom del fons"));
+        QCOMPARE(grid->model()->headerData(2, Qt::Horizontal).toString(), QString("max (%)"));
+        QCOMPARE(AccessibleName(grid), QString("Restriccions individuals"));
+        QCOMPARE(Text(grid, 0, 0), QString("10.0"));
+        QCOMPARE(Text(grid, 0, 2), QString("35.0"));
+        QCOMPARE(Text(grid, 2, 2), QString("100.0"));
+        QCOMPARE(At(grid, 0, 1).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+
+        TypeInCell(grid, 0, 0, "12.5");
+        QCOMPARE(Text(grid, 0, 0), QString("12.5"));
+        QCOMPARE(d->R1(1).min, 0.1);  // not yet: the page is still shown
+        TypeInCell(grid, 0, 2, "33.33333");
+        QCOMPARE(Text(grid, 0, 2), QString("33.333"));  // "##0.0##"
+        // Esc cancels an edit; an emptied bound comes back; a non-number is
+        // refused without a message.
+        TypeInCell(grid, 1, 0, "55", Qt::Key_Escape);
+        QCOMPARE(Text(grid, 1, 0), QString("0.0"));
+        ClearCell(grid, 0, 0);
+        QCOMPARE(Text(grid, 0, 0), QString("12.5"));
+        TypeInCell(grid, 0, 2, "abc");
+        QCOMPARE(Text(grid, 0, 2), QString("33.333"));
+        QVERIFY(host.messages.empty());
+        QCOMPARE(QApplication::focusWidget(), grid);
+        // The name column and the blank rows take no keys.
+        TypeInCell(grid, 0, 1, "X");
+        QCOMPARE(Text(grid, 0, 1), QString("A1 Renda"));
+        TypeInCell(grid, 20, 0, "5");
+        QVERIFY(Text(grid, 20, 0).isEmpty());
+        QCOMPARE(grid->currentIndex(), At(grid, 20, 0));
+        // Tab leaves the grid instead of walking its cells.
+        QVERIFY(grid->tabKeyNavigation() == false);
+
+        w.Show(0);
+        QCOMPARE(d->R1(1).min, 0.125);
+        QCOMPARE(d->R1(1).max, 0.3333333);
+        QCOMPARE(d->R1(2).min, 0.0);
+    }
+
+    void wholeRowsAndColumnWidths() {
+        test::RecordingHost host;
+        auto d = NewDocument();
+        PagesWindow w(*d);
+        w.Show(1);
+        for (const char* name : {"DataGrid1", "DataGrid2"}) {
+            if (QByteArray(name) == "DataGrid2") w.Show(2);
+            auto* grid = w.Find<QTableView>(name);
+            const int row = grid->verticalHeader()->defaultSectionSize();
+            const int rowsArea = grid->viewport()->height();
+            QVERIFY2(rowsArea % row == 0, name);  // no partly shown row at the bottom
+            QVERIFY(rowsArea / row >= 5);
+            int sum = 0;
+            for (int c = 0; c < grid->model()->columnCount(); ++c) sum += grid->columnWidth(c);
+            QVERIFY2(sum <= grid->viewport()->width(), name);  // no horizontal scrolling
+            QCOMPARE(grid->columnWidth(0), grid->width() / 8);
+        }
+    }
+
+    void managerChangeResetsTheLists() {
+        test::RecordingHost host;
+        auto d = NewDocument();
+        d->set_R1(1, {0.2, 0.5});
+        d->add_R2(1);
+        d->add_R2(2);
+        PagesWindow w(*d);
+        w.Show(2);
+        auto* nav = w.Find<QSpinBox>("ScrollIR2");
+        nav->setValue(3);
+        QCOMPARE(w.Find<QLabel>("indexR2")->text(), QString("3"));
+        w.Show(0);
+        auto* combo = w.Find<QComboBox>("Combo1");
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Down);  // Alfa -> Beta
+        QCOMPARE(combo->currentText(), QString("Beta"));
+        QCOMPARE(d->gest_sel(), int16_t(2));
+        auto* list = w.Find<QTreeView>("ListView1");
+        QCOMPARE(list->model()->rowCount(), 3);
+        for (int i = 0; i < 3; ++i) QVERIFY(Ticked(list, i));
+        w.Show(1);
+        auto* grid = w.Find<QTableView>("DataGrid1");
+        for (int r = 0; r < 3; ++r) {
+            QCOMPARE(Text(grid, r, 0), QString("0.0"));
+            QCOMPARE(Text(grid, r, 2), QString("100.0"));
+        }
+        w.Show(2);
+        QCOMPARE(d->numR2(), int16_t(1));
+        QCOMPARE(w.Find<QLabel>("indexR2")->text(), QString("1"));
+        QCOMPARE(nav->maximum(), 1);
+    }
+
+    void restrictionsInsertDeleteAndNavigate() {
+        test::RecordingHost host;
+        auto d = NewDocument();
+        PagesWindow w(*d);
+        w.Show(2);
+        auto* index = w.Find<QLabel>("indexR2");
+        auto* nav = w.Find<QSpinBox>("ScrollIR2");
+        auto* name = w.Find<QLineEdit>("nomR2");
+        auto* min = w.Find<QLineEdit>("min2");
+        auto* max = w.Find<QLineEdit>("max2");
+        auto* grid = w.Find<QTableView>("DataGrid2");
+        // A new document: restriction 1 is the template.
+        QCOMPARE(name->text(), QString("Dummy restriction"));
+        QCOMPARE(min->text(), QString("0"));
+        QCOMPARE(max->text(), QString("100"));
+        QCOMPARE(index->text(), QString("1"));
+        QCOMPARE(nav->minimum(), 1);
+        QCOMPARE(nav->maximum(), 1);
+        QCOMPARE(Text(grid, 0, 0), QString("0.0"));
+        QCOMPARE(Text(grid, 0, 1), QString("A1 Renda"));
+        QCOMPARE(grid->model()->rowCount(), 35);
+        QCOMPARE(AccessibleName(grid), U("Combinació linial"));
+        QCOMPARE(AccessibleName(name), QString("Nom"));
+        QCOMPARE(AccessibleName(min), U("Mínim (%)"));
+        QCOMPARE(AccessibleName(nav), QString("Index"));
+        QCOMPARE(AccessibleName(w.Find<QPushButton>("insertarR2")), QString("Insertar"));
+        QCOMPARE(grid->currentIndex(), At(grid, 0, 0));
+
+        // Edits, then Insert: restriction 1 keeps them, restriction 2 is fresh.
+        TypeInField(name, U("Renda fixa"));
+        QTest::keyClick(name, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), min);
+        TypeInField(min, "20");
+        QTest::keyClick(min, Qt::Key_Tab);
+        TypeInCell(grid, 0, 0, "1.5");
+        QTest::mouseClick(w.Find<QPushButton>("insertarR2"), Qt::LeftButton);
+        QCOMPARE(d->numR2(), int16_t(2));
+        QCOMPARE(d->R2(1).nom, std::string("Renda fixa"));
+        QCOMPARE(d->R2(1).min, 0.2);
+        QCOMPARE(d->R2(1).coef[0], 1.5);
+        QCOMPARE(index->text(), QString("2"));
+        QCOMPARE(nav->maximum(), 2);
+        QCOMPARE(nav->value(), 2);
+        QCOMPARE(name->text(), QString("Dummy restriction"));
+        QCOMPARE(Text(grid, 0, 0), QString("0.0"));
+
+        // Stepping the navigator saves the restriction being left first.
+        TypeInField(max, "70");
+        QTest::keyClick(max, Qt::Key_Return);
+        nav->setFocus();
+        QTest::keyClick(nav, Qt::Key_Down);
+        QCOMPARE(index->text(), QString("1"));
+        QCOMPARE(d->R2(2).max, 0.7);
+        QCOMPARE(name->text(), U("Renda fixa"));
+        QCOMPARE(Text(grid, 0, 0), QString("1.5"));
+        QTest::keyClick(nav, Qt::Key_Up);
+        QCOMPARE(index->text(), QString("2"));
+        QTest::mouseClick(w.Find<QPushButton>("insertarR2"), Qt::LeftButton);
+        QCOMPARE(d->numR2(), int16_t(3));
+
+        // Delete with the last of three shown: two remain, 2 is shown.
+        QCOMPARE(index->text(), QString("3"));
+        TypeInField(name, "perduda");
+        QTest::mouseClick(w.Find<QPushButton>("eliminarR2"), Qt::LeftButton);
+        QCOMPARE(d->numR2(), int16_t(2));
+        QCOMPARE(index->text(), QString("2"));
+        QCOMPARE(nav->maximum(), 2);
+        QCOMPARE(max->text(), QString("70"));
+        QCOMPARE(d->R2(2).nom, std::string("Dummy restriction"));
+        // Delete down to one; the only one left is reset to the template.
+        QTest::mouseClick(w.Find<QPushButton>("eliminarR2"), Qt::LeftButton);
+        QCOMPARE(index->text(), QString("1"));
+        QCOMPARE(name->text(), U("Renda fixa"));
+        QTest::mouseClick(w.Find<QPushButton>("eliminarR2"), Qt::LeftButton);
+        QCOMPARE(d->numR2(), int16_t(1));
+        QCOMPARE(index->text(), QString("1"));
+        QCOMPARE(name->text(), QString("Dummy restriction"));
+        QCOMPARE(d->R2(1).coef[0], 0.0);
+
+        // Leaving the page stores what is shown.
+        TypeInCell(grid, 2, 0, "-2.25");
+        w.Show(0);
+        QCOMPARE(d->R2(1).coef[2], -2.25);
+        QVERIFY(host.messages.empty());
+    }
+
+    void boundFieldsAreCheckedOnLeaving() {
+        BoxHost host;
+        auto d = NewDocument();
+        PagesWindow w(*d);
+        w.Show(2);
+        auto* min = w.Find<QLineEdit>("min2");
+        auto* max = w.Find<QLineEdit>("max2");
+        TypeInField(min, "abc");
+        QTest::keyClick(min, Qt::Key_Tab);
+        QCOMPARE(host.messages.size(), size_t(1));
+        QCOMPARE(host.messages[0].text, std::string("El mínim ha de ser un real"));
+        QCOMPARE(host.messages[0].caption, std::string("Tarquel"));
+        QVERIFY(host.messages[0].icon == Icon::None && host.messages[0].buttons == Buttons::OK);
+        QCOMPARE(QApplication::focusWidget(), min);
+        // A click elsewhere does not happen while the field is wrong.
+        QTest::mouseClick(w.Find<QPushButton>("insertarR2"), Qt::LeftButton);
+        QCOMPARE(host.messages.size(), size_t(2));
+        QCOMPARE(QApplication::focusWidget(), min);
+        QCOMPARE(d->numR2(), int16_t(1));
+        // Esc puts back the value held; a number passes.
+        QTest::keyClick(min, Qt::Key_Escape);
+        QCOMPARE(min->text(), QString("0"));
+        TypeInField(min, "12.5");
+        QTest::keyClick(min, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), max);
+        TypeInField(max, "1e");
+        QTest::keyClick(max, Qt::Key_Backtab);
+        QCOMPARE(host.messages.size(), size_t(3));
+        QCOMPARE(host.messages[2].text, std::string("El màxim ha de ser un real"));
+        QCOMPARE(QApplication::focusWidget(), max);
+        // The minimum above the maximum is not the field's business.
+        TypeInField(max, "5");
+        // Leaving the page checks and takes the field that still has the focus.
+        w.Show(0);
+        QCOMPARE(d->R2(1).min, 0.125);
+        QCOMPARE(d->R2(1).max, 0.05);
+        QCOMPARE(host.messages.size(), size_t(3));
+    }
+
+    void tabOrderThroughPageFour() {
+        test::RecordingHost host;
+        auto d = NewDocument();
+        PagesWindow w(*d);
+        w.Show(2);
+        QWidget* w0 = w.Find<QWidget>("ScrollIR2");
+        w0->setFocus(Qt::TabFocusReason);
+        QStringList seen;
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            seen << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(seen, (QStringList{"insertarR2", "eliminarR2", "nomR2", "min2", "max2", "DataGrid2"}));
+        // Entering a field selects its whole text.
+        auto* name = w.Find<QLineEdit>("nomR2");
+        QTest::mouseClick(name, Qt::LeftButton, {}, name->rect().center());
+        QTRY_COMPARE(name->selectedText(), QString("Dummy restriction"));
+    }
+
+    void noFundTickedDisablesPageFour() {
+        test::RecordingHost host;
+        auto d = NewDocument();
+        PagesWindow w(*d);
+        auto* list = w.Find<QTreeView>("ListView1");
+        for (int i = 0; i < 5; ++i) SpaceTick(list, i);
+        QCOMPARE(d->conta_fons(), int16_t(0));
+        w.Show(2);
+        for (const char* name : {"insertarR2", "eliminarR2", "indexR2", "nomR2", "min2", "max2"})
+            QVERIFY2(!w.Find<QWidget>(name)->isEnabled(), name);
+        QCOMPARE(w.Find<QLabel>("indexR2")->text(), QString("0"));
+        QCOMPARE(w.Find<QSpinBox>("ScrollIR2")->maximum(), 0);
+        const Restriccio before = d->R2(1);
+        w.Show(0);
+        QCOMPARE(d->R2(1).nom, before.nom);
+        SpaceTick(list, 2);
+        w.Show(2);
+        QVERIFY(w.Find<QWidget>("nomR2")->isEnabled());
+        QCOMPARE(w.Find<QLabel>("indexR2")->text(), QString("1"));
+        QCOMPARE(Text(w.Find<QTableView>("DataGrid2"), 0, 1), QString("A3 Mixt"));
+    }
+
+    // Two funds of one name keep their own bounds and coefficients (matched by
+    // the row, not by the name).
+    void sameNamedFundsKeepTheirOwnValues() {
+        test::RecordingHost host;
+        auto d = NewDocument();
+        QVERIFY(d->select_gestora(2));
+        PagesWindow w(*d);
+        auto* grid1 = w.Find<QTableView>("DataGrid1");
+        w.Show(1);
+        QCOMPARE(Text(grid1, 0, 1), U("Bessó"));
+        QCOMPARE(Text(grid1, 1, 1), U("Bessó"));
+        TypeInCell(grid1, 0, 0, "10");
+        TypeInCell(grid1, 1, 0, "20");
+        TypeInCell(grid1, 1, 2, "60");
+        w.Show(2);
+        auto* grid2 = w.Find<QTableView>("DataGrid2");
+        TypeInCell(grid2, 0, 0, "1");
+        TypeInCell(grid2, 1, 0, "2");
+        w.Show(0);
+        QCOMPARE(d->R1(1).min, 0.1);
+        QCOMPARE(d->R1(1).max, 1.0);
+        QCOMPARE(d->R1(2).min, 0.2);
+        QCOMPARE(d->R1(2).max, 0.6);
+        QCOMPARE(d->R2(1).coef, (std::vector<double>{1, 2, 0}));
+    }
+
+    // One row per selected fund: a bound of the 40th fund, typed on page 3,
+    // reaches the solve.
+    void fortiethFundBoundReachesTheSolve() {
+        test::RecordingHost host;
+        auto d = NewDocument();
+        QVERIFY(d->select_gestora(3));
+        QCOMPARE(d->nfons(), int16_t(40));
+        classMyData2 free;
+        QVERIFY(free.GlobalSolver(*d));
+        QVERIFY2(free.get_pessos(40) < 0.2, "the bound must make a difference");
+
+        PagesWindow w(*d);
+        w.Show(1);
+        auto* grid = w.Find<QTableView>("DataGrid1");
+        QCOMPARE(grid->model()->rowCount(), 40);
+        QCOMPARE(Text(grid, 39, 1), QString("Gran 40"));
+        TypeInCell(grid, 39, 0, "20");
+        w.Show(2);
+        QCOMPARE(w.Find<QTableView>("DataGrid2")->model()->rowCount(), 40);
+        QCOMPARE(d->R1(40).min, 0.2);
+        classMyData2 bound;
+        QVERIFY(bound.GlobalSolver(*d));
+        QVERIFY(bound.get_pessos(40) >= 0.2 - 1e-9);
+    }
+};
+
+MERIVO_QTEST_MAIN(Pages)
+#include "tst_pages.moc"
