@@ -32,9 +32,12 @@
 #include "support/json_lite.h"
 #include "support/recording_host.h"
 #include "support_qt/modal.h"
+#include "support_qt/pages_window.h"
+#include "support_qt/user_input.h"
 #include "support_qt/qt_test_main.h"
 
 using namespace merivo;
+using namespace merivo::qtest;
 
 namespace {
 
@@ -57,120 +60,12 @@ db::FundData PagesData() {
                                     kFirstDay, kDays);
 }
 
-// The three pages on a tab strip, wired as the document window wires them:
-// page 1's selection refills pages 3 and 4; a page left is stored, a page
-// shown is entered.
-class PagesWindow {
-public:
-    explicit PagesWindow(classMyData1& d) {
-        window.resize(508, 383);  // 7620 x 5750 twips at 96 dpi
-        tabs = new QTabWidget(&window);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(tabs);
-        pages[0] = CreatePrincipalPage(d, nullptr);
-        pages[1] = CreateR1Page(d, nullptr);
-        pages[2] = CreateR2Page(d, nullptr);
-        tabs->addTab(pages[0], "Principal");
-        tabs->addTab(pages[1], "R1");
-        tabs->addTab(pages[2], "R2");
-        QObject::connect(pages[0], &DocumentPage::selectionChanged, [this] {
-            pages[1]->Fill();
-            pages[2]->Fill();
-        });
-        QObject::connect(tabs, &QTabWidget::currentChanged, [this](int i) {
-            pages[current]->Store();
-            current = i;
-            pages[i]->Entered();
-        });
-        for (DocumentPage* p : pages) p->Fill();
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-    }
-
-    // A click on the tab of page i (0, 1, 2 for pages 1, 3, 4).
-    void Show(int i) {
-        QTabBar* bar = tabs->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
-        QCOMPARE(tabs->currentIndex(), i);
-    }
-    template <class T>
-    T* Find(const char* name) {
-        T* w = window.findChild<T*>(name);
-        if (!w) qFatal("no %s", name);
-        return w;
-    }
-
-    QWidget window;
-    QTabWidget* tabs = nullptr;
-    DocumentPage* pages[3] = {};
-    int current = 0;
-};
-
-QModelIndex At(QAbstractItemView* v, int row, int column = 0) { return v->model()->index(row, column); }
-QString Text(QAbstractItemView* v, int row, int column = 0) { return At(v, row, column).data().toString(); }
-bool Ticked(QTreeView* list, int row) { return At(list, row).data(Qt::CheckStateRole).toInt() == Qt::Checked; }
-
-// Clicks the check box of a fund with the mouse.
-void ClickTick(QTreeView* list, int row) {
-    QStyleOptionViewItem opt;
-    opt.initFrom(list);
-    opt.rect = list->visualRect(At(list, row));
-    opt.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
-    opt.text = Text(list, row);
-    const QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, list);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
-}
-
-// Ticks or unticks a fund from the keyboard (Space on the current item).
-void SpaceTick(QTreeView* list, int row) {
-    list->setFocus();
-    list->setCurrentIndex(At(list, row));
-    QTest::keyClick(list, Qt::Key_Space);
-}
-
-// Types text into a cell as a user does: the first key opens the editor, the
-// rest goes to it, then `end` (Enter commits, Escape cancels).
-void TypeInCell(QTableView* grid, int row, int column, const QString& text, Qt::Key end = Qt::Key_Return) {
-    grid->setFocus();
-    grid->setCurrentIndex(At(grid, row, column));
-    grid->scrollTo(At(grid, row, column));
-    if (!text.isEmpty()) {
-        QTest::keyClicks(grid, text.left(1));
-        QWidget* editor = QApplication::focusWidget();
-        if (editor != grid) QTest::keyClicks(editor, text.mid(1));
-    }
-    QTest::keyClick(QApplication::focusWidget(), end);
-    QCoreApplication::processEvents();  // the editor commits once its key is handled
-}
-
-// Empties a cell through its editor (F2, select all, delete) and commits.
-void ClearCell(QTableView* grid, int row, int column) {
-    grid->setFocus();
-    grid->setCurrentIndex(At(grid, row, column));
-    QTest::keyClick(grid, Qt::Key_F2);
-    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-    QVERIFY(editor);
-    editor->selectAll();
-    QTest::keyClick(editor, Qt::Key_Delete);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents();
-}
-
-// Replaces a field's text from the keyboard.
-void TypeInField(QLineEdit* field, const QString& text) {
-    field->setFocus(Qt::TabFocusReason);
-    field->selectAll();
-    QTest::keyClicks(field, text);
-}
-
 // Message boxes as the desktop shows them: modal, answered OK by the test.
 class BoxHost : public test::RecordingHost {
 public:
     int Message(const std::string& text, const std::string& caption, Icon icon, Buttons buttons) override {
         RecordingHost::Message(text, caption, icon, buttons);
-        auto seen = qtest::AnswerMessageBox(QMessageBox::Ok);
+        auto seen = AnswerMessageBox(QMessageBox::Ok);
         QWidget* owner = QApplication::activeWindow();
         QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
                         QMessageBox::Ok, owner);
@@ -249,11 +144,11 @@ private slots:
         PagesWindow w(*d);
         auto* list = w.Find<QTreeView>("ListView1");
         auto* grid = w.Find<QTableView>("DataGrid1");
-        w.Show(1);
+        QVERIFY(w.Show(1));
         QCOMPARE(grid->model()->rowCount(), 35);
         TypeInCell(grid, 1, 0, "15");
         TypeInCell(grid, 1, 2, "45");
-        w.Show(0);
+        QVERIFY(w.Show(0));
         QCOMPARE(d->R1(2).min, 0.15);
 
         ClickTick(list, 1);  // the mouse on A2's check box
@@ -261,7 +156,7 @@ private slots:
         QVERIFY(!d->fons(2).sel);
         SpaceTick(list, 4);  // the keyboard on A5
         QVERIFY(!d->fons(5).sel);
-        w.Show(1);
+        QVERIFY(w.Show(1));
         QCOMPARE(grid->model()->rowCount(), 35);
         QCOMPARE(Text(grid, 0, 1), QString("A1 Renda"));
         QCOMPARE(Text(grid, 1, 1), QString("A3 Mixt"));  // the rows below moved up
@@ -271,9 +166,9 @@ private slots:
             QVERIFY(Text(grid, r, 0).isEmpty());
             QVERIFY(!(At(grid, r, 0).flags() & Qt::ItemIsEditable));
         }
-        w.Show(0);
+        QVERIFY(w.Show(0));
         ClickTick(list, 1);
-        w.Show(1);
+        QVERIFY(w.Show(1));
         QCOMPARE(Text(grid, 1, 1), QString("A2 Borsa"));
         QCOMPARE(Text(grid, 1, 0), QString("15.0"));
         QCOMPARE(Text(grid, 1, 2), QString("45.0"));
@@ -294,10 +189,10 @@ private slots:
         QCOMPARE(w.tabs->currentIndex(), 1);
         QCOMPARE(grid->currentIndex(), At(grid, 0, 0));
         QCOMPARE(QApplication::focusWidget(), w.tabs->tabBar());
-        w.Show(0);
+        QVERIFY(w.Show(0));
         w.Find<QTreeView>("ListView1")->setFocus(Qt::MouseFocusReason);
         grid->setCurrentIndex(At(grid, 3, 2));
-        w.Show(1);
+        QVERIFY(w.Show(1));
         QCOMPARE(grid->currentIndex(), At(grid, 0, 0));
         QCOMPARE(QApplication::focusWidget(), grid);
         QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QString("min (%)"));
@@ -318,7 +213,7 @@ private slots:
         // refused without a message.
         TypeInCell(grid, 1, 0, "55", Qt::Key_Escape);
         QCOMPARE(Text(grid, 1, 0), QString("0.0"));
-        ClearCell(grid, 0, 0);
+        QVERIFY(ClearCell(grid, 0, 0));
         QCOMPARE(Text(grid, 0, 0), QString("12.5"));
         TypeInCell(grid, 0, 2, "abc");
         QCOMPARE(Text(grid, 0, 2), QString("33.333"));
@@ -333,7 +228,7 @@ private slots:
         // Tab leaves the grid instead of walking its cells.
         QVERIFY(grid->tabKeyNavigation() == false);
 
-        w.Show(0);
+        QVERIFY(w.Show(0));
         QCOMPARE(d->R1(1).min, 0.125);
         QCOMPARE(d->R1(1).max, 0.3333333);
         QCOMPARE(d->R1(2).min, 0.0);
@@ -343,9 +238,9 @@ private slots:
         test::RecordingHost host;
         auto d = NewDocument();
         PagesWindow w(*d);
-        w.Show(1);
+        QVERIFY(w.Show(1));
         for (const char* name : {"DataGrid1", "DataGrid2"}) {
-            if (QByteArray(name) == "DataGrid2") w.Show(2);
+            if (QByteArray(name) == "DataGrid2") QVERIFY(w.Show(2));
             auto* grid = w.Find<QTableView>(name);
             const int row = grid->verticalHeader()->defaultSectionSize();
             const int rowsArea = grid->viewport()->height();
@@ -365,11 +260,11 @@ private slots:
         d->add_R2(1);
         d->add_R2(2);
         PagesWindow w(*d);
-        w.Show(2);
+        QVERIFY(w.Show(2));
         auto* nav = w.Find<QSpinBox>("ScrollIR2");
         nav->setValue(3);
         QCOMPARE(w.Find<QLabel>("indexR2")->text(), QString("3"));
-        w.Show(0);
+        QVERIFY(w.Show(0));
         auto* combo = w.Find<QComboBox>("Combo1");
         combo->setFocus();
         QTest::keyClick(combo, Qt::Key_Down);  // Alfa -> Beta
@@ -378,13 +273,13 @@ private slots:
         auto* list = w.Find<QTreeView>("ListView1");
         QCOMPARE(list->model()->rowCount(), 3);
         for (int i = 0; i < 3; ++i) QVERIFY(Ticked(list, i));
-        w.Show(1);
+        QVERIFY(w.Show(1));
         auto* grid = w.Find<QTableView>("DataGrid1");
         for (int r = 0; r < 3; ++r) {
             QCOMPARE(Text(grid, r, 0), QString("0.0"));
             QCOMPARE(Text(grid, r, 2), QString("100.0"));
         }
-        w.Show(2);
+        QVERIFY(w.Show(2));
         QCOMPARE(d->numR2(), int16_t(1));
         QCOMPARE(w.Find<QLabel>("indexR2")->text(), QString("1"));
         QCOMPARE(nav->maximum(), 1);
@@ -394,7 +289,7 @@ private slots:
         test::RecordingHost host;
         auto d = NewDocument();
         PagesWindow w(*d);
-        w.Show(2);
+        QVERIFY(w.Show(2));
         auto* index = w.Find<QLabel>("indexR2");
         auto* nav = w.Find<QSpinBox>("ScrollIR2");
         auto* name = w.Find<QLineEdit>("nomR2");
@@ -471,7 +366,7 @@ private slots:
 
         // Leaving the page stores what is shown.
         TypeInCell(grid, 2, 0, "-2.25");
-        w.Show(0);
+        QVERIFY(w.Show(0));
         QCOMPARE(d->R2(1).coef[2], -2.25);
         QVERIFY(host.messages.empty());
     }
@@ -480,7 +375,7 @@ private slots:
         BoxHost host;
         auto d = NewDocument();
         PagesWindow w(*d);
-        w.Show(2);
+        QVERIFY(w.Show(2));
         auto* min = w.Find<QLineEdit>("min2");
         auto* max = w.Find<QLineEdit>("max2");
         TypeInField(min, "abc");
@@ -509,7 +404,7 @@ private slots:
         // The minimum above the maximum is not the field's business.
         TypeInField(max, "5");
         // Leaving the page checks and takes the field that still has the focus.
-        w.Show(0);
+        QVERIFY(w.Show(0));
         QCOMPARE(d->R2(1).min, 0.125);
         QCOMPARE(d->R2(1).max, 0.05);
         QCOMPARE(host.messages.size(), size_t(3));
@@ -519,7 +414,7 @@ private slots:
         test::RecordingHost host;
         auto d = NewDocument();
         PagesWindow w(*d);
-        w.Show(2);
+        QVERIFY(w.Show(2));
         QWidget* w0 = w.Find<QWidget>("ScrollIR2");
         w0->setFocus(Qt::TabFocusReason);
         QStringList seen;
@@ -541,16 +436,16 @@ private slots:
         auto* list = w.Find<QTreeView>("ListView1");
         for (int i = 0; i < 5; ++i) SpaceTick(list, i);
         QCOMPARE(d->conta_fons(), int16_t(0));
-        w.Show(2);
+        QVERIFY(w.Show(2));
         for (const char* name : {"insertarR2", "eliminarR2", "indexR2", "nomR2", "min2", "max2"})
             QVERIFY2(!w.Find<QWidget>(name)->isEnabled(), name);
         QCOMPARE(w.Find<QLabel>("indexR2")->text(), QString("0"));
         QCOMPARE(w.Find<QSpinBox>("ScrollIR2")->maximum(), 0);
         const Restriccio before = d->R2(1);
-        w.Show(0);
+        QVERIFY(w.Show(0));
         QCOMPARE(d->R2(1).nom, before.nom);
         SpaceTick(list, 2);
-        w.Show(2);
+        QVERIFY(w.Show(2));
         QVERIFY(w.Find<QWidget>("nomR2")->isEnabled());
         QCOMPARE(w.Find<QLabel>("indexR2")->text(), QString("1"));
         QCOMPARE(Text(w.Find<QTableView>("DataGrid2"), 0, 1), QString("A3 Mixt"));
@@ -564,17 +459,17 @@ private slots:
         QVERIFY(d->select_gestora(2));
         PagesWindow w(*d);
         auto* grid1 = w.Find<QTableView>("DataGrid1");
-        w.Show(1);
+        QVERIFY(w.Show(1));
         QCOMPARE(Text(grid1, 0, 1), U("Bessó"));
         QCOMPARE(Text(grid1, 1, 1), U("Bessó"));
         TypeInCell(grid1, 0, 0, "10");
         TypeInCell(grid1, 1, 0, "20");
         TypeInCell(grid1, 1, 2, "60");
-        w.Show(2);
+        QVERIFY(w.Show(2));
         auto* grid2 = w.Find<QTableView>("DataGrid2");
         TypeInCell(grid2, 0, 0, "1");
         TypeInCell(grid2, 1, 0, "2");
-        w.Show(0);
+        QVERIFY(w.Show(0));
         QCOMPARE(d->R1(1).min, 0.1);
         QCOMPARE(d->R1(1).max, 1.0);
         QCOMPARE(d->R1(2).min, 0.2);
@@ -594,12 +489,12 @@ private slots:
         QVERIFY2(free.get_pessos(40) < 0.2, "the bound must make a difference");
 
         PagesWindow w(*d);
-        w.Show(1);
+        QVERIFY(w.Show(1));
         auto* grid = w.Find<QTableView>("DataGrid1");
         QCOMPARE(grid->model()->rowCount(), 40);
         QCOMPARE(Text(grid, 39, 1), QString("Gran 40"));
         TypeInCell(grid, 39, 0, "20");
-        w.Show(2);
+        QVERIFY(w.Show(2));
         QCOMPARE(w.Find<QTableView>("DataGrid2")->model()->rowCount(), 40);
         QCOMPARE(d->R1(40).min, 0.2);
         classMyData2 bound;
@@ -624,13 +519,13 @@ private slots:
         QCOMPARE(Text(list, 3), QString("BABA"));
         ClickTick(list, 3);
         ClickTick(list, 4);  // FB
-        w.Show(1);
+        QVERIFY(w.Show(1));
         auto* grid1 = w.Find<QTableView>("DataGrid1");
         QCOMPARE(Text(grid1, 0, 1), QString("AAPL"));
         QCOMPARE(Text(grid1, 2, 1), QString("AMZN"));
         TypeInCell(grid1, 0, 0, "15");
         TypeInCell(grid1, 2, 2, "25");
-        w.Show(2);
+        QVERIFY(w.Show(2));
         auto* grid2 = w.Find<QTableView>("DataGrid2");
         QCOMPARE(Text(grid2, 1, 1), QString("AMD"));
         QCOMPARE(Text(grid2, 4, 1), QString("MA"));
@@ -638,7 +533,7 @@ private slots:
         TypeInField(w.Find<QLineEdit>("max2"), "20");
         TypeInCell(grid2, 1, 0, "1");
         TypeInCell(grid2, 4, 0, "1");
-        w.Show(0);
+        QVERIFY(w.Show(0));
 
         classMyData2 here;
         QVERIFY(here.GlobalSolver(*d));
