@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/host.h"
@@ -22,7 +21,7 @@
 #include "document/page_metrics.h"
 #include "model/classMyData1.h"
 #include "shell/base/form_texts.h"
-#include "shell/base/leave_check.h"
+#include "shell/base/field_checks.h"
 
 namespace merivo {
 
@@ -164,7 +163,7 @@ R2Page::BoundField R2Page::Bind(QLineEdit* edit, const char* member, int message
     QDataWidgetMapper* mapper = f.mapper;
     // A bound that is no number is refused with its message and never reaches
     // the table; the check does not compare the minimum with the maximum.
-    f.check = LeaveCheck::Install(edit, [edit, mapper, messageId] {
+    SetLeaveCheck(edit, [edit, mapper, messageId] {
         if (messageId != 0 && !regional().ParseNumber(edit->text().toStdString())) {
             host().Message(LoadResString(messageId), kAppTitle, Icon::None, Buttons::OK);
             return false;
@@ -172,20 +171,17 @@ R2Page::BoundField R2Page::Bind(QLineEdit* edit, const char* member, int message
         mapper->submit();
         return true;
     });
-    LeaveCheck* check = f.check;
-    connect(edit, &QLineEdit::returnPressed, check, [check] { check->Run(); });
+    SelectAllOnEntry(edit);
+    // Enter takes the field's value as leaving it would.
+    connect(edit, &QLineEdit::returnPressed, this, [edit] { RunLeaveCheck(edit); });
     edit->installEventFilter(this);
     return f;
 }
 
 bool R2Page::eventFilter(QObject* o, QEvent* e) {
+    // Esc puts back the value the table holds.
     for (const BoundField& f : fields_) {
-        if (o != f.edit) continue;
-        if (e->type() == QEvent::FocusIn) {
-            // After the click that brought the focus, so that it stays selected.
-            QLineEdit* edit = f.edit;
-            QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
-        } else if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+        if (o == f.edit && e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
             f.mapper->revert();
             f.edit->selectAll();
             return true;
@@ -198,10 +194,11 @@ void R2Page::Fill() { ShowCurrentR2(); }
 
 void R2Page::Store() {
     DataGrid2->LeaveEditMode();
-    // A field left without its check (hidden, another window) is checked now.
+    // A field left without its check (its page hidden, another window
+    // activated) is checked now; a refused text is dropped with the page.
     for (const BoundField& f : fields_) {
         const QModelIndex i = f.mapper->model()->index(0, 0);
-        if (f.edit->text() != i.data(Qt::EditRole).toString()) f.check->Run();
+        if (f.edit->text() != i.data(Qt::EditRole).toString() && !RunLeaveCheck(f.edit)) f.mapper->revert();
     }
     SrcR2->StoreRegs(CurrData);
 }

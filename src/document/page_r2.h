@@ -16,7 +16,6 @@ class QPushButton;
 namespace merivo {
 
 class FundGrid;
-class LeaveCheck;
 class classComR2;
 
 // An up-down control: two arrows stepping a whole number, no text of its own
@@ -45,7 +44,6 @@ private:
     struct BoundField {
         QLineEdit* edit = nullptr;
         QDataWidgetMapper* mapper = nullptr;
-        LeaveCheck* check = nullptr;
     };
     BoundField Bind(QLineEdit* edit, const char* member, int messageId);
     void ShowCurrentR2();

@@ -70,11 +70,6 @@ public:
         QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
                         QMessageBox::Ok, owner);
         box.exec();
-        // As the window manager does: the window of the message is active again.
-        if (owner) {
-            owner->activateWindow();
-            QTest::qWaitForWindowActive(owner);
-        }
         return seen->seen ? kOK : kCancel;
     }
 };
@@ -384,30 +379,37 @@ private slots:
         QCOMPARE(host.messages[0].text, std::string("El mínim ha de ser un real"));
         QCOMPARE(host.messages[0].caption, std::string("Tarquel"));
         QVERIFY(host.messages[0].icon == Icon::None && host.messages[0].buttons == Buttons::OK);
-        QCOMPARE(QApplication::focusWidget(), min);
+        QTRY_COMPARE(QApplication::focusWidget(), min);
         // A click elsewhere does not happen while the field is wrong.
         QTest::mouseClick(w.Find<QPushButton>("insertarR2"), Qt::LeftButton);
         QCOMPARE(host.messages.size(), size_t(2));
-        QCOMPARE(QApplication::focusWidget(), min);
+        QTRY_COMPARE(QApplication::focusWidget(), min);
         QCOMPARE(d->numR2(), int16_t(1));
         // Esc puts back the value held; a number passes.
         QTest::keyClick(min, Qt::Key_Escape);
         QCOMPARE(min->text(), QString("0"));
         TypeInField(min, "12.5");
         QTest::keyClick(min, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), max);
+        QTRY_COMPARE(QApplication::focusWidget(), max);
         TypeInField(max, "1e");
         QTest::keyClick(max, Qt::Key_Backtab);
         QCOMPARE(host.messages.size(), size_t(3));
         QCOMPARE(host.messages[2].text, std::string("El màxim ha de ser un real"));
-        QCOMPARE(QApplication::focusWidget(), max);
-        // The minimum above the maximum is not the field's business.
+        QTRY_COMPARE(QApplication::focusWidget(), max);
+        // Leaving the page with a wrong text: its message once, and the text
+        // never reaches the definition.
+        QVERIFY(w.Show(0));
+        QCOMPARE(host.messages.size(), size_t(4));
+        QCOMPARE(d->R2(1).max, 1.0);
+        QVERIFY(w.Show(2));
+        QCOMPARE(max->text(), QString("100"));
+        // The minimum above the maximum is not the field's business; the field
+        // that still has the focus is taken when the page is left.
         TypeInField(max, "5");
-        // Leaving the page checks and takes the field that still has the focus.
         QVERIFY(w.Show(0));
         QCOMPARE(d->R2(1).min, 0.125);
         QCOMPARE(d->R2(1).max, 0.05);
-        QCOMPARE(host.messages.size(), size_t(3));
+        QCOMPARE(host.messages.size(), size_t(4));
     }
 
     void tabOrderThroughPageFour() {

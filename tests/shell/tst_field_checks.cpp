@@ -124,6 +124,21 @@ private slots:
         QVERIFY(RunLeaveCheck(f.other));  // no check: accepted
     }
 
+    void hiddenOrDisabledFieldRunsNoCheck() {
+        Form f;
+        QVERIFY(QTest::qWaitForWindowActive(&f.w));
+        QTRY_VERIFY(f.field->hasFocus());
+        f.field->setText(QStringLiteral("bad"));
+        f.field->hide();  // as when its page is changed
+        QVERIFY(!f.field->hasFocus());
+        f.field->show();
+        f.field->setFocus();
+        f.field->setEnabled(false);
+        QVERIFY(!f.field->hasFocus());
+        QTest::qWait(20);
+        QCOMPARE(f.checks, 0);
+    }
+
     void entrySelectsTheWholeText() {
         Form f;
         QVERIFY(QTest::qWaitForWindowActive(&f.w));

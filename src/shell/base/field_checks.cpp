@@ -86,6 +86,9 @@ protected:
 private:
     // The focus is moving to another control of the field's window.
     bool Leaving(Qt::FocusReason reason) const {
+        // A field hidden or disabled with the focus in it (its page was
+        // changed) is not being left by the user.
+        if (!field_->isVisible() || !field_->isEnabled()) return false;
         switch (reason) {
             case Qt::MouseFocusReason:
             case Qt::TabFocusReason:
