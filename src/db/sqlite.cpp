@@ -1,6 +1,9 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -180,9 +183,47 @@ std::unique_ptr<Database> WrapSqlite(sqlite3* handle, std::string connectText) {
     return std::make_unique<SqliteDatabase>(handle, std::move(connectText));
 }
 
+namespace {
+
+// Whether the file's header says write-ahead log (bytes 18 and 19 both 2).
+bool InWalMode(const std::string& path) {
+    unsigned char head[20] = {};
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    const size_t got = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    return got == sizeof head && head[18] == 2 && head[19] == 2;
+}
+
+std::string FileUri(const std::string& path) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || std::strchr("/-._~", c)) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 15];
+        }
+    }
+    return uri;
+}
+
+}  // namespace
+
 std::unique_ptr<Database> OpenSqliteFile(const std::string& path) {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    // A write-ahead-log database is read through its -wal and -shm files,
+    // which a read-only connection creates and cannot remove, and cannot
+    // create where the user may not write. With no -wal file beside it every
+    // page is in the file itself: read it as it stands, creating nothing. A
+    // -wal file that is there (a writer at work) is read as usual.
+    std::error_code ec;
+    const bool immutable = InWalMode(path) && !std::filesystem::exists(path + "-wal", ec);
+    int rc = immutable ? sqlite3_open_v2((FileUri(path) + "?immutable=1").c_str(), &db,
+                                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
+                       : sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         long code = db ? sqlite3_extended_errcode(db) : rc;

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -229,6 +233,91 @@ TEST(SqliteOpen, RefusalsNameTheFile) {
         }
         EXPECT_EQ(e.Description().substr(0, c.text.size()), c.text) << e.Description();
     }
+}
+
+std::vector<std::string> Listing(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The managers of the file at path, read in a child process as a user who may
+// not write there (nobody, when the tests run as root); "" or the failure.
+std::string ManagersAsReader(const std::string& path, int64_t& managers) {
+    int fds[2];
+    if (::pipe(fds) != 0) return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string answer;
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) answer = "cannot become nobody";
+        if (answer.empty()) try {
+                auto d = db::OpenSqliteFile(path);
+                answer = "=" + std::to_string(db::AsInt(d->OpenRecordset("SELECT count(*) FROM gestora")->Field(0)));
+            } catch (const db::Error& e) {
+                answer = e.Description();
+            }
+        (void)!::write(fds[1], answer.data(), answer.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string got;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+    ::close(fds[0]);
+    ::waitpid(pid, nullptr, 0);
+    if (got.rfind("=", 0) != 0) return got.empty() ? "no answer" : got;
+    managers = std::stoll(got.substr(1));
+    return "";
+}
+
+// A write-ahead-log file opens for a user who may read it but not write
+// beside it, and reading it leaves no -wal or -shm file that was not there;
+// a writer's -wal that is there is read, and left as it was.
+TEST(SqliteOpen, WriteAheadLogFilesOpenAndStayAsTheyWere) {
+    namespace fs = std::filesystem;
+    test::TempDir dir;
+    const std::string folder = dir.File("fons"), path = folder + "/fons wal#1?.db";
+    fs::create_directory(folder);
+    db::WriteFundDb(test::SmallFundData(), path);
+    test::ExecSql(path, "PRAGMA journal_mode = WAL");
+    const auto before = Listing(folder);
+    ASSERT_EQ(before.size(), 1u) << "the last connection removes its -wal and -shm";
+
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    int64_t managers = 0;
+    EXPECT_EQ(ManagersAsReader(path, managers), "") << "a folder and file the reader may not write";
+    EXPECT_EQ(managers, 3);
+    EXPECT_EQ(Listing(folder), before);
+    fs::permissions(folder, fs::perms::owner_all);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+
+    {
+        auto d = db::OpenSqliteFile(path);
+        EXPECT_EQ(db::AsInt(d->OpenRecordset("SELECT count(*) FROM gestora")->Field(0)), 3);
+        EXPECT_EQ(d->Connect(), path);
+    }
+    EXPECT_EQ(Listing(folder), before) << "a writable folder";
+
+    // A writer at work: its last change is only in the -wal file.
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "PRAGMA wal_autocheckpoint = 0; INSERT INTO gestora VALUES (9, 'Nova');", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    const auto withWriter = Listing(folder);
+    EXPECT_EQ(withWriter.size(), 3u);
+    {
+        auto d = db::OpenSqliteFile(path);
+        EXPECT_EQ(db::AsInt(d->OpenRecordset("SELECT count(*) FROM gestora")->Field(0)), 4);
+    }
+    EXPECT_EQ(Listing(folder), withWriter);
+    sqlite3_close(writer);
 }
 
 TEST(SqliteOpen, WrappedHandlesAreReadOnlyToo) {
