@@ -1,6 +1,7 @@
 // The database type chooser, the ODBC dialog and the connection commands, on
 // real widgets, the driver manager with the test's own odbc.ini, real fund
 // databases and the Jet fixture.
+#include <QAccessible>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -17,7 +18,9 @@
 #include "model/defaults.h"
 #include "shell/dbchoice.h"
 #include "shell/dbcommands.h"
+#include "shell/frmDefaults.h"
 #include "shell/frmODBCLogon.h"
+#include "shell/frmProperties.h"
 #include "shell/frmTypeDB.h"
 #include "support/funddb_fixture.h"
 #include "support/odbc_env.h"
@@ -428,6 +431,24 @@ private slots:
         QVERIFY(seen->seen);
         QCOMPARE(doc.asks, 0);
         QVERIFY(host.messages.empty());
+    }
+
+    // Every control a person can reach has a name for screen readers.
+    void everyControlHasAnAccessibleName() {
+        frmTypeDB type(&owner_);
+        frmODBCLogon logon(&owner_);
+        frmDefaults defaults(&owner_);
+        frmProperties properties(&owner_);
+        for (QDialog* d : std::initializer_list<QDialog*>{&type, &logon, &defaults, &properties}) {
+            for (QWidget* w : d->findChildren<QWidget*>()) {
+                // Qt's own parts (a combo box's list window, inner editors) are not controls.
+                if (w->focusPolicy() == Qt::NoFocus || w->objectName().startsWith("qt_") || w->window() != d) continue;
+                QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+                QVERIFY(a);
+                QVERIFY2(!a->text(QAccessible::Name).isEmpty(),
+                         qPrintable(d->objectName() + "." + w->objectName()));
+            }
+        }
     }
 
     void withoutADocumentNothingShows() {
