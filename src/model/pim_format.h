@@ -32,10 +32,20 @@ public:
 // ldata (the definition keeps whole days) and each restriction's stored
 // coefficient count (the definition counts its coefficients). A file's
 // checksum covers them as they stood.
+// The values of a file just read also count as they stand, so files written
+// with more digits than the writer uses now still verify; otherwise each
+// number counts as the writer writes it.
 struct AsStored {
     double timeTerm = 0;
     std::vector<int16_t> n;  // restriction k's at k - 1
+    bool asRead = false;
 };
+
+// The item text of a number: at most 15 significant digits, and never a
+// text that reads back as infinite (the largest numbers get fewer digits).
+std::string NumberText(double v);
+// The value that NumberText(v) reads back as.
+double AsWritten(double v);
 
 // Every stored value of d up to suavitzat, connect standing for the
 // connection text (the writer protects its password).

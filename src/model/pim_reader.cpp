@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <climits>
 #include <cstring>
 #include <fstream>
@@ -129,7 +130,9 @@ public:
         if (!s.empty() && s[0] == '+') s.remove_prefix(1);
         double v = 0;
         auto res = std::from_chars(s.data(), s.data() + s.size(), v);
-        if (s.empty() || res.ec != std::errc() || res.ptr != s.data() + s.size()) throw Wrong(i, "un número");
+        // nan, inf and infinity are no numbers of the file's own.
+        if (s.empty() || res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(v))
+            throw Wrong(i, "un número");
         return v;
     }
     bool Flag(size_t i) const {
@@ -269,7 +272,7 @@ struct PimContent {
     std::vector<Interval> R1;
     int32_t tproblem = 0;
     Date ldata;
-    pim::AsStored stored;
+    pim::AsStored stored{0, {}, true};
     int16_t nreturns = 0;
     double lag = 0, lambda = 0, rvalue = 0;
     int16_t npunts = 0;
@@ -293,7 +296,8 @@ enum class Header { Ok, NotPim };
 Header ReadContent(LineReader& lines, PimContent& c) {
     Parser p(lines);
     std::string first;
-    if (!lines.Next(first)) return Header::NotPim;
+    // An empty file has no line 1 to read: a short file like any other.
+    if (!lines.Next(first)) throw FileError("Final de fitxer inesperat: falta la línia 1 (capçalera)");
     if (first != std::string("\"") + kPimHeader + "\"") return Header::NotPim;
 
     p.Line(1, "tipus de base de dades");

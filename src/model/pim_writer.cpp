@@ -1,6 +1,6 @@
 // The document file's writer: the definition's values as Windows-1252 item
 // texts, saved through the engine's file-replace routine.
-#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -17,14 +17,6 @@ namespace {
 
 using pim::FileError;
 
-// The Windows-1252 item text of a number: the shortest form that reads back
-// to the very same value, so the checksum of a reloaded document cannot drift.
-std::string NumberText(double v) {
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, res.ptr);
-}
-
 class WriterSink : public pim::Sink {
 public:
     std::string out;
@@ -36,7 +28,7 @@ public:
             auto code = UnicodeToCp1252(c);
             if (c == U'"') {
                 out += "\"\"";
-            } else if (code && c >= 0x20) {
+            } else if (code && c != U'\r' && c != U'\n') {
                 out += static_cast<char>(*code);
             } else {
                 char buf[24];
@@ -52,7 +44,8 @@ public:
     }
     void Number(double v) override {
         Sep();
-        out += NumberText(v);
+        if (!std::isfinite(v)) throw FileError("Un valor no finit (" + pim::NumberText(v) + ") no es pot desar al document");
+        out += pim::NumberText(v);
     }
     void Flag(bool v) override {
         Sep();
@@ -97,7 +90,7 @@ std::string FormatPIM(const classMyData1& d) {
     pim::Walk(d, connect, pim::AsStored{}, w);
     w.Text("");  // reserved
     w.EndLine();
-    w.out += NumberText(Checksum(d));
+    w.out += pim::NumberText(Checksum(d));
     w.out += "\r\n";
     return std::move(w.out);
 }

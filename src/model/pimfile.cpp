@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <vector>
 
 #include "core/cp1252.h"
@@ -46,13 +48,17 @@ T EntryOr(const std::vector<T>& v, size_t i) {
 
 class ChecksumSink : public Sink {
 public:
+    explicit ChecksumSink(bool asRead) : asRead_(asRead) {}
     double sum = 0;
     void Text(const std::string& v) override { sum += ChecksumTerm(v); }
     void Whole(int64_t v) override { sum += ChecksumTerm(v); }
-    void Number(double v) override { sum += ChecksumTerm(v); }
+    void Number(double v) override { sum += ChecksumTerm(asRead_ ? v : AsWritten(v)); }
     void Flag(bool v) override { sum += ChecksumTerm(v); }
     void Day(Date v, double timeTerm) override { sum += ChecksumTerm(v) + timeTerm; }
     void EndLine() override {}
+
+private:
+    bool asRead_;
 };
 
 }  // namespace
@@ -122,8 +128,25 @@ void Walk(const classMyData1& d, const std::string& connect, const AsStored& sto
     s.EndLine();
 }
 
+std::string NumberText(double v) {
+    char buf[64];
+    for (int digits = 15;; --digits) {
+        auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits);
+        double back = 0;
+        const bool reads = std::from_chars(buf, res.ptr, back).ec == std::errc() && std::isfinite(back);
+        if (reads || !std::isfinite(v) || digits == 1) return std::string(buf, res.ptr);
+    }
+}
+
+double AsWritten(double v) {
+    const std::string t = NumberText(v);
+    double back = v;
+    std::from_chars(t.data(), t.data() + t.size(), back);
+    return back;
+}
+
 double ChecksumOf(const classMyData1& d, const AsStored& stored) {
-    ChecksumSink s;
+    ChecksumSink s(stored.asRead);
     Walk(d, d.connectstring, stored, s);
     return s.sum;
 }

@@ -2,13 +2,17 @@
 // The PIM document file: a Windows-1252 text file with CRLF line ends that
 // holds a whole problem definition followed by its checksum.
 //
-// Texts the original item form cannot carry are written so that this reader
-// gets them back exactly and files without them look as they always did:
-// inside a quoted text, "" stands for one double quote and "&#xH; (a quote,
-// then &#x, hex digits and ;) for the character with code point H. The writer
-// uses the second form for control characters (line breaks included) and for
-// characters outside Windows-1252. Old files never hold a quote inside a text,
-// so neither form can occur in them.
+// Texts are written as they are. The few characters the item form cannot
+// carry are written so that this reader gets them back exactly and files
+// without them look as they always did: inside a quoted text, "" stands for
+// one double quote and "&#xH; (a quote, then &#x, hex digits and ;) for the
+// character with code point H, which the writer uses for the line-break
+// characters CR and LF and for characters outside Windows-1252. Old files
+// never hold a quote inside a text, so neither form can occur in them.
+//
+// Numbers are written with at most 15 significant digits, and the checksum is
+// the sum of the values as written, so a file written here always reads back
+// valid; files written with more digits are read and verified as they stand.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,7 +38,8 @@ double ChecksumTerm(int64_t whole);
 double ChecksumTerm(double number);
 double ChecksumTerm(Date date);               // its day number
 
-// The checksum of the definition as it is in memory.
+// The checksum of the definition as it is in memory, each number counted as
+// the file writes it: the checksum a save writes for it.
 double Checksum(const classMyData1& d);
 
 // The general number text the checksum is compared and shown in.

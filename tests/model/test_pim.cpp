@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -11,6 +13,7 @@
 #include "core/regional.h"
 #include "support/funddb_fixture.h"
 #include "model/classMyData1.h"
+#include "model/pim_format.h"
 #include "model/pimfile.h"
 #include "model/protect.h"
 #include "support/pim_sample.h"
@@ -47,6 +50,10 @@ int OpenFds() {
     return n;
 }
 
+// A number as a file written here holds it.
+double Written(double v) { return pim::AsWritten(v); }
+
+// b is a read back of a: the same, numbers as written.
 void ExpectSameDefinition(const classMyData1& a, const classMyData1& b) {
     EXPECT_EQ(a.tdb, b.tdb);
     EXPECT_EQ(a.connectstring, b.connectstring);
@@ -63,17 +70,17 @@ void ExpectSameDefinition(const classMyData1& a, const classMyData1& b) {
         EXPECT_EQ(a.fons_list()[i].id, b.fons_list()[i].id);
         EXPECT_EQ(a.fons_list()[i].nom, b.fons_list()[i].nom);
         EXPECT_EQ(a.fons_list()[i].sel, b.fons_list()[i].sel);
-        EXPECT_EQ(a.R1_list()[i].min, b.R1_list()[i].min);
-        EXPECT_EQ(a.R1_list()[i].max, b.R1_list()[i].max);
+        EXPECT_EQ(Written(a.R1_list()[i].min), b.R1_list()[i].min);
+        EXPECT_EQ(Written(a.R1_list()[i].max), b.R1_list()[i].max);
     }
     EXPECT_EQ(a.tproblem, b.tproblem);
     EXPECT_EQ(a.ldata, b.ldata);
     EXPECT_EQ(a.nreturns, b.nreturns);
-    EXPECT_EQ(a.lag, b.lag);
-    EXPECT_EQ(a.lambda, b.lambda);
-    EXPECT_EQ(a.rvalue, b.rvalue);
+    EXPECT_EQ(Written(a.lag), b.lag);
+    EXPECT_EQ(Written(a.lambda), b.lambda);
+    EXPECT_EQ(Written(a.rvalue), b.rvalue);
     EXPECT_EQ(a.npunts, b.npunts);
-    EXPECT_EQ(a.tint, b.tint);
+    EXPECT_EQ(Written(a.tint), b.tint);
     EXPECT_EQ(a.suavitzat, b.suavitzat);
     ASSERT_EQ(a.numR2(), b.numR2());
     ASSERT_EQ(b.R2_list().size(), static_cast<size_t>(b.numR2()) + 1);
@@ -82,9 +89,10 @@ void ExpectSameDefinition(const classMyData1& a, const classMyData1& b) {
         const Restriccio &x = a.R2_list()[k], &y = b.R2_list()[k];
         EXPECT_EQ(x.nom, y.nom);
         EXPECT_EQ(x.n(), y.n());
-        EXPECT_EQ(x.min, y.min);
-        EXPECT_EQ(x.max, y.max);
-        EXPECT_EQ(x.coef, y.coef);
+        EXPECT_EQ(Written(x.min), y.min);
+        EXPECT_EQ(Written(x.max), y.max);
+        ASSERT_EQ(x.coef.size(), y.coef.size());
+        for (size_t i = 0; i < x.coef.size(); ++i) EXPECT_EQ(Written(x.coef[i]), y.coef[i]) << i;
     }
     EXPECT_EQ(ChecksumText(Checksum(a)), ChecksumText(Checksum(b)));
 }
@@ -185,11 +193,12 @@ TEST_F(PimTest, TextsTheOldFormCannotHoldReadBackExactly) {
     test::FillSample(d, 3, 1, "C:\\dades\\fons \"nou\".mdb", 3);
     const std::vector<std::string> names = {
         "Fons \"Estrella\"",      // double quotes
-        "línia 1\r\nlínia 2\ttab",  // line break and tab
+        "línia 1\r\nlínia 2",      // a line break
         "Łódź 東京 \U0001F600",      // outside Windows-1252
     };
     for (size_t i = 0; i < names.size(); ++i) d.fons_list()[i].nom = names[i];
     d.R2_list()[1].nom = "\"&#x41;\"";  // looks like the escape itself
+    d.gest_list()[0].nom = "tab\there, bell\x07, delete\x7F";  // other controls are written as they are
     classMyData1 back{classMyData1::NoBind{}};
     std::string bytes;
     ASSERT_EQ(RoundTrip(d, back, &bytes), kYes);
@@ -197,6 +206,9 @@ TEST_F(PimTest, TextsTheOldFormCannotHoldReadBackExactly) {
     EXPECT_EQ(back.R2_list()[1].nom, "\"&#x41;\"");
     EXPECT_EQ(back.connectstring, d.connectstring);
     EXPECT_EQ(Lines(bytes)[2], "\"C:\\dades\\fons \"\"nou\"\".mdb\"");
+    EXPECT_EQ(Lines(bytes)[4], "7,\"tab\there, bell\x07, delete\x7F\",#FALSE#");
+    EXPECT_EQ(Lines(bytes)[9], "101,\"l\xEDnia 1\"&#xD;\"&#xA;l\xEDnia 2\",#FALSE#,0.01,0.997");
+    EXPECT_EQ(back.gest_list()[0].nom, d.gest_list()[0].nom);
     ExpectSameDefinition(d, back);
 }
 
@@ -250,11 +262,6 @@ TEST_F(PimTest, HeaderDifferingInAnyCharacterIsNotAPimFile) {
         EXPECT_EQ(host_.messages[0].icon, Icon::Exclamation);
         EXPECT_EQ(host_.messages[0].buttons, Buttons::OK);
     }
-    host_.messages.clear();
-    classMyData1 empty{classMyData1::NoBind{}};
-    empty.nomdoc = "buit.PIM";
-    EXPECT_EQ(ReadPIMText(empty, ""), kNo);
-    EXPECT_EQ(host_.messages.at(0).text, "buit.PIM no és un fitxer PIM");
 }
 
 TEST_F(PimTest, ChangedCoefficientIsInvalidUnlessTheChecksumIsReserved) {
@@ -370,7 +377,12 @@ TEST_F(PimTest, MalformedFilesAreRefusedWithTheirMessage) {
     auto cut = [](size_t n) {
         return [n](std::vector<std::string> l) { l.resize(n); return JoinLines(l); };
     };
+    auto both = [](size_t i, std::string v, size_t j, std::string w) {
+        return [=](std::vector<std::string> l) { l[i] = v; l[j] = w; return JoinLines(l); };
+    };
     const std::vector<Malformed> cases = {
+        {"an empty file", [](std::vector<std::string>) { return std::string(); },
+         "Final de fitxer inesperat: falta la línia 1"},
         {"short: ends after the header", cut(1), "Final de fitxer inesperat: falta la línia 2"},
         {"short: ends inside the fund list", cut(9), "Final de fitxer inesperat: falta la línia 10"},
         {"short: no checksum line", cut(23), "falta la línia 24"},
@@ -396,6 +408,11 @@ TEST_F(PimTest, MalformedFilesAreRefusedWithTheirMessage) {
         {"count beyond 64 bits", set(7, "123456789012345678901234567890"), "és fora de l'interval"},
         {"16-bit value too large", set(12, "40000"), "és fora de l'interval -32768 a 32767"},
         {"checksum not a number", set(23, "abc"), "Línia 24: l'element 1 no és un número"},
+        {"checksum nan", set(23, "nan"), "Línia 24: l'element 1 no és un número"},
+        {"nan with a checksum nan", both(13, "nan", 23, "nan"), "Línia 14: l'element 1 no és un número"},
+        {"inf", set(13, "inf"), "Línia 14: l'element 1 no és un número"},
+        {"-infinity", set(14, "-infinity"), "Línia 15: l'element 1 no és un número"},
+        {"a number past the largest", set(20, "1e999,0"), "Línia 21: l'element 1 no és un número"},
         {"binary garbage after the header",
          [](std::vector<std::string> l) {
              std::string s = l[0] + "\r\n";
@@ -445,17 +462,63 @@ TEST_F(PimTest, ItemFormsTheReaderAccepts) {
     EXPECT_EQ(ReadPIMText(r2, lf), kYes);
 }
 
-TEST_F(PimTest, NumbersReadBackExactly) {
+// The significant digits of an unquoted number item ("" for any other item).
+std::string Digits(const std::string& item) {
+    if (item.empty() || item[0] == '"' || item[0] == '#') return "";
+    std::string mantissa = item.substr(0, item.find_first_of("eE"));
+    std::string d;
+    for (char c : mantissa)
+        if (c >= '0' && c <= '9') d += c;
+    d.erase(0, std::min(d.find_first_not_of('0'), d.size()));
+    return d;
+}
+
+TEST_F(PimTest, NumbersAreWrittenWithAtMost15DigitsAndReadBackValid) {
     classMyData1 d{classMyData1::NoBind{}};
     test::FillSample(d, 3, 1);
-    d.R1_list()[0].min = 0.1 + 0.2;      // needs 17 digits
+    d.R1_list()[0].min = 0.1 + 0.2;  // 0.30000000000000004 in full
     d.R1_list()[1].max = 1.0 / 3.0;
     d.R1_list()[2].min = 1e-300;
     d.lambda = 123456789.123456789;
+    d.rvalue = 58514.81 - 0.3;
     d.R2_list()[1].coef = {-0.0, 5e-324, 1.7976931348623157e308};
     classMyData1 back{classMyData1::NoBind{}};
-    ASSERT_EQ(RoundTrip(d, back), kYes);
+    std::string bytes;
+    ASSERT_EQ(RoundTrip(d, back, &bytes), kYes) << host_.messages.at(0).text;
     ExpectSameDefinition(d, back);
+    for (const std::string& line : Lines(bytes)) {
+        std::stringstream items(line);
+        for (std::string item; std::getline(items, item, ',');)
+            EXPECT_LE(Digits(item).size(), 15u) << line;
+    }
+    EXPECT_EQ(Lines(bytes)[8].substr(Lines(bytes)[8].rfind(",#") + 1), "#TRUE#,0.3,1");
+    EXPECT_TRUE(std::isfinite(back.R2(1).coef[2]));
+    EXPECT_EQ(Lines(bytes).back(), pim::NumberText(Checksum(back)));
+    EXPECT_EQ(Checksum(back), Checksum(d));
+
+    // A value the writer cannot write is refused, with nothing written.
+    d.tint = std::nan("");
+    host_.messages.clear();
+    EXPECT_EQ(WritePIM(d, dir_.File("nan.PIM")), kCancel);
+    ASSERT_EQ(host_.messages.size(), 1u);
+    EXPECT_NE(host_.messages[0].text.find("no finit"), std::string::npos) << host_.messages[0].text;
+    EXPECT_FALSE(std::ifstream(dir_.File("nan.PIM")).good());
+}
+
+TEST_F(PimTest, FilesWrittenWithSeventeenDigitsStillLoad) {
+    classMyData1 d{classMyData1::NoBind{}};
+    test::FillSample(d, 2, 1);
+    auto lines = Lines(FormatPIM(d));
+    // As the earlier writer wrote it: the shortest exact form of each value,
+    // and the checksum of the exact values.
+    ASSERT_EQ(lines[8].substr(lines[8].size() - 4), ",0,1");
+    lines[8].replace(lines[8].size() - 3, 1, "0.30000000000000004");
+    d.R1_list()[0].min = 0.1 + 0.2;
+    char buf[64];
+    lines.back() = std::string(buf, std::to_chars(buf, buf + sizeof buf, pim::ChecksumOf(d, {0, {}, true})).ptr);
+    classMyData1 back{classMyData1::NoBind{}};
+    ASSERT_EQ(ReadPIMText(back, JoinLines(lines)), kYes) << host_.messages.at(0).text;
+    EXPECT_EQ(back.R1(1).min, 0.1 + 0.2);
 }
 
 }  // namespace
