@@ -1,6 +1,8 @@
 #include "db/funddb_import.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -10,6 +12,8 @@
 #include <optional>
 #include <set>
 #include <sstream>
+
+#include "core/cp1252.h"
 
 namespace merivo::db {
 
@@ -58,7 +62,8 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
-// A file's lines without their line ends; a leading UTF-8 byte-order mark is dropped.
+// A file's lines without their line ends (LF, CR LF or a lone CR, as old Mac
+// files end them); a leading UTF-8 byte-order mark is dropped.
 bool ReadLines(const fs::path& path, std::vector<std::string>& lines, std::string& why) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) {
@@ -70,17 +75,38 @@ bool ReadLines(const fs::path& path, std::vector<std::string>& lines, std::strin
         why = "cannot be read";
         return false;
     }
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) {
         why = "cannot be read";
         return false;
     }
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n' && text[i] != '\r') continue;
+        lines.push_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
     if (!lines.empty() && lines[0].rfind("\xEF\xBB\xBF", 0) == 0) lines[0].erase(0, 3);
     return true;
+}
+
+// Where a text stops being UTF-8 without NUL: the byte offset and why, or nullopt.
+std::optional<std::pair<size_t, std::string>> BadText(const std::string& s) {
+    for (size_t pos = 0; pos < s.size();) {
+        const size_t at = pos;
+        const auto b = static_cast<unsigned char>(s[at]);
+        if (b == 0) return std::make_pair(at, std::string("holds a NUL character"));
+        NextCodePoint(s, pos);
+        if (b >= 0x80 && pos == at + 1) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "0x%02X", b);
+            return std::make_pair(at, std::string("is not UTF-8 text (byte ") + hex +
+                                          "; save the file as UTF-8)");
+        }
+    }
+    return std::nullopt;
 }
 
 bool Blank(const std::string& s) {
@@ -247,6 +273,10 @@ void ReadManifest(const fs::path& path, const std::string& shown, Manifest& m, F
     std::vector<Token> t;
     for (size_t li = 0; li < lines.size() && !faults.Full(); ++li) {
         const int ln = static_cast<int>(li) + 1;
+        if (auto bad = BadText(lines[li])) {
+            faults.Add(shown, ln, static_cast<int>(bad->first) + 1, "the line " + bad->second + ".");
+            continue;
+        }
         if (auto open = Tokenize(lines[li], t)) {
             faults.Add(shown, ln, *open, "the quote opened here is not closed.");
             continue;
@@ -407,8 +437,12 @@ struct FundColumn {
 
 }  // namespace
 
-FundData ReadImportManifest(const std::string& manifestPath) {
+FundData ReadImportManifest(const std::string& manifestPath) { return ReadImport(manifestPath).data; }
+
+ImportRead ReadImport(const std::string& manifestPath) {
     Faults faults;
+    ImportRead read;
+    read.files.push_back(manifestPath);
     const fs::path mpath(manifestPath);
     const std::string mshown = mpath.filename().string();
     const fs::path folder = mpath.has_parent_path() ? mpath.parent_path() : fs::path(".");
@@ -435,7 +469,14 @@ FundData ReadImportManifest(const std::string& manifestPath) {
                        ") and no rates line gives its rates.");
     };
 
-    FundData data;
+    FundData& data = read.data;
+    // Where each fund's prices come from, for the warnings below.
+    struct Origin {
+        std::string file;
+        int column = 0;
+        std::map<Date, int> lineOf;
+    };
+    std::map<int32_t, Origin> origins;
     std::map<std::string, int32_t> managerIds;
     auto managerId = [&](const std::string& nom) {
         auto [it, fresh] = managerIds.emplace(nom, static_cast<int32_t>(managerIds.size()) + 1);
@@ -454,13 +495,16 @@ FundData ReadImportManifest(const std::string& manifestPath) {
         if (faults.Full()) break;
 
         DatedLines csv;
+        read.files.push_back((folder / p.name).string());
         if (!ReadDated(folder / p.name, p.name, 2, "a date title, then one fund name per column", csv, faults))
             continue;
         std::map<std::string, int> byName;
         for (size_t c = 1; c < csv.header.size(); ++c) {
             const std::string& h = csv.header[c];
             const int col = static_cast<int>(c) + 1;
-            if (h.empty()) {
+            if (auto bad = BadText(h)) {
+                faults.Add(p.name, csv.headerLine, col, "the fund name " + bad->second + ".");
+            } else if (h.empty()) {
                 faults.Add(p.name, csv.headerLine, col, "the fund name in the header is empty.");
             } else if (!byName.emplace(h, static_cast<int>(c)).second) {
                 faults.Add(p.name, csv.headerLine, col, "the fund name " + Quoted(h) + " appears twice in the header.");
@@ -549,6 +593,11 @@ FundData ReadImportManifest(const std::string& manifestPath) {
             for (const auto& g : f.managers) rec.gestores.push_back(managerId(g));
             std::sort(rec.gestores.begin(), rec.gestores.end());
             rec.preus = std::move(quotes[c]);
+            Origin& origin = origins[rec.id];
+            origin.file = p.name;
+            origin.column = c + 1;
+            for (const auto& row : csv.rows)
+                if (!row.cells[static_cast<size_t>(c)].empty()) origin.lineOf.emplace(row.date, row.line);
             std::sort(rec.preus.begin(), rec.preus.end(), [](const Quote& a, const Quote& b) { return a.data < b.data; });
             data.fons.push_back(std::move(rec));
         }
@@ -558,6 +607,7 @@ FundData ReadImportManifest(const std::string& manifestPath) {
     for (const auto& r : m.rates) {
         if (faults.Full()) break;
         DatedLines csv;
+        read.files.push_back((folder / r.name).string());
         if (!ReadDated(folder / r.name, r.name, 2, "date,rate", csv, faults)) continue;
         if (csv.header.size() != 2) {
             faults.Add(r.name, csv.headerLine, 3, "a rate file has two columns: date,rate.");
@@ -580,11 +630,35 @@ FundData ReadImportManifest(const std::string& manifestPath) {
     }
 
     if (faults.Any()) throw ImportFailed(faults.Take());
+
+    // A price counts only with its currency's rate of the same day.
+    for (const auto& f : data.fons) {
+        if (f.divisa == m.common) continue;
+        auto cur = std::find_if(data.divises.begin(), data.divises.end(),
+                                [&](const CurrencyRecord& c) { return c.id == f.divisa; });
+        std::set<Date> rated;
+        if (cur != data.divises.end())
+            for (const auto& q : cur->canvis) rated.insert(q.data);
+        size_t unusable = 0;
+        Date first;
+        for (const auto& q : f.preus)
+            if (!rated.count(q.data) && unusable++ == 0) first = q.data;
+        if (unusable == 0) continue;
+        const Origin& o = origins[f.id];
+        const auto line = o.lineOf.find(first);
+        read.warnings.push_back(
+            {o.file, line != o.lineOf.end() ? line->second : 0, o.column,
+             "warning: fund " + Quoted(f.nom) + " has " + std::to_string(unusable) + " price" +
+                 (unusable == 1 ? "" : "s") + " on days without a rate of " + f.divisa + ", the first on " +
+                 first.Iso() + "; " +
+                 (unusable == 1 ? "it is imported, but no solve can use it." : "they are imported, but no solve can use them.")});
+    }
+
     AddUnitRates(data, m.common);
     // The common currency first, then the others as the manifest gives them.
     std::stable_partition(data.divises.begin(), data.divises.end(),
                           [&](const CurrencyRecord& c) { return c.id == m.common; });
-    return data;
+    return read;
 }
 
 }  // namespace merivo::db

@@ -15,7 +15,8 @@
 //   skip COLUMN...                  columns of the file that are not imported
 // Price file: a header line (a date title, then one fund name per column),
 // then one line per date: YYYY-MM-DD, then the prices; an empty cell is no
-// quote. Rate file: a header line, then YYYY-MM-DD,rate lines.
+// quote. Rate file: a header line, then YYYY-MM-DD,rate lines. Lines end in
+// LF, CR LF or CR; texts are UTF-8 without NUL.
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -45,7 +46,18 @@ private:
 // At most this many faults are collected before reading stops.
 inline constexpr size_t kMaxImportFaults = 20;
 
+// What an import reads: the data, the warnings about input that is imported
+// but can never be used (prices on days their currency has no rate: the
+// price query joins each price with the rate of its day), and every file read
+// (the manifest first), as the manifest names them.
+struct ImportRead {
+    FundData data;
+    std::vector<ImportFault> warnings;
+    std::vector<std::string> files;
+};
+
 // Reads the manifest and every file it names. Throws ImportFailed.
+ImportRead ReadImport(const std::string& manifestPath);
 FundData ReadImportManifest(const std::string& manifestPath);
 
 }  // namespace merivo::db

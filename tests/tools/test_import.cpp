@@ -2,6 +2,7 @@
 // the happy path, the program itself (exit codes, nothing written on bad
 // input) and the bundled sample database it builds.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cmath>
@@ -19,6 +20,12 @@ namespace merivo {
 namespace {
 
 using Files = std::map<std::string, std::string>;
+using namespace std::string_literals;
+
+struct ProgramRun {
+    int code;
+    std::string output;
+};
 
 // A good input set; each bad case replaces one file.
 Files GoodFiles() {
@@ -106,6 +113,14 @@ TEST(ImportReader, RefusesBadInputNamingFileLineAndColumn) {
         {"no common currency", "m.txt", "prices p.csv USD\nmanager X\n", "m.txt", 0, 0, "no common currency"},
         {"bad currency code", "m.txt", "common U$D\n", "m.txt", 1, 8, "is not a currency code"},
         {"too many words", "m.txt", "common USD EUR\n", "m.txt", 1, 12, "expected common CUR"},
+        {"NUL in the manifest", "m.txt", "common USD\nprices p.csv USD\nmanager \"Al\0fa\"\n"s, "m.txt",
+         3, 12, "the line holds a NUL character."},
+        {"manager name not UTF-8", "m.txt", "common USD\nprices p.csv USD\nmanager \"Gesti\xF3\"\n", "m.txt", 3, 15,
+         "the line is not UTF-8 text (byte 0xF3; save the file as UTF-8)."},
+        {"fund name not UTF-8", "p.csv", "date,A,B,Cr\xE8" "dit,D\n", "p.csv", 1, 4,
+         "the fund name is not UTF-8 text (byte 0xE8; save the file as UTF-8)."},
+        {"NUL in a fund name", "p.csv", "date,A,B\0,C,D\n"s, "p.csv", 1, 3,
+         "the fund name holds a NUL character."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -205,12 +220,50 @@ TEST(ImportReader, ReadsManagersCurrenciesAndPrices) {
     EXPECT_EQ(d.divises[1].canvis.size(), 3u);
 }
 
-// ---- the program ----
+TEST(ImportReader, LinesMayEndInLfCrLfOrCr) {
+    const auto read = [](const std::string& end) {
+        test::TempDir dir;
+        Files files = GoodFiles();
+        for (auto& [name, text] : files) {
+            std::string t;
+            for (char c : text) t += c == '\n' ? end : std::string(1, c);
+            text = t;
+        }
+        Write(dir, files);
+        return db::ReadImportManifest(dir.File("m.txt"));
+    };
+    const db::FundData lf = read("\n");
+    ASSERT_EQ(lf.fons.size(), 3u);
+    for (const char* end : {"\r\n", "\r"}) {
+        SCOPED_TRACE(end[1] ? "CR LF" : "CR");
+        const db::FundData other = read(end);
+        ASSERT_EQ(other.fons.size(), lf.fons.size());
+        for (size_t i = 0; i < lf.fons.size(); ++i) {
+            EXPECT_EQ(other.fons[i].nom, lf.fons[i].nom);
+            EXPECT_EQ(other.fons[i].preus.size(), lf.fons[i].preus.size());
+        }
+        EXPECT_EQ(other.gestores.size(), lf.gestores.size());
+        ASSERT_EQ(other.divises.size(), lf.divises.size());
+        EXPECT_EQ(other.divises[1].canvis.size(), lf.divises[1].canvis.size());
+    }
+}
 
-struct ProgramRun {
-    int code;
-    std::string output;
-};
+TEST(ImportReader, PricesOnDaysWithoutARateAreImportedWithOneWarningPerFund) {
+    test::TempDir dir;
+    Files files = GoodFiles();
+    files["r.csv"] = "date,rate\n2024-01-02,1.1\n";  // fund C (EUR) is priced on the 3rd and 4th too
+    Write(dir, files);
+    const db::ImportRead r = db::ReadImport(dir.File("m.txt"));
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_EQ(r.warnings[0].Text(),
+              "p.csv, line 3, column 4: warning: fund \"C\" has 2 prices on days without a rate of EUR, the first on "
+              "2024-01-03; they are imported, but no solve can use them.");
+    EXPECT_EQ(r.data.fons[2].preus.size(), 3u);
+    EXPECT_EQ(r.files, (std::vector<std::string>{dir.File("m.txt"), dir.File("p.csv"), dir.File("r.csv")}));
+    EXPECT_TRUE(db::ReadImport(MERIVO_SOURCE_DIR "/data/sample.txt").warnings.empty());
+}
+
+// ---- the program ----
 
 ProgramRun Program(const std::string& args) {
     const std::string cmd = std::string(MERIVO_BIN_DIR) + "/merivo-import " + args + " 2>&1";
@@ -223,6 +276,17 @@ ProgramRun Program(const std::string& args) {
     int status = ::pclose(p);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+TEST(ImportProgram, WarnsAboutPricesNoSolveCanUse) {
+    test::TempDir dir;
+    Files files = GoodFiles();
+    files["r.csv"] = "date,rate\n2024-01-02,1.1\n";
+    Write(dir, files);
+    ProgramRun r = Program("-o " + dir.File("out.db") + " " + dir.File("m.txt"));
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("p.csv, line 3, column 4: warning: fund \"C\" has 2 prices"), std::string::npos) << r.output;
+    EXPECT_TRUE(std::filesystem::exists(dir.File("out.db")));
 }
 
 TEST(ImportProgram, WritesListsAndRefusesWithoutTouchingTheOutput) {
@@ -265,6 +329,43 @@ TEST(ImportProgram, WritesListsAndRefusesWithoutTouchingTheOutput) {
     EXPECT_EQ(Program("--bogus").code, 2);
     EXPECT_EQ(Program(dir.File("m.txt")).code, 2);  // no output named
     EXPECT_EQ(Program("--list " + dir.File("absent.db")).code, 3);
+}
+
+// An output that is the manifest or one of its inputs, or no regular file,
+// is refused even with --force, and nothing is touched.
+TEST(ImportProgram, RefusesOutputsThatAreItsInputsOrNoFiles) {
+    namespace fs = std::filesystem;
+    test::TempDir dir;
+    Write(dir, GoodFiles());
+    fs::create_symlink(dir.File("p.csv"), dir.File("link.db"));
+    fs::create_hard_link(dir.File("r.csv"), dir.File("hard.db"));
+    fs::create_symlink(dir.File("nowhere/x.db"), dir.File("dangling.db"));
+    ASSERT_EQ(::mkfifo(dir.File("fifo.db").c_str(), 0600), 0);
+    fs::create_directory(dir.File("folder.db"));
+    struct Case {
+        std::string output, says;
+    } cases[] = {
+        {dir.File("m.txt"), " is the manifest; replacing it would lose it."},
+        {dir.File("p.csv"), " is the input " + dir.File("p.csv") + "; replacing it would lose it."},
+        {dir.File("link.db"), " is the input " + dir.File("p.csv")},
+        {dir.File("hard.db"), " is the input " + dir.File("r.csv")},
+        {dir.File("dangling.db"), " is a symbolic link to nothing; name the database itself."},
+        {dir.File("fifo.db"), " is a FIFO, not a file; the output must be a regular file."},
+        {"/dev/null", " is a device, not a file; the output must be a regular file."},
+        {dir.File("folder.db"), " is a folder; the output must be a regular file."},
+    };
+    std::map<std::string, std::string> before;
+    for (const char* f : {"m.txt", "p.csv", "r.csv"}) before[f] = test::ReadFileBytes(dir.File(f));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        ProgramRun r = Program("--force -o '" + c.output + "' " + dir.File("m.txt"));
+        EXPECT_EQ(r.code, 2) << r.output;
+        EXPECT_NE(r.output.find("merivo-import: " + c.output + c.says), std::string::npos) << r.output;
+    }
+    for (const auto& [f, bytes] : before) EXPECT_EQ(test::ReadFileBytes(dir.File(f)), bytes) << f;
+    EXPECT_TRUE(fs::is_symlink(dir.File("dangling.db")));
+    EXPECT_FALSE(fs::exists(dir.File("nowhere")));
+    EXPECT_TRUE(fs::is_fifo(dir.File("fifo.db")));
 }
 
 // ---- the bundled sample database ----

@@ -1,5 +1,7 @@
 // merivo-import: builds a fund database (SQLite) from CSV price and rate
 // files described by a small manifest, and lists what a fund database holds.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -27,7 +29,8 @@ gestora_fons, divisa, historic_fons and historic_divises) from CSV files, or
 lists the managers and funds of a fund database (SQLite or Jet/Access file).
 
   -o, --output FILE   the database to write; it must not exist unless --force
-  -f, --force         replace OUTPUT.db if it exists
+  -f, --force         replace OUTPUT.db if it exists (a regular file, and
+                      neither the manifest nor one of its inputs)
   -l, --list DB       print the managers of DB with their funds
   -h, --help          print this text
 
@@ -59,8 +62,14 @@ empty cell means no quote that day. Rate file: a header line, then
 currency (the fund's price in the common currency is price x rate of the same
 day).
 
+Files are UTF-8 text (no NUL), with lines ending in LF, CR LF or CR.
+
 Nothing is written when any input is bad: every fault is reported with its
 file, line and column, and the output file is left as it was.
+
+A fund's price counts only with its currency's rate of the same day. Prices
+on days without a rate are imported all the same, with one warning per fund
+that names its currency and the first such day; the import goes on.
 
 Example:
   merivo-import -o funds.db data/sample.txt
@@ -113,15 +122,38 @@ int List(const std::string& path) {
     }
 }
 
+// Why output cannot be the database written, or "" when it can: it must be
+// a new name, or with --force a regular file (a symbolic link to one counts as
+// that file), never the manifest or one of its inputs.
+std::string RefusedOutput(const std::string& output, bool force, const std::vector<std::string>& inputs) {
+    struct stat link {}, st {};
+    if (::lstat(output.c_str(), &link) != 0) return "";
+    if (::stat(output.c_str(), &st) != 0)
+        return output + " is a symbolic link to nothing; name the database itself.";
+    if (S_ISFIFO(st.st_mode)) return output + " is a FIFO, not a file; the output must be a regular file.";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return output + " is a device, not a file; the output must be a regular file.";
+    if (S_ISDIR(st.st_mode)) return output + " is a folder; the output must be a regular file.";
+    if (!S_ISREG(st.st_mode)) return output + " is not a regular file; the output must be one.";
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        struct stat in {};
+        if (::stat(inputs[i].c_str(), &in) == 0 && in.st_dev == st.st_dev && in.st_ino == st.st_ino)
+            return output + " is " + (i == 0 ? std::string("the manifest") : "the input " + inputs[i]) +
+                   "; replacing it would lose it.";
+    }
+    if (!force) return output + " already exists; use --force to replace it.";
+    return "";
+}
+
 int Import(const std::string& manifest, const std::string& output, bool force) {
-    std::error_code ec;
-    if (!force && std::filesystem::exists(output, ec)) {
-        std::cerr << "merivo-import: " << output << " already exists; use --force to replace it.\n";
+    // Checked before and after reading: the inputs are known only then.
+    if (std::string why = RefusedOutput(output, force, {manifest}); !why.empty()) {
+        std::cerr << "merivo-import: " << why << "\n";
         return kUsage;
     }
-    db::FundData data;
+    db::ImportRead read;
     try {
-        data = db::ReadImportManifest(manifest);
+        read = db::ReadImport(manifest);
     } catch (const db::ImportFailed& e) {
         for (const auto& f : e.Faults()) std::cerr << f.Text() << "\n";
         if (e.Faults().size() >= db::kMaxImportFaults)
@@ -129,6 +161,12 @@ int Import(const std::string& manifest, const std::string& output, bool force) {
         std::cerr << "merivo-import: nothing written.\n";
         return kBadInput;
     }
+    if (std::string why = RefusedOutput(output, force, read.files); !why.empty()) {
+        std::cerr << "merivo-import: " << why << "\nmerivo-import: nothing written.\n";
+        return kUsage;
+    }
+    for (const auto& w : read.warnings) std::cerr << w.Text() << "\n";
+    const db::FundData& data = read.data;
     try {
         db::WriteFundDb(data, output);
     } catch (const db::Error& e) {
