@@ -184,8 +184,10 @@ void PrincipalPage::ManagerChosen(int entry) {
         // the previous manager are dropped.
         if (!CurrData.select_gestora(static_cast<int16_t>(entry + 1))) return;
     } catch (const std::exception& e) {
-        // The funds could not be read: the manager's list stays empty.
+        // Its funds could not be read: the previous manager stays, as it was.
         host().Message(ErrorDescription(e), kAppTitle, Icon::None, Buttons::OK);
+        FillManagerList();
+        return;
     }
     Fill();
     emit selectionChanged();

@@ -254,7 +254,15 @@ bool classMyData1::select_gestora(int16_t k) {
     if (s == k) return false;
     if (s != 0) gest_[static_cast<size_t>(s - 1)].sel = false;
     gest_[static_cast<size_t>(k - 1)].sel = true;
-    load_fons();
+    try {
+        load_fons();
+    } catch (...) {
+        // The new manager's funds could not be read: the old manager stays
+        // chosen with its funds and restrictions, as if nothing was picked.
+        gest_[static_cast<size_t>(k - 1)].sel = false;
+        if (s != 0) gest_[static_cast<size_t>(s - 1)].sel = true;
+        throw;
+    }
     load_R1();
     load_R2();
     return true;

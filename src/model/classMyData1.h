@@ -68,7 +68,8 @@ public:
     // load_fons, load_R1 and load_R2 list its funds, all ticked, with bounds
     // (0, 1) and one fresh collective restriction. Nothing happens when k is
     // already the selected manager; answers whether the lists were reset.
-    // Throws std::out_of_range outside the list.
+    // Throws std::out_of_range outside the list, and the database's error
+    // when the funds cannot be read; either way nothing changes.
     bool select_gestora(int16_t k);
     // Ticks exactly the funds flagged in ticked (one flag per fund, in list
     // order), or exactly the funds with the given keys. Bounds and

@@ -280,6 +280,22 @@ private slots:
         QCOMPARE(nav->maximum(), 1);
     }
 
+    void aManagerWhoseFundsCannotBeReadLeavesThePageAsItWas() {
+        test::RecordingHost host;
+        test::TempFundDb own(PagesData());
+        auto d = NewDocument(own.path());
+        PagesWindow w(*d);
+        test::ExecSql(own.path(), "DROP TABLE gestora_fons");
+        auto* combo = w.Find<QComboBox>("Combo1");
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Down);
+        QCOMPARE(host.messages.size(), size_t(1));
+        QVERIFY(QString::fromStdString(host.messages[0].text).contains("gestora_fons"));
+        QCOMPARE(combo->currentText(), QString("Alfa"));
+        QCOMPARE(d->gest_sel(), int16_t(1));
+        QCOMPARE(Text(w.Find<QTreeView>("ListView1"), 0), QString("A1 Renda"));
+    }
+
     void restrictionsInsertDeleteAndNavigate() {
         test::RecordingHost host;
         auto d = NewDocument();

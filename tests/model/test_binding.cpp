@@ -216,6 +216,21 @@ TEST_F(Binding, FundQueryListsOnlyTheSelectedManagersFunds) {
     EXPECT_EQ(d.fons(2).id, 11);
 }
 
+TEST_F(Binding, AManagerWhoseFundsCannotBeReadChangesNothing) {
+    TempFundDb other(SmallFundData());
+    DefaultDatabase(other.path());
+    classMyData1 d;
+    d.set_R1(2, {0.1, 0.3});
+    d.select_fons({true, false});
+    ExecSql(other.path(), "DROP TABLE gestora_fons");
+    EXPECT_THROW(d.select_gestora(2), db::Error);
+    EXPECT_EQ(d.gest_sel(), 1);
+    ASSERT_EQ(d.nfons(), 2);
+    EXPECT_EQ(d.fons(1).id, 10);
+    EXPECT_FALSE(d.fons(2).sel);
+    EXPECT_EQ(d.R1(2).max, 0.3);
+}
+
 class Check : public Binding {};
 
 TEST_F(Check, SoundDatabasePasses) {
