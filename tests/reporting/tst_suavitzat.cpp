@@ -72,11 +72,7 @@ class Suavitzat : public QObject {
         area_->setActiveSubWindow(area_->subWindowList().last());
         return doc;
     }
-    std::vector<std::string> Messages() const {
-        std::vector<std::string> out;
-        for (const auto& m : host_->messages) out.push_back(m.text);
-        return out;
-    }
+    std::vector<std::string> Messages() const { return host_->MessageTexts(); }
 
 private slots:
     void initTestCase() {

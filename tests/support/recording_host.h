@@ -41,6 +41,11 @@ public:
     }
 
     std::string LastStatus() const { return statuses.empty() ? "" : statuses.back(); }
+    std::vector<std::string> MessageTexts() const {
+        std::vector<std::string> out;
+        for (const MessageCall& m : messages) out.push_back(m.text);
+        return out;
+    }
 
     std::vector<MessageCall> messages;
     std::deque<int> answers;
