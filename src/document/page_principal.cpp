@@ -127,7 +127,6 @@ PrincipalPage::PrincipalPage(classMyData1& def, QWidget* parent)
     LoadFormTexts(this);
     Combo1->setAccessibleName(Combo1->toolTip());
     ListView1->setAccessibleName(funds_->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString());
-    infoDB->setAccessibleName(infoDB->toolTip());
 
     connect(Combo1, &QComboBox::currentIndexChanged, this, &PrincipalPage::ManagerChosen);
     connect(funds_, &FundListModel::ticksChanged, this, &PrincipalPage::TicksChanged);

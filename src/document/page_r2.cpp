@@ -140,7 +140,6 @@ R2Page::R2Page(classMyData1& def, QWidget* parent) : DocumentPage(def, parent), 
 
     LoadFormTexts(this);
     framedGrid->NameGridFromCaption();
-    indexR2->setAccessibleName(indexR2->toolTip());
 
     // BindR2Fields.
     fields_[0] = Bind(nomR2, "nomvalue", 0);

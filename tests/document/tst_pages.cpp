@@ -120,6 +120,7 @@ private slots:
         // Names for screen readers, from the texts of the table.
         QCOMPARE(combo->accessibleName(), QString("gestora"));  // AT-SPI reads a combo's text as its name
         QCOMPARE(AccessibleName(list), QString("nom del fons"));
+        QCOMPARE(AccessibleName(info), info->text());  // read as it shows, the tool tip as its description
         QVERIFY(host.messages.empty());
 
         // Bound to an ODBC source: every password item masked, the sealed form too.
