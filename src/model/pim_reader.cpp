@@ -10,11 +10,13 @@
 #include <cmath>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <streambuf>
 #include <string>
 #include <vector>
 
+#include "core/appdir.h"
 #include "core/cp1252.h"
 #include "core/files.h"
 #include "core/host.h"
@@ -423,6 +425,23 @@ int16_t ReadPIMText(classMyData1& d, std::string_view bytes) {
     return ReadFrom(d, buf);
 }
 
+std::string ResolveDatabasePath(const std::string& connect, const std::string& documentPath) {
+    namespace fs = std::filesystem;
+    if (connect.empty()) return connect;
+    std::string rel = connect;
+    std::replace(rel.begin(), rel.end(), '\\', '/');
+    // An absolute path (from the root, a drive letter or a share) names its place.
+    const bool drive = rel.size() >= 2 && std::isalpha(static_cast<unsigned char>(rel[0])) && rel[1] == ':';
+    if (rel[0] == '/' || drive) return connect;
+    std::error_code ec;
+    auto isFile = [&](const fs::path& p) { return fs::is_regular_file(p, ec); };
+    const fs::path beside = fs::path(documentPath).parent_path() / rel;
+    if (isFile(beside)) return fs::absolute(beside, ec).lexically_normal().string();
+    const fs::path app(AppDataFile(rel));
+    if (isFile(app)) return fs::absolute(app, ec).lexically_normal().string();
+    return connect;
+}
+
 int16_t ReadPIM(classMyData1& d, const std::string& path) {
     // Only a regular file is a document; a pipe or device could block forever.
     struct stat st{};
@@ -441,6 +460,7 @@ int16_t ReadPIM(classMyData1& d, const std::string& path) {
     file.close();
     if (r != kYes) return r;
 
+    if (d.tdb == 3) d.connectstring = ResolveDatabasePath(d.connectstring, path);
     if (CheckDatabase(d.tdb, d.connectstring) != kYes) {
         host().Message("No es possible obrir la base de dades", kAppTitle, Icon::None, Buttons::OK);
         return kCancel;

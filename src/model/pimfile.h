@@ -52,6 +52,12 @@ std::string FormatPIM(const classMyData1& d);
 // 6 written, 2 failed (after a message with the error's description).
 int16_t WritePIM(const classMyData1& d, const std::string& path);
 
+// A database file named by a relative path is looked for beside the document
+// first, then in the application folder (and its share/merivo); the first
+// that exists is answered as a full path. An absolute path, or a relative one
+// found in neither place, is answered as it stands.
+std::string ResolveDatabasePath(const std::string& connect, const std::string& documentPath);
+
 // Reads a document file into d, checks it and binds d to the database it
 // names: 6 read and connected, 7 not a PIM file or checksum mismatch, 2 any
 // other failure. Every failure shows its message; d.nomdoc names the file in them.

@@ -228,6 +228,10 @@ private:
             doc_.defaultFont = p;
             return;
         }
+        if (w == "paperw" && p > 0) { doc_.paperWidth = std::min(p, 1000000); return; }
+        if (w == "margl" && p >= 0) { doc_.marginLeft = std::min(p, 1000000); return; }
+        if (w == "margr" && p >= 0) { doc_.marginRight = std::min(p, 1000000); return; }
+        if (w == "deftab" && p > 0) { doc_.defaultTab = std::min(p, 100000); return; }
         if (w == "uc") {
             st_.uc = std::clamp(p, 0, 16);
             return;

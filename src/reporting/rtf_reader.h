@@ -55,6 +55,10 @@ struct Document {
     std::vector<Font> fonts;
     std::vector<Color> colors;
     int32_t defaultFont = 0;  // \deffN
+    // Page and default tab width in twips (\paperw, \margl, \margr, \deftab),
+    // so a view can lay lines out as wide as the printed page.
+    int32_t paperWidth = 12240, marginLeft = 1800, marginRight = 1800, defaultTab = 720;
+    int32_t TextWidth() const { return paperWidth - marginLeft - marginRight; }
     std::vector<Paragraph> paragraphs;
 
     const Font* FindFont(int32_t number) const;

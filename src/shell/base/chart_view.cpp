@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineSeries>
+#include <QLocale>
 #include <QMimeData>
 #include <QValueAxis>
 
@@ -25,6 +26,9 @@ XYChartView::XYChartView(QWidget* parent)
     : QChartView(parent), series_(new QLineSeries), x_(new QValueAxis), y_(new QValueAxis) {
     auto* c = new QChart;
     c->legend()->hide();
+    // Axis labels in the user's number form.
+    c->setLocalizeNumbers(true);
+    c->setLocale(QLocale::system());
     c->addSeries(series_);
     c->addAxis(x_, Qt::AlignBottom);
     c->addAxis(y_, Qt::AlignLeft);
@@ -101,6 +105,15 @@ void XYChartView::CopyToClipboard() {
     data->setImageData(Picture());
     data->setText(DataText());
     QApplication::clipboard()->setMimeData(data);
+}
+
+// The main window's Ctrl+C (Edit > Copy) must not take the key from the chart.
+bool XYChartView::event(QEvent* e) {
+    if (e->type() == QEvent::ShortcutOverride && IsCopyKey(static_cast<QKeyEvent*>(e))) {
+        e->accept();
+        return true;
+    }
+    return QChartView::event(e);
 }
 
 void XYChartView::keyPressEvent(QKeyEvent* e) {

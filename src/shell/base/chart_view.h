@@ -42,6 +42,7 @@ public:
     void CopyToClipboard();
 
 protected:
+    bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:

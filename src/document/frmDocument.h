@@ -1,0 +1,90 @@
+#pragma once
+// The window of one open document: its problem definition (CurrData), its
+// analysis (Solution) and the five pages of the tab strip Vista.
+#include <array>
+#include <memory>
+
+#include <QWidget>
+
+class QTabWidget;
+class QTextEdit;
+
+namespace merivo {
+
+class classMyData1;
+class classMyData2;
+class XYChartView;
+class DocumentPage;
+class PageParameters;
+class PageResult;
+
+class frmDocument : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(int CurrR2 READ CurrR2 WRITE SetCurrR2)
+    Q_PROPERTY(int CurrPage READ CurrPage)
+public:
+    enum class Binding { Default, None };
+    // Binding::Default binds the definition to the default database at once
+    // (File > New); Binding::None leaves it for LoadFile (File > Open).
+    explicit frmDocument(Binding binding = Binding::Default, QWidget* parent = nullptr);
+    ~frmDocument() override;
+
+    classMyData1& CurrData() { return *CurrData_; }
+    classMyData2& Solution() { return *Solution_; }
+
+    // The window's load: texts, layout, controls, pages filled, page 1 shown.
+    // Setting the title through SetTitle loads a window not yet loaded.
+    void Load();
+    bool IsLoaded() const { return loaded_; }
+    void SetTitle(const QString& title);
+
+    void get_data();
+    Q_INVOKABLE void get_data_tab(int page);
+    void Reload();
+    void SolveProblem();
+    // What SolveProblem shows once the analysis has run.
+    void ShowResults();
+    void ShowPage(int p);
+
+    // The window stopped being the active document window.
+    void Deactivated();
+
+    int CurrPage() const { return CurrPage_; }
+    int CurrR2() const { return CurrR2_; }
+    void SetCurrR2(int v) { CurrR2_ = v; }
+
+    QTabWidget* Vista() const { return Vista_; }
+    DocumentPage* Page(int p) const;
+    QTextEdit* LogTxt() const;
+    XYChartView* MSChart1() const;
+
+    // The outer size the window keeps: 7620 x 5750 twips.
+    static QSize FixedOuterSize(const QWidget* w);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void LayoutPages();
+    void InitControls();
+    void LoadPagePictures();
+    void FillAll();
+    void ResetPages();
+    void TabChanged(int index);
+    void RefreshRestrictions();
+
+    std::unique_ptr<classMyData1> CurrData_;
+    std::unique_ptr<classMyData2> Solution_;
+    int CurrPage_ = 1;
+    int CurrR2_ = 1;
+    bool loaded_ = false;
+    bool showingPage_ = false;
+    bool closing_ = false;
+    QTabWidget* Vista_ = nullptr;
+    std::array<DocumentPage*, 5> pages_{};
+    PageParameters* params_ = nullptr;
+    PageResult* result_ = nullptr;
+};
+
+}  // namespace merivo

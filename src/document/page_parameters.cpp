@@ -1,0 +1,265 @@
+#include "document/page_parameters.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "core/host.h"
+#include "core/regional.h"
+#include "core/strings.h"
+#include "model/classMyData1.h"
+#include "model/paramchecks.h"
+#include "shell/base/field_checks.h"
+
+namespace merivo {
+
+namespace {
+
+// Option Tp(i): its caption id and the caption id Label9 takes with it.
+constexpr int kOptionCaption[6] = {1074, 1075, 1155, 1156, 1157, 1172};
+constexpr int kFixedLabel[6] = {1081, 1082, 1081, 1082, 1158, 1173};
+
+QString Qs(const std::string& s) { return QString::fromStdString(s); }
+QString Number(double v) { return Qs(regional().FormatGeneral(v)); }
+
+QLabel* FieldLabel(const char* name, const char* tag, QLineEdit* buddyField, QWidget* buddy, QWidget* parent) {
+    auto* l = new QLabel(QString::fromLatin1(tag), parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setProperty("tag", QString::fromLatin1(tag));
+    l->setBuddy(buddyField ? static_cast<QWidget*>(buddyField) : buddy);
+    return l;
+}
+
+QLineEdit* Field(const char* name, const char* tooltipId, QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setToolTip(QString::fromLatin1(tooltipId));
+    return e;
+}
+
+}  // namespace
+
+PageParameters::PageParameters(classMyData1& def, QWidget* parent) : DocumentPage(def, parent) {
+    auto* frameTypes = new QGroupBox(QStringLiteral("1073"), this);
+    frameTypes->setObjectName(QStringLiteral("Frame2"));
+    frameTypes->setProperty("tag", QStringLiteral("1073"));
+    auto* typesLayout = new QVBoxLayout(frameTypes);
+    typesLayout->setSpacing(2);
+    tpGroup_ = new QButtonGroup(this);
+    for (int i = 0; i < 6; ++i) {
+        auto* b = new QRadioButton(QString::number(kOptionCaption[i]), frameTypes);
+        b->setObjectName(QStringLiteral("Tp%1").arg(i));
+        b->setProperty("tag", QString::number(kOptionCaption[i]));
+        tpGroup_->addButton(b, i);
+        typesLayout->addWidget(b);
+        Tp_[static_cast<size_t>(i)] = b;
+        connect(b, &QRadioButton::clicked, this, [this, i] { OptionClicked(i); });
+    }
+
+    auto* frameFixed = new QGroupBox(QStringLiteral("1181"), this);
+    frameFixed->setObjectName(QStringLiteral("Frame4"));
+    frameFixed->setProperty("tag", QStringLiteral("1181"));
+    auto* fixedLayout = new QHBoxLayout(frameFixed);
+    rvalue_ = Field("rvalue", "1132", frameFixed);
+    Label9_ = FieldLabel("Label9", "", rvalue_, nullptr, frameFixed);
+    Label9_->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("Tipus interes (%)  ")));
+    fixedLayout->addWidget(Label9_);
+    fixedLayout->addWidget(rvalue_, 1);
+
+    auto* frameParams = new QGroupBox(QStringLiteral("1076"), this);
+    frameParams->setObjectName(QStringLiteral("Frame3"));
+    frameParams->setProperty("tag", QStringLiteral("1076"));
+    auto* grid = new QGridLayout(frameParams);
+    grid->setVerticalSpacing(4);
+    ldata_ = Field("ldata", "1128", frameParams);
+    nreturns_ = Field("nreturns", "1129", frameParams);
+    lag_ = Field("lag", "1130", frameParams);
+    lambda_ = Field("lambda", "1131", frameParams);
+    suavitzat_ = new QComboBox(frameParams);
+    suavitzat_->setObjectName(QStringLiteral("suavitzat"));
+    suavitzat_->setToolTip(QStringLiteral("1199"));
+    const struct {
+        const char* label;
+        const char* tag;
+        QWidget* field;
+    } rows[] = {{"Label1", "1077", ldata_}, {"Label2", "1078", nreturns_}, {"Label3", "1079", lag_},
+                {"Label4", "1080", lambda_}, {"Label5", "1180", suavitzat_}};
+    int r = 0;
+    for (const auto& row : rows) {
+        grid->addWidget(FieldLabel(row.label, row.tag, nullptr, row.field, frameParams), r, 0);
+        grid->addWidget(row.field, r, 1);
+        ++r;
+    }
+    grid->setColumnStretch(1, 1);
+
+    Exec_ = new QPushButton(QStringLiteral("1197"), this);
+    Exec_->setObjectName(QStringLiteral("Exec"));
+    Exec_->setProperty("tag", QStringLiteral("1197"));
+    Exec_->installEventFilter(this);
+    connect(Exec_, &QPushButton::clicked, this, &PageParameters::ExecClicked);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(frameTypes);
+    left->addWidget(frameFixed);
+    left->addStretch(1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(frameParams);
+    right->addStretch(1);
+    auto* execRow = new QHBoxLayout;
+    execRow->addStretch(1);
+    execRow->addWidget(Exec_);
+    right->addLayout(execRow);
+    auto* top = new QHBoxLayout(this);
+    top->setContentsMargins(8, 8, 8, 8);
+    top->addLayout(left, 1);
+    top->addLayout(right, 1);
+
+    for (QLineEdit* f : {ldata_, nreturns_, lag_, lambda_, rvalue_}) {
+        SetLeaveCheck(f, [this, f] { return CheckField(f); });
+        SelectAllOnEntry(f);
+    }
+    connect(suavitzat_, &QComboBox::activated, this, [this] { SmoothingSelected(); });
+
+    // Tab order: the options, the fixed value, then the parameters and Exec.
+    QWidget* order[] = {Tp_[0], Tp_[1], Tp_[2], Tp_[3], Tp_[4], Tp_[5], rvalue_,
+                        ldata_, nreturns_, lag_, lambda_, suavitzat_, Exec_};
+    for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+
+    InitSmoothingList();
+}
+
+void PageParameters::InitSmoothingList() {
+    suavitzat_->clear();
+    suavitzat_->addItem(Qs(LoadResString(1102)));
+    suavitzat_->addItem(Qs(LoadResString(1101)));
+    ShowSmoothingType();
+}
+
+void PageParameters::Fill() {
+    ShowSmoothingType();
+    ShowProblemType();
+    ShowParameterFields();
+}
+
+void PageParameters::ShowSmoothingType() {
+    const int s = CurrData.suavitzat;
+    suavitzat_->setCurrentIndex(s >= 0 && s < suavitzat_->count() ? s : -1);
+}
+
+void PageParameters::ShowProblemType() {
+    tpGroup_->setExclusive(false);
+    for (QRadioButton* b : Tp_) b->setChecked(false);
+    tpGroup_->setExclusive(true);
+    const int t = CurrData.tproblem;
+    if (t < 0 || t > 5) {
+        Label9_->clear();
+        rvalue_->clear();
+        return;
+    }
+    Tp_[static_cast<size_t>(t)]->setChecked(true);
+    OptionClicked(t);
+}
+
+void PageParameters::ShowFixedValue(int i) {
+    switch (i) {
+        case 0: case 1: rvalue_->setText(Number(CurrData.rvalue)); break;
+        case 4: rvalue_->setText(Number(CurrData.npunts)); break;
+        case 5: rvalue_->setText(Number(CurrData.tint)); break;
+        default: rvalue_->clear(); break;
+    }
+}
+
+void PageParameters::ShowParameterFields() {
+    ldata_->setText(Qs(regional().FormatDate(CurrData.ldata)));
+    nreturns_->setText(Number(CurrData.nreturns));
+    lag_->setText(Number(CurrData.lag));
+    lambda_->setText(Number(CurrData.lambda));
+}
+
+void PageParameters::OptionClicked(int i) {
+    Label9_->setText(Qs(LoadResString(kFixedLabel[i])));
+    ShowFixedValue(i);
+    CurrData.tproblem = i;
+}
+
+void PageParameters::SmoothingSelected() {
+    const int i = suavitzat_->currentIndex();
+    if (i >= 0) CurrData.suavitzat = i;
+}
+
+const char* PageParameters::MemberOf(QLineEdit* field) const {
+    if (field == ldata_) return "ldata";
+    if (field == nreturns_) return "nreturns";
+    if (field == lag_) return "lag";
+    if (field == lambda_) return "lambda";
+    if (field == rvalue_) {
+        switch (CurrData.tproblem) {
+            case 0: case 1: return "rvalue";
+            case 4: return "npunts";
+            case 5: return "tint";
+            default: return nullptr;  // nothing is checked or written
+        }
+    }
+    return nullptr;
+}
+
+bool PageParameters::CheckField(QLineEdit* field) {
+    const char* member = MemberOf(field);
+    if (!member) return true;
+    auto msg = SetParameter(CurrData, member, field->text().toStdString());
+    if (!msg) return true;
+    host().Message(*msg, kAppTitle, Icon::None, Buttons::OK);
+    return false;
+}
+
+void PageParameters::Store() {
+    SmoothingSelected();
+    CheckField(nreturns_);
+    CheckField(lambda_);
+    // A field left without its check (the page was changed with the focus in
+    // it) is checked now; one still showing the accepted value needs none.
+    for (QLineEdit* f : {ldata_, lag_, rvalue_})
+        if (f->text() != Shown(f)) CheckField(f);
+}
+
+QString PageParameters::Shown(QLineEdit* field) const {
+    if (field == ldata_) return Qs(regional().FormatDate(CurrData.ldata));
+    if (field == lag_) return Number(CurrData.lag);
+    if (field == rvalue_) {
+        switch (CurrData.tproblem) {
+            case 0: case 1: return Number(CurrData.rvalue);
+            case 4: return Number(CurrData.npunts);
+            case 5: return Number(CurrData.tint);
+            default: return field->text();
+        }
+    }
+    return field->text();
+}
+
+void PageParameters::Entered() {}
+
+void PageParameters::ExecClicked() { emit execRequested(); }
+
+bool PageParameters::eventFilter(QObject* o, QEvent* e) {
+    if (o == Exec_) {
+        if (e->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier) {
+                Exec_->click();
+                return true;
+            }
+        }
+        return false;
+    }
+    return false;
+}
+
+}  // namespace merivo

@@ -1,0 +1,63 @@
+#pragma once
+// Page 2 of the document window: the problem type, the fixed value, the
+// analysis parameters and the "Executar" button. Each field is written into
+// the definition as soon as its check passes (the checks are the model's).
+#include <array>
+
+#include "document/pages.h"
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace merivo {
+
+class PageParameters : public DocumentPage {
+    Q_OBJECT
+public:
+    PageParameters(classMyData1& def, QWidget* parent);
+
+    void Fill() override;   // FillParameters
+    void Store() override;  // get_data_tab for page 2
+    void Entered() override;
+
+    // The check of one field: true when it passed (or the field has no check
+    // in the current state); a failure shows the field's message.
+    bool CheckField(QLineEdit* field);
+
+signals:
+    void execRequested();
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void InitSmoothingList();
+    void ShowSmoothingType();
+    void ShowProblemType();
+    void ShowParameterFields();
+    void OptionClicked(int i);
+    void ShowFixedValue(int i);
+    void SmoothingSelected();
+    void ExecClicked();
+    const char* MemberOf(QLineEdit* field) const;
+
+    std::array<QRadioButton*, 6> Tp_{};
+    QButtonGroup* tpGroup_ = nullptr;
+    QLineEdit* ldata_ = nullptr;
+    QLineEdit* nreturns_ = nullptr;
+    QLineEdit* lag_ = nullptr;
+    QLineEdit* lambda_ = nullptr;
+    QLineEdit* rvalue_ = nullptr;
+    QComboBox* suavitzat_ = nullptr;
+    QLabel* Label9_ = nullptr;
+    QPushButton* Exec_ = nullptr;
+
+    // The text each field showed when it was last filled or accepted.
+    QString Shown(QLineEdit* field) const;
+};
+
+}  // namespace merivo

@@ -1,0 +1,114 @@
+#include "document/page_result.h"
+
+#include <algorithm>
+
+#include <QChart>
+#include <QStackedLayout>
+#include <QScrollBar>
+#include <QTextEdit>
+
+#include "analysis/classMyData2.h"
+#include "core/strings.h"
+#include "reporting/report.h"
+#include "reporting/rtf_reader.h"
+#include "reporting/ui/rtf_document.h"
+#include "shell/base/chart_view.h"
+#include "shell/base/twips.h"
+
+namespace merivo {
+
+namespace {
+QString Qs(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace
+
+PageResult::PageResult(classMyData1& def, QWidget* parent) : DocumentPage(def, parent) {
+    stack_ = new QStackedLayout(this);
+    stack_->setContentsMargins(0, 0, 0, 0);
+
+    LogTxt_ = new QTextEdit(this);
+    LogTxt_->setObjectName(QStringLiteral("LogTxt"));
+    LogTxt_->setReadOnly(true);
+    LogTxt_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    LogTxt_->setAccessibleName(Qs(LoadResString(1114)).remove(u'&'));
+    stack_->addWidget(LogTxt_);
+
+    MSChart1_ = new XYChartView(this);
+    MSChart1_->setObjectName(QStringLiteral("MSChart1"));
+    MSChart1_->setAccessibleName(Qs(LoadResString(1157)));
+    stack_->addWidget(MSChart1_);
+    InitChart();
+    ShowLog();
+}
+
+void PageResult::InitChart() {
+    // A fresh chart holds 101 points at the origin, as its first data table.
+    MSChart1_->SetPoints(QList<QPointF>(101, QPointF(0, 0)));
+    MSChart1_->SetAxisTitles(Qs(LoadResString(1081)), Qs(LoadResString(1082)));
+    MSChart1_->chart()->setMargins(QMargins(4, 4, 4, 4));
+}
+
+void PageResult::ShowLog() { stack_->setCurrentWidget(LogTxt_); }
+
+void PageResult::ShowResults(const classMyData2& s) {
+    if (s.nerrors != 0) {
+        ShowErrorLog(s);
+        ShowLog();
+    } else if (s.tproblem == 4) {
+        DrawFrontier(s);
+        stack_->setCurrentWidget(MSChart1_);
+    } else {
+        ShowReport(s);
+        ShowLog();
+    }
+}
+
+void PageResult::ShowErrorLog(const classMyData2& s) {
+    QString t;
+    for (int i = 1; i <= s.nerrors; ++i) t += QStringLiteral("\r\n") + Qs(s.get_errors(i));
+    LogTxt_->setProperty("rtfText", QVariant());
+    LogTxt_->setLineWrapMode(QTextEdit::WidgetWidth);
+    LogTxt_->setPlainText(t);
+}
+
+void PageResult::DrawFrontier(const classMyData2& s) {
+    QList<QPointF> pts;
+    const int n = std::min<int>(s.npunts, static_cast<int>(s.punts.size()) - 1);
+    pts.reserve(std::max(n + 1, 0));
+    for (int i = 0; i <= n; ++i) pts.append(QPointF(s.punts[static_cast<size_t>(i)].risc, s.punts[static_cast<size_t>(i)].rend));
+    MSChart1_->SetPoints(pts);
+}
+
+void PageResult::ShowReport(const classMyData2& s) {
+    ReportOutput out = merivo::ShowReport(s);
+    if (!out.rtf) {
+        LogTxt_->setProperty("rtfText", QVariant());
+        LogTxt_->setLineWrapMode(QTextEdit::WidgetWidth);
+        LogTxt_->setPlainText(Qs(out.text));
+        return;
+    }
+    const rtf::Document doc = rtf::Parse(out.text);
+    const double dpi = LogicalDpiX(this);
+    // The report keeps the layout of its page: lines as wide as the printed
+    // text, so the template's tab columns line up.
+    LogTxt_->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    LogTxt_->setLineWrapColumnOrWidth(TextWidthPixels(doc, dpi));
+    FillTextDocument(LogTxt_->document(), doc, dpi);
+    LogTxt_->setProperty("rtfText", QString::fromStdString(out.text));
+    LogTxt_->moveCursor(QTextCursor::Start);
+    ScrollHome();
+}
+
+// The report opens at its top left corner (the first line is centred, and
+// the cursor placed on it would scroll the page sideways).
+void PageResult::ScrollHome() {
+    LogTxt_->horizontalScrollBar()->setValue(0);
+    LogTxt_->verticalScrollBar()->setValue(0);
+}
+
+void PageResult::Entered() {
+    if (!LogTxt_->textCursor().hasSelection()) ScrollHome();
+}
+
+QList<QPointF> PageResult::ChartPoints() const { return MSChart1_->Points(); }
+
+}  // namespace merivo

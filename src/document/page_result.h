@@ -1,0 +1,40 @@
+#pragma once
+// Page 5 of the document window: the rich-text log LogTxt (the error list or
+// the report) and the frontier chart MSChart1, one on top of the other.
+#include "document/pages.h"
+
+class QStackedLayout;
+class QTextEdit;
+
+namespace merivo {
+
+class XYChartView;
+
+class PageResult : public DocumentPage {
+    Q_OBJECT
+public:
+    PageResult(classMyData1& def, QWidget* parent);
+
+    // ShowResults for the analysis: the errors, the frontier or the report.
+    void ShowResults(const classMyData2& s);
+    void Entered() override;
+
+    QTextEdit* LogTxt() const { return LogTxt_; }
+    XYChartView* MSChart1() const { return MSChart1_; }
+    // The points the chart shows (risk, return).
+    QList<QPointF> ChartPoints() const;
+
+private:
+    void InitChart();
+    void ShowErrorLog(const classMyData2& s);
+    void DrawFrontier(const classMyData2& s);
+    void ShowReport(const classMyData2& s);
+    void ShowLog();
+    void ScrollHome();
+
+    QStackedLayout* stack_ = nullptr;
+    QTextEdit* LogTxt_ = nullptr;
+    XYChartView* MSChart1_ = nullptr;
+};
+
+}  // namespace merivo

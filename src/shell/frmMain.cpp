@@ -1,0 +1,582 @@
+#include "shell/frmMain.h"
+
+#include <cmath>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QDate>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+#include <QTime>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "analysis/classMyData2.h"
+#include "core/host.h"
+#include "core/regional.h"
+#include "core/strings.h"
+#include "document/frmDocument.h"
+#include "model/classMyData1.h"
+#include "model/defaults.h"
+#include "shell/base/app_refs.h"
+#include "shell/base/file_filters.h"
+#include "shell/base/form_texts.h"
+#include "shell/base/icons.h"
+#include "shell/base/qsettings_store.h"
+#include "shell/base/twips.h"
+
+namespace merivo {
+
+namespace {
+
+constexpr double kDefaultLeft = 1000, kDefaultTop = 1000, kDefaultWidth = 6500, kDefaultHeight = 6500;
+
+QString Qs(const std::string& s) { return QString::fromStdString(s); }
+
+// Menu and toolbar commands ignore run-time errors.
+template <class F>
+void Ignoring(F&& f) {
+    try {
+        f();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowIcon(ProgramIcon());
+    mdiArea_ = new QMdiArea(this);
+    mdiArea_->setObjectName(QStringLiteral("MDIArea"));
+    mdiArea_->setAccessibleName(QString::fromLatin1(kAppTitle));
+    mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea_->setActivationOrder(QMdiArea::CreationOrder);
+    setCentralWidget(mdiArea_);
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, &frmMain::SubWindowActivated);
+    BuildMenus();
+    BuildToolBar();
+    BuildStatusBar();
+    SetMainWindow(this);
+}
+
+frmMain::~frmMain() {
+    // The documents go first, while the members their signals reach exist.
+    mdiArea_->disconnect(this);
+    for (const QPointer<QMdiSubWindow>& sub : opened_)
+        if (sub) sub->disconnect(this);
+    delete mdiArea_;
+    delete printer_;
+    delete ownStore_;
+    if (MainWindow() == this) SetMainWindow(nullptr);
+}
+
+QAction* frmMain::AddItem(QMenu* menu, const char* name, const char* id, void (frmMain::*slot)(),
+                          const QKeySequence& shortcut) {
+    auto* a = new QAction(QString::fromLatin1(id), this);
+    a->setObjectName(QString::fromLatin1(name));
+    if (!shortcut.isEmpty()) a->setShortcut(shortcut);
+    connect(a, &QAction::triggered, this, [this, slot] { Ignoring([&] { (this->*slot)(); }); });
+    menu->addAction(a);
+    return a;
+}
+
+void frmMain::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MenuBar"));
+    auto menu = [&](const char* name, const char* id) {
+        QMenu* m = bar->addMenu(QString::fromLatin1(id));
+        m->setObjectName(QString::fromLatin1(name));
+        m->menuAction()->setObjectName(QString::fromLatin1(name));
+        return m;
+    };
+    QMenu* f = menu("mnuFile", "1000");
+    AddItem(f, "mnuFileNew", "1001", &frmMain::mnuFileNew_Click, QKeySequence(Qt::CTRL | Qt::Key_N));
+    AddItem(f, "mnuFileOpen", "1002", &frmMain::mnuFileOpen_Click, QKeySequence(Qt::CTRL | Qt::Key_O));
+    AddItem(f, "mnuFileClose", "1003", &frmMain::mnuFileClose_Click);
+    f->addSeparator();
+    AddItem(f, "mnuFileSave", "1004", &frmMain::mnuFileSave_Click);
+    AddItem(f, "mnuFileSaveAs", "1005", &frmMain::mnuFileSaveAs_Click);
+    AddItem(f, "mnuFileSaveAll", "1006", &frmMain::mnuFileSaveAll_Click);
+    f->addSeparator();
+    AddItem(f, "mnuFileProperties", "1007", &frmMain::mnuFileProperties_Click);
+    f->addSeparator();
+    AddItem(f, "mnuFilePrint", "1010", &frmMain::mnuFilePrint_Click);
+    f->addSeparator();
+    AddItem(f, "mnuFileExit", "1012", &frmMain::mnuFileExit_Click);
+
+    QMenu* e = menu("mnuEdit", "1013");
+    AddItem(e, "mnuEditUndo", "1014", &frmMain::mnuEditUndo_Click);
+    e->addSeparator();
+    AddItem(e, "mnuEditCut", "1015", &frmMain::mnuEditCut_Click, QKeySequence(Qt::CTRL | Qt::Key_X));
+    AddItem(e, "mnuEditCopy", "1016", &frmMain::mnuEditCopy_Click, QKeySequence(Qt::CTRL | Qt::Key_C));
+    AddItem(e, "mnuEditPaste", "1017", &frmMain::mnuEditPaste_Click, QKeySequence(Qt::CTRL | Qt::Key_V));
+    AddItem(e, "mnuEditPasteSpecial", "1018", &frmMain::mnuEditPasteSpecial_Click);
+
+    QMenu* v = menu("mnuView", "1019");
+    AddItem(v, "mnuViewToolbar", "1020", &frmMain::mnuViewToolbar_Click)->setCheckable(true);
+    AddItem(v, "mnuViewStatusBar", "1021", &frmMain::mnuViewStatusBar_Click)->setCheckable(true);
+    // The check mark is the bar's state: triggered() inverts it, the slot follows it.
+    for (const char* n : {"mnuViewToolbar", "mnuViewStatusBar"}) Action(n)->setChecked(true);
+
+    QMenu* t = menu("mnuTools", "1025");
+    connect(t, &QMenu::aboutToShow, this, [this] { Ignoring([&] { mnuTools_Click(); }); });
+    AddItem(t, "mnuToolsExec", "1026", &frmMain::mnuToolsExec_Click);
+    t->addSeparator();
+    QMenu* db = t->addMenu(QStringLiteral("1160"));
+    db->setObjectName(QStringLiteral("mnuToolsDB"));
+    db->menuAction()->setObjectName(QStringLiteral("mnuToolsDB"));
+    AddItem(db, "mnuToolsDBJet", "1161", &frmMain::mnuToolsDBJet_Click);
+    AddItem(db, "mnuToolsDBOdbc", "1162", &frmMain::mnuToolsDBOdbc_Click);
+    AddItem(t, "mnuToolsSuavitzat", "1163", &frmMain::mnuToolsSuavitzat_Click);
+    AddItem(t, "mnuToolsDefaults", "1164", &frmMain::mnuToolsDefaults_Click);
+    t->addSeparator();
+    AddItem(t, "mnuToolsCorba", "1214", &frmMain::mnuToolsCorba_Click);
+    AddItem(t, "mnuToolsPessos", "1215", &frmMain::mnuToolsPessos_Click);
+    AddItem(t, "mnuToolsE", "1216", &frmMain::mnuToolsE_Click);
+    AddItem(t, "mnuToolsCV", "1217", &frmMain::mnuToolsCV_Click);
+    AddItem(t, "mnuToolsLogReturns", "1218", &frmMain::mnuToolsLogReturns_Click);
+    AddItem(t, "mnuToolsPreus", "1219", &frmMain::mnuToolsPreus_Click);
+    AddItem(t, "mnuToolsW", "1220", &frmMain::mnuToolsW_Click);
+    AddItem(t, "mnuToolsItpl", "1221", &frmMain::mnuToolsItpl_Click);
+
+    mnuWindow_ = menu("mnuWindow", "1027");
+    connect(mnuWindow_, &QMenu::aboutToShow, this, [this] { Ignoring([&] { mnuWindow_Click(); }); });
+    AddItem(mnuWindow_, "mnuWindowNewWindow", "1028", &frmMain::mnuWindowNewWindow_Click);
+    mnuWindow_->addSeparator();
+    AddItem(mnuWindow_, "mnuWindowCascade", "1029", &frmMain::mnuWindowCascade_Click);
+    AddItem(mnuWindow_, "mnuWindowArrangeIcons", "1032", &frmMain::mnuWindowArrangeIcons_Click);
+
+    QMenu* h = menu("mnuHelp", "1033");
+    AddItem(h, "mnuFileSend", "1011", &frmMain::mnuFileSend_Click);
+    h->addSeparator();
+    AddItem(h, "mnuHelpContents", "1034", &frmMain::mnuHelpContents_Click);
+    AddItem(h, "mnuHelpSearchForHelpOn", "1035", &frmMain::mnuHelpSearchForHelpOn_Click);
+    h->addSeparator();
+    AddItem(h, "mnuHelpAbout", "1036", &frmMain::mnuHelpAbout_Click);
+}
+
+void frmMain::BuildToolBar() {
+    tbToolBar_ = addToolBar(QStringLiteral("tbToolBar"));
+    tbToolBar_->setObjectName(QStringLiteral("tbToolBar"));
+    tbToolBar_->setMovable(false);
+    tbToolBar_->setIconSize(QSize(24, 24));
+    tbToolBar_->toggleViewAction()->setVisible(false);
+    const struct {
+        const char* key;
+        const char* tip;
+        const char* icon;
+    } buttons[] = {{"Nuevo", "1037", "new"},    {"Abrir", "1038", "open"},   {"Guardar", "1039", "save"},
+                   {"Imprimir", "1040", "print"}, {"Cortar", "1041", "cut"},  {"Copiar", "1042", "copy"},
+                   {"Pegar", "1043", "paste"},   {"Run", "1072", "run"},
+                   {"DB", "Conectar-se a una base de dades", nullptr}};
+    for (const auto& b : buttons) {
+        const QString key = QString::fromLatin1(b.key);
+        if (key == u"Cortar" || key == u"Run" || key == u"DB") tbToolBar_->addSeparator();
+        auto* a = new QAction(key, this);
+        a->setObjectName(key);
+        a->setProperty("key", key);
+        a->setToolTip(QString::fromUtf8(b.tip));
+        if (b.icon) a->setIcon(ToolbarIcon(QString::fromLatin1(b.icon)));
+        tbToolBar_->addAction(a);
+    }
+    connect(tbToolBar_, &QToolBar::actionTriggered, this, &frmMain::tbToolBar_ButtonClick);
+}
+
+void frmMain::BuildStatusBar() {
+    QStatusBar* sb = statusBar();
+    sb->setObjectName(QStringLiteral("sbStatusBar"));
+    panelStatus_ = new QLabel(QStringLiteral("Press F1 for help"), sb);
+    panelStatus_->setObjectName(QStringLiteral("Panel1"));
+    panelDate_ = new QLabel(sb);
+    panelDate_->setObjectName(QStringLiteral("Panel2"));
+    panelTime_ = new QLabel(sb);
+    panelTime_->setObjectName(QStringLiteral("Panel3"));
+    for (QLabel* l : {panelStatus_, panelDate_, panelTime_}) {
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Sunken);
+        l->setContentsMargins(4, 0, 4, 0);
+    }
+    panelStatus_->setMinimumWidth(1);
+    sb->addWidget(panelStatus_, 1);
+    sb->addPermanentWidget(panelDate_);
+    sb->addPermanentWidget(panelTime_);
+    sb->setSizeGripEnabled(true);
+    clock_ = new QTimer(this);
+    clock_->setInterval(1000);
+    connect(clock_, &QTimer::timeout, this, &frmMain::UpdateClock);
+    clock_->start();
+    UpdateClock();
+}
+
+void frmMain::UpdateClock() {
+    const QDate today = QDate::currentDate();
+    const QString date = Qs(regional().FormatDate(Date::FromYmd(today.year(), today.month(), today.day())));
+    const QString time = QLocale::system().toString(QTime::currentTime(), QLocale::ShortFormat);
+    if (panelDate_->text() != date) panelDate_->setText(date);
+    if (panelTime_->text() != time) panelTime_->setText(time);
+}
+
+void frmMain::SetStatusText(const QString& text) { panelStatus_->setText(text); }
+QString frmMain::StatusText() const { return panelStatus_->text(); }
+
+QAction* frmMain::Action(const char* name) const { return findChild<QAction*>(QString::fromLatin1(name)); }
+
+void frmMain::Load(QtSettingsStore* store) {
+    if (!store) {
+        ownStore_ = new QtSettingsStore();
+        store = ownStore_;
+    }
+    store_ = store;
+    LoadFormTexts(this);
+    // Screen readers name a toolbar button by its tool tip.
+    for (QAction* a : tbToolBar_->actions())
+        if (QWidget* w = tbToolBar_->widgetForAction(a)) w->setAccessibleName(a->toolTip());
+    statusBar()->setAccessibleName(QStringLiteral("sbStatusBar"));
+    setWindowTitle(QString::fromLatin1(kAppTitle));
+    LoadDefaults(*store_);
+    LoadPosition();
+    NewDocument();
+}
+
+// ---------------------------------------------------------------- window position
+
+void frmMain::LoadPosition() {
+    const double values[4] = {kDefaultLeft, kDefaultTop, kDefaultWidth, kDefaultHeight};
+    const char* keys[4] = {"MainLeft", "MainTop", "MainWidth", "MainHeight"};
+    double v[4];
+    bool stored = true;
+    for (int i = 0; i < 4; ++i) {
+        v[i] = values[i];
+        if (auto text = store_->Get("Settings", keys[i])) {
+            auto n = regional().ParseNumber(*text);
+            if (!n || std::fabs(*n) > 1e7) stored = false;
+            else v[i] = *n;
+        }
+    }
+    QRect r(TwipsToPixelsX(v[0], this), TwipsToPixelsY(v[1], this), TwipsToPixelsX(v[2], this),
+            TwipsToPixelsY(v[3], this));
+    // A window too small to use, or whose title bar is on no screen, is put
+    // where a first run puts it.
+    bool onScreen = false;
+    for (QScreen* s : QGuiApplication::screens()) {
+        const QRect strip = QRect(r.left(), r.top(), r.width(), 30).intersected(s->geometry());
+        if (strip.width() >= 60 && strip.height() >= 10) onScreen = true;
+    }
+    if (!stored || !onScreen || r.width() < 120 || r.height() < 80)
+        r = QRect(TwipsToPixelsX(kDefaultLeft, this), TwipsToPixelsY(kDefaultTop, this),
+                  TwipsToPixelsX(kDefaultWidth, this), TwipsToPixelsY(kDefaultHeight, this));
+    wantedGeometry_ = r;
+    move(r.topLeft());
+    resize(r.size());
+}
+
+void frmMain::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (placed_) return;
+    placed_ = true;
+    // The stored size is the outer one: once the frame is known, the inner
+    // size gives way to it.
+    QTimer::singleShot(0, this, [this] {
+        const QSize extra = frameGeometry().size() - geometry().size();
+        if (!extra.isEmpty() && !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))) {
+            resize(wantedGeometry_.size() - extra);
+            move(wantedGeometry_.topLeft());
+        }
+    });
+}
+
+void frmMain::SavePosition() {
+    if (isMinimized()) return;
+    const QRect r = frameGeometry();
+    const double v[4] = {PixelsToTwipsX(r.left(), this), PixelsToTwipsY(r.top(), this),
+                         PixelsToTwipsX(r.width(), this), PixelsToTwipsY(r.height(), this)};
+    const char* keys[4] = {"MainLeft", "MainTop", "MainWidth", "MainHeight"};
+    for (int i = 0; i < 4; ++i)
+        store_->Set("Settings", keys[i], regional().FormatGeneral(static_cast<float>(std::round(v[i]))));
+}
+
+void frmMain::closeEvent(QCloseEvent* e) {
+    // Every document is asked first; one that stays open stops the exit.
+    const QList<QPointer<QMdiSubWindow>> subs = opened_;
+    for (const QPointer<QMdiSubWindow>& sub : subs) {
+        if (!sub) continue;
+        if (!sub->close()) {
+            e->ignore();
+            return;
+        }
+    }
+    if (store_) {
+        SavePosition();
+        SaveDefaults(*store_);
+        store_->Sync();
+    }
+    e->accept();
+}
+
+// ---------------------------------------------------------------- documents
+
+QList<frmDocument*> frmMain::Documents() const {
+    QList<frmDocument*> out;
+    for (const QPointer<QMdiSubWindow>& sub : opened_)
+        if (sub)
+            if (auto* d = qobject_cast<frmDocument*>(sub->widget()); d && d->IsLoaded()) out << d;
+    return out;
+}
+
+frmDocument* frmMain::ActiveDocument() const {
+    QMdiSubWindow* sub = mdiArea_->currentSubWindow();
+    return sub ? qobject_cast<frmDocument*>(sub->widget()) : nullptr;
+}
+
+QMdiSubWindow* frmMain::SubWindowOf(frmDocument* d) const {
+    for (const QPointer<QMdiSubWindow>& sub : opened_)
+        if (sub && sub->widget() == d) return sub;
+    return nullptr;
+}
+
+QMdiSubWindow* frmMain::AddDocument(frmDocument* d) {
+    QMdiSubWindow* sub = mdiArea_->addSubWindow(
+        d, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+               Qt::WindowCloseButtonHint);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowIcon(ProgramIcon());
+    sub->setObjectName(QStringLiteral("DocumentWindow"));
+    opened_.append(sub);
+    connect(sub, &QObject::destroyed, this, [this] {
+        opened_.removeAll(QPointer<QMdiSubWindow>());
+        for (qsizetype i = opened_.size() - 1; i >= 0; --i)
+            if (!opened_[i]) opened_.removeAt(i);
+    });
+    return sub;
+}
+
+void frmMain::Refresh(frmDocument* d) { d->setWindowTitle(Qs(FileBaseName(d->CurrData().nomdoc))); }
+
+frmDocument* frmMain::NewDocument() {
+    ++counter_;
+    auto* d = new frmDocument(frmDocument::Binding::Default);
+    QMdiSubWindow* sub = AddDocument(d);
+    if (d->CurrData().nomdoc.empty()) d->CurrData().nomdoc = "Document" + std::to_string(counter_);
+    d->SetTitle(Qs(FileBaseName(d->CurrData().nomdoc)));
+    sub->show();
+    return d;
+}
+
+frmDocument* frmMain::OpenDocument(const QString& path) {
+    auto* d = new frmDocument(frmDocument::Binding::None);
+    if (d->CurrData().LoadFile(path.toStdString()) != kYes) {
+        delete d;
+        return nullptr;
+    }
+    QMdiSubWindow* sub = AddDocument(d);
+    d->SetTitle(Qs(FileBaseName(d->CurrData().nomdoc)));
+    sub->show();
+    return d;
+}
+
+void frmMain::SubWindowActivated(QMdiSubWindow* w) {
+    // Only a change to another document is a deactivation: the whole frame
+    // losing focus to a dialog leaves the current document as it is.
+    if (!w) return;
+    if (lastActive_ && lastActive_ != w)
+        if (auto* d = qobject_cast<frmDocument*>(lastActive_->widget())) Ignoring([&] { d->Deactivated(); });
+    lastActive_ = w;
+}
+
+int frmMain::AskSaveDocument() {
+    frmDocument* d = ActiveDocument();
+    if (!d) return kCancel;
+    const std::string text = LoadResString(1154) + FileBaseName(d->CurrData().nomdoc) + "?";
+    switch (host().Message(text, kAppTitle, Icon::Exclamation, Buttons::YesNoCancel)) {
+        case kYes: return d->CurrData().SaveFile() == kYes ? kYes : kCancel;
+        case kNo: return kNo;
+        default: return kCancel;
+    }
+}
+
+QFileDialog* frmMain::FileDialog() {
+    if (!fileDialog_) {
+        fileDialog_ = new QFileDialog(this);
+        fileDialog_->setObjectName(QStringLiteral("FileDialog"));
+    }
+    return fileDialog_;
+}
+
+std::optional<QString> frmMain::AskFileName(bool save, const QString& title, const std::string& filter,
+                                            const QString& proposed) {
+    QFileDialog* dlg = FileDialog();
+    dlg->setWindowTitle(title);
+    dlg->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dlg->setOption(QFileDialog::DontConfirmOverwrite, !save);
+    dlg->setNameFilters(QtNameFilters(filter));
+    dlg->setDefaultSuffix(QString());  // a name typed without extension is used as typed
+    dlg->selectFile(proposed);
+    if (dlg->exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList files = dlg->selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
+
+QPrinter* frmMain::Printer() {
+    if (!printer_) printer_ = new QPrinter(QPrinter::HighResolution);
+    return printer_;
+}
+
+// ---------------------------------------------------------------- File
+
+void frmMain::mnuFileNew_Click() { NewDocument(); }
+
+void frmMain::mnuFileOpen_Click() {
+    auto name = AskFileName(false, Qs(LoadResString(1153)), LoadResString(1151), QString());
+    if (!name || name->isEmpty()) return;
+    OpenDocument(*name);
+}
+
+void frmMain::mnuFileClose_Click() {
+    if (QMdiSubWindow* sub = mdiArea_->currentSubWindow()) sub->close();
+}
+
+void frmMain::mnuFileSave_Click() {
+    frmDocument* d = ActiveDocument();
+    if (!d) return;
+    Ignoring([&] { d->get_data(); });
+    Ignoring([&] { d->CurrData().SaveFile(); });
+    Refresh(d);
+}
+
+void frmMain::mnuFileSaveAs_Click() {
+    frmDocument* d = ActiveDocument();
+    if (!d) return;
+    auto name = AskFileName(true, Qs(LoadResString(1152)), LoadResString(1151),
+                            Qs(FileBaseName(d->CurrData().nomdoc)));
+    if (!name || name->isEmpty()) return;
+    Ignoring([&] { d->get_data(); });
+    Ignoring([&] { d->CurrData().SaveFile(name->toStdString()); });
+    Refresh(d);
+}
+
+void frmMain::mnuFileSaveAll_Click() {
+    for (frmDocument* d : Documents()) {
+        Ignoring([&] { d->get_data(); });
+        Ignoring([&] { d->CurrData().SaveFile(); });
+        Refresh(d);
+    }
+}
+
+void frmMain::mnuFilePrint_Click() {
+    frmDocument* d = ActiveDocument();
+    if (!d || !d->LogTxt()) return;
+    QTextEdit* log = d->LogTxt();
+    QPrinter* printer = Printer();
+    const bool selection = log->textCursor().hasSelection();
+    QPrintDialog dlg(printer, this);
+    dlg.setObjectName(QStringLiteral("PrintDialog"));
+    dlg.setWindowTitle(Qs(LoadResString(1040)));
+    dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dlg.setOption(QAbstractPrintDialog::PrintSelection, selection);
+    dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    dlg.setPrintRange(selection ? QAbstractPrintDialog::Selection : QAbstractPrintDialog::AllPages);
+    if (dlg.exec() != QDialog::Accepted) return;
+    if (selection && printer->printRange() == QPrinter::Selection) {
+        QTextDocument part;
+        part.setDefaultTextOption(log->document()->defaultTextOption());
+        QTextCursor(&part).insertFragment(log->textCursor().selection());
+        part.print(printer);
+    } else {
+        log->document()->print(printer);
+    }
+}
+
+void frmMain::mnuFileExit_Click() { close(); }
+
+// ---------------------------------------------------------------- View
+
+void frmMain::mnuViewToolbar_Click() { tbToolBar_->setVisible(Action("mnuViewToolbar")->isChecked()); }
+void frmMain::mnuViewStatusBar_Click() { statusBar()->setVisible(Action("mnuViewStatusBar")->isChecked()); }
+
+// ---------------------------------------------------------------- Tools
+
+void frmMain::mnuToolsExec_Click() {
+    if (frmDocument* d = ActiveDocument()) d->SolveProblem();
+}
+
+// ---------------------------------------------------------------- Window
+
+void frmMain::mnuWindow_Click() {
+    for (QAction* a : windowListActions_) {
+        mnuWindow_->removeAction(a);
+        a->deleteLater();
+    }
+    windowListActions_.clear();
+    const QList<QPointer<QMdiSubWindow>> subs = opened_;
+    int n = 0;
+    for (const QPointer<QMdiSubWindow>& sub : subs) {
+        if (!sub || !qobject_cast<frmDocument*>(sub->widget())) continue;
+        if (n == 0) windowListActions_ << mnuWindow_->addSeparator();
+        ++n;
+        QString title = sub->windowTitle();
+        title.replace(u'&', QStringLiteral("&&"));
+        QAction* a = mnuWindow_->addAction(n < 10 ? QStringLiteral("&%1 %2").arg(n).arg(title) : title);
+        a->setObjectName(QStringLiteral("mnuWindowList%1").arg(n));
+        a->setCheckable(true);
+        a->setChecked(sub == mdiArea_->currentSubWindow());
+        QPointer<QMdiSubWindow> target = sub;
+        connect(a, &QAction::triggered, this, [this, target] {
+            if (target) mdiArea_->setActiveSubWindow(target);
+        });
+        windowListActions_ << a;
+    }
+}
+
+void frmMain::mnuWindowNewWindow_Click() { NewDocument(); }
+void frmMain::mnuWindowCascade_Click() { mdiArea_->cascadeSubWindows(); }
+
+void frmMain::mnuWindowArrangeIcons_Click() {
+    // Minimized windows in a row along the bottom edge, in opening order.
+    int x = 0;
+    const int bottom = mdiArea_->viewport()->height();
+    for (const QPointer<QMdiSubWindow>& sub : opened_) {
+        if (!sub || !sub->isMinimized()) continue;
+        const QSize s = sub->size();
+        if (x > 0 && x + s.width() > mdiArea_->viewport()->width()) x = 0;
+        sub->move(x, bottom - s.height());
+        x += s.width();
+    }
+}
+
+// ---------------------------------------------------------------- toolbar
+
+void frmMain::tbToolBar_ButtonClick(QAction* button) {
+    if (!button) return;
+    const QString key = button->property("key").toString();
+    Ignoring([&] {
+        if (key == u"Nuevo") mnuFileNew_Click();
+        else if (key == u"Abrir") mnuFileOpen_Click();
+        else if (key == u"Guardar") mnuFileSave_Click();
+        else if (key == u"Imprimir") mnuFilePrint_Click();
+        else if (key == u"Cortar") mnuEditCut_Click();
+        else if (key == u"Copiar") mnuEditCopy_Click();
+        else if (key == u"Pegar") mnuEditPaste_Click();
+        else if (key == u"Run") mnuToolsExec_Click();
+        else if (key == u"DB") ChooseDatabase();
+    });
+}
+
+}  // namespace merivo

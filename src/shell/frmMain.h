@@ -1,0 +1,152 @@
+#pragma once
+// The main window: the MDI frame with the menu bar, the toolbar tbToolBar,
+// the status bar sbStatusBar and the document windows. Each menu item and
+// toolbar key has its slot, named after the item (mnuFileNew_Click...).
+#include <optional>
+#include <string>
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+
+class QAction;
+class QFileDialog;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QPrinter;
+class QTimer;
+class QToolBar;
+
+namespace merivo {
+
+class frmDocument;
+class QtSettingsStore;
+
+class frmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit frmMain(QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // The load handler: texts, title, defaults, window position, Document1.
+    // store: the settings store (the user's QSettings when null).
+    void Load(QtSettingsStore* store = nullptr);
+
+    QMdiArea* MdiArea() const { return mdiArea_; }
+    // The shared file dialog of the document and database commands.
+    QFileDialog* FileDialog();
+    // The shared dialog set up for opening (the file must exist) or saving
+    // (asking before overwriting), with the program's filter text; the chosen
+    // name, "" for an empty one, nullopt when cancelled.
+    std::optional<QString> AskFileName(bool save, const QString& title, const std::string& filter,
+                                       const QString& proposed);
+    // The printer the print command prints to (tests point it at a PDF file).
+    QPrinter* Printer();
+    // The document windows in the order they were opened.
+    QList<frmDocument*> Documents() const;
+    frmDocument* ActiveDocument() const;
+    QMdiSubWindow* SubWindowOf(frmDocument* d) const;
+
+    // The status line (first panel of the status bar).
+    void SetStatusText(const QString& text);
+    QString StatusText() const;
+
+    // A new empty document window, named Document<counter>, shown.
+    frmDocument* NewDocument();
+    // File > Open's steps after the dialog: the document in a new window, or
+    // nullptr (and no window left behind) when it could not be read.
+    frmDocument* OpenDocument(const QString& path);
+    // The save question for the active document: 6 saved, 7 go on, 2 stop.
+    int AskSaveDocument();
+
+    int NewDocumentCounter() const { return counter_; }
+    QAction* Action(const char* name) const;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+public slots:
+    // File
+    void mnuFileNew_Click();
+    void mnuFileOpen_Click();
+    void mnuFileClose_Click();
+    void mnuFileSave_Click();
+    void mnuFileSaveAs_Click();
+    void mnuFileSaveAll_Click();
+    void mnuFileProperties_Click();
+    void mnuFilePrint_Click();
+    void mnuFileExit_Click();
+    // Edit
+    void mnuEditUndo_Click();
+    void mnuEditCut_Click();
+    void mnuEditCopy_Click();
+    void mnuEditPaste_Click();
+    void mnuEditPasteSpecial_Click();
+    // View
+    void mnuViewToolbar_Click();
+    void mnuViewStatusBar_Click();
+    // Tools
+    void mnuTools_Click();  // the menu opens
+    void mnuToolsExec_Click();
+    void mnuToolsDBJet_Click();
+    void mnuToolsDBOdbc_Click();
+    void mnuToolsSuavitzat_Click();
+    void mnuToolsDefaults_Click();
+    void mnuToolsCorba_Click();
+    void mnuToolsPessos_Click();
+    void mnuToolsE_Click();
+    void mnuToolsCV_Click();
+    void mnuToolsLogReturns_Click();
+    void mnuToolsPreus_Click();
+    void mnuToolsW_Click();
+    void mnuToolsItpl_Click();
+    // Window
+    void mnuWindow_Click();  // the menu opens: the document list
+    void mnuWindowNewWindow_Click();
+    void mnuWindowCascade_Click();
+    void mnuWindowArrangeIcons_Click();
+    // Help
+    void mnuFileSend_Click();
+    void mnuHelpContents_Click();
+    void mnuHelpSearchForHelpOn_Click();
+    void mnuHelpAbout_Click();
+    // Toolbar: the button's key names the command.
+    void tbToolBar_ButtonClick(QAction* button);
+    void ChooseDatabase();  // toolbar key "DB"
+
+private:
+    void BuildMenus();
+    void BuildToolBar();
+    void BuildStatusBar();
+    void UpdateClock();
+    void LoadPosition();
+    void SavePosition();
+    void SubWindowActivated(QMdiSubWindow* w);
+    QMdiSubWindow* AddDocument(frmDocument* d);
+    void Refresh(frmDocument* d);  // title := FileBaseName(nomdoc)
+    QAction* AddItem(QMenu* menu, const char* name, const char* id, void (frmMain::*slot)(),
+                     const QKeySequence& shortcut = {});
+
+    QMdiArea* mdiArea_ = nullptr;
+    QToolBar* tbToolBar_ = nullptr;
+    QLabel* panelStatus_ = nullptr;
+    QLabel* panelDate_ = nullptr;
+    QLabel* panelTime_ = nullptr;
+    QTimer* clock_ = nullptr;
+    QMenu* mnuWindow_ = nullptr;
+    QList<QAction*> windowListActions_;
+    QFileDialog* fileDialog_ = nullptr;
+    QPrinter* printer_ = nullptr;
+    QtSettingsStore* store_ = nullptr;
+    QtSettingsStore* ownStore_ = nullptr;
+    QPointer<QMdiSubWindow> lastActive_;
+    QList<QPointer<QMdiSubWindow>> opened_;  // opening order
+    QRect wantedGeometry_;
+    bool placed_ = false;
+    int counter_ = 0;
+};
+
+}  // namespace merivo

@@ -1,0 +1,59 @@
+#include "shell/modmain.h"
+
+#include <cstdio>
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QLocale>
+
+#include "core/host.h"
+#include "core/regional.h"
+#include "shell/base/icons.h"
+#include "shell/base/regional_qt.h"
+#include "shell/frmMain.h"
+#include "shell/frmSplash.h"
+#include "shell/keyring.h"
+#include "shell/qt_host.h"
+
+namespace merivo {
+
+void PrepareDesktop() {
+    static QtHost qtHost;
+    QCoreApplication::setOrganizationName(QString::fromLatin1(kAppTitle));
+    QCoreApplication::setApplicationName(QString::fromLatin1(kAppTitle));
+    QGuiApplication::setApplicationDisplayName(QString::fromLatin1(kAppTitle));
+    QGuiApplication::setWindowIcon(ProgramIcon());
+    SetHost(&qtHost);
+    SetRegional(RegionalFromLocale(QLocale::system()));
+    InstallKeyringKeyProvider();
+}
+
+frmMain* StartDesktop(const QStringList& files, QtSettingsStore* store) {
+    auto* splash = new frmSplash;
+    splash->show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);  // paint it now
+
+    auto* main = new frmMain;
+    main->setAttribute(Qt::WA_DeleteOnClose);
+    main->Load(store);
+    splash->close();
+    main->show();
+    for (const QString& f : files) main->OpenDocument(f);
+    return main;
+}
+
+int RunDesktop(int argc, char** argv) {
+    QApplication app(argc, argv);
+    PrepareDesktop();
+    QCommandLineParser cli;
+    cli.setApplicationDescription(QStringLiteral("Mean-variance portfolio optimisation over investment funds."));
+    cli.addHelpOption();
+    cli.addPositionalArgument(QStringLiteral("FILE.PIM"), QStringLiteral("documents to open after start-up"),
+                              QStringLiteral("[FILE.PIM...]"));
+    cli.process(app);
+    StartDesktop(cli.positionalArguments());
+    return app.exec();
+}
+
+}  // namespace merivo

@@ -1,0 +1,92 @@
+#include "shell/qt_host.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "shell/base/app_refs.h"
+#include "shell/frmMain.h"
+
+namespace merivo {
+
+namespace {
+
+QString Qs(const std::string& s) { return QString::fromStdString(s); }
+
+QWidget* DialogParent() {
+    if (QWidget* m = QApplication::activeModalWidget()) return m;
+    return MainWindow();
+}
+
+}  // namespace
+
+int QtHost::Message(const std::string& text, const std::string& caption, Icon icon, Buttons buttons) {
+    QMessageBox box(DialogParent());
+    box.setWindowTitle(Qs(caption));
+    // The engine writes CR LF; a message box breaks lines at LF.
+    box.setText(Qs(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    box.setTextFormat(Qt::PlainText);
+    switch (icon) {
+        case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
+        case Icon::Question: box.setIcon(QMessageBox::Question); break;
+        case Icon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+        case Icon::Information: box.setIcon(QMessageBox::Information); break;
+        case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    switch (buttons) {
+        case Buttons::OK:
+            box.setStandardButtons(QMessageBox::Ok);
+            box.setDefaultButton(QMessageBox::Ok);
+            break;
+        case Buttons::OKCancel:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            box.setDefaultButton(QMessageBox::Ok);
+            break;
+        case Buttons::YesNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(QMessageBox::Yes);
+            break;
+        case Buttons::YesNoCancel:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            box.setDefaultButton(QMessageBox::Yes);
+            break;
+    }
+    // Closing the box by its title bar or Esc answers as its way out: Cancel
+    // where there is one, No for Yes/No, OK for OK alone.
+    if (buttons == Buttons::YesNo) box.setEscapeButton(QMessageBox::No);
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    const QMessageBox::StandardButton b = clicked ? box.standardButton(clicked) : QMessageBox::NoButton;
+    switch (b) {
+        case QMessageBox::Ok: return kOK;
+        case QMessageBox::Yes: return kYes;
+        case QMessageBox::No: return kNo;
+        case QMessageBox::Cancel: return kCancel;
+        default: break;
+    }
+    if (buttons == Buttons::OK) return kOK;
+    if (buttons == Buttons::YesNo) return kNo;
+    return kCancel;
+}
+
+void QtHost::SetStatus(const std::string& text) {
+    if (auto* m = qobject_cast<frmMain*>(MainWindow())) m->SetStatusText(Qs(text));
+}
+
+void QtHost::DoEvents() {
+    // The window repaints and timers run; clicks and keys wait, so nothing
+    // can start a second solve or close a window in the middle of one.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+std::optional<std::string> QtHost::AskSaveFileName(const std::string& title, const std::string& filter,
+                                                   const std::string& proposed) {
+    auto* m = qobject_cast<frmMain*>(MainWindow());
+    if (!m) return std::nullopt;
+    auto name = m->AskFileName(true, Qs(title), filter, Qs(proposed));
+    if (!name) return std::nullopt;
+    return name->toStdString();
+}
+
+}  // namespace merivo

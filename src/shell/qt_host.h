@@ -1,0 +1,18 @@
+#pragma once
+// The engine's host in the desktop: message boxes, the status line of the
+// main window, pending events without user input, and the save-name dialog
+// on the main window's shared file dialog.
+#include "core/host.h"
+
+namespace merivo {
+
+class QtHost : public Host {
+public:
+    int Message(const std::string& text, const std::string& caption, Icon icon, Buttons buttons) override;
+    void SetStatus(const std::string& text) override;
+    void DoEvents() override;
+    std::optional<std::string> AskSaveFileName(const std::string& title, const std::string& filter,
+                                               const std::string& proposed) override;
+};
+
+}  // namespace merivo

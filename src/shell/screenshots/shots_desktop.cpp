@@ -1,0 +1,71 @@
+// The main window, the splash and the document window's pages.
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "analysis/classMyData2.h"
+#include "document/frmDocument.h"
+#include "model/classMyData1.h"
+#include "shell/frmMain.h"
+#include "shell/frmSplash.h"
+#include "shell/screenshots/shots.h"
+
+namespace merivo::shots {
+namespace {
+
+QMdiSubWindow* Sub(Context& ctx) { return ctx.main->SubWindowOf(ctx.sample); }
+
+void Front(Context& ctx) {
+    if (QMdiSubWindow* s = Sub(ctx)) {
+        ctx.main->MdiArea()->setActiveSubWindow(s);
+        s->raise();
+    }
+}
+
+}  // namespace
+
+MERIVO_SHOT(10, "splash") {
+    auto* splash = new frmSplash;
+    splash->show();
+    const bool ok = ctx.Grab(splash);
+    splash->close();
+    return ok;
+}
+
+MERIVO_SHOT(20, "document_page1") {
+    if (!ctx.sample) return false;
+    Front(ctx);
+    bool ok = true;
+    for (int p = 1; p <= 4; ++p) {
+        ctx.sample->ShowPage(p);
+        ok = ctx.Grab(Sub(ctx), QStringLiteral("document_page%1").arg(p)) && ok;
+    }
+    return ok;
+}
+
+MERIVO_SHOT(30, "main_report") {
+    if (!ctx.sample) return false;
+    Front(ctx);
+    ctx.sample->SolveProblem();
+    bool ok = ctx.Grab(Sub(ctx), QStringLiteral("document_page5"));
+    return ctx.Grab(ctx.main) && ok;
+}
+
+MERIVO_SHOT(40, "main_frontier") {
+    if (!ctx.sample) return false;
+    Front(ctx);
+    classMyData1& d = ctx.sample->CurrData();
+    const int oldType = d.tproblem;
+    const int16_t oldPoints = d.npunts;
+    d.tproblem = 4;
+    d.npunts = 40;
+    ctx.sample->Reload();
+    ctx.sample->SolveProblem();
+    const bool ok = ctx.Grab(ctx.main);
+    d.tproblem = oldType;
+    d.npunts = oldPoints;
+    ctx.sample->Reload();
+    ctx.sample->SolveProblem();
+    return ok;
+}
+
+}  // namespace merivo::shots

@@ -1,0 +1,48 @@
+#pragma once
+// The desktop for a window test: the Qt host, fixed regional conventions, a
+// settings file of the test's own, and the main window loaded (Document1
+// open) and shown offscreen.
+#include <memory>
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include "core/regional.h"
+
+namespace merivo {
+class frmMain;
+class frmDocument;
+class QtSettingsStore;
+}  // namespace merivo
+
+namespace merivo::qtest {
+
+class Desktop {
+public:
+    // regional: the conventions the test runs with (day/month/year with "/"
+    // and "." by default).
+    explicit Desktop(const Regional& regional = Regional());
+    ~Desktop();  // deletes the main window without the close questions
+
+    // Loads and shows the main window (its settings from the test's file).
+    frmMain* Start();
+    // Closes the main window as the user does (the questions are asked).
+    bool Close();
+    // The window again from the same settings file, as a restart does.
+    frmMain* Restart();
+
+    frmMain* main() const { return main_; }
+    QtSettingsStore& store() { return *store_; }
+    QString settingsFile() const;
+    QString TempPath(const QString& name) const { return dir_.filePath(name); }
+    // The repository's data/exemple.PIM copied into the test's folder
+    // together with a copy of the sample database beside it.
+    QString SampleDocument();
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<QtSettingsStore> store_;
+    frmMain* main_ = nullptr;
+};
+
+}  // namespace merivo::qtest
