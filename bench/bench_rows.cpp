@@ -13,9 +13,13 @@
 // with mixed-sign coefficients) and limits around its value at equal weights,
 // so the set is feasible by construction and some rows bind.
 //
+// Targets: 5 funds x 2,000 rows under 1 s, 250 funds x 1,000 rows under 5 s,
+// memory linear in the rows.
+//
 // Counter peak_MB: the largest resident growth of one run, measured once in a
 // child process outside the timing.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,8 +144,8 @@ long StatusKb(const char* key) {
     return v;
 }
 
-// Peak resident growth of one run, in a child whose high-water mark starts
-// at what it has when forked.
+// Peak resident growth of one run, in a child that first hands back the
+// heap the parent left free and restarts its high-water mark from there.
 double PeakMegabytes(const Problem& base, bool (*run)(Problem&)) {
     int fd[2];
     if (pipe(fd) != 0) return -1;
@@ -150,6 +154,11 @@ double PeakMegabytes(const Problem& base, bool (*run)(Problem&)) {
         close(fd[0]);
         Problem p = base;
         p.ResetSolverState();
+        malloc_trim(0);
+        if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", f);  // VmHWM := VmRSS
+            std::fclose(f);
+        }
         const long start = StatusKb("VmRSS:");
         run(p);
         const long grown = StatusKb("VmHWM:") - start;

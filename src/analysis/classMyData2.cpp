@@ -213,6 +213,8 @@ void classMyData2::LoadProblem(const classMyData1& CurrData) {
             if (IsVoidRestriction(row)) continue;
             rests.push_back(std::move(row));
         }
+        // The budget row must still fit the 16-bit row count.
+        if (rests.size() >= 32767) throw Overflow();
         nR2 = static_cast<int16_t>(rests.size());
         rests.push_back(BudgetRow(nfons));
         nrests = static_cast<int16_t>(nR2 + 1);

@@ -106,11 +106,16 @@ void Problem::set_punts(int i, const Cartera& c) {
 // ---------------------------------------------------------------- solves
 
 bool Problem::CallSolver(const std::vector<Restriccio>& rows, int mrows, bool quadratic, double& objective,
-                         std::vector<double>& weights, int32_t mode, const std::vector<double>* linear) const {
-    const int32_t n = nfons;
+                         std::vector<double>& weights, int32_t mode, const std::vector<double>* linear,
+                         const std::vector<double>* lo, const std::vector<double>* hi) const {
+    if (!lo || !hi) {
+        lo = &pmin;
+        hi = &pmax;
+    }
+    const int32_t n = lo == &pmin ? nfons : static_cast<int32_t>(lo->size());
     const int32_t m = mrows;
-    if (n < 1 || m < 0 || static_cast<size_t>(m) > rows.size() || pmin.size() < static_cast<size_t>(n) ||
-        pmax.size() < static_cast<size_t>(n))
+    if (n < 1 || m < 0 || static_cast<size_t>(m) > rows.size() || lo->size() < static_cast<size_t>(n) ||
+        hi->size() < static_cast<size_t>(n) || (quadratic && n != nfons))
         return false;
     const size_t nn = static_cast<size_t>(n), mm = static_cast<size_t>(m);
 
@@ -181,8 +186,8 @@ bool Problem::CallSolver(const std::vector<Restriccio>& rows, int mrows, bool qu
     a.lbound.resize(nn + mm);
     a.ubound.resize(nn + mm);
     for (size_t i = 0; i < nn; ++i) {
-        a.lbound[i] = pmin[i];
-        a.ubound[i] = pmax[i];
+        a.lbound[i] = (*lo)[i];
+        a.ubound[i] = (*hi)[i];
     }
     for (size_t j = 0; j < mm; ++j) {
         a.rhs[j] = rows[j].min;
@@ -297,6 +302,7 @@ void Problem::AddReturnRestriction() {
     row.coef.assign(static_cast<size_t>(nfons > 0 ? nfons : 0), 0.0);
     for (size_t i = 0; i < row.coef.size() && i < rendesp.size(); ++i) row.coef[i] = rendesp[i];
     if (rests.size() > static_cast<size_t>(nrests > 0 ? nrests : 0)) rests.resize(static_cast<size_t>(nrests));
+    if (rests.size() >= 32767) throw Overflow();  // no room in the 16-bit row count
     rests.push_back(std::move(row));
     nrests = static_cast<int16_t>(rests.size());
 }

@@ -120,9 +120,15 @@ protected:
     // Lays rows 1 ... mrows, the bounds and the objective into the solver
     // call. True with the weights written on return code 2; the objective is
     // written in every case (scaled back, sign restored, never NaN). The LP's
-    // objective is rendesp unless linear is given.
+    // objective is rendesp unless linear is given; the columns are the funds
+    // within pmin ... pmax unless lo and hi give others (an LP only).
     bool CallSolver(const std::vector<Restriccio>& rows, int mrows, bool quadratic, double& objective,
-                    std::vector<double>& weights, int32_t mode, const std::vector<double>* linear = nullptr) const;
+                    std::vector<double>& weights, int32_t mode, const std::vector<double>* linear = nullptr,
+                    const std::vector<double>* lo = nullptr, const std::vector<double>* hi = nullptr) const;
+    // Rows (numbers from 1) of a smallest group of the candidates that no
+    // portfolio within the bounds and the budget row meets; empty when they
+    // all hold together. Bounded in solves whatever the number of rows.
+    std::vector<int> ClashingGroup(const std::vector<int>& candidates, int budget) const;
     // Row number (1-based) of the return row, 0 when there is none.
     int FindReturnRow() const;
     void TakeExtreme(const Cartera& c);

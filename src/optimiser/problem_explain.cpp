@@ -17,6 +17,8 @@ namespace {
 using problem_detail::kReturnRowShownAs;
 
 constexpr size_t kMaxFundLines = 10;
+// Solves the search for a clashing group may take, however many rows there are.
+constexpr int kMaxGroupSolves = 40;
 
 std::string Pct(double v) {
     if (!std::isfinite(v) || std::fabs(v) >= 1e29) return v < 0 ? "-∞ %" : "∞ %";
@@ -153,36 +155,15 @@ std::string Problem::ExplainInfeasibility() const {
         }
     }
 
-    // No row is impossible alone: find a smallest group that is, by dropping
-    // each row in turn while the rest still admit no portfolio.
+    // No row is impossible alone: name a smallest group that is.
     if (lines.empty() && !candidates.empty()) {
-        const std::vector<double> ones(nn, 1.0);  // any bounded objective decides feasibility
-        auto feasible = [&](const std::vector<int>& keep) {
-            std::vector<Restriccio> rows;
-            for (int j : keep) rows.push_back(rests[static_cast<size_t>(j - 1)]);
-            if (budget) rows.push_back(rests[static_cast<size_t>(budget - 1)]);
-            double objective = 0;
-            std::vector<double> w(nn, 0.0);
-            return CallSolver(rows, static_cast<int>(rows.size()), false, objective, w, 0, &ones);
-        };
-        std::vector<int> group = candidates;
-        if (!feasible(group)) {
-            for (size_t k = 0; k < group.size();) {
-                std::vector<int> without = group;
-                without.erase(without.begin() + static_cast<long>(k));
-                if (!feasible(without))
-                    group = std::move(without);
-                else
-                    ++k;
-            }
-            std::vector<std::string> names;
-            for (int j : group) names.push_back(ShownName(rests[static_cast<size_t>(j - 1)]));
-            if (names.size() == 1)
-                lines.push_back("la restricció " + JoinNames(names) + " no es pot complir amb els límits de pes dels fons");
-            else if (names.size() > 1)
-                lines.push_back("les restriccions " + JoinNames(names) +
-                                " no es poden complir alhora amb els límits de pes dels fons");
-        }
+        std::vector<std::string> names;
+        for (int j : ClashingGroup(candidates, budget)) names.push_back(ShownName(rests[static_cast<size_t>(j - 1)]));
+        if (names.size() == 1)
+            lines.push_back("la restricció " + JoinNames(names) + " no es pot complir amb els límits de pes dels fons");
+        else if (names.size() > 1)
+            lines.push_back("les restriccions " + JoinNames(names) +
+                            " no es poden complir alhora amb els límits de pes dels fons");
     }
 
     std::string text;
@@ -191,6 +172,108 @@ std::string Problem::ExplainInfeasibility() const {
         text += l;
     }
     return text;
+}
+
+std::vector<int> Problem::ClashingGroup(const std::vector<int>& candidates, int budget) const {
+    const int n = nfons;
+    const size_t nn = static_cast<size_t>(n);
+    int solves = 0;
+    const std::vector<double> ones(nn, 1.0);  // any bounded objective decides feasibility
+    auto feasible = [&](const std::vector<int>& keep) {
+        ++solves;
+        std::vector<Restriccio> rows;
+        for (int j : keep) rows.push_back(rests[static_cast<size_t>(j - 1)]);
+        if (budget) rows.push_back(rests[static_cast<size_t>(budget - 1)]);
+        double objective = 0;
+        std::vector<double> w(nn, 0.0);
+        return CallSolver(rows, static_cast<int>(rows.size()), false, objective, w, 0, &ones);
+    };
+    if (feasible(candidates)) return {};
+
+    // One LP narrows the search: the portfolio whose largest violation of any
+    // candidate row (rows scaled to a largest coefficient of 1) is least. The
+    // rows at that violation clash: were they met together, a step towards
+    // that point would lower it.
+    auto scale = [&](const Restriccio& r) {
+        double s = 0;
+        for (size_t i = 0; i < nn && i < r.coef.size(); ++i) s = std::max(s, std::fabs(r.coef[i]));
+        return s > 0 ? s : 1.0;
+    };
+    auto coefs = [&](const Restriccio& r, double s, double t) {
+        std::vector<double> a(nn + 1, 0.0);
+        for (size_t i = 0; i < nn && i < r.coef.size(); ++i) a[i] = r.coef[i] / s;
+        a[nn] = t;
+        return a;
+    };
+    // Each side of a row as a lower limit (an open upper limit is what the
+    // solver call can say): a x / s + t >= min / s and -a x / s + t >= -max / s.
+    std::vector<Restriccio> rows;
+    if (budget) {
+        Restriccio b = rests[static_cast<size_t>(budget - 1)];
+        b.coef = coefs(b, 1.0, 0.0);
+        rows.push_back(std::move(b));
+    }
+    for (int j : candidates) {
+        const Restriccio& r = rests[static_cast<size_t>(j - 1)];
+        const double s = scale(r);
+        Restriccio side;
+        if (r.min > -1e30) {
+            side.coef = coefs(r, s, 1.0);
+            side.min = r.min / s;
+            side.max = 1e30;
+            rows.push_back(side);
+        }
+        if (r.max < 1e30) {
+            side.coef = coefs(r, -s, 1.0);
+            side.min = -r.max / s;
+            side.max = 1e30;
+            rows.push_back(side);
+        }
+    }
+    std::vector<double> lo(pmin.begin(), pmin.begin() + n), hi(pmax.begin(), pmax.begin() + n), c(nn + 1, 0.0);
+    lo.push_back(0.0);
+    hi.push_back(1e30);
+    c[nn] = 1.0;
+    std::vector<double> x(nn + 1, 0.0);
+    double t = 0;
+    ++solves;
+    std::vector<int> group = candidates;
+    if (CallSolver(rows, static_cast<int>(rows.size()), false, t, x, 0, &c, &lo, &hi)) {
+        t = x[nn];
+        for (double widen : {1e-9, 1e-7, 1e-5}) {
+            std::vector<int> tight;
+            for (int j : candidates) {
+                const Restriccio& r = rests[static_cast<size_t>(j - 1)];
+                const double s = scale(r);
+                double act = 0;
+                for (size_t i = 0; i < nn && i < r.coef.size(); ++i) act += r.coef[i] * x[i];
+                const double violation = std::max(r.min > -1e30 ? (r.min - act) / s : -1e300,
+                                                  r.max < 1e30 ? (act - r.max) / s : -1e300);
+                if (violation >= t - widen * std::max(1.0, t)) tight.push_back(j);
+            }
+            if (tight.size() < group.size() && !tight.empty() && !feasible(tight)) {
+                group = std::move(tight);
+                break;
+            }
+        }
+    }
+
+    // Drop rows while the rest still clash, in chunks that halve down to
+    // single rows; the group is one that clashes at every step, and a
+    // smallest one when the last pass ends within the solves allowed.
+    for (size_t chunk = std::max<size_t>(1, group.size() / 2);; chunk = std::max<size_t>(1, chunk / 2)) {
+        for (size_t pos = 0; pos < group.size() && solves < kMaxGroupSolves;) {
+            std::vector<int> without(group.begin(), group.begin() + static_cast<long>(pos));
+            without.insert(without.end(), group.begin() + static_cast<long>(std::min(group.size(), pos + chunk)),
+                           group.end());
+            if (!feasible(without))
+                group = std::move(without);
+            else
+                pos += chunk;
+        }
+        if (chunk == 1 || solves >= kMaxGroupSolves) break;
+    }
+    return group;
 }
 
 }  // namespace merivo

@@ -47,7 +47,25 @@ void BoundDuals(const Model& md, const std::vector<int>& B, Point& pt) {
 // as the smallest correction of the reference point (min-norm least squares,
 // so singular curvature and dependent rows stay solvable).
 Point SolveOnSet(const Model& md, const WorkingSet& ws, const Point& ref) {
-    const Split s = SplitOf(ws);
+    Split s = SplitOf(ws);
+    // More active rows than free columns are dependent over them: solve on an
+    // independent part (the others hold where it does, or the check after
+    // the solve finds them broken), so the system stays as small as the
+    // free columns whatever the number of rows.
+    if (s.R.size() > s.F.size()) {
+        const int k = static_cast<int>(s.F.size()), r = static_cast<int>(s.R.size());
+        MatrixXd At(k, r);
+        for (int q = 0; q < r; ++q)
+            for (int a = 0; a < k; ++a) At(a, q) = md.A(s.R[q], s.F[a]);
+        Eigen::ColPivHouseholderQR<MatrixXd> qr(At);
+        qr.setThreshold(1e-10);
+        std::vector<char> keep(r, 0);
+        for (int q = 0; q < qr.rank(); ++q) keep[qr.colsPermutation().indices()(q)] = 1;
+        std::vector<int> kept;
+        for (int q = 0; q < r; ++q)
+            if (keep[q]) kept.push_back(s.R[q]);
+        s.R = std::move(kept);
+    }
     const int k = static_cast<int>(s.F.size()), r = static_cast<int>(s.R.size());
     Point pt;
     pt.x = ref.x;

@@ -3,8 +3,12 @@
 // Fixed columns are taken out, equality rows stay equations and every other
 // row gets a slack with the row's limits as bounds, so all inequalities are
 // simple bounds. Each iteration factors Q + D (n x n) once and the small
-// Schur complement of the rows.
+// Schur complement of the rows. When the rows outnumber the free columns the
+// slacks are eliminated instead: Q + D + A_I' D_s A_I (n x n) and the Schur
+// complement of the equations only, so an iteration costs time linear in the
+// number of rows.
 #include <algorithm>
+#include <map>
 #include <cmath>
 
 #include "optimiser/qp_internal.h"
@@ -20,6 +24,9 @@ constexpr double kGapTol = 1e-11;
 constexpr double kRunaway = 1e10;
 // Multipliers this large while the primal residual stands still: infeasible.
 constexpr double kLargeDual = 1e6;
+// Column side: a row whose slack's barrier weight exceeds the columns' by this
+// much is kept out of the columns' matrix.
+constexpr double kStiff = 1e4;
 
 // Q(F,F) + D, factored either as a diagonal (LP) or by Cholesky.
 class Normal {
@@ -64,6 +71,94 @@ private:
     Eigen::LLT<MatrixXd> llt_;
 };
 
+// A row as the interior point sees it: the model row whose coefficients
+// over the free columns (times sign) it has, and its limits in those
+// coefficients, net of the fixed columns' share. Rows with the
+// same coefficients are merged into one whose limits are the tightest; the
+// model rows that give each limit take its multiplier back.
+struct IpmRow {
+    int coef = 0;
+    double sign = 1;
+    double lo = -INF, hi = INF;
+    int lowRow = 0, highRow = 0;
+    double lowSign = 1, highSign = 1;
+};
+
+IpmRow RowOf(const Model& md, int j, double fixedShare) {
+    IpmRow r;
+    r.coef = r.lowRow = r.highRow = j;
+    r.lo = md.rlo(j) - fixedShare;
+    r.hi = md.rhi(j) - fixedShare;
+    return r;
+}
+
+// Merges the rows of `rows` whose coefficients over F agree up to their sign
+// (the model's rows are scaled to a largest coefficient of 1, so agreeing
+// rows agree exactly). False when two of them contradict each other.
+bool MergeDuplicates(const Model& md, const std::vector<int>& F, std::vector<IpmRow>& rows) {
+    std::map<std::vector<double>, size_t> seen;
+    std::vector<IpmRow> merged;
+    for (const IpmRow& r : rows) {
+        std::vector<double> key(F.size());
+        double sign = 0;
+        for (size_t k = 0; k < F.size(); ++k) {
+            key[k] = md.A(r.coef, F[k]);
+            if (sign == 0 && key[k] != 0) sign = key[k] > 0 ? 1 : -1;
+        }
+        for (double& v : key) v = v * sign + 0.0;  // no -0 in the key
+        const double lo = sign > 0 ? r.lo : -r.hi, hi = sign > 0 ? r.hi : -r.lo;
+        auto [it, fresh] = seen.emplace(std::move(key), merged.size());
+        if (fresh) {
+            IpmRow m = r;
+            m.sign = sign;
+            m.lo = lo;
+            m.hi = hi;
+            m.lowSign = m.highSign = sign;
+            merged.push_back(m);
+            continue;
+        }
+        IpmRow& m = merged[it->second];
+        if (lo > m.lo) {
+            m.lo = lo;
+            m.lowRow = r.coef;
+            m.lowSign = sign;
+        }
+        if (hi < m.hi) {
+            m.hi = hi;
+            m.highRow = r.coef;
+            m.highSign = sign;
+        }
+        if (m.lo > m.hi) {
+            // Limits a rounding apart are one value; further apart, no point
+            // meets both copies.
+            if (m.lo - m.hi > 1e-12 * std::max({1.0, std::fabs(m.lo), std::fabs(m.hi)})) return false;
+            m.lo = m.hi = 0.5 * (m.lo + m.hi);
+        }
+    }
+    rows = std::move(merged);
+    return true;
+}
+
+// Leaves in E only equations independent over the free columns F (at most
+// |F| of them). The others hold wherever the kept ones do, or contradict
+// them, which the final check of every row finds.
+void KeepIndependentEquations(const Model& md, const std::vector<int>& F, std::vector<IpmRow>& E) {
+    const int me = static_cast<int>(E.size()), N = static_cast<int>(F.size());
+    MatrixXd At(N, me);
+    for (int r = 0; r < me; ++r)
+        for (int k = 0; k < N; ++k) At(k, r) = E[r].sign * md.A(E[r].coef, F[k]);
+    Eigen::ColPivHouseholderQR<MatrixXd> qr(At);
+    qr.setThreshold(1e-10);
+    const int rank = static_cast<int>(qr.rank());
+    if (rank == me) return;
+    std::vector<char> keep(me, 0);
+    for (int q = 0; q < rank; ++q) keep[qr.colsPermutation().indices()(q)] = 1;
+    std::vector<IpmRow> kept;
+    for (int r = 0; r < me; ++r)
+        if (keep[r]) kept.push_back(E[r]);
+    E = std::move(kept);
+}
+
 double StepTo(const VectorXd& t, const VectorXd& dt, const std::vector<char>& has) {
     double a = 1.0;
     for (int i = 0; i < t.size(); ++i)
@@ -85,7 +180,7 @@ IpmOutcome InteriorPoint(const Model& md, int max_iterations) {
     for (int i : X) xfix(i) = md.lo(i);
     const VectorXd off = md.A * xfix;
 
-    std::vector<int> E, I;
+    std::vector<IpmRow> rows;
     for (int j = 0; j < m; ++j) {
         bool touches = false;
         for (int i : F)
@@ -94,21 +189,36 @@ IpmOutcome InteriorPoint(const Model& md, int max_iterations) {
                 break;
             }
         if (!touches) continue;  // constant over the free columns: presolve judged it
-        if (md.rlo(j) == md.rhi(j))
-            E.push_back(j);
-        else if (std::isfinite(md.rlo(j)) || std::isfinite(md.rhi(j)))
-            I.push_back(j);
+        if (md.rlo(j) == md.rhi(j) || std::isfinite(md.rlo(j)) || std::isfinite(md.rhi(j)))
+            rows.push_back(RowOf(md, j, off(j)));
     }
+    // Rows outnumber the free columns: work on the columns' side, with
+    // duplicate rows merged and equations that depend on others set aside.
+    const bool columnSide = !F.empty() && rows.size() > F.size();
+    if (columnSide && !MergeDuplicates(md, F, rows)) {
+        // Copies of a row whose limits exclude each other: nothing to iterate
+        // on; the caller's feasibility test decides.
+        out.pt.x = xfix;
+        out.pt.y = VectorXd::Zero(m);
+        out.pt.z = VectorXd::Zero(n);
+        out.guess.col.assign(n, Bound::None);
+        out.guess.row.assign(m, Bound::None);
+        return out;
+    }
+    std::vector<IpmRow> E, I;
+    for (const IpmRow& r : rows) (r.lo == r.hi ? E : I).push_back(r);
+    if (columnSide && E.size() > 1) KeepIndependentEquations(md, F, E);
     const int me = static_cast<int>(E.size()), mi = static_cast<int>(I.size()), mr = me + mi;
     const int nv = N + mi;
+    auto ipmRow = [&](int r) -> const IpmRow& { return r < me ? E[r] : I[r - me]; };
 
     MatrixXd Ar(mr, N);
     for (int r = 0; r < mr; ++r) {
-        const int j = r < me ? E[r] : I[r - me];
-        for (int k = 0; k < N; ++k) Ar(r, k) = md.A(j, F[k]);
+        const IpmRow& row = ipmRow(r);
+        for (int k = 0; k < N; ++k) Ar(r, k) = row.sign * md.A(row.coef, F[k]);
     }
     VectorXd be(me);
-    for (int r = 0; r < me; ++r) be(r) = md.rlo(E[r]) - off(E[r]);
+    for (int r = 0; r < me; ++r) be(r) = E[r].lo;
 
     MatrixXd H(N, N);
     VectorXd g(N);
@@ -123,8 +233,8 @@ IpmOutcome InteriorPoint(const Model& md, int max_iterations) {
         uv(k) = md.hi(F[k]);
     }
     for (int r = 0; r < mi; ++r) {
-        lv(N + r) = md.rlo(I[r]) - off(I[r]);
-        uv(N + r) = md.rhi(I[r]) - off(I[r]);
+        lv(N + r) = I[r].lo;
+        uv(N + r) = I[r].hi;
     }
     std::vector<char> hasL(nv), hasU(nv);
     int nc = 0;
@@ -178,6 +288,8 @@ IpmOutcome InteriorPoint(const Model& md, int max_iterations) {
     }
 
     Normal normal;
+    MatrixXd gram;   // the column side's lower-triangular factor of G
+    MatrixXd hroot;  // a square root of Q (rows x N), made when first needed
     double reg = 1e-9;
     const double dreg = 1e-14;
     VectorXd rd(nv), rp(mr), rtl(nv), rtu(nv);
@@ -232,17 +344,84 @@ IpmOutcome InteriorPoint(const Model& md, int max_iterations) {
             if (hasL[k]) D(k) += sl(k) / tl(k);
             if (hasU[k]) D(k) += su(k) / tu(k);
         }
-        if (!normal.factor(H, md.lp, D.head(N), reg)) break;
-        VectorXd Ms = D.tail(mi).array() + reg;
-        MatrixXd W = Ar.transpose();
-        normal.solveL(W);
-        MatrixXd K = W.transpose() * W;
-        for (int r = 0; r < mi; ++r) K(me + r, me + r) += 1.0 / Ms(r);
+        VectorXd Ms;
+        MatrixXd W, K;
+        // Column side: the rows whose slacks press hardest on a limit (the
+        // ones about to bind, at most N + 8) stay in K with the equations;
+        // the rest are folded into G = Q + D + A_soft' Ms A_soft. G is
+        // factored by Cholesky, or, when that fails on G's conditioning, from
+        // the QR factorisation of its square root [Q^1/2; D^1/2; Ms^1/2 A_soft],
+        // which never squares it.
+        std::vector<int> stiff, soft;
+        MatrixXd Astiff, Asoft;
+        if (columnSide) {
+            double dmax = 1;
+            for (int k = 0; k < N; ++k) dmax = std::max(dmax, H(k, k) + D(k));
+            std::vector<int> order(mi);
+            for (int r = 0; r < mi; ++r) order[r] = r;
+            std::sort(order.begin(), order.end(), [&](int a, int b) { return D(N + a) > D(N + b); });
+            int ns = 0;
+            while (ns < std::min(mi, N + 8) && D(N + order[ns]) > kStiff * dmax) ++ns;
+            stiff.assign(order.begin(), order.begin() + ns);
+            soft.assign(order.begin() + ns, order.end());
+            std::sort(stiff.begin(), stiff.end());
+            std::sort(soft.begin(), soft.end());
+            Astiff.resize(ns, N);
+            Asoft.resize(mi - ns, N);
+            for (int q = 0; q < ns; ++q) Astiff.row(q) = Ar.row(me + stiff[q]);
+            for (int q = 0; q < mi - ns; ++q) Asoft.row(q) = Ar.row(me + soft[q]);
+            bool ok = false;
+            for (int attempt = 0; attempt < 8 && !ok; ++attempt) {
+                Ms = D.tail(mi).array() + reg;
+                VectorXd root(mi - ns);
+                for (int q = 0; q < mi - ns; ++q) root(q) = std::sqrt(Ms(soft[q]));
+                const MatrixXd S = root.asDiagonal() * Asoft;
+                MatrixXd G = H;
+                G.diagonal() += D.head(N) + VectorXd::Constant(N, reg);
+                G.selfadjointView<Eigen::Lower>().rankUpdate(S.transpose());
+                Eigen::LLT<MatrixXd> llt(G);
+                if (llt.info() == Eigen::Success) {
+                    gram = llt.matrixL();
+                    ok = true;
+                    break;
+                }
+                if (hroot.cols() != N) {
+                    hroot.resize(0, N);
+                    if (!md.lp) {
+                        Eigen::SelfAdjointEigenSolver<MatrixXd> es(H);
+                        const VectorXd lam = es.eigenvalues().cwiseMax(0.0).cwiseSqrt();
+                        hroot = lam.asDiagonal() * es.eigenvectors().transpose();
+                    }
+                }
+                MatrixXd Z(hroot.rows() + N + S.rows(), N);
+                Z << hroot, MatrixXd((D.head(N).array() + reg).sqrt().matrix().asDiagonal()), S;
+                Eigen::HouseholderQR<MatrixXd> qr(Z);
+                gram = qr.matrixQR().topRows(N).triangularView<Eigen::Upper>().transpose();
+                const VectorXd diag = gram.diagonal().cwiseAbs();
+                ok = diag.allFinite() && diag.minCoeff() > 1e-150;
+                if (ok) break;
+                reg = std::max(reg * 100, 1e-12);
+            }
+            if (!ok) break;
+            W.resize(N, me + ns);
+            W << Ar.topRows(me).transpose(), Astiff.transpose();
+            gram.triangularView<Eigen::Lower>().solveInPlace(W);
+            K = W.transpose() * W;
+            for (int q = 0; q < ns; ++q) K(me + q, me + q) += 1.0 / Ms(stiff[q]);
+        } else {
+            if (!normal.factor(H, md.lp, D.head(N), reg)) break;
+            Ms = D.tail(mi).array() + reg;
+            W = Ar.transpose();
+            normal.solveL(W);
+            K = W.transpose() * W;
+            for (int r = 0; r < mi; ++r) K(me + r, me + r) += 1.0 / Ms(r);
+        }
+        const int mk = static_cast<int>(K.rows());
         // K is small (one row and column per row) but near the end badly
         // conditioned, and singular for dependent rows: a fully pivoted LU of
         // a slightly shifted K, refined against K itself.
         Eigen::FullPivLU<MatrixXd> kf;
-        if (mr) {
+        if (mk) {
             kf.compute(K);
             if (!kf.isInvertible()) {
                 const double kdiag = std::max(1.0, K.diagonal().maxCoeff());
@@ -252,12 +431,78 @@ IpmOutcome InteriorPoint(const Model& md, int max_iterations) {
             }
         }
 
+        // The column side's Newton system:
+        //   (Q + D) dx - A_E' dyE - A_I' dyI = r1,  Ms ds + dyI = r2,
+        //   A_E dx = -pE,  A_I dx - ds = -pI,
+        // the soft rows' slacks eliminated into G, the stiff rows kept in K,
+        // refined against the whole system.
+        auto solveColumns = [&](const VectorXd& r1, const VectorXd& r2, const VectorXd& pE, const VectorXd& pI,
+                                VectorXd& dx, VectorXd& ds, VectorXd& dyE, VectorXd& dyI) {
+            const auto AE = Ar.topRows(me);
+            const auto AI = Ar.bottomRows(mi);
+            const int ns = static_cast<int>(stiff.size());
+            auto once = [&](const VectorXd& a1, const VectorXd& a2, const VectorXd& aE, const VectorXd& aI,
+                            VectorXd& x, VectorXd& s, VectorXd& yE, VectorXd& yI) {
+                VectorXd fold(static_cast<int>(soft.size()));
+                for (size_t q = 0; q < soft.size(); ++q) fold(q) = a2(soft[q]) - Ms(soft[q]) * aI(soft[q]);
+                VectorXd u = a1 + Asoft.transpose() * fold;
+                gram.triangularView<Eigen::Lower>().solveInPlace(u);
+                VectorXd yk = VectorXd::Zero(mk);
+                if (mk) {
+                    VectorXd rk = -W.transpose() * u;
+                    rk.head(me) -= aE;
+                    for (int q = 0; q < ns; ++q) rk(me + q) += -aI(stiff[q]) + a2(stiff[q]) / Ms(stiff[q]);
+                    yk = kf.solve(rk);
+                    for (int pass = 0; pass < 3; ++pass) yk += kf.solve(rk - K * yk);
+                }
+                x = u + W * yk;
+                gram.transpose().triangularView<Eigen::Upper>().solveInPlace(x);
+                yE = yk.head(me);
+                s.resize(mi);
+                yI.resize(mi);
+                for (int q = 0; q < ns; ++q) {
+                    const int r = stiff[q];
+                    yI(r) = yk(me + q);
+                    s(r) = (a2(r) - yI(r)) / Ms(r);
+                }
+                for (int r : soft) {
+                    s(r) = AI.row(r).dot(x) + aI(r);
+                    yI(r) = a2(r) - Ms(r) * s(r);
+                }
+            };
+            once(r1, r2, pE, pI, dx, ds, dyE, dyI);
+            const VectorXd Dx = D.head(N).array() + reg;
+            for (int pass = 0; pass < 2; ++pass) {
+                VectorXd hx = Dx.cwiseProduct(dx);
+                if (!md.lp) hx += H * dx;
+                const VectorXd ra = r1 - (hx - AE.transpose() * dyE - AI.transpose() * dyI);
+                const VectorXd rb = r2 - (Ms.cwiseProduct(ds) + dyI);
+                const VectorXd rc = -pE - AE * dx;
+                const VectorXd rdI = -pI - (AI * dx - ds);
+                VectorXd ex, es, eyE, eyI;
+                once(ra, rb, -rc, -rdI, ex, es, eyE, eyI);
+                dx += ex;
+                ds += es;
+                dyE += eyE;
+                dyI += eyI;
+            }
+        };
+
         // Newton direction for complementarity targets rcl, rcu.
         auto direction = [&](const VectorXd& rcl, const VectorXd& rcu, VectorXd& dv, VectorXd& dy) {
             VectorXd rhs1 = -rd;
             for (int k = 0; k < nv; ++k) {
                 if (hasL[k]) rhs1(k) -= (rcl(k) + sl(k) * rtl(k)) / tl(k);
                 if (hasU[k]) rhs1(k) -= (-rcu(k) + su(k) * rtu(k)) / tu(k);
+            }
+            if (columnSide) {
+                VectorXd dx, ds, dyE, dyI;
+                solveColumns(rhs1.head(N), rhs1.tail(mi), rp.head(me), rp.tail(mi), dx, ds, dyE, dyI);
+                dv.resize(nv);
+                dv << dx, ds;
+                dy.resize(mr);
+                dy << dyE, dyI;
+                return;
             }
             VectorXd u = rhs1.head(N);
             normal.solveL(u);
@@ -366,15 +611,84 @@ IpmOutcome InteriorPoint(const Model& md, int max_iterations) {
         out.pt.z(F[k]) = sl(k) - su(k);
         out.guess.col[F[k]] = guess(k);
     }
+    // A row's multiplier and bound go to the model row whose limit binds,
+    // read in that row's own sign (a merged row's limits may come from two).
     for (int r = 0; r < mr; ++r) {
-        const int j = r < me ? E[r] : I[r - me];
-        out.pt.y(j) = y(r);
-        out.guess.row[j] = r < me ? Bound::Lower : guess(N + r - me);
+        const IpmRow& row = ipmRow(r);
+        Bound side = r < me ? (y(r) < 0 ? Bound::Upper : Bound::Lower) : guess(N + r - me);
+        const bool upper = side == Bound::Upper || (side == Bound::None && y(r) < 0);
+        const int j = upper ? row.highRow : row.lowRow;
+        const double sign = upper ? row.highSign : row.lowSign;
+        out.pt.y(j) = sign * y(r);
+        if (md.rlo(j) == md.rhi(j))
+            side = Bound::Lower;  // an equation of the model
+        else if (side != Bound::None && sign < 0)
+            side = side == Bound::Lower ? Bound::Upper : Bound::Lower;
+        out.guess.row[j] = side;
     }
     return out;
 }
 
+namespace {
+
+double LargestLimit(const Model& md) {
+    double lim = 1;
+    for (int j = 0; j < md.m; ++j) {
+        if (std::isfinite(md.rlo(j))) lim = std::max(lim, std::fabs(md.rlo(j)));
+        if (std::isfinite(md.rhi(j))) lim = std::max(lim, std::fabs(md.rhi(j)));
+    }
+    return lim;
+}
+
+// With many rows: the largest violation t of any row, relative to the size of
+// its limit, with one column more than the problem (a column per row would
+// make the phase-1 LP grow with the square of the rows).
+//   min t  s.t.  (a_j x - rlo(j)) / s + t >= 0,  (a_j x - rhi(j)) / s - t <= 0,
+//                lo <= x <= hi,  t >= 0,   s = max(1, |limit|)
+bool FeasibleMinimax(const Model& md, int max_iterations) {
+    const int n = md.n;
+    std::vector<std::pair<int, bool>> sides;  // (row, upper)
+    for (int j = 0; j < md.m; ++j) {
+        if (std::isfinite(md.rlo(j))) sides.push_back({j, false});
+        if (std::isfinite(md.rhi(j))) sides.push_back({j, true});
+    }
+    const int m = static_cast<int>(sides.size()), N = n + 1;
+    Model ph;
+    ph.n = N;
+    ph.m = m;
+    ph.A.resize(m, N);
+    ph.rlo.resize(m);
+    ph.rhi.resize(m);
+    for (int r = 0; r < m; ++r) {
+        const auto [j, upper] = sides[r];
+        const double limit = upper ? md.rhi(j) : md.rlo(j), w = 1.0 / std::max(1.0, std::fabs(limit));
+        ph.A.row(r).head(n) = w * md.A.row(j);
+        ph.A(r, n) = upper ? -1.0 : 1.0;
+        ph.rlo(r) = upper ? -INF : w * limit;
+        ph.rhi(r) = upper ? w * limit : INF;
+    }
+    ph.lo.resize(N);
+    ph.hi.resize(N);
+    ph.lo.head(n) = md.lo;
+    ph.hi.head(n) = md.hi;
+    ph.lo(n) = 0;
+    ph.hi(n) = INF;
+    ph.Q = MatrixXd::Zero(N, N);
+    ph.lp = true;
+    ph.c = VectorXd::Zero(N);
+    ph.c(n) = 1;
+    ph.row_scale = VectorXd::Ones(m);
+    IpmOutcome r = InteriorPoint(ph, max_iterations);
+    if (!r.converged) return true;  // undecided: do not call it infeasible
+    // The largest violation is shared out over the rows that bind, so it is
+    // judged against what an answer could be off by and still be taken.
+    return r.pt.x(n) <= 1e-9;
+}
+
+}  // namespace
+
 bool Feasible(const Model& md, int max_iterations) {
+    if (md.m > md.n) return FeasibleMinimax(md, max_iterations);
     // min sum(p + q)  s.t.  rlo <= A x + p - q <= rhi,  lo <= x <= hi,  p, q >= 0
     const int n = md.n, m = md.m, N = n + 2 * m;
     Model ph;
@@ -399,12 +713,7 @@ bool Feasible(const Model& md, int max_iterations) {
     ph.row_scale = VectorXd::Ones(m);
     IpmOutcome r = InteriorPoint(ph, max_iterations);
     if (!r.converged) return true;  // undecided: do not call it infeasible
-    double lim = 1;
-    for (int j = 0; j < m; ++j) {
-        if (std::isfinite(md.rlo(j))) lim = std::max(lim, std::fabs(md.rlo(j)));
-        if (std::isfinite(md.rhi(j))) lim = std::max(lim, std::fabs(md.rhi(j)));
-    }
-    return r.pt.x.tail(2 * m).sum() <= 1e-7 * lim;
+    return r.pt.x.tail(2 * m).sum() <= 1e-7 * LargestLimit(md);
 }
 
 }  // namespace merivo::qp::detail

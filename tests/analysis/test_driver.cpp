@@ -199,6 +199,15 @@ TEST_F(DriverTest, ProblemLoadFailureIsAnInitLine) {
     EXPECT_EQ(Errors(t), std::vector<std::string>{"init error: Overflow6"});
     EXPECT_TRUE(host_.messages.empty());
     EXPECT_EQ(host_.LastStatus(), "Incorrect data. No Solved!");
+
+    // As many restrictions as a document can hold leave no room for the
+    // budget row in the row count: a line, not a count gone negative.
+    auto f = Valid();
+    f->R2_list().resize(1);
+    for (int r = 0; r < 32767; ++r) f->R2_list().push_back(Restriccio{"R", 0, 1, {1, 0}});
+    classMyData2 u;
+    EXPECT_FALSE(u.GlobalSolver(*f));
+    EXPECT_EQ(Errors(u), std::vector<std::string>{"init error: Overflow6"});
 }
 
 TEST_F(DriverTest, TheHundredthLineSaysTooManyErrors) {

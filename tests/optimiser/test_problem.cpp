@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <stdexcept>
 
 #include "core/regional.h"
@@ -431,6 +432,48 @@ TEST(CheckRestrictions, RefusesImpossibleSetsAndSaysWhy) {
         EXPECT_EQ(host.messages[0].text, "error: les restriccions no es poden satisfer\n\n" + c.explanation) << c.what;
         EXPECT_EQ(host.messages[0].caption, "Tarquel");
         EXPECT_EQ(host.messages[0].buttons, Buttons::OK);
+    }
+}
+
+TEST(CheckRestrictions, AClashAmongManyRowsIsNamedWithinABoundedSearch) {
+    // Two rows that clash only together among hundreds that hold: the
+    // explanation names the two, and the solver calls it takes do not grow
+    // with the rows.
+    SetRegional(Regional{});
+    for (int many : {100, 1000}) {
+        SCOPED_TRACE(many);
+        test::RecordingHost host;
+        Spec s;
+        s.rendesp.assign(5, 0.001);
+        s.cov = Diagonal({1e-4, 2e-4, 3e-4, 4e-4, 5e-4});
+        std::mt19937 gen(static_cast<unsigned>(many));
+        std::uniform_real_distribution<double> U(0, 1);
+        // Every other row holds at a portfolio that meets "almenys" and at one
+        // that meets "com a molt", so those two alone clash.
+        const double xa[] = {0.3, 0.3, 0.1, 0.15, 0.15}, xb[] = {0.2, 0.2, 0.1, 0.25, 0.25};
+        for (int r = 0; r < many; ++r) {
+            std::vector<double> coef(5);
+            double a = 0, b = 0;
+            for (int i = 0; i < 5; ++i) {
+                coef[i] = U(gen) < 0.5 ? 1.0 : 0.0;
+                a += coef[i] * xa[i];
+                b += coef[i] * xb[i];
+            }
+            s.rows.push_back(Row("R" + std::to_string(r), coef, std::min(a, b) - 0.1 * U(gen),
+                                 std::max(a, b) + 0.1 * U(gen)));
+        }
+        s.rows.insert(s.rows.begin() + many / 3, Row("almenys", {1, 1, 0, 0, 0}, 0.55, 1));
+        s.rows.insert(s.rows.begin() + 2 * many / 3, Row("com a molt", {1, 1, 1, 0, 0}, 0, 0.5));
+        Problem p;
+        test::Load(p, s);
+        int calls = 0;
+        p.solver = test::FaultySolver({}, &calls);
+        EXPECT_FALSE(p.CheckRestrictions());
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].text,
+                  "error: les restriccions no es poden satisfer\n\nles restriccions \"almenys\" i \"com a molt\" no es "
+                  "poden complir alhora amb els límits de pes dels fons");
+        EXPECT_LE(calls, 45);
     }
 }
 

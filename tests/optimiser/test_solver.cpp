@@ -156,6 +156,25 @@ QpProblem Portfolio(const Funds& fd, double lo, double hi, int collective, unsig
     return p;
 }
 
+// count more rows over random groups of funds (some with mixed signs), each
+// with limits around its value at equal weights: still feasible, some bind.
+void AddRowsAroundEqualWeights(QpProblem& p, int count, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> U(0, 1);
+    const double w0 = 1.0 / p.n;
+    for (int r = 0; r < count; ++r) {
+        std::vector<double> coef(p.n, 0.0);
+        const bool mixed = U(gen) < 0.3;
+        double at = 0, size = 0;
+        for (int i = 0; i < p.n; ++i) {
+            if (U(gen) < 0.4) coef[i] = mixed ? 2 * U(gen) - 1 : 1.0;
+            at += coef[i] * w0;
+            size += std::fabs(coef[i]) * w0;
+        }
+        AddRow(p, coef, at - (0.02 + 0.3 * U(gen)) * size, at + (0.02 + 0.3 * U(gen)) * size);
+    }
+}
+
 QpProblem AsLp(QpProblem p, const std::vector<double>& c) {
     p.Q.clear();
     p.c = c;
@@ -348,75 +367,117 @@ TEST(SolverClosedForms, ZeroObjectiveTakesAnyFeasiblePoint) {
 // from 1e-6 to 1e2, dependent rows, singular Q. Each is built around a known
 // point, so it is feasible; half of them get two rows that contradict each
 // other by a small margin (each row alone reachable), so they are infeasible.
-TEST(SolverRandomShapes, FeasibleAreOptimalAndContradictionsRefused) {
-    int optimal = 0, refused = 0;
-    for (unsigned it = 0; it < 1500; ++it) {
-        std::mt19937 g(it);
-        std::uniform_real_distribution<double> U(0, 1);
-        std::normal_distribution<double> G(0, 1);
-        const int n = 1 + g() % 30, rows = g() % 6;
-        const bool lp = g() % 4 == 0, contradict = g() % 2 == 0;
-        QpProblem p;
-        p.n = n;
-        std::vector<double> x0(n);
-        for (int i = 0; i < n; ++i) {
-            x0[i] = G(g);
-            const double w = 2 * U(g);
-            double lo = x0[i] - w * U(g), hi = x0[i] + w * U(g);
-            const int kind = g() % 6;
-            if (kind == 0) lo = hi = x0[i];
-            if (!lp && kind == 1) lo = -1e30;
-            if (!lp && kind == 2) hi = 1e30;
-            p.lo.push_back(lo);
-            p.hi.push_back(hi);
-        }
-        for (int j = 0; j < rows; ++j) {
-            std::vector<double> a(n);
-            const double scale = std::pow(10.0, static_cast<int>(g() % 9) - 6);
-            double act = 0;
-            for (int i = 0; i < n; ++i) act += (a[i] = g() % 3 == 0 ? 0 : G(g) * scale) * x0[i];
-            const int kind = g() % 4;
-            AddRow(p, a, kind == 1 ? -1e30 : kind == 0 ? act : act - U(g) * scale,
-                   kind == 2 ? 1e30 : kind == 0 ? act : act + U(g) * scale);
-            if (g() % 4 == 0) AddRow(p, a, p.rlo.back(), p.rhi.back());  // the same row again
-        }
-        if (contradict) {
-            std::vector<double> a(n);
-            double act = 0;
-            for (int i = 0; i < n; ++i) act += (a[i] = G(g)) * x0[i];
-            const double gap = 1e-3 * (1 + std::fabs(act));
-            AddRow(p, a, act + gap, 1e30);
-            for (double& v : a) v *= 2;
-            AddRow(p, a, -1e30, 2 * act);
-        }
-        p.c.resize(n);
-        for (double& v : p.c) v = G(g);
-        if (!lp) {
-            const int rank = 1 + g() % (n + 2);
-            std::vector<double> F(static_cast<size_t>(rank) * n);
-            for (double& v : F) v = G(g);
-            p.Q.assign(static_cast<size_t>(n) * n, 0);
-            for (int a = 0; a < n; ++a)
-                for (int b = 0; b < n; ++b)
-                    for (int k = 0; k < rank; ++k) p.Q[a * n + b] += F[k * n + a] * F[k * n + b];
-            if (rank < n)  // a flat direction with open bounds would be unbounded
-                for (int i = 0; i < n; ++i) {
-                    p.lo[i] = std::max(p.lo[i], x0[i] - 3);
-                    p.hi[i] = std::min(p.hi[i], x0[i] + 3);
-                }
-        }
-        const QpResult r = merivo::qp::Solve(p, Cold());
-        if (contradict) {
-            EXPECT_EQ(r.status, Status::Infeasible) << "problem " << it;
-            refused += r.status == Status::Infeasible;
-        } else {
-            ASSERT_EQ(r.status, Status::Optimal) << "problem " << it;
-            EXPECT_LE(KktViolation(p, r), kTol) << "problem " << it;
-            ++optimal;
-        }
+// A random problem of every shape from seed it: bounds of every kind around a
+// point x0, rows through it (some repeated, some equations) with
+// coefficients from 1e-6 to 100, a Q of any rank or none; with contradict,
+// two rows no point meets together. Funds 1 ... maxFunds; rows from
+// minRows, spreadRows wide.
+QpProblem RandomShape(unsigned it, int maxFunds, int minRows, int spreadRows, bool& contradict) {
+    std::mt19937 g(it);
+    std::uniform_real_distribution<double> U(0, 1);
+    std::normal_distribution<double> G(0, 1);
+    const int n = 1 + g() % maxFunds, rows = minRows + g() % spreadRows;
+    const bool lp = g() % 4 == 0;
+    contradict = g() % 2 == 0;
+    QpProblem p;
+    p.n = n;
+    std::vector<double> x0(n);
+    for (int i = 0; i < n; ++i) {
+        x0[i] = G(g);
+        const double w = 2 * U(g);
+        double lo = x0[i] - w * U(g), hi = x0[i] + w * U(g);
+        const int kind = g() % 6;
+        if (kind == 0) lo = hi = x0[i];
+        if (!lp && kind == 1) lo = -1e30;
+        if (!lp && kind == 2) hi = 1e30;
+        p.lo.push_back(lo);
+        p.hi.push_back(hi);
     }
-    EXPECT_GT(optimal, 600);
-    EXPECT_GT(refused, 600);
+    for (int j = 0; j < rows; ++j) {
+        std::vector<double> a(n);
+        const double scale = std::pow(10.0, static_cast<int>(g() % 9) - 6);
+        double act = 0;
+        for (int i = 0; i < n; ++i) act += (a[i] = g() % 3 == 0 ? 0 : G(g) * scale) * x0[i];
+        const int kind = g() % 4;
+        AddRow(p, a, kind == 1 ? -1e30 : kind == 0 ? act : act - U(g) * scale,
+               kind == 2 ? 1e30 : kind == 0 ? act : act + U(g) * scale);
+        if (g() % 4 == 0) AddRow(p, a, p.rlo.back(), p.rhi.back());  // the same row again
+    }
+    if (contradict) {
+        std::vector<double> a(n);
+        double act = 0;
+        for (int i = 0; i < n; ++i) act += (a[i] = G(g)) * x0[i];
+        const double gap = 1e-3 * (1 + std::fabs(act));
+        AddRow(p, a, act + gap, 1e30);
+        for (double& v : a) v *= 2;
+        AddRow(p, a, -1e30, 2 * act);
+    }
+    p.c.resize(n);
+    for (double& v : p.c) v = G(g);
+    if (!lp) {
+        const int rank = 1 + g() % (n + 2);
+        std::vector<double> F(static_cast<size_t>(rank) * n);
+        for (double& v : F) v = G(g);
+        p.Q.assign(static_cast<size_t>(n) * n, 0);
+        for (int a = 0; a < n; ++a)
+            for (int b = 0; b < n; ++b)
+                for (int k = 0; k < rank; ++k) p.Q[a * n + b] += F[k * n + a] * F[k * n + b];
+        if (rank < n)  // a flat direction with open bounds would be unbounded
+            for (int i = 0; i < n; ++i) {
+                p.lo[i] = std::max(p.lo[i], x0[i] - 3);
+                p.hi[i] = std::min(p.hi[i], x0[i] + 3);
+            }
+    }
+    return p;
+}
+
+// Every shape, and rows far outnumbering the columns (the columns' side of
+// the interior point, merged copies, dependent equations).
+TEST(SolverRandomShapes, FeasibleAreOptimalAndContradictionsRefused) {
+    struct Shape {
+        const char* what;
+        unsigned first, count;
+        int maxFunds, minRows, spreadRows, atLeast;
+    } shapes[] = {{"up to 30 funds, up to 5 rows", 0, 1500, 30, 0, 6, 600},
+                  {"up to 8 funds, 12 to 91 rows", 100000, 400, 8, 12, 80, 150}};
+    for (const Shape& sh : shapes) {
+        SCOPED_TRACE(sh.what);
+        int optimal = 0, refused = 0;
+        for (unsigned it = sh.first; it < sh.first + sh.count; ++it) {
+            bool contradict = false;
+            const QpProblem p = RandomShape(it, sh.maxFunds, sh.minRows, sh.spreadRows, contradict);
+            const QpResult r = merivo::qp::Solve(p, Cold());
+            if (contradict) {
+                EXPECT_EQ(r.status, Status::Infeasible) << "problem " << it;
+                refused += r.status == Status::Infeasible;
+            } else {
+                ASSERT_EQ(r.status, Status::Optimal) << "problem " << it;
+                EXPECT_LE(KktViolation(p, r), kTol) << "problem " << it;
+                ++optimal;
+            }
+        }
+        EXPECT_GT(optimal, sh.atLeast);
+        EXPECT_GT(refused, sh.atLeast);
+    }
+}
+
+// Many rows that bind wherever the budget holds (copies of "all funds at
+// most 100 %", as restrictions clipped to 0 ... 100 % give) among rows of
+// random groups: the degenerate case where the slacks of dozens of rows press
+// on their limits together.
+TEST(SolverManyRows, CopiesOfTheBudgetAmongRandomGroups) {
+    const Funds fd = MakeFunds(5, 250, 77);
+    QpProblem p = Portfolio(fd, 0, 1, 0, 1);
+    AddRowsAroundEqualWeights(p, 600, 8);
+    for (int r = 0; r < 80; ++r) AddRow(p, std::vector<double>(5, 1.0), 0.9 - 0.001 * r, 1.0);
+    for (int r = 0; r < 20; ++r) AddRow(p, {1, 1, 1, 0, 0}, 0.0, 1.0);
+    for (const bool lp : {true, false}) {
+        SCOPED_TRACE(lp ? "LP" : "QP");
+        const QpProblem q = lp ? AsLp(p, std::vector<double>(5, 1.0)) : p;
+        const QpResult r = merivo::qp::Solve(q, Cold());
+        ASSERT_EQ(r.status, Status::Optimal);
+        EXPECT_LE(KktViolation(q, r), kTol);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -596,6 +657,7 @@ struct SweepCase {
     int n, T, duplicates;
     bool random_order;  // the jumps of a bisection rather than a frontier's steps
     double min_warm_share;
+    int many_rows = 0;  // rows around equal weights beyond the two collective ones
 };
 
 std::ostream& operator<<(std::ostream& os, const SweepCase& c) { return os << c.name; }
@@ -605,7 +667,8 @@ class WarmSweep : public ::testing::TestWithParam<SweepCase> {};
 TEST_P(WarmSweep, MatchesColdAlongTheReturnRow) {
     const SweepCase sc = GetParam();
     const Funds fd = MakeFunds(sc.n, sc.T, 100 + sc.n, sc.duplicates);
-    const QpProblem p = Portfolio(fd, 0, 0.3, 2, 4);
+    QpProblem p = Portfolio(fd, 0, sc.many_rows ? 1 : 0.3, 2, 4);
+    AddRowsAroundEqualWeights(p, sc.many_rows, 5);
     merivo::qp::WarmState warm;
     const QpResult vmin = merivo::qp::Solve(p, {}, &warm);
     ASSERT_EQ(vmin.status, Status::Optimal);
@@ -657,7 +720,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SweepCase{"two_fifty_funds", 250, 1000, 0, false, 0.9},
                       SweepCase{"bisection_jumps", 80, 400, 0, true, 0.9},
                       SweepCase{"more_funds_than_returns", 60, 30, 0, false, 0.5},
-                      SweepCase{"duplicate_funds", 30, 100, 3, false, 0.9}),
+                      SweepCase{"duplicate_funds", 30, 100, 3, false, 0.9},
+                      SweepCase{"five_funds_four_hundred_rows", 5, 200, 0, false, 0.5, 400},
+                      SweepCase{"forty_funds_three_hundred_rows", 40, 300, 0, true, 0.5, 300}),
     [](const ::testing::TestParamInfo<SweepCase>& info) { return std::string(info.param.name); });
 
 TEST(Bpmpd, WarmStartCanBeTurnedOffAndReset) {
