@@ -15,6 +15,7 @@
 
 #include "optimiser/bpmpd.h"
 #include "optimiser/problem.h"
+#include "support/synthetic_funds.h"
 
 namespace {
 
@@ -23,50 +24,17 @@ using merivo::Restriccio;
 
 constexpr int kReturns = 3000;
 
-// Daily log-returns from three market factors plus noise, with a spread of
-// drifts so the frontier has some length; then the sample mean and the sample
-// covariance, scaled like the analysis object scales it.
+// Three market factors, so the frontier has some length; the data scaled as
+// the analysis object scales it.
 Problem MakeProblem(int n) {
-    std::mt19937_64 rng(20240611u + static_cast<unsigned>(n));
-    std::normal_distribution<double> z(0.0, 1.0);
-    std::uniform_real_distribution<double> u(0.0, 1.0);
-    const int k = 3;
-    std::vector<std::vector<double>> beta(static_cast<size_t>(n), std::vector<double>(k));
-    std::vector<double> drift(static_cast<size_t>(n)), noise(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        for (auto& b : beta[static_cast<size_t>(i)]) b = 0.2 + 1.2 * u(rng);
-        drift[static_cast<size_t>(i)] = 0.0001 + 0.0006 * u(rng);
-        noise[static_cast<size_t>(i)] = 0.002 + 0.01 * u(rng);
-    }
-    std::vector<double> R(static_cast<size_t>(kReturns) * n);
-    for (int t = 0; t < kReturns; ++t) {
-        double f[k];
-        for (double& x : f) x = 0.006 * z(rng);
-        for (int i = 0; i < n; ++i) {
-            double r = drift[static_cast<size_t>(i)] + noise[static_cast<size_t>(i)] * z(rng);
-            for (int j = 0; j < k; ++j) r += beta[static_cast<size_t>(i)][static_cast<size_t>(j)] * f[j];
-            R[static_cast<size_t>(t) * n + i] = r;
-        }
-    }
-
+    const merivo::test::SyntheticFunds f = merivo::test::MakeSyntheticFunds(n, kReturns, 20240611u + n, 3);
     Problem p;
     const size_t nn = static_cast<size_t>(n);
     p.nfons = static_cast<int16_t>(n);
     p.lag = 1;
-    p.rendesp.assign(nn, 0.0);
-    for (int t = 0; t < kReturns; ++t)
-        for (size_t i = 0; i < nn; ++i) p.rendesp[i] += R[static_cast<size_t>(t) * nn + i] / kReturns;
-    p.covar.assign(nn * nn, 0.0);
-    for (size_t i = 0; i < nn; ++i)
-        for (size_t j = 0; j <= i; ++j) {
-            double s = 0;
-            for (int t = 0; t < kReturns; ++t)
-                s += (R[static_cast<size_t>(t) * nn + i] - p.rendesp[i]) * (R[static_cast<size_t>(t) * nn + j] - p.rendesp[j]);
-            p.covar[i * nn + j] = p.covar[j * nn + i] = s / (kReturns - 1);
-        }
-    double big = *std::max_element(p.covar.begin(), p.covar.end());
-    p.factor = 1000.0 / big;
-    for (double& x : p.covar) x *= p.factor;
+    p.rendesp = f.mean;
+    p.covar = f.cov;
+    p.factor = f.factor;
 
     p.pmin.assign(nn, 0.0);
     p.pmax.assign(nn, 0.3);

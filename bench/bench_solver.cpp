@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "optimiser/bpmpd.h"
+#include "support/synthetic_funds.h"
 
 namespace {
 
@@ -30,35 +31,11 @@ struct Data {
 };
 
 Data MakeData(int n, int T = 3000) {
-    std::mt19937 gen(20260 + n);
-    std::normal_distribution<double> N01(0, 1);
-    std::uniform_real_distribution<double> U(0, 1);
-    std::vector<double> beta(n), idio(n), drift(n);
-    for (int i = 0; i < n; ++i) {
-        beta[i] = 0.3 + 1.2 * U(gen);
-        idio[i] = 0.002 + 0.01 * U(gen);
-        drift[i] = 0.0008 * (U(gen) - 0.3);
-    }
-    std::vector<double> R(static_cast<size_t>(T) * n);
-    for (int t = 0; t < T; ++t) {
-        const double f = 0.01 * N01(gen);
-        for (int i = 0; i < n; ++i) R[static_cast<size_t>(t) * n + i] = drift[i] + beta[i] * f + idio[i] * N01(gen);
-    }
+    const merivo::test::SyntheticFunds f = merivo::test::MakeSyntheticFunds(n, T, 20260 + n);
     Data d;
     d.n = n;
-    d.mean.assign(n, 0);
-    for (int t = 0; t < T; ++t)
-        for (int i = 0; i < n; ++i) d.mean[i] += R[static_cast<size_t>(t) * n + i] / T;
-    d.cov.assign(static_cast<size_t>(n) * n, 0);
-    for (int t = 0; t < T; ++t) {
-        const double* r = &R[static_cast<size_t>(t) * n];
-        for (int i = 0; i < n; ++i)
-            for (int k = 0; k <= i; ++k) d.cov[static_cast<size_t>(i) * n + k] += (r[i] - d.mean[i]) * (r[k] - d.mean[k]);
-    }
-    for (int i = 0; i < n; ++i)
-        for (int k = 0; k <= i; ++k) d.cov[static_cast<size_t>(k) * n + i] = d.cov[static_cast<size_t>(i) * n + k] /= (T - 1);
-    const double big = *std::max_element(d.cov.begin(), d.cov.end());
-    for (double& v : d.cov) v *= 1000 / big;
+    d.mean = f.mean;
+    d.cov = f.cov;
     for (int g = 0; g < 2; ++g) {
         std::vector<double> coef(n, 0.0);
         for (int i = g; i < n; i += 3) coef[i] = 1;

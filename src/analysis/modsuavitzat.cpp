@@ -81,4 +81,10 @@ WeightTable pessos_linial(double lambda, int16_t n) {
     return W;
 }
 
+WeightTable pessos_suavitzat(int32_t suavitzat, double lambda, int16_t n) {
+    if (suavitzat == kSmoothExponential) return pessos_exponencial(lambda, n);
+    if (suavitzat == kSmoothLinear) return pessos_linial(lambda, n);
+    return {};
+}
+
 }  // namespace merivo

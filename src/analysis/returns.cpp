@@ -66,16 +66,10 @@ double MeanWith(const Serie& S, const WeightTable& W) {
     for (int j = 1; j <= S.nret; ++j) sum += S.ret.at(static_cast<size_t>(j - 1)) * W.at(static_cast<size_t>(j))[1];
     return sum;
 }
-
-WeightTable Weights(double lambda, int32_t suavitzat, int16_t n) {
-    if (suavitzat == kSmoothExponential) return pessos_exponencial(lambda, n);
-    if (suavitzat == kSmoothLinear) return pessos_linial(lambda, n);
-    return {};
-}
 }  // namespace
 
 double classMyData2::WeightedMean(const Serie& S, double lambda, int32_t suavitzat) {
-    return MeanWith(S, Weights(lambda, suavitzat, S.nret));
+    return MeanWith(S, pessos_suavitzat(suavitzat, lambda, S.nret));
 }
 
 bool classMyData2::ComputeExpectedReturns() {
@@ -85,7 +79,7 @@ bool classMyData2::ComputeExpectedReturns() {
     for (int i = 1; i <= nfons; ++i) {
         const Serie& S = series.at(static_cast<size_t>(i - 1));
         if (S.nret != tableFor) {
-            W = Weights(lambda, suavitzat, S.nret);
+            W = pessos_suavitzat(suavitzat, lambda, S.nret);
             tableFor = S.nret;
         }
         rendesp.at(static_cast<size_t>(i - 1)) = MeanWith(S, W);

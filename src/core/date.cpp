@@ -47,6 +47,13 @@ std::string Date::Iso() const {
     return buf;
 }
 
+bool Date::IsDay(int y, int m, int d) {
+    static const int mdays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (m < 1 || m > 12 || d < 1) return false;
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return d <= mdays[m - 1] + (m == 2 && leap ? 1 : 0);
+}
+
 std::optional<Date> Date::ParseIso(const std::string& s) {
     if (s.size() < 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
     for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
@@ -54,11 +61,7 @@ std::optional<Date> Date::ParseIso(const std::string& s) {
     // Allow a trailing time part ("YYYY-MM-DD HH:MM:SS") but nothing else.
     if (s.size() > 10 && s[10] != ' ' && s[10] != 'T') return std::nullopt;
     int y = std::stoi(s.substr(0, 4)), m = std::stoi(s.substr(5, 2)), d = std::stoi(s.substr(8, 2));
-    if (m < 1 || m > 12 || d < 1) return std::nullopt;
-    static const int mdays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    int maxd = mdays[m - 1] + (m == 2 && leap ? 1 : 0);
-    if (d > maxd) return std::nullopt;
+    if (!IsDay(y, m, d)) return std::nullopt;
     return FromYmd(y, m, d);
 }
 

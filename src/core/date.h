@@ -14,6 +14,8 @@ struct Date {
     constexpr explicit Date(int32_t d) : day(d) {}
 
     static Date FromYmd(int y, int m, int d);
+    // Whether (y, m, d) is a day of the calendar (month 1 ... 12, day within it).
+    static bool IsDay(int y, int m, int d);
     void ToYmd(int& y, int& m, int& d) const;
     // 1 = Sunday ... 7 = Saturday (the usual weekday numbering of the old platform)
     int Weekday() const;

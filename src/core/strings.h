@@ -2,6 +2,7 @@
 // The string resource table (ids 1000 to 1239) and the file-name helper.
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace merivo {
 
@@ -19,5 +20,10 @@ bool HasFolderSeparator(const std::string& name);
 
 // Appends code point c to a UTF-8 text.
 void AppendCodePoint(std::string& out, char32_t c);
+
+// The text without the white space (ASCII) at either end.
+std::string Trim(std::string_view s);
+// Equal but for the case of ASCII letters.
+bool EqualsNoCase(std::string_view a, std::string_view b);
 
 }  // namespace merivo

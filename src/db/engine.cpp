@@ -10,15 +10,10 @@
 #include <optional>
 #include <system_error>
 
+#include "core/strings.h"
+
 namespace merivo::db {
 namespace {
-
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return s.substr(b, e - b);
-}
 
 [[noreturn]] void Mismatch(const std::string& text, const char* wanted) {
     throw Error(kErrTypeMismatch, "Type mismatch: the text '" + text + "' is not " + wanted + ".");
@@ -57,14 +52,6 @@ std::string FormatDouble(double d) {
     char buf[64];
     auto [p, ec] = std::to_chars(buf, buf + sizeof buf, d);
     return ec == std::errc() ? std::string(buf, p) : std::to_string(d);
-}
-
-bool EqualsNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "core/cp1252.h"
+#include "core/strings.h"
 
 namespace merivo::db {
 
@@ -54,13 +55,6 @@ private:
 };
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
-
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return s.substr(b, e - b);
-}
 
 // A file's lines without their line ends (LF, CR LF or a lone CR, as old Mac
 // files end them); a leading UTF-8 byte-order mark is dropped.

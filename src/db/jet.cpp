@@ -20,6 +20,7 @@
 #include <filesystem>
 
 #include "core/appdir.h"
+#include "core/files.h"
 #include "db/engine.h"
 #include "db/jet_import.h"
 #include "db/jet_protocol.h"
@@ -154,7 +155,7 @@ pid_t Spawn(const std::string& reader, const std::string& path, const JetReaderL
     const int rc = posix_spawn(&pid, reader.c_str(), &files, &attr, const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attr);
-    if (rc != 0) CannotStart(reader + ": " + std::strerror(rc));
+    if (rc != 0) CannotStart(reader + ": " + SystemErrorText(rc));
     return pid;
 }
 
@@ -173,7 +174,7 @@ JetReaderLimits JetReaderLimitsFor(const std::string& path) {
 std::unique_ptr<Database> OpenJetFile(const std::string& path) {
     // libmdb says nothing about why it cannot open a file; find out first.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw Error(kErrFileNotFound, "Could not open file '" + path + "': " + std::strerror(errno) + ".");
+    if (fd < 0) throw Error(kErrFileNotFound, "Could not open file '" + path + "': " + SystemErrorText(errno) + ".");
     ::close(fd);
     if (SniffFile(path) != FileKind::Jet)
         throw Error(kErrUnrecognizedFormat, "The file '" + path + "' is not a Jet/ACE database.");
@@ -189,7 +190,7 @@ std::unique_ptr<Database> OpenJetFile(const std::string& path, std::chrono::mill
 std::unique_ptr<Database> OpenJetFile(const std::string& path, const JetReaderLimits& limits) {
     const std::string reader = ReaderProgram();
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) CannotStart(std::strerror(errno));
+    if (::pipe2(fds, O_CLOEXEC) != 0) CannotStart(SystemErrorText(errno));
     pid_t pid = -1;
     try {
         pid = Spawn(reader, path, limits, fds[1]);

@@ -6,14 +6,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/strings.h"
+
 namespace merivo::db {
 namespace {
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // A sorted list box orders without regard to case; equal texts end up side by side.
 bool ListOrder(const std::string& a, const std::string& b) {
@@ -21,7 +17,7 @@ bool ListOrder(const std::string& a, const std::string& b) {
         return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
     });
     if (less) return true;
-    if (EqualNoCase(a, b)) return a < b;
+    if (EqualsNoCase(a, b)) return a < b;
     return false;
 }
 
@@ -29,22 +25,16 @@ bool OnlyBlanks(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c == ' '; });
 }
 
-std::string Trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t") + 1 - b);
-}
-
 }  // namespace
 
 std::string StripOdbcPrefix(const std::string& text) {
-    if (text.size() >= 5 && EqualNoCase(text.substr(0, 5), "ODBC;")) return text.substr(5);
+    if (text.size() >= 5 && EqualsNoCase(text.substr(0, 5), "ODBC;")) return text.substr(5);
     return text;
 }
 
 std::vector<ConnectItem> ParseConnectText(const std::string& text) {
     std::vector<ConnectItem> items;
-    const size_t head = text.size() >= 5 && EqualNoCase(text.substr(0, 5), "ODBC;") ? 5 : 0;
+    const size_t head = text.size() >= 5 && EqualsNoCase(text.substr(0, 5), "ODBC;") ? 5 : 0;
     size_t p = head;
     while (p < text.size()) {
         const size_t eq = text.find('=', p);
@@ -90,7 +80,7 @@ std::vector<ConnectItem> ParseConnectText(const std::string& text) {
 
 std::optional<ConnectItem> FindConnectItem(const std::string& text, const std::string& key) {
     for (auto& item : ParseConnectText(text))
-        if (EqualNoCase(item.key, key)) return item;
+        if (EqualsNoCase(item.key, key)) return item;
     return std::nullopt;
 }
 

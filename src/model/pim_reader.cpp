@@ -162,11 +162,7 @@ public:
         if (ok && t.size() == 21)
             ok = t[11] == ' ' && digits(12, 2, hh) && t[14] == ':' && digits(15, 2, mi) && t[17] == ':' &&
                  digits(18, 2, ss) && hh < 24 && mi < 60 && ss < 60;
-        static const int mdays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        if (ok) {
-            bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-            ok = m >= 1 && m <= 12 && dd >= 1 && dd <= mdays[m - 1] + (m == 2 && leap ? 1 : 0);
-        }
+        ok = ok && Date::IsDay(y, m, dd);
         if (!ok) throw Wrong(i, what);
         Date d = Date::FromYmd(y, m, dd);
         // Before day 0 the old date serial runs backwards within the day.

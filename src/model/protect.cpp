@@ -12,7 +12,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/files.h"
 #include "core/host.h"
+#include "core/strings.h"
 #include "db/odbc_sources.h"
 
 namespace merivo {
@@ -40,7 +42,7 @@ void InitSodium() {
     if (sodium_init() < 0) throw ProtectError("No s'ha pogut iniciar la biblioteca de xifratge");
 }
 
-std::string ErrnoText(int e) { return std::strerror(e); }
+std::string ErrnoText(int e) { return SystemErrorText(e); }
 
 std::string DefaultKeyFilePath() {
     std::string base;
@@ -220,9 +222,7 @@ std::string EachPassword(const std::string& connect, Change change) {
     std::string out = connect;
     auto items = db::ParseConnectText(connect);
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
-        std::string key = it->key;
-        for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (key != "PWD" && key != "PASSWORD") continue;
+        if (!EqualsNoCase(it->key, "PWD") && !EqualsNoCase(it->key, "PASSWORD")) continue;
         const std::string raw = connect.substr(it->valueBegin, it->valueEnd - it->valueBegin);
         if (auto with = change(raw)) out = Replace(out, it->valueBegin, it->valueEnd, *with);
     }

@@ -84,8 +84,7 @@ ResultTable ShowWeights(const classMyData2& s) {
     WeightTable w;
     bool ok = true;
     try {
-        if (s.suavitzat == kSmoothExponential) w = pessos_exponencial(s.lambda, s.nreturns);
-        else if (s.suavitzat == kSmoothLinear) w = pessos_linial(s.lambda, s.nreturns);
+        w = pessos_suavitzat(s.suavitzat, s.lambda, s.nreturns);
     } catch (const std::exception&) {
         ok = false;
     }

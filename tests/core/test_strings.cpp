@@ -84,5 +84,15 @@ TEST(HasFolderSeparator, Cases) {
     EXPECT_TRUE(HasFolderSeparator("a/b"));
 }
 
+TEST(TrimAndEqualsNoCase, Cases) {
+    EXPECT_EQ(Trim(" \t DSN = x \r\n"), "DSN = x");
+    EXPECT_EQ(Trim("   "), "");
+    EXPECT_EQ(Trim("Gestió"), "Gestió");
+    EXPECT_TRUE(EqualsNoCase("PwD", "pwd"));
+    EXPECT_TRUE(EqualsNoCase("", ""));
+    EXPECT_FALSE(EqualsNoCase("pwd", "pwd "));
+    EXPECT_FALSE(EqualsNoCase("É", "é"));  // ASCII letters only, as driver keys are
+}
+
 }  // namespace
 }  // namespace merivo

@@ -12,6 +12,7 @@
 
 #include "optimiser/bpmpd.h"
 #include "optimiser/qp_solver.h"
+#include "support/synthetic_funds.h"
 
 using merivo::qp::QpProblem;
 using merivo::qp::QpResult;
@@ -85,48 +86,9 @@ double MaxDiff(const std::vector<double>& a, const std::vector<double>& b) {
     return d;
 }
 
-// Fund data like the analysis makes it: returns from a one-factor model, their
-// sample covariance scaled to a largest entry of 1000, mean returns.
-struct Funds {
-    int n = 0;
-    std::vector<double> mean, cov;  // cov row-major, scaled
-};
-
+using Funds = merivo::test::SyntheticFunds;
 Funds MakeFunds(int n, int T, unsigned seed, int duplicates = 0) {
-    std::mt19937 gen(seed);
-    std::normal_distribution<double> N01(0, 1);
-    std::uniform_real_distribution<double> U(0, 1);
-    std::vector<double> beta(n), idio(n), drift(n);
-    for (int i = 0; i < n; ++i) {
-        beta[i] = 0.3 + 1.2 * U(gen);
-        idio[i] = 0.002 + 0.01 * U(gen);
-        drift[i] = 0.0008 * (U(gen) - 0.3);
-    }
-    for (int d = 0; d < duplicates && d + 1 < n; ++d) {  // fund n-1-d copies fund d
-        beta[n - 1 - d] = beta[d];
-        idio[n - 1 - d] = idio[d];
-        drift[n - 1 - d] = drift[d];
-    }
-    std::vector<double> R(static_cast<size_t>(T) * n);
-    for (int t = 0; t < T; ++t) {
-        const double f = 0.01 * N01(gen);
-        for (int i = 0; i < n; ++i) R[t * n + i] = drift[i] + beta[i] * f + idio[i] * N01(gen);
-        for (int d = 0; d < duplicates && d + 1 < n; ++d) R[t * n + n - 1 - d] = R[t * n + d];
-    }
-    Funds fd;
-    fd.n = n;
-    fd.mean.assign(n, 0);
-    for (int t = 0; t < T; ++t)
-        for (int i = 0; i < n; ++i) fd.mean[i] += R[t * n + i] / T;
-    fd.cov.assign(static_cast<size_t>(n) * n, 0);
-    for (int t = 0; t < T; ++t)
-        for (int i = 0; i < n; ++i)
-            for (int k = 0; k < n; ++k)
-                fd.cov[i * n + k] += (R[t * n + i] - fd.mean[i]) * (R[t * n + k] - fd.mean[k]) / std::max(1, T - 1);
-    const double big = *std::max_element(fd.cov.begin(), fd.cov.end());
-    if (big > 0)
-        for (double& v : fd.cov) v *= 1000 / big;
-    return fd;
+    return merivo::test::MakeSyntheticFunds(n, T, seed, 1, duplicates);
 }
 
 void AddRow(QpProblem& p, const std::vector<double>& coef, double lo, double hi) {
