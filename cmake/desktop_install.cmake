@@ -41,11 +41,9 @@ foreach(t merivo merivo-solve merivo-import)
 endforeach()
 set(MERIVO_SHARE ${CMAKE_INSTALL_DATADIR}/merivo)
 install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/localmaster.db ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/plantilla.rtf
+              ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/texture.bmp ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/logo1.jpg
               ${MERIVO_HELP_BIN} ${CMAKE_SOURCE_DIR}/data/exemple.PIM
         DESTINATION ${MERIVO_SHARE})
-# The pictures of the document window and the splash, where the build makes them.
-install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/texture.bmp ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/logo1.jpg
-        DESTINATION ${MERIVO_SHARE} OPTIONAL)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/desktop/merivo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/desktop/merivo-pim.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 install(DIRECTORY ${MERIVO_ICON_DIR}/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)

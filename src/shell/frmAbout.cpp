@@ -9,7 +9,7 @@
 #include "core/host.h"
 #include "core/strings.h"
 #include "shell/base/form_texts.h"
-#include "shell/base/program_icon.h"
+#include "shell/base/icons.h"
 #include "shell/help_commands.h"
 
 namespace merivo {

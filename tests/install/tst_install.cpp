@@ -48,14 +48,19 @@ private slots:
     }
 
     void theFilesAreWhereTheProgramLooks() {
-        QStringList files = {"bin/merivo-solve", "bin/merivo-import", "share/merivo/localmaster.db",
-                             "share/merivo/plantilla.rtf", "share/merivo/merivo.html", "share/merivo/exemple.PIM",
-                             "share/applications/merivo.desktop", "share/mime/packages/merivo-pim.xml",
-                             "share/icons/hicolor/48x48/apps/merivo.png",
-                             "share/icons/hicolor/256x256/apps/merivo.png"};
-#ifdef MERIVO_HAVE_DESKTOP
-        files << "bin/merivo";
-#endif
+        const QStringList files = {"bin/merivo",
+                                   "bin/merivo-solve",
+                                   "bin/merivo-import",
+                                   "share/merivo/localmaster.db",
+                                   "share/merivo/plantilla.rtf",
+                                   "share/merivo/texture.bmp",
+                                   "share/merivo/logo1.jpg",
+                                   "share/merivo/merivo.html",
+                                   "share/merivo/exemple.PIM",
+                                   "share/applications/merivo.desktop",
+                                   "share/mime/packages/merivo-pim.xml",
+                                   "share/icons/hicolor/48x48/apps/merivo.png",
+                                   "share/icons/hicolor/256x256/apps/merivo.png"};
         for (const QString& f : files) QVERIFY2(QFile::exists(Path(f)), qPrintable(f));
         QVERIFY(QFileInfo(Path("bin/merivo-solve")).isExecutable());
 
@@ -90,9 +95,6 @@ private slots:
     }
 
     void theInstalledDesktopStarts() {
-#ifndef MERIVO_HAVE_DESKTOP
-        QSKIP("this build has no desktop program");
-#else
         QTemporaryDir home;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -108,7 +110,6 @@ private slots:
         QVERIFY2(!p.waitForFinished(4000), qPrintable(QString::fromLocal8Bit(p.readAllStandardError())));
         p.terminate();
         if (!p.waitForFinished(10000)) p.kill();
-#endif
     }
 };
 
