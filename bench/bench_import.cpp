@@ -29,18 +29,18 @@ void BM_WriteSampleDb(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteSampleDb)->Unit(benchmark::kMillisecond);
 
-// One query per fund over a year's window, as the price load runs it.
+// Each fund's price history over a year's window, as the price load reads it.
 void BM_PriceQueryPerFund(benchmark::State& state) {
     test::TempFundDb file(db::ReadImportManifest(kManifest));
     auto d = db::OpenSqliteFile(file.path());
     std::vector<int64_t> ids;
     for (auto rs = d->OpenRecordset("SELECT idfons FROM fons"); !rs->Eof(); rs->MoveNext())
         ids.push_back(db::AsInt(rs->Field(0)));
-    const std::string sql = PriceQuerySql();
     const Date to = Date::FromYmd(2018, 4, 11), from = to - 372;
     long rows = 0;
     for (auto _ : state) {
-        for (int64_t id : ids) rows += d->OpenRecordset(sql, {id, from, to})->RecordCount();
+        FundPriceReader reader(*d);
+        for (int64_t id : ids) rows += static_cast<long>(reader.Read(static_cast<int32_t>(id), from, to).size());
     }
     state.counters["funds"] = static_cast<double>(ids.size());
     state.counters["rows/query"] = static_cast<double>(rows) / static_cast<double>(state.iterations() * ids.size());

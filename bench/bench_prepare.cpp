@@ -3,6 +3,8 @@
 // The database is synthetic: geometric random walks on weekdays with a
 // market holiday now and then, one fund in five priced in EUR.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +18,8 @@
 #include "db/funddb_writer.h"
 #include "model/classMyData1.h"
 #include "support/funddb_fixture.h"
+
+extern char** environ;
 
 namespace {
 
@@ -176,6 +180,35 @@ void BM_ScaleCovariance(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ScaleCovariance)->Unit(benchmark::kMicrosecond);
+
+// The whole batch solve of that size, as a user runs it: merivo-solve binds a
+// new definition to the database (its 250 funds), solves the 1,000-point
+// efficient frontier over 3,060 price days and writes the JSON.
+void BM_BatchFrontier1000(benchmark::State& state) {
+    const std::string program = std::string(MERIVO_BIN_DIR) + "/merivo-solve";
+    const std::string ldata = "ldata=" + g_last.Iso();
+    std::vector<std::string> args = {program,          "--new",       "--db",         g_path,      "--set",
+                                     "tproblem=4",     "--set",       "npunts=1000",  "--set",     "nreturns=3000",
+                                     "--set",          "lag=60",      "--set",        ldata,       "--json"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    for (auto _ : state) {
+        pid_t pid = -1;
+        int status = -1;
+        if (posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), environ) != 0 ||
+            waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("merivo-solve did not solve the frontier");
+            break;
+        }
+    }
+    posix_spawn_file_actions_destroy(&files);
+}
+BENCHMARK(BM_BatchFrontier1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 long PeakKb() {
     rusage u{};

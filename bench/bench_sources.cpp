@@ -102,7 +102,7 @@ void BM_PriceStage(benchmark::State& state, SourceKind k) {
     state.counters["np"] = s.series.empty() ? 0 : s.series.front().np;
 }
 
-// The 250 queries alone, every row read.
+// The price history of the 250 funds alone, every row read.
 void BM_PriceQueries(benchmark::State& state, SourceKind k) {
     std::unique_ptr<db::Database> db;
     try {
@@ -111,16 +111,15 @@ void BM_PriceQueries(benchmark::State& state, SourceKind k) {
         state.SkipWithError(e.what());
         return;
     }
-    const std::string sql = PriceQuerySql();
     const Date from = g_last - (kWeekdays * 7 / 5), to = g_last + 5;
     long rows = 0;
     for (auto _ : state) {
         rows = 0;
         double sum = 0;
+        FundPriceReader reader(*db);
         for (int f = 1; f <= kFunds; ++f) {
-            auto rs = db->OpenRecordset(sql, PriceQueryParams(f, from, to));
-            for (const auto& r : rs->Rows()) {
-                sum += db::AsDouble(r[1]) + db::AsDate(r[0]).day;
+            for (const FundQuote& q : reader.Read(f, from, to)) {
+                sum += db::AsDouble(QuoteValue(q)) + q.Day().day;
                 ++rows;
             }
         }

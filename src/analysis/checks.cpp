@@ -2,6 +2,7 @@
 #include "analysis/classMyData2.h"
 #include "analysis/modsuavitzat.h"
 #include "model/classMyData1.h"
+#include "model/fundquery.h"
 
 namespace merivo {
 
@@ -10,7 +11,7 @@ namespace {
 bool DatabaseAnswers(const classMyData1& CurrData) {
     if (!CurrData.DB || !CurrData.DB->IsOpen()) return false;
     try {
-        auto rs = CurrData.DB->OpenRecordset("SELECT * FROM historic_fons WHERE data = ?",
+        auto rs = CurrData.DB->OpenRecordset(fundsql::kPriceTableAnswers,
                                              {db::Value(Date::FromYmd(2000, 1, 1))});
         rs->Close();
         return true;

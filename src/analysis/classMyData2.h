@@ -84,6 +84,7 @@ private:
     void Release();
     void ClearLists();
 
+    size_t storeHint_ = 0;  // StorePrice: the price day after the last one stored
     bool solving_ = false;
     bool killPending_ = false;
 };

@@ -81,39 +81,48 @@ bool classMyData2::LoadPrices(const classMyData1& CurrData) {
         return nerrors == 0;
     }
 
-    const std::string sql = PriceQuerySql();
+    // Each currency's rates are read once, each fund's prices once, and the
+    // two are multiplied here.
+    std::optional<FundPriceReader> reader;
+    if (CurrData.DB) reader.emplace(*CurrData.DB);
+    std::vector<FundQuote> quotes;
     for (int i = 1; i <= nfons && static_cast<size_t>(i) <= series.size(); ++i) {
         Serie& S = series[static_cast<size_t>(i - 1)];
         host().SetStatus("rescatant historic de " + S.nom);
-        std::unique_ptr<db::Recordset> rs;
+        bool read = false;
         try {
-            if (!CurrData.DB) throw RunError(kErrObjectNotSet);
-            rs = CurrData.DB->OpenRecordset(sql, PriceQueryParams(S.id, S.dini, S.dfin));
+            if (!reader) throw RunError(kErrObjectNotSet);
+            reader->Read(S.id, S.dini, S.dfin, quotes);
+            read = true;
         } catch (...) {
             logError();
         }
         host().DoEvents();
-        if (!rs) continue;
-        if (rs->RecordCount() == 0) {
+        if (!read) continue;
+        if (quotes.empty()) {
             add_error(S.nom + " no disposa de preus en aquestes dates");
             continue;
         }
-        for (const auto& row : rs->Rows()) {
+        for (const FundQuote& q : quotes) {
             try {
-                const Date day = db::AsDate(row.at(0));
-                if (row.size() >= 4) {
-                    const std::string why = RefusedQuote(row[2], row[3], day);
-                    if (!why.empty()) {
-                        add_error(S.nom + why);  // the day stays without a price
-                        continue;
-                    }
+                const Date day = q.Day();
+                // The usual row, two finite numbers and a positive rate, needs no look at why it might be refused.
+                const double* preu = std::get_if<double>(&q.preu);
+                const double* canvi = std::get_if<double>(&q.canvi);
+                if (preu && canvi && std::isfinite(*preu) && std::isfinite(*canvi) && *canvi > 0) {
+                    StorePrice(day, PriceValue(*preu * *canvi), S);
+                    continue;
                 }
-                StorePrice(day, PriceValue(row.at(1)), S);
+                const std::string why = RefusedQuote(q.preu, q.canvi, day);
+                if (!why.empty()) {
+                    add_error(S.nom + why);  // the day stays without a price
+                    continue;
+                }
+                StorePrice(day, PriceValue(QuoteValue(q)), S);
             } catch (...) {
                 logError();
             }
         }
-        rs->Close();
         try {
             InterpolateSeries(i);
         } catch (...) {
@@ -134,14 +143,18 @@ void classMyData2::StorePrice(Date date, double price, Serie& S) {
         S.dini = date;
         S.pini = price;
     } else if (date <= S.dates.back()) {
-        // The price days ascend: a binary search finds the day the linear
-        // search of old would, in a fraction of the time.
-        auto it = std::lower_bound(S.dates.begin(), S.dates.end(), date);
-        if (it != S.dates.end() && *it == date) {
-            size_t j = static_cast<size_t>(it - S.dates.begin());
-            S.preus.at(j) = price;
-            S.itpl.at(j) = false;
+        // The price days ascend and so do the quotes: the day after the last
+        // one stored is tried first, then a binary search finds the day the
+        // linear search of old would, in a fraction of the time.
+        size_t j = storeHint_;
+        if (j >= S.dates.size() || S.dates[j] != date) {
+            auto it = std::lower_bound(S.dates.begin(), S.dates.end(), date);
+            if (it == S.dates.end() || *it != date) return;
+            j = static_cast<size_t>(it - S.dates.begin());
         }
+        storeHint_ = j + 1;
+        S.preus.at(j) = price;
+        S.itpl.at(j) = false;
     } else {
         if (date > S.dfin && S.pfin != -1) return;
         S.dfin = date;

@@ -162,6 +162,11 @@ void Recordset::Close() {
     pos_ = 0;
 }
 
+void Database::Scan(const std::string& sql, const std::vector<Value>& params, const RowSink& sink) {
+    auto rs = OpenRecordset(sql, params);
+    for (const auto& row : rs->Rows()) sink(row);
+}
+
 FileKind SniffFile(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;

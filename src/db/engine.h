@@ -5,6 +5,7 @@
 // read-only. Parameters are bound ("?" placeholders), never pasted into SQL.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -71,6 +72,12 @@ public:
     // One SQL text with "?" placeholders, bound in order.
     virtual std::unique_ptr<Recordset> OpenRecordset(const std::string& sql,
                                                      const std::vector<Value>& params = {}) = 0;
+    // The same query, its rows handed to sink one by one in order and not
+    // kept (a row is valid during its call only): for the bulk reads. The
+    // sink must not query this database. Backends that cannot stream read
+    // the rows whole first.
+    using RowSink = std::function<void(const std::vector<Value>& row)>;
+    virtual void Scan(const std::string& sql, const std::vector<Value>& params, const RowSink& sink);
     // The complete connect string of an open ODBC connection; the file path for files.
     virtual std::string Connect() const = 0;
     virtual void Close() = 0;

@@ -109,7 +109,7 @@ private:
 // The copy handed over, as an in-memory database of this program.
 std::unique_ptr<Database> Deserialize(unsigned char* bytes, uint64_t n, const std::string& path) {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         sqlite3_free(bytes);
         sqlite3_close(db);
         throw Error(kErrInvalidArgument, "Cannot copy the database: out of memory.");

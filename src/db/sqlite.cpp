@@ -54,6 +54,30 @@ public:
     ~SqliteDatabase() override { Close(); }
 
     std::unique_ptr<Recordset> OpenRecordset(const std::string& sql, const std::vector<Value>& params) override {
+        std::vector<std::string> names;
+        std::vector<std::vector<Value>> rows;
+        Run(sql, params, &names, [&rows](const std::vector<Value>& row) { rows.push_back(row); });
+        return std::make_unique<Recordset>(std::move(names), std::move(rows));
+    }
+
+    void Scan(const std::string& sql, const std::vector<Value>& params, const RowSink& sink) override {
+        Run(sql, params, nullptr, sink);
+    }
+
+    std::string Connect() const override { return connect_; }
+
+    void Close() override {
+        for (auto& [sql, st] : cache_) sqlite3_finalize(st);
+        cache_.clear();
+        if (db_) sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+
+    bool IsOpen() const override { return db_ != nullptr; }
+
+private:
+    void Run(const std::string& sql, const std::vector<Value>& params, std::vector<std::string>* names,
+             const RowSink& sink) {
         if (!db_) throw Error(kErrObjectClosed, "Object invalid or no longer set.");
         // Window events run while a query is waited for; one of them must not
         // start another on this connection.
@@ -79,38 +103,24 @@ public:
         for (int i = 0; i < expected; ++i) Bind(st, i + 1, params[static_cast<size_t>(i)]);
 
         const int ncol = sqlite3_column_count(st);
-        std::vector<std::string> names;
-        names.reserve(static_cast<size_t>(ncol));
-        for (int c = 0; c < ncol; ++c) {
-            const char* n = sqlite3_column_name(st, c);
-            names.emplace_back(n ? n : "");
+        if (names) {
+            names->reserve(static_cast<size_t>(ncol));
+            for (int c = 0; c < ncol; ++c) {
+                const char* n = sqlite3_column_name(st, c);
+                names->emplace_back(n ? n : "");
+            }
         }
-        std::vector<std::vector<Value>> rows;
+        std::vector<Value> row(static_cast<size_t>(ncol));
         for (;;) {
             int rc = sqlite3_step(st);
             if (rc == SQLITE_DONE) break;
             if (rc == SQLITE_INTERRUPT && expired_) throw deadline.Expired();
             if (rc != SQLITE_ROW) Fail(db_);
-            std::vector<Value> row;
-            row.reserve(static_cast<size_t>(ncol));
-            for (int c = 0; c < ncol; ++c) row.push_back(Column(st, c));
-            rows.push_back(std::move(row));
+            for (int c = 0; c < ncol; ++c) Column(st, c, row[static_cast<size_t>(c)]);
+            sink(row);
         }
-        return std::make_unique<Recordset>(std::move(names), std::move(rows));
     }
 
-    std::string Connect() const override { return connect_; }
-
-    void Close() override {
-        for (auto& [sql, st] : cache_) sqlite3_finalize(st);
-        cache_.clear();
-        if (db_) sqlite3_close_v2(db_);
-        db_ = nullptr;
-    }
-
-    bool IsOpen() const override { return db_ != nullptr; }
-
-private:
     // Every kProgressSteps steps of a running statement; nonzero stops it.
     static int Progress(void* self) {
         auto* me = static_cast<SqliteDatabase*>(self);
@@ -157,14 +167,17 @@ private:
         if (rc != SQLITE_OK) Fail(db_);
     }
 
-    static Value Column(sqlite3_stmt* st, int c) {
+    // Column c of the current row into v (a text reuses v's storage).
+    static void Column(sqlite3_stmt* st, int c, Value& v) {
         switch (sqlite3_column_type(st, c)) {
-            case SQLITE_INTEGER: return static_cast<int64_t>(sqlite3_column_int64(st, c));
-            case SQLITE_FLOAT: return sqlite3_column_double(st, c);
-            case SQLITE_NULL: return std::monostate{};
+            case SQLITE_INTEGER: v = static_cast<int64_t>(sqlite3_column_int64(st, c)); break;
+            case SQLITE_FLOAT: v = sqlite3_column_double(st, c); break;
+            case SQLITE_NULL: v = std::monostate{}; break;
             default: {  // TEXT, and BLOB as its bytes
                 const auto* p = static_cast<const char*>(sqlite3_column_blob(st, c));
-                return std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(st, c)));
+                const auto n = static_cast<size_t>(sqlite3_column_bytes(st, c));
+                if (auto* s = std::get_if<std::string>(&v)) s->assign(p ? p : "", n);
+                else v = std::string(p ? p : "", n);
             }
         }
     }
@@ -222,8 +235,8 @@ std::unique_ptr<Database> OpenSqliteFile(const std::string& path) {
     std::error_code ec;
     const bool immutable = InWalMode(path) && !std::filesystem::exists(path + "-wal", ec);
     int rc = immutable ? sqlite3_open_v2((FileUri(path) + "?immutable=1").c_str(), &db,
-                                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
-                       : sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+                                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr)
+                       : sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         long code = db ? sqlite3_extended_errcode(db) : rc;

@@ -6,19 +6,12 @@
 #include "core/host.h"
 #include "model/defaults.h"
 #include "model/errortext.h"
+#include "model/fundquery.h"
 
 namespace merivo {
 namespace {
 
 constexpr const char* kOpenFailed = "error al obrir la DB -> ";
-
-constexpr const char* kManagersSql = "SELECT idgestora, nom FROM gestora ORDER BY nom";
-// The manager key is bound, never pasted into the text.
-constexpr const char* kFundsSql =
-    "SELECT fons.idfons AS idfons, fons.nom AS nom"
-    " FROM gestora_fons INNER JOIN fons ON gestora_fons.fons = fons.idfons"
-    " WHERE gestora_fons.gestora = ?"
-    " ORDER BY nom";
 
 // The lists count entries in 16 bits, the keys in 32, as the document file does.
 int16_t RowCount(const db::Recordset& rs) {
@@ -169,7 +162,7 @@ void classMyData1::load_gestora() {
         gest_.clear();
         return;
     }
-    auto rs = DB->OpenRecordset(kManagersSql);
+    auto rs = DB->OpenRecordset(fundsql::kManagers);
     std::vector<Entrada> list = ReadEntries(*rs, false);
     rs->Close();
     // An empty gestora table leaves an empty list and no selection.
@@ -184,7 +177,7 @@ void classMyData1::load_fons() {
         fons_.clear();
         return;
     }
-    auto rs = DB->OpenRecordset(kFundsSql, {db::Value(static_cast<int64_t>(gest_[static_cast<size_t>(g - 1)].id))});
+    auto rs = DB->OpenRecordset(fundsql::kFundsOfManager, {db::Value(static_cast<int64_t>(gest_[static_cast<size_t>(g - 1)].id))});
     std::vector<Entrada> list = ReadEntries(*rs, true);
     rs->Close();
     fons_ = std::move(list);

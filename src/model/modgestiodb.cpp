@@ -8,28 +8,10 @@
 #include "model/classMyData1.h"
 #include "model/defaults.h"
 #include "model/errortext.h"
+#include "model/fundquery.h"
 
 namespace merivo {
 namespace {
-
-struct Probe {
-    const char* sql;
-    const char* message;
-};
-
-// Fixed texts without dates: they run as written on every backend.
-constexpr Probe kProbes[] = {
-    {"SELECT idgestora, nom FROM gestora WHERE idgestora = 0",
-     "no existeix la taula gestora o algun dels seus camps "},
-    {"SELECT idfons, nom FROM fons WHERE idfons = 0", "no existeix la taula fons o algun dels seus camps "},
-    {"SELECT gestora, fons FROM gestora_fons WHERE gestora = 0 AND fons = 0",
-     "no existeix la taula gestora_fons o algun dels seus camps "},
-    {"SELECT iddivisa FROM divisa WHERE iddivisa = 'Z'", "no existeix la taula divisa o algun dels seus camps "},
-    {"SELECT fons, data, valor FROM historic_fons WHERE valor = -1",
-     "no existeix la taula historic_fons o algun dels seus camps "},
-    {"SELECT divisa, data, valor FROM historic_divises WHERE valor = -1",
-     "no existeix la taula historic_divises o algun dels seus camps "},
-};
 
 void Tell(const std::string& text) { host().Message(text, kAppTitle, Icon::None, Buttons::OK); }
 
@@ -66,7 +48,7 @@ int16_t CheckDatabase(int32_t& tipo, std::string& tira) {
         return 7;
     }
 
-    for (const Probe& p : kProbes) {
+    for (const fundsql::Probe& p : fundsql::kProbes) {
         try {
             auto rs = d->OpenRecordset(p.sql);
             rs->Close();

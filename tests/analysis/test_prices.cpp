@@ -1,5 +1,7 @@
 // The price stage on real SQLite fund databases, and the interpolation rules.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "analysis_env.h"
@@ -269,6 +271,55 @@ TEST_F(AnalysisTest, InterpolationFillsShortGapsOnly) {
             // Filled days and failed days stay flagged; quoted days do not.
             EXPECT_EQ(R.itpl[j], c.preus[j] == -1) << "day " << j + 1;
         }
+    }
+}
+
+}  // namespace
+}  // namespace merivo::test
+
+namespace merivo::test {
+namespace {
+
+// Each fund's prices come out of the stage bit for bit as the product the
+// one-query-per-fund join of old gave (kept here as the reference), on the
+// sample database's EUR funds (rates that are no round numbers) and USD ones.
+TEST_F(PriceTest, PricesAreBitForBitTheProductsOfTheJoinedQuery) {
+    const std::string path = MERIVO_BIN_DIR "/localmaster.db";
+    const char* kJoined =
+        "SELECT h1.data AS data, h1.valor*h2.valor AS valor"
+        " FROM historic_divises AS h2 INNER JOIN (fons AS f1 INNER JOIN historic_fons AS h1 ON f1.idfons = h1.fons)"
+        " ON h2.divisa = f1.divisa WHERE f1.idfons = ? AND h1.data = h2.data AND h1.data BETWEEN ? AND ? ORDER BY 1";
+    auto reference = db::OpenSqliteFile(path);
+    for (const char* manager : {"Fons Europa", "Valors Americans"}) {
+        SCOPED_TRACE(manager);
+        auto def = std::make_unique<classMyData1>(classMyData1::NoBind{});
+        def->FillClass(3, path);
+        PickManager(*def, manager);
+        def->ldata = Ymd(2017, 12, 29);
+        def->nreturns = 2500;
+        def->lag = 1;
+        classMyData2 s;
+        s.LoadProblem(*def);
+        s.LoadPrices(*def);
+        ASSERT_GT(s.nfons, 4);
+        size_t compared = 0;
+        for (int i = 1; i <= s.nfons; ++i) {
+            const Serie S = s.get_series(i);
+            auto rs = reference->OpenRecordset(
+                kJoined, {db::Value(int64_t{S.id}), db::Value(S.dates.front() - 5), db::Value(S.dates.back() + 5)});
+            for (const auto& row : rs->Rows()) {
+                const Date day = db::AsDate(row[0]);
+                const auto it = std::find(S.dates.begin(), S.dates.end(), day);
+                if (it == S.dates.end()) continue;
+                const size_t j = static_cast<size_t>(it - S.dates.begin());
+                const double want = db::AsDouble(row[1]);
+                EXPECT_FALSE(S.itpl[j]) << S.nom << " " << day.Iso();
+                EXPECT_EQ(std::memcmp(&S.preus[j], &want, sizeof want), 0)
+                    << S.nom << " " << day.Iso() << ": " << S.preus[j] << " against " << want;
+                ++compared;
+            }
+        }
+        EXPECT_GT(compared, 10000u);
     }
 }
 

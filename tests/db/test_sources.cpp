@@ -183,7 +183,7 @@ std::vector<std::pair<Date, double>> Expected(const db::FundData& data, int32_t 
     return out;
 }
 
-TEST_P(FourSources, PriceQueryWithItsParameters) {
+TEST_P(FourSources, PriceHistoryWithItsParameters) {
     auto db = Open();
     ASSERT_TRUE(db);
     struct Case {
@@ -199,22 +199,20 @@ TEST_P(FourSources, PriceQueryWithItsParameters) {
         {10, D(2023, 1, 1), D(2023, 12, 31), 0},
         {99, D(2024, 1, 1), D(2024, 1, 12), 0},    // no such fund
     };
-    const std::string sql = PriceQuerySql();
+    FundPriceReader reader(*db);
     for (const auto& c : cases) {
         SCOPED_TRACE("fund " + std::to_string(c.fund) + " " + c.from.Iso() + " .. " + c.to.Iso());
         const auto want = Expected(Sources().data(), c.fund, c.from, c.to);
         ASSERT_EQ(want.size(), c.rows) << "the case itself";
-        auto rs = db->OpenRecordset(sql, PriceQueryParams(c.fund, c.from, c.to));
-        ASSERT_EQ(static_cast<size_t>(rs->RecordCount()), want.size());
+        const auto quotes = reader.Read(c.fund, c.from, c.to);
+        ASSERT_EQ(quotes.size(), want.size());
         for (size_t i = 0; i < want.size(); ++i) {
-            const auto& row = rs->Rows()[i];
-            EXPECT_EQ(db::AsDate(row[0]), want[i].first) << "row " << i;
-            ASSERT_EQ(row[1].index(), 2u) << "valor is a floating-point value";
+            EXPECT_EQ(quotes[i].Day(), want[i].first) << "row " << i;
+            const db::Value v = QuoteValue(quotes[i]);
+            ASSERT_EQ(v.index(), 2u) << "valor is a floating-point value";
             // The SQLite ODBC driver hands numbers over with 15 significant digits.
-            EXPECT_NEAR(std::get<double>(row[1]), want[i].second, std::fabs(want[i].second) * 1e-14) << "row " << i;
+            EXPECT_NEAR(std::get<double>(v), want[i].second, std::fabs(want[i].second) * 1e-14) << "row " << i;
         }
-        if (!want.empty()) EXPECT_EQ(rs->Field("data"), rs->Rows()[0][0]) << "columns by name";
-        else EXPECT_TRUE(rs->Bof() && rs->Eof());
     }
 }
 

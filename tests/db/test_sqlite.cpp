@@ -115,11 +115,11 @@ TEST_F(SqliteEngine, ParametersAreBoundNotPasted) {
 
     // Dates bind as ISO text and compare with the stored 'YYYY-MM-DD'; the
     // same (cached) statement rebinds cleanly each time.
-    const std::string prices = PriceQuerySql();
+    FundPriceReader prices(*dbase);
     struct Case {
-        int64_t fund;
+        int32_t fund;
         Date from, to;
-        long rows;
+        size_t rows;
         double firstValue;
     } cases[] = {
         {12, Date::FromYmd(2024, 1, 1), Date::FromYmd(2024, 1, 9), 6, 20.0 * 1.1},
@@ -128,13 +128,14 @@ TEST_F(SqliteEngine, ParametersAreBoundNotPasted) {
         {12, Date::FromYmd(2024, 1, 12), Date::FromYmd(2024, 1, 12), 1, 24.0 * 1.1},
     };
     for (const auto& c : cases) {
-        auto r = dbase->OpenRecordset(prices, {c.fund, c.from, c.to});
-        EXPECT_EQ(r->RecordCount(), c.rows) << c.fund << " " << c.from.Iso();
+        const auto q = prices.Read(c.fund, c.from, c.to);
+        EXPECT_EQ(q.size(), c.rows) << c.fund << " " << c.from.Iso();
         if (c.rows > 0) {
-            EXPECT_EQ(db::AsDate(r->Field("data")) >= c.from, true);
-            EXPECT_DOUBLE_EQ(db::AsDouble(r->Field("valor")), c.firstValue);
+            EXPECT_GE(q[0].Day(), c.from);
+            EXPECT_DOUBLE_EQ(db::AsDouble(QuoteValue(q[0])), c.firstValue);
         }
     }
+    EXPECT_EQ(prices.CurrenciesRead(), 4u) << "each currency's rates once per window";
 }
 
 TEST_F(SqliteEngine, OpensReadOnly) {

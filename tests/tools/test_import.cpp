@@ -407,8 +407,8 @@ TEST(SampleDatabase, HoldsManagersFundsAndConvertsEuroPricesBack) {
               1);  // one manager's funds all in the second currency
     EXPECT_GT(count("SELECT count(*) FROM historic_divises WHERE divisa = 'EUR'"), 7000);
 
-    // The price query gives back stock_prices.csv's value, for EUR funds too.
-    const std::string sql = PriceQuerySql();
+    // The price history gives back stock_prices.csv's value, for EUR funds too.
+    FundPriceReader prices(*d);
     auto funds = d->OpenRecordset("SELECT idfons, nom, divisa FROM fons ORDER BY nom");
     int eur = 0;
     for (; !funds->Eof(); funds->MoveNext()) {
@@ -416,12 +416,12 @@ TEST(SampleDatabase, HoldsManagersFundsAndConvertsEuroPricesBack) {
         eur += db::AsText(funds->Field("divisa")) == "EUR";
         const auto csv = CsvColumn(nom);
         ASSERT_FALSE(csv.empty()) << nom;
-        auto rs = d->OpenRecordset(sql, {db::AsInt(funds->Field(0)), Date::FromYmd(1989, 1, 1),
-                                         Date::FromYmd(2019, 1, 1)});
-        EXPECT_EQ(static_cast<size_t>(rs->RecordCount()), csv.size()) << nom;
-        for (; !rs->Eof(); rs->MoveNext()) {
-            const std::string day = db::AsDate(rs->Field("data")).Iso();
-            const double want = csv.at(day), got = db::AsDouble(rs->Field("valor"));
+        const auto quotes = prices.Read(static_cast<int32_t>(db::AsInt(funds->Field(0))), Date::FromYmd(1989, 1, 1),
+                                        Date::FromYmd(2019, 1, 1));
+        EXPECT_EQ(quotes.size(), csv.size()) << nom;
+        for (const FundQuote& q : quotes) {
+            const std::string day = q.Day().Iso();
+            const double want = csv.at(day), got = db::AsDouble(QuoteValue(q));
             ASSERT_LE(std::fabs(got - want), 1e-9 * want) << nom << " " << day;
         }
     }

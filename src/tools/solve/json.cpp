@@ -1,5 +1,6 @@
 #include "tools/solve/json.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -29,9 +30,11 @@ std::string Quote(const std::string& s) {
 
 std::string Number(double v) {
     if (!std::isfinite(v)) return "null";
+    // The shortest text that reads back as the same double: exact, and fast
+    // enough for a frontier of 1,000 points over 250 funds.
     char b[40];
-    std::snprintf(b, sizeof b, "%.17g", v);
-    return b;
+    const auto [end, ec] = std::to_chars(b, b + sizeof b, v);
+    return ec == std::errc() ? std::string(b, end) : "null";
 }
 
 void Writer::Sep() {
