@@ -1,7 +1,7 @@
-// Pages 1, 3 and 4 with a 250-fund manager, offscreen: ticking the funds
-// (each tick refills pages 3 and 4), showing page 3 and page 4 with 250 rows
-// (the page left stored, the page entered, the window painted), and typing a
-// bound into a cell and leaving the page.
+// Pages 1, 3 and 4 of the desktop's document window with a 250-fund manager,
+// offscreen: ticking the funds (each tick refills pages 3 and 4), showing
+// page 3 and page 4 with 250 rows (the page left stored, the page entered,
+// the document window painted), and typing a bound into a cell and leaving the page.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,11 +13,16 @@
 #include <QTableView>
 #include <QTreeView>
 
-#include "core/host.h"
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include "document/frmDocument.h"
 #include "model/classMyData1.h"
-#include "model/defaults.h"
+#include "shell/frmMain.h"
 #include "support/funddb_fixture.h"
-#include "support_qt/pages_window.h"
+#include "support_qt/desktop.h"
+#include "support_qt/qt_test_main.h"
 #include "support_qt/user_input.h"
 
 namespace {
@@ -31,35 +36,43 @@ struct Setup {
     test::TempFundDb db{test::RandomWalkFundData(
         {{"Gestora Gran", test::NumberedNames("Fons ", kFunds)}, {"Gestora Petita", {"Fons A", "Fons B"}}},
         Date::FromYmd(2024, 1, 1), 5)};
-    std::unique_ptr<classMyData1> d;
-    std::unique_ptr<PagesWindow> w;
+    Desktop desk;
+    frmDocument* doc = nullptr;
+    classMyData1* d = nullptr;
     QTreeView* list = nullptr;
     QTableView* grid1 = nullptr;
     Setup() {
-        defaults() = DefaultsRecord{};
-        defaults().tdb = 3;
-        defaults().connectstring = db.path();
-        d = std::make_unique<classMyData1>();
-        w = std::make_unique<PagesWindow>(*d);
-        list = w->Find<QTreeView>("ListView1");
-        grid1 = w->Find<QTableView>("DataGrid1");
-        if (d->nfons() != kFunds || d->conta_fons() != kFunds) std::abort();
+        frmMain* m = desk.Start();
+        doc = m->ActiveDocument();
+        d = &doc->CurrData();
+        // Bound to the 250-fund database as the connection commands bind it.
+        d->FillClass(3, db.path());
+        doc->Reload();
+        list = doc->findChild<QTreeView*>("ListView1");
+        grid1 = doc->findChild<QTableView*>("DataGrid1");
+        if (!list || !grid1 || d->nfons() != kFunds || d->conta_fons() != kFunds) std::abort();
     }
+    // A click on the tab of page p (1 to 5).
+    void Show(int p) {
+        QTabBar* bar = doc->Vista()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(p - 1).center());
+    }
+    // What a page change paints: the document window, frame and all.
+    void Paint() { doc->parentWidget()->repaint(); }
     // Page 1 shown with every fund ticked.
     void AllTickedOnPageOne() {
-        if (w->current != 0) w->Show(0);
+        if (doc->CurrPage() != 1) Show(1);
         if (d->conta_fons() != kFunds) {
             d->select_fons(std::vector<bool>(kFunds, true));
-            w->pages[0]->Fill();
-            w->pages[1]->Fill();
-            w->pages[2]->Fill();
+            doc->Reload();
         }
-        w->window.repaint();
+        Paint();
     }
 };
+Setup* g_setup = nullptr;
 Setup& setup() {
-    static Setup s;
-    return s;
+    if (!g_setup) g_setup = new Setup;
+    return *g_setup;
 }
 
 // One tick with the mouse (every other one unticks), pages 3 and 4 refilled.
@@ -69,7 +82,7 @@ void BM_TickOneOf250(benchmark::State& state) {
     int row = 0;
     for (auto _ : state) {
         ClickTick(s.list, row);
-        s.w->window.repaint();
+        s.Paint();
         row = (row + 1) % kFunds;
     }
 }
@@ -82,11 +95,11 @@ void BM_TickAll250(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         s.d->select_fons(std::vector<bool>(kFunds, false));
-        s.w->pages[0]->Fill();
-        s.w->window.repaint();
+        s.doc->Reload();
+        s.Paint();
         state.ResumeTiming();
         for (int row = 0; row < kFunds; ++row) ClickTick(s.list, row);
-        s.w->window.repaint();
+        s.Paint();
         if (s.d->conta_fons() != kFunds) {
             state.SkipWithError("not every fund ticked");
             break;
@@ -99,13 +112,13 @@ BENCHMARK(BM_TickAll250)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_PickManagerOf250(benchmark::State& state) {
     Setup& s = setup();
     s.AllTickedOnPageOne();
-    auto* combo = s.w->Find<QComboBox>("Combo1");
+    auto* combo = s.doc->findChild<QComboBox*>("Combo1");
     for (auto _ : state) {
         state.PauseTiming();
         combo->setCurrentIndex(1);
         state.ResumeTiming();
         combo->setCurrentIndex(0);
-        s.w->window.repaint();
+        s.Paint();
         if (s.d->conta_fons() != kFunds) {
             state.SkipWithError("the manager's funds are not all ticked");
             break;
@@ -120,16 +133,16 @@ void BM_ShowPage(benchmark::State& state) {
     s.AllTickedOnPageOne();
     const int page = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        s.w->Show(page);
-        s.w->window.repaint();
+        s.Show(page);
+        s.Paint();
         state.PauseTiming();
-        s.w->Show(0);
-        s.w->window.repaint();
+        s.Show(1);
+        s.Paint();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ShowPage)->Arg(1)->ArgName("page3")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ShowPage)->Arg(2)->ArgName("page4")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowPage)->Arg(3)->ArgName("page")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowPage)->Arg(4)->ArgName("page")->Unit(benchmark::kMillisecond);
 
 // A bound typed into the 200th row, Enter, and page 3 left for page 1 (the
 // 250 rows stored, page 1 painted).
@@ -139,13 +152,13 @@ void BM_TypeBoundAndLeave(benchmark::State& state) {
     int k = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        s.w->Show(1);
-        s.w->window.repaint();
+        s.Show(3);
+        s.Paint();
         const QString value = QString::number(10 + k++ % 10);
         state.ResumeTiming();
         TypeInCell(s.grid1, 199, 0, value);
-        s.w->Show(0);
-        s.w->window.repaint();
+        s.Show(1);
+        s.Paint();
         if (std::fabs(s.d->R1(200).min - value.toDouble() / 100) > 1e-12) {
             state.SkipWithError("the bound did not reach the definition");
             break;
@@ -157,12 +170,13 @@ BENCHMARK(BM_TypeBoundAndLeave)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QTemporaryDir* home = merivo::qtest::PrepareWindowTestEnvironment();
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
-    SetHost(nullptr);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    delete g_setup;  // the windows go before the application
+    delete home;
     return 0;
 }

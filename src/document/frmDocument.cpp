@@ -79,7 +79,6 @@ void frmDocument::SetTitle(const QString& title) {
 void frmDocument::Load() {
     if (loaded_) return;
     loaded_ = true;
-    CurrR2_ = 1;
 
     Vista_ = new QTabWidget(this);
     // The tab strip keeps its own designed font, 8 points, and tighter tabs,
@@ -206,8 +205,14 @@ void frmDocument::RefreshRestrictions() {
     if (pages_[3]) pages_[3]->Fill();
 }
 
+int frmDocument::CurrR2() const { return pages_[3] ? pages_[3]->property("CurrR2").toInt() : 1; }
+
+void frmDocument::SetCurrR2(int v) {
+    if (pages_[3]) pages_[3]->setProperty("CurrR2", v);
+}
+
 void frmDocument::Reload() {
-    CurrR2_ = 1;
+    SetCurrR2(1);
     Solution_->Kill();
     Solution_ = std::make_unique<classMyData2>();
     if (loaded_) FillAll();

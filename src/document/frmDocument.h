@@ -50,8 +50,10 @@ public:
     void Deactivated();
 
     int CurrPage() const { return CurrPage_; }
-    int CurrR2() const { return CurrR2_; }
-    void SetCurrR2(int v) { CurrR2_ = v; }
+    // The collective restriction page 4 shows (its own CurrR2); a value set
+    // here is shown at the page's next fill.
+    int CurrR2() const;
+    void SetCurrR2(int v);
 
     QTabWidget* Vista() const { return Vista_; }
     DocumentPage* Page(int p) const;
@@ -77,7 +79,6 @@ private:
     std::unique_ptr<classMyData1> CurrData_;
     std::unique_ptr<classMyData2> Solution_;
     int CurrPage_ = 1;
-    int CurrR2_ = 1;
     bool loaded_ = false;
     bool showingPage_ = false;
     bool closing_ = false;

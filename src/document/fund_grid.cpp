@@ -128,6 +128,9 @@ bool FundGridModel::setHeaderData(int section, Qt::Orientation o, const QVariant
 void BoundCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     OldCellText = index.data(Qt::EditRole).toString();
     QStyledItemDelegate::setEditorData(editor, index);
+    // The number is typed where it is shown.
+    if (auto* edit = qobject_cast<QLineEdit*>(editor))
+        edit->setAlignment(Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()));
 }
 
 void BoundCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
@@ -165,7 +168,7 @@ FundGrid::FundGrid(FundGridModel* model, std::vector<int> eighths, QWidget* pare
 // A row as high as its text and a little air, as a data grid's rows are.
 void FundGrid::SetRowHeight() {
     verticalHeader()->setMinimumSectionSize(1);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + PageTwips(this, kRowPaddingTwips));
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + TwipsToPixelsY(kRowPaddingTwips, this));
 }
 
 void FundGrid::changeEvent(QEvent* e) {
@@ -213,7 +216,7 @@ void FundGrid::SetWidths() {
     for (size_t c = 0; c < eighths_.size(); ++c) {
         int cw = eighths_[c] * w / 8;
         if (!model_->IsNumberColumn(static_cast<int>(c)))
-            cw = std::max(0, std::min(cw - PageTwips(this, kNameColumnTrimTwips), viewport()->width() - others));
+            cw = std::max(0, std::min(cw - TwipsToPixelsX(kNameColumnTrimTwips, this), viewport()->width() - others));
         setColumnWidth(static_cast<int>(c), cw);
     }
 }

@@ -116,7 +116,7 @@ PrincipalPage::PrincipalPage(classMyData1& def, QWidget* parent)
     infoDB->setFocusPolicy(Qt::NoFocus);
 
     auto* layout = new QVBoxLayout(this);
-    const int m = PageTwips(this, kPageMarginTwips);
+    const int m = TwipsToPixelsX(kPageMarginTwips, this);
     layout->setContentsMargins(m, m, m, m);
     layout->setSpacing(m);
     layout->addWidget(Combo1);
@@ -144,7 +144,7 @@ void PrincipalPage::Entered() {
 
 void PrincipalPage::resizeEvent(QResizeEvent* e) {
     DocumentPage::resizeEvent(e);
-    ListView1->setColumnWidth(0, std::max(0, ListView1->width() - PageTwips(this, kColumnTrimTwips)));
+    ListView1->setColumnWidth(0, std::max(0, ListView1->width() - TwipsToPixelsX(kColumnTrimTwips, this)));
 }
 
 void PrincipalPage::FillManagerList() {

@@ -19,7 +19,7 @@ R1Page::R1Page(classMyData1& def, QWidget* parent)
     auto* framed = new CaptionedGrid(DataGrid1, "1086", this);
 
     auto* layout = new QVBoxLayout(this);
-    const int m = PageTwips(this, kPageMarginTwips);
+    const int m = TwipsToPixelsX(kPageMarginTwips, this);
     layout->setContentsMargins(m, m, m, m);
     layout->addWidget(framed);
 

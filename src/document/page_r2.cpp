@@ -119,9 +119,9 @@ R2Page::R2Page(classMyData1& def, QWidget* parent) : DocumentPage(def, parent), 
     fields->setRowStretch(6, 1);
     auto* fieldsBox = new QWidget(frame);
     fieldsBox->setLayout(fields);
-    fieldsBox->setFixedWidth(PageTwips(this, kFieldsWidthTwips));
+    fieldsBox->setFixedWidth(TwipsToPixelsX(kFieldsWidthTwips, this));
 
-    const int m = PageTwips(this, kPageMarginTwips);
+    const int m = TwipsToPixelsX(kPageMarginTwips, this);
     auto* inside = new QHBoxLayout(frame);
     inside->setContentsMargins(m, m, m, m);
     inside->setSpacing(m);

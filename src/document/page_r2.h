@@ -30,12 +30,15 @@ public:
 
 class R2Page : public DocumentPage {
     Q_OBJECT
+    // The restriction shown; a value set is shown at the next Fill.
+    Q_PROPERTY(int CurrR2 READ CurrentRestriction WRITE SetCurrentRestriction)
 public:
     R2Page(classMyData1& def, QWidget* parent);
     void Fill() override;   // ShowCurrentR2
     void Store() override;  // the grid leaves edit mode, then StoreRegs
     void Entered() override;
-    int16_t CurrentRestriction() const { return CurrR2; }
+    int CurrentRestriction() const { return CurrR2; }
+    void SetCurrentRestriction(int v) { CurrR2 = static_cast<int16_t>(v); }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;

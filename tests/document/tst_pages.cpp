@@ -19,8 +19,6 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
-#include <QProcess>
-
 #include <memory>
 
 #include "analysis/classMyData2.h"
@@ -29,7 +27,6 @@
 #include "model/classMyData1.h"
 #include "model/defaults.h"
 #include "support/funddb_fixture.h"
-#include "support/json_lite.h"
 #include "support/recording_host.h"
 #include "support_qt/modal.h"
 #include "support_qt/pages_window.h"
@@ -519,71 +516,6 @@ private slots:
         classMyData2 bound;
         QVERIFY(bound.GlobalSolver(*d));
         QVERIFY(bound.get_pessos(40) >= 0.2 - 1e-9);
-    }
-
-    // A new document on the sample database edited on pages 1, 3 and 4,
-    // solved, and the same definition saved and solved by merivo-solve.
-    void sampleDocumentSolvesAsTheBatchSolver() {
-        test::RecordingHost host;
-        auto d = NewDocument(MERIVO_BIN_DIR "/localmaster.db");
-        d->ldata = Date::FromYmd(2017, 12, 29);
-        d->nreturns = 250;
-        PagesWindow w(*d);
-        auto* combo = w.Find<QComboBox>("Combo1");
-        auto* list = w.Find<QTreeView>("ListView1");
-        QCOMPARE(combo->currentText(), QString("Fons Europa"));
-        combo->setFocus();
-        QTest::keyClick(combo, Qt::Key_Down);
-        QCOMPARE(combo->currentText(), U("Gestió Tecnològica"));
-        QCOMPARE(Text(list, 3), QString("BABA"));
-        ClickTick(list, 3);
-        ClickTick(list, 4);  // FB
-        QVERIFY(w.Show(1));
-        auto* grid1 = w.Find<QTableView>("DataGrid1");
-        QCOMPARE(Text(grid1, 0, 1), QString("AAPL"));
-        QCOMPARE(Text(grid1, 2, 1), QString("AMZN"));
-        TypeInCell(grid1, 0, 0, "15");
-        TypeInCell(grid1, 2, 2, "25");
-        QVERIFY(w.Show(2));
-        auto* grid2 = w.Find<QTableView>("DataGrid2");
-        QCOMPARE(Text(grid2, 1, 1), QString("AMD"));
-        QCOMPARE(Text(grid2, 4, 1), QString("MA"));
-        TypeInField(w.Find<QLineEdit>("nomR2"), "Xips i targetes");
-        TypeInField(w.Find<QLineEdit>("max2"), "20");
-        TypeInCell(grid2, 1, 0, "1");
-        TypeInCell(grid2, 4, 0, "1");
-        QVERIFY(w.Show(0));
-
-        classMyData2 here;
-        QVERIFY(here.GlobalSolver(*d));
-        QCOMPARE(here.nfons, int16_t(5));
-        test::TempDir dir;
-        const std::string file = dir.File("tecnologia.PIM");
-        QCOMPARE(d->SaveFile(file), int(kYes));
-        QProcess solve;
-        solve.start(MERIVO_BIN_DIR "/merivo-solve", {"--json", QString::fromStdString(file)});
-        QVERIFY(solve.waitForFinished(60000));
-        QCOMPARE(solve.exitCode(), 0);
-        const test::Json j = test::Json::Parse(solve.readAllStandardOutput().toStdString());
-        QVERIFY(j["solved"].boolean());
-        QCOMPARE(j["funds"].size(), size_t(5));
-        const double tol = 1e-9;
-        QVERIFY(std::fabs(j["rend"].num() - here.rend) < tol * (1 + std::fabs(here.rend)));
-        QVERIFY(std::fabs(j["risc"].num() - here.risc) < tol * (1 + here.risc));
-        for (int i = 1; i <= 5; ++i) {
-            const test::Json& f = j["funds"][static_cast<size_t>(i - 1)];
-            QCOMPARE(f["nom"].str(), here.series[static_cast<size_t>(i - 1)].nom);
-            QVERIFY(std::fabs(f["pes"].num() - here.get_pessos(i)) < tol);
-            QCOMPARE(f["pmin"].num(), here.get_pmin(i));
-            QCOMPARE(f["pmax"].num(), here.get_pmax(i));
-        }
-        // The edits are what was solved: AAPL at least 15 %, AMZN at most
-        // 25 %, AMD and MA together at most 20 %.
-        QCOMPARE(here.get_pmin(1), 0.15);
-        QCOMPARE(here.get_pmax(3), 0.25);
-        QVERIFY(here.get_pessos(1) >= 0.15 - tol);
-        QVERIFY(here.get_pessos(2) + here.get_pessos(5) <= 0.2 + tol);
-        QCOMPARE(d->R2(1).nom, std::string("Xips i targetes"));
     }
 };
 

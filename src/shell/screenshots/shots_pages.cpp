@@ -1,0 +1,68 @@
+// Pages 1, 3 and 4 in the states the plain page shots do not show: a bound
+// being typed on page 3, and page 4 disabled with no fund ticked.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTableView>
+#include <QTreeView>
+
+#include "document/frmDocument.h"
+#include "model/classMyData1.h"
+#include "shell/frmMain.h"
+#include "shell/screenshots/shots.h"
+
+namespace merivo::shots {
+namespace {
+
+void Key(QWidget* w, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+}  // namespace
+
+MERIVO_SHOT(25, "document_page3_editing") {
+    if (!ctx.sample) return false;
+    QMdiSubWindow* sub = ctx.main->SubWindowOf(ctx.sample);
+    ctx.main->MdiArea()->setActiveSubWindow(sub);
+    ctx.sample->ShowPage(3);
+    auto* grid = ctx.sample->findChild<QTableView*>(QStringLiteral("DataGrid1"));
+    if (!grid) return false;
+    const QModelIndex cell = grid->model()->index(1, 0);
+    grid->setFocus();
+    grid->setCurrentIndex(cell);
+    grid->edit(cell);
+    auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(cell));
+    if (editor) editor->setText(QStringLiteral("12,5"));
+    const bool ok = editor && ctx.Grab(sub);
+    if (editor) Key(editor, Qt::Key_Escape);  // the edit is cancelled: the document stays as it was
+    ctx.sample->ShowPage(1);
+    return ok;
+}
+
+MERIVO_SHOT(26, "document_page4_no_fund") {
+    frmDocument* doc = ctx.main->NewDocument();
+    if (!doc) return false;
+    QMdiSubWindow* sub = ctx.main->SubWindowOf(doc);
+    auto* list = doc->findChild<QTreeView*>(QStringLiteral("ListView1"));
+    bool ok = list != nullptr;
+    if (ok) {
+        list->setFocus();
+        for (int r = 0; r < list->model()->rowCount(); ++r) {
+            list->setCurrentIndex(list->model()->index(r, 0));
+            Key(list, Qt::Key_Space);
+        }
+        ok = doc->CurrData().conta_fons() == 0;
+        doc->ShowPage(4);
+        ok = ctx.Grab(sub) && ok;
+    }
+    // The new document goes without the question of its close.
+    delete sub;
+    return ok;
+}
+
+}  // namespace merivo::shots

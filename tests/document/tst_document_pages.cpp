@@ -1,0 +1,179 @@
+// Pages 1, 3 and 4 inside the real document window of the desktop: the tab
+// strip stores the page left, deactivation and a save gather the pages, and a
+// document edited on every page solves as merivo-solve solves it saved.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTreeView>
+#include <QtTest>
+
+#include <cmath>
+
+#include "analysis/classMyData2.h"
+#include "core/host.h"
+#include "document/frmDocument.h"
+#include "model/classMyData1.h"
+#include "shell/frmMain.h"
+#include "support/funddb_fixture.h"
+#include "support/json_lite.h"
+#include "support_qt/desktop.h"
+#include "support_qt/qt_test_main.h"
+#include "support_qt/user_input.h"
+
+using namespace merivo;
+using namespace merivo::qtest;
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+// A click on the tab of page p (1 to 5).
+bool ShowTab(frmDocument* doc, int p) {
+    QTabBar* bar = doc->Vista()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(p - 1).center());
+    return doc->CurrPage() == p;
+}
+
+template <class T>
+T* Child(QWidget* w, const char* name) {
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    if (!c) qFatal("no %s", name);
+    return c;
+}
+
+// A field typed and left with Tab, as the user does.
+void Enter(QWidget* doc, const char* field, const QString& text) {
+    auto* f = Child<QLineEdit>(doc, field);
+    TypeInField(f, text);
+    QTest::keyClick(f, Qt::Key_Tab);
+}
+
+}  // namespace
+
+class DocumentPages : public QObject {
+    Q_OBJECT
+private slots:
+    void pagesReachTheDefinitionWhenTheWindowGathersThem() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        frmDocument* doc = m->ActiveDocument();
+        QVERIFY(doc);
+        classMyData1& d = doc->CurrData();
+        auto* grid1 = Child<QTableView>(doc, "DataGrid1");
+        // Leaving page 3 by its tab stores the grid; leaving page 1 nothing.
+        QVERIFY(ShowTab(doc, 3));
+        QCOMPARE(grid1->currentIndex(), At(grid1, 0, 0));
+        TypeInCell(grid1, 0, 2, "40");
+        QCOMPARE(d.R1(1).max, 1.0);
+        QVERIFY(ShowTab(doc, 1));
+        QCOMPARE(d.R1(1).max, 0.4);
+
+        // A tick on page 1 refills pages 3 and 4.
+        ClickTick(Child<QTreeView>(doc, "ListView1"), 0);
+        QVERIFY(ShowTab(doc, 3));
+        QCOMPARE(Text(grid1, 0, 1), Text(Child<QTreeView>(doc, "ListView1"), 1));
+
+        // Page 4: restriction 2 inserted and a name typed but not left; another
+        // document activated gathers it.
+        QVERIFY(ShowTab(doc, 4));
+        QTest::mouseClick(Child<QPushButton>(doc, "insertarR2"), Qt::LeftButton);
+        QCOMPARE(doc->CurrR2(), 2);
+        TypeInField(Child<QLineEdit>(doc, "nomR2"), "Segona");
+        frmDocument* other = m->NewDocument();
+        QTRY_COMPARE(m->ActiveDocument(), other);
+        QCOMPARE(d.R2(2).nom, std::string("Segona"));
+
+        // Reload shows restriction 1 again.
+        doc->Reload();
+        QCOMPARE(doc->CurrR2(), 1);
+        QCOMPARE(Child<QLabel>(doc, "indexR2")->text(), QString("1"));
+        QCOMPARE(Child<QLineEdit>(doc, "nomR2")->text(), QString("Dummy restriction"));
+    }
+
+    // A new document on the sample database edited on pages 1 to 4, solved
+    // with "Executar", and the same definition saved and solved by merivo-solve.
+    void newDocumentSolvesAsTheBatchSolver() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        frmDocument* doc = m->ActiveDocument();
+        QVERIFY(doc);
+        auto* combo = Child<QComboBox>(doc, "Combo1");
+        auto* list = Child<QTreeView>(doc, "ListView1");
+        QCOMPARE(combo->currentText(), QString("Fons Europa"));
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Down);
+        QCOMPARE(combo->currentText(), U("Gestió Tecnològica"));
+        QCOMPARE(Text(list, 3), QString("BABA"));
+        ClickTick(list, 3);
+        ClickTick(list, 4);  // FB
+
+        QVERIFY(ShowTab(doc, 3));
+        auto* grid1 = Child<QTableView>(doc, "DataGrid1");
+        QCOMPARE(Text(grid1, 0, 1), QString("AAPL"));
+        QCOMPARE(Text(grid1, 2, 1), QString("AMZN"));
+        TypeInCell(grid1, 0, 0, "15");
+        TypeInCell(grid1, 2, 2, "25");
+
+        QVERIFY(ShowTab(doc, 4));
+        auto* grid2 = Child<QTableView>(doc, "DataGrid2");
+        QCOMPARE(Text(grid2, 1, 1), QString("AMD"));
+        QCOMPARE(Text(grid2, 4, 1), QString("MA"));
+        Enter(doc, "nomR2", "Xips i targetes");
+        Enter(doc, "max2", "20");
+        TypeInCell(grid2, 1, 0, "1");
+        TypeInCell(grid2, 4, 0, "1");
+
+        QVERIFY(ShowTab(doc, 2));
+        auto* minimumRisk = Child<QRadioButton>(doc, "Tp3");
+        QTest::mouseClick(minimumRisk, Qt::LeftButton, {}, QPoint(8, minimumRisk->height() / 2));  // its circle
+        QVERIFY(minimumRisk->isChecked());
+        Enter(doc, "ldata", "29/12/2017");
+        Enter(doc, "nreturns", "250");
+        Enter(doc, "lag", "1");
+        QTest::mouseClick(Child<QPushButton>(doc, "Exec"), Qt::LeftButton);
+        QTRY_COMPARE(doc->CurrPage(), 5);
+
+        classMyData1& d = doc->CurrData();
+        classMyData2& here = doc->Solution();
+        QVERIFY2(here.nerrors < 1, here.errors.empty() ? "" : here.errors.front().c_str());
+        QCOMPARE(here.nfons, int16_t(5));
+        test::TempDir dir;
+        const std::string file = dir.File("tecnologia.PIM");
+        QCOMPARE(d.SaveFile(file), int(kYes));
+        QProcess solve;
+        solve.start(MERIVO_BIN_DIR "/merivo-solve", {"--json", QString::fromStdString(file)});
+        QVERIFY(solve.waitForFinished(60000));
+        QCOMPARE(solve.exitCode(), 0);
+        const test::Json j = test::Json::Parse(solve.readAllStandardOutput().toStdString());
+        QVERIFY(j["solved"].boolean());
+        QCOMPARE(j["tproblem"].num(), 3.0);
+        QCOMPARE(j["funds"].size(), size_t(5));
+        const double tol = 1e-9;
+        QVERIFY(std::fabs(j["rend"].num() - here.rend) < tol * (1 + std::fabs(here.rend)));
+        QVERIFY(std::fabs(j["risc"].num() - here.risc) < tol * (1 + here.risc));
+        for (int i = 1; i <= 5; ++i) {
+            const test::Json& f = j["funds"][static_cast<size_t>(i - 1)];
+            QCOMPARE(f["nom"].str(), here.series[static_cast<size_t>(i - 1)].nom);
+            QVERIFY(std::fabs(f["pes"].num() - here.get_pessos(i)) < tol);
+            QCOMPARE(f["pmin"].num(), here.get_pmin(i));
+            QCOMPARE(f["pmax"].num(), here.get_pmax(i));
+        }
+        // What was solved is what the pages were given: AAPL at least 15 %,
+        // AMZN at most 25 %, AMD and MA together at most 20 %.
+        QCOMPARE(here.get_pmin(1), 0.15);
+        QCOMPARE(here.get_pmax(3), 0.25);
+        QVERIFY(here.get_pessos(1) >= 0.15 - tol);
+        QVERIFY(here.get_pessos(2) + here.get_pessos(5) <= 0.2 + tol);
+        QCOMPARE(d.R2(1).nom, std::string("Xips i targetes"));
+    }
+};
+
+MERIVO_QTEST_MAIN(DocumentPages)
+#include "tst_document_pages.moc"
