@@ -26,6 +26,7 @@
 #include "document/pages.h"
 #include "model/classMyData1.h"
 #include "model/defaults.h"
+#include "model/protect.h"
 #include "support/funddb_fixture.h"
 #include "support/recording_host.h"
 #include "support_qt/modal.h"
@@ -126,6 +127,10 @@ private slots:
         w.pages[0]->Fill();
         QCOMPARE(info->text(), QString("ODBC;DSN=Fons;UID=u;PWD=****;PASSWORD=****;"));
         QVERIFY(!info->text().contains("s3cret"));
+        d->connectstring = ProtectConnectPassword("ODBC;DSN=Fons;UID=u;PWD=s3cret;");
+        QVERIFY(d->connectstring.find("s3cret") == std::string::npos);  // sealed
+        w.pages[0]->Fill();
+        QCOMPARE(info->text(), QString("ODBC;DSN=Fons;UID=u;PWD=****;"));
         d->tdb = 0;
         w.pages[0]->Fill();
         QCOMPARE(info->text(), U("No està conectat a cap DB"));
