@@ -28,12 +28,13 @@ bool classMyData2::CheckInput(const classMyData1& CurrData) {
     if (nsel < 1) add_error("error: no hi ha cap fons seleccionat");
     if (nsel > 250) add_error("error: mes de 250 fons seleccionats");
     const int32_t tp = CurrData.tproblem;
-    if (tp < 0 || tp > 5) add_error("error: tipus de problema a resoldre no valid");
+    if (tp < kProblemFixedRisk || tp > kProblemOptimalPoint) add_error("error: tipus de problema a resoldre no valid");
     if (CurrData.nreturns < 3 || CurrData.nreturns > 3000) add_error("error: numero de returns incorrecte");
-    if (CurrData.suavitzat != 0 && CurrData.suavitzat != 1) add_error("error: tipus de suavitzat no valid");
+    if (CurrData.suavitzat != kSmoothExponential && CurrData.suavitzat != kSmoothLinear)
+        add_error("error: tipus de suavitzat no valid");
     if (!lambda_valida(CurrData.lambda, CurrData.suavitzat)) add_error("error: lambda no valida");
-    if (tp == 0 && CurrData.rvalue < 0) add_error("error: rvalue no valid");
-    if ((tp == 4 || tp == 5) && (CurrData.npunts < 5 || CurrData.npunts > 1000))
+    if (tp == kProblemFixedRisk && CurrData.rvalue < 0) add_error("error: rvalue no valid");
+    if ((tp == kProblemFrontier || tp == kProblemOptimalPoint) && (CurrData.npunts < 5 || CurrData.npunts > 1000))
         add_error("error: npunts fora de rang");
     return true;
 }

@@ -238,12 +238,12 @@ bool classMyData2::SolveProblemType() {
     const int16_t before = nerrors < 0 ? 0 : nerrors;
     bool ok = false;
     switch (tproblem) {
-        case 0: ok = MaxReturnFixedRisk(); break;
-        case 1: ok = MinRiskFixedReturn(); break;
-        case 2: ok = MaxReturn(); break;
-        case 3: ok = MinRisk(); break;
-        case 4: ok = EfficientFrontier(); break;
-        case 5: ok = OptimalPoint(); break;
+        case kProblemFixedRisk: ok = MaxReturnFixedRisk(); break;
+        case kProblemFixedReturn: ok = MinRiskFixedReturn(); break;
+        case kProblemMaxReturn: ok = MaxReturn(); break;
+        case kProblemMinRisk: ok = MinRisk(); break;
+        case kProblemFrontier: ok = EfficientFrontier(); break;
+        case kProblemOptimalPoint: ok = OptimalPoint(); break;
         default: ok = false; break;
     }
     // A routine that answers yes after logging a line has not solved the

@@ -7,6 +7,16 @@
 
 namespace merivo {
 
+// The problem types (tproblem), as documents and the defaults store them.
+enum ProblemType : int32_t {
+    kProblemFixedRisk = 0,     // maximum return for a fixed risk (rvalue)
+    kProblemFixedReturn = 1,   // minimum risk for a fixed return (rvalue)
+    kProblemMaxReturn = 2,     // the maximum-return portfolio
+    kProblemMinRisk = 3,       // the minimum-risk portfolio
+    kProblemFrontier = 4,      // the efficient frontier at npunts points
+    kProblemOptimalPoint = 5,  // the optimal frontier point for the interest rate tint
+};
+
 struct Entrada {
     int32_t id = 0;
     std::string nom;

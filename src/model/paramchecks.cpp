@@ -64,7 +64,7 @@ std::optional<std::string> SetParameter(classMyData1& d, const std::string& memb
         return std::nullopt;
     }
     if (member == "tproblem" || member == "suavitzat") {
-        int hi = member == "tproblem" ? 5 : 1;
+        int hi = member == "tproblem" ? kProblemOptimalPoint : 1;
         if (text.size() != 1 || text[0] < '0' || text[0] > '0' + hi)
             return member + " must be a whole number from 0 to " + std::to_string(hi);
         if (member == "tproblem") d.tproblem = text[0] - '0';

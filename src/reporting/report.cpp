@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "analysis/classMyData2.h"
+#include "analysis/modsuavitzat.h"
 #include "core/appdir.h"
 #include "core/regional.h"
 #include "core/cp1252.h"
@@ -25,24 +26,24 @@ int32_t Rows(const classMyData2& s) { return std::max<int32_t>(0, s.nrests); }
 
 std::string ProblemTypeText(int32_t t) {
     switch (t) {
-        case 0: return "optimització de la rendibilitat fixat el risc";
-        case 1: return "optimització del risc fixada la rendibilitat";
-        case 2: return "optimizació de la rendibilitat";
-        case 3: return "optimització del risc";
-        case 4: return "recerca frontera eficient";
-        case 5: return "recerca punt óptim";
+        case kProblemFixedRisk: return "optimització de la rendibilitat fixat el risc";
+        case kProblemFixedReturn: return "optimització del risc fixada la rendibilitat";
+        case kProblemMaxReturn: return "optimizació de la rendibilitat";
+        case kProblemMinRisk: return "optimització del risc";
+        case kProblemFrontier: return "recerca frontera eficient";
+        case kProblemOptimalPoint: return "recerca punt óptim";
         default: return "";
     }
 }
 
 std::string FixedValueText(const classMyData2& s) {
     switch (s.tproblem) {
-        case 0:
-        case 1: return FormatGeneralNumber(s.rvalue);
-        case 2:
-        case 3: return "";
-        case 4: return FormatGeneralNumber(s.npunts);
-        case 5: return FormatGeneralNumber(s.tint);
+        case kProblemFixedRisk:
+        case kProblemFixedReturn: return FormatGeneralNumber(s.rvalue);
+        case kProblemMaxReturn:
+        case kProblemMinRisk: return "";
+        case kProblemFrontier: return FormatGeneralNumber(s.npunts);
+        case kProblemOptimalPoint: return FormatGeneralNumber(s.tint);
         default: return "?";
     }
 }
@@ -167,14 +168,15 @@ std::vector<Marker> CollectMarkers(const std::string& chunk) {
 
 int32_t ListCount(const Marker& entry, const classMyData2& s) {
     switch (entry.code) {
-        case 1: case 9: case 10: case 11: case 21: return Funds(s);
-        case 12: case 13: case 14: case 15: return Rows(s);
+        case kItemFundName: case kItemMinWeight: case kItemMaxWeight: case kItemCovariance: case kItemWeight:
+            return Funds(s);
+        case kItemRowName: case kItemRowMin: case kItemRowMax: case kItemRowCoef: return Rows(s);
         default: return 1;
     }
 }
 
 int32_t ColumnCount(const Marker& entry, const classMyData2& s) {
-    return entry.code == 11 || entry.code == 15 ? Funds(s) : 1;
+    return entry.code == kItemCovariance || entry.code == kItemRowCoef ? Funds(s) : 1;
 }
 
 void ExpandMarkers(std::string& chunk, std::vector<Marker>& entries, const classMyData2& s) {
@@ -232,33 +234,34 @@ std::string ItemText(const Marker& e, const classMyData2& s) {
     const int32_t i = e.index;
     int32_t col = 0, row = 0;
     switch (e.code) {
-        case 0: return s.gestora;
-        case 1: return s.get_series(i).nom;
-        case 2: return regional().FormatDate(s.ldata);
-        case 3: return FormatGeneralNumber(s.nreturns);
-        case 4: return FormatGeneralNumber(s.lag);
-        case 5: return FormatGeneralNumber(s.lambda);
-        case 6: return FixedValueText(s);
-        case 7: return ProblemTypeText(s.tproblem);
-        case 8: return s.suavitzat == 0 ? "exponencial" : s.suavitzat == 1 ? "linial" : "";
-        case 9: return FormatFixed3(s.get_pmin(i));
-        case 10: return FormatFixed3(s.get_pmax(i));
-        case 11:
+        case kItemManager: return s.gestora;
+        case kItemFundName: return s.get_series(i).nom;
+        case kItemLastDate: return regional().FormatDate(s.ldata);
+        case kItemReturns: return FormatGeneralNumber(s.nreturns);
+        case kItemLag: return FormatGeneralNumber(s.lag);
+        case kItemLambda: return FormatGeneralNumber(s.lambda);
+        case kItemFixedValue: return FixedValueText(s);
+        case kItemProblemType: return ProblemTypeText(s.tproblem);
+        case kItemSmoothing:
+            return s.suavitzat == kSmoothExponential ? "exponencial" : s.suavitzat == kSmoothLinear ? "linial" : "";
+        case kItemMinWeight: return FormatFixed3(s.get_pmin(i));
+        case kItemMaxWeight: return FormatFixed3(s.get_pmax(i));
+        case kItemCovariance:
             MatrixPosition(i, Funds(s), col, row);
             return FormatScientific(s.get_covar(col, row));
-        case 12: return s.get_rests(i).nom;
-        case 13: return FormatGeneralNumber(s.get_rests(i).min);
-        case 14: return FormatGeneralNumber(s.get_rests(i).max);
-        case 15: {
+        case kItemRowName: return s.get_rests(i).nom;
+        case kItemRowMin: return FormatGeneralNumber(s.get_rests(i).min);
+        case kItemRowMax: return FormatGeneralNumber(s.get_rests(i).max);
+        case kItemRowCoef: {
             MatrixPosition(i, Funds(s), col, row);
             const Restriccio r = s.get_rests(row);
             const bool in = col >= 1 && static_cast<size_t>(col) <= r.coef.size();
             return FormatGeneralNumber(in ? r.coef[static_cast<size_t>(col - 1)] : 0.0);
         }
-        case 20: return s.info;
-        case 21: return FormatPercent9(s.get_pessos(i));
-        case 22: return FormatGeneralNumber(s.rend);
-        case 23: return FormatGeneralNumber(s.risc);
+        case kItemInfo: return s.info;
+        case kItemWeight: return FormatPercent9(s.get_pessos(i));
+        case kItemReturn: return FormatGeneralNumber(s.rend);
+        case kItemRisk: return FormatGeneralNumber(s.risc);
         default: return e.text;  // 16 ... 19 and unknown codes stay as written
     }
 }

@@ -139,7 +139,7 @@ void ResultLists::UpdateMenu(classMyData2& s) {
         if (QAction* a = MenuItem(item.menu)) {
             a->setCheckable(true);
             a->setChecked(item.code == kind);
-            a->setEnabled(solved && (item.code != kFrontier || s.tproblem == 4));
+            a->setEnabled(solved && (item.code != kFrontier || s.tproblem == kProblemFrontier));
         }
         if (w) w->SetMixed(item.code, item.code == kind);
     }
