@@ -4,23 +4,26 @@
 
 #include "core/strings.h"
 #include "model/classMyData1.h"
+#include "shell/base/app_refs.h"
+#include "shell/base/file_filters.h"
+#include "shell/frmMain.h"
 #include "shell/frmODBCLogon.h"
 #include "shell/frmTypeDB.h"
 
 namespace merivo {
 
-QStringList DatabaseFileFilters() {
-    return {
-        QStringLiteral("Bases de datos SQLite (*.db *.sqlite *.sqlite3)"),
-        QStringLiteral("MDB de Microsoft Access (*.mdb)"),
-        QStringLiteral("Todos los archivos (*)"),
-        QStringLiteral("Bases de datos de Dbase (*.dbf)"),
-        QStringLiteral("Bases de datos de FoxPro (*.dbf)"),
-        QStringLiteral("Bases de datos de Paradox (*.db)"),
-        QStringLiteral("Archivos de Excel (*.xls)"),
-        QStringLiteral("Bases de datos de Btrieve (*.ddf)"),
-        QStringLiteral("Archivos de texto (*.txt)"),
-    };
+const std::string& DatabaseFileFilter() {
+    static const std::string filter =
+        "Bases de datos SQLite (*.db *.sqlite *.sqlite3)|*.db;*.sqlite;*.sqlite3"
+        "|MDB de Microsoft Access (*.mdb)|*.mdb"
+        "|Todos los archivos (*)|*"
+        "|Bases de datos de Dbase (*.dbf)|*.dbf"
+        "|Bases de datos de FoxPro (*.dbf)|*.dbf"
+        "|Bases de datos de Paradox (*.db)|*.db"
+        "|Archivos de Excel (*.xls)|*.xls"
+        "|Bases de datos de Btrieve (*.ddf)|*.ddf"
+        "|Archivos de texto (*.txt)|*.txt";
+    return filter;
 }
 
 int32_t AskDatabaseType(QWidget* owner) {
@@ -31,17 +34,20 @@ int32_t AskDatabaseType(QWidget* owner) {
 }
 
 std::optional<std::string> AskDatabaseFile(QWidget* owner) {
-    QFileDialog dialog(owner, QString::fromStdString(LoadResString(1165)));
-    dialog.setObjectName(QStringLiteral("CommonDialog1"));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    const QStringList filters = DatabaseFileFilters();
-    dialog.setNameFilters(filters);
-    dialog.selectNameFilter(filters.first());
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty() || chosen.first().isEmpty()) return std::nullopt;
-    return chosen.first().toStdString();
+    const QString title = QString::fromStdString(LoadResString(1165));
+    std::optional<QString> chosen;
+    if (auto* main = qobject_cast<frmMain*>(MainWindow())) {
+        // The main window's shared dialog, which keeps the folder last used.
+        chosen = main->AskFileName(false, title, DatabaseFileFilter(), QString());
+    } else {
+        QFileDialog dialog(owner, title);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilters(QtNameFilters(DatabaseFileFilter()));
+        if (dialog.exec() == QDialog::Accepted) chosen = dialog.selectedFiles().value(0);
+    }
+    if (!chosen || chosen->isEmpty()) return std::nullopt;
+    return chosen->toStdString();
 }
 
 std::optional<std::string> ChooseCheckedDatabaseFile(QWidget* owner) {

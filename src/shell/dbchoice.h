@@ -6,22 +6,22 @@
 #include <optional>
 #include <string>
 
-#include <QStringList>
-
 class QWidget;
 
 namespace merivo {
 
-// The database file dialog's filter: SQLite files first (the embedded format
-// here), then the Jet-era entries; any file is told by its first bytes.
-QStringList DatabaseFileFilters();
+// The database file dialog's filter, as the file dialogs' tables write it:
+// SQLite files first (the embedded format here), then the Jet-era entries;
+// whatever the extension, a file is told by its first bytes.
+const std::string& DatabaseFileFilter();
 
 // frmTypeDB shown modally: 0 when cancelled, else 2 (ODBC) or 3 (Jet, also
 // when OK was pressed without touching the options).
 int32_t AskDatabaseType(QWidget* owner);
 
-// The database file dialog (title string 1165, the file must exist); nullopt
-// when cancelled.
+// The database file dialog (title string 1165, the file must exist, the
+// first filter entry chosen): the main window's shared dialog, or one of its
+// own without a main window; nullopt when cancelled.
 std::optional<std::string> AskDatabaseFile(QWidget* owner);
 
 // A database file chosen and passing the database check: its path.

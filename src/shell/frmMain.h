@@ -23,6 +23,7 @@ namespace merivo {
 
 class frmDocument;
 class QtSettingsStore;
+struct DocumentBinding;
 
 class frmMain : public QMainWindow {
     Q_OBJECT
@@ -127,6 +128,7 @@ private:
     void SubWindowActivated(QMdiSubWindow* w);
     QMdiSubWindow* AddDocument(frmDocument* d);
     void Refresh(frmDocument* d);  // title := FileBaseName(nomdoc)
+    DocumentBinding ActiveBinding();  // the active document for the connection commands
     QAction* AddItem(QMenu* menu, const char* name, const char* id, void (frmMain::*slot)(),
                      const QKeySequence& shortcut = {});
 

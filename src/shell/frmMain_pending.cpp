@@ -5,12 +5,6 @@
 
 namespace merivo {
 
-void frmMain::mnuFileProperties_Click() {}     // file properties window
-void frmMain::mnuToolsDBJet_Click() {}         // bind to a Jet/SQLite file
-void frmMain::mnuToolsDBOdbc_Click() {}        // bind to an ODBC source
-void frmMain::ChooseDatabase() {}              // toolbar "DB": database type chooser
-void frmMain::mnuToolsDefaults_Click() {}      // default values dialog
-
 void frmMain::mnuEditUndo_Click() {}           // undo message
 void frmMain::mnuEditCut_Click() {}            // cut the report
 void frmMain::mnuEditCopy_Click() {}           // copy the report or the chart

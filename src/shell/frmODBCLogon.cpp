@@ -46,6 +46,9 @@ frmODBCLogon::frmODBCLogon(QWidget* parent) : QDialog(parent) {
     txtPWD_->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // "*" for each character
     txtDatabase_ = TextField("txtDatabase", frame);
     cboDrivers_ = ListField("cboDrivers", frame);
+    // A driver no data source uses yet can be typed (the list may be empty).
+    cboDrivers_->setEditable(true);
+    cboDrivers_->setInsertPolicy(QComboBox::NoInsert);
     txtServer_ = TextField("txtServer", frame);
 
     auto* form = new QFormLayout(frame);
@@ -74,6 +77,8 @@ frmODBCLogon::frmODBCLogon(QWidget* parent) : QDialog(parent) {
     connect(cboDSNList_, &QComboBox::currentIndexChanged, this, &frmODBCLogon::DataSourceChosen);
 
     LoadFormTexts(this);
+    // The typing part of the driver list is named as the list.
+    cboDrivers_->lineEdit()->setAccessibleName(QString(lblDrivers_->text()).remove(QLatin1Char('&')));
     connectstring.clear();
     status = 2;
     GetDSNsAndDrivers();

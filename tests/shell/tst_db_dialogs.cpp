@@ -30,18 +30,12 @@
 
 using namespace merivo;
 using merivo::qtest::AnswerNext;
+using merivo::qtest::Child;
 using merivo::test::OdbcEnv;
 
 namespace {
 
 const std::string kNoGestora = "no existeix la taula gestora o algun dels seus camps ";
-
-template <class T>
-T* Child(QWidget* w, const char* name) {
-    T* c = w->findChild<T*>(QString::fromLatin1(name));
-    if (!c) qWarning("no %s in %s", name, qPrintable(w->objectName()));
-    return c;
-}
 
 // A click on the option's round mark (the middle of a wide option may lie
 // past its text, where a click does nothing).
@@ -67,7 +61,13 @@ void FillLogon(frmODBCLogon* d, const QString& dsn, const QString& uid, const QS
     QTest::keyClicks(Child<QLineEdit>(d, "txtDatabase"), database);
     if (!driver.isEmpty()) {
         auto* drivers = Child<QComboBox>(d, "cboDrivers");
-        drivers->setCurrentIndex(drivers->findText(driver));
+        const int listed = drivers->findText(driver);
+        if (listed >= 0) {
+            drivers->setCurrentIndex(listed);
+        } else {  // a driver no data source uses: typed
+            drivers->lineEdit()->clear();
+            QTest::keyClicks(drivers->lineEdit(), driver);
+        }
     }
     QTest::keyClicks(Child<QLineEdit>(d, "txtServer"), server);
 }
@@ -226,6 +226,8 @@ private slots:
                                      << "ODBC;DSN=Fons;UID=u;PWD=;Database=hist;";
         QTest::newRow("driver and server") << "(Ninguno)" << "" << "" << "" << "SQL Server" << "srv"
                                            << "ODBC;Driver=SQL Server;Server=srv;UID=;PWD=;";
+        QTest::newRow("typed driver") << "(Ninguno)" << "" << "" << "fons" << "PostgreSQL Unicode" << "db.example"
+                                      << "ODBC;Driver=PostgreSQL Unicode;Server=db.example;UID=;PWD=;Database=fons;";
         // Typed values cannot add items of their own.
         QTest::newRow("braces") << "MerivoFons" << "a;b" << "Cl;au{de}prova" << "x" << "" << ""
                                 << "ODBC;DSN=MerivoFons;UID={a;b};PWD={Cl;au{de}}prova};Database=x;";

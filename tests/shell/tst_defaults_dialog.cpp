@@ -24,17 +24,11 @@
 
 using namespace merivo;
 using merivo::qtest::AnswerNext;
+using merivo::qtest::Child;
 using merivo::qtest::MessageBoxAnswerer;
 using merivo::test::OdbcEnv;
 
 namespace {
-
-template <class T>
-T* Child(QWidget* w, const char* name) {
-    T* c = w->findChild<T*>(QString::fromLatin1(name));
-    if (!c) qWarning("no %s in %s", name, qPrintable(w->objectName()));
-    return c;
-}
 
 QLineEdit* Field(QWidget* d, const char* name) { return Child<QLineEdit>(d, name); }
 

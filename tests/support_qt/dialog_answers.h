@@ -1,6 +1,7 @@
 #pragma once
 // Answering the next modal dialog as a dialog of a known kind: the answer gets
 // the dialog itself; a modal of any other kind fails the test and is rejected.
+// And finding a dialog's controls by name.
 #include <functional>
 #include <memory>
 
@@ -10,6 +11,14 @@
 #include "support_qt/modal.h"
 
 namespace merivo::qtest {
+
+// The control named name inside w (a warning names what is missing).
+template <class T>
+T* Child(QObject* w, const char* name) {
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    if (!c) qWarning("no %s in %s", name, qPrintable(w->objectName()));
+    return c;
+}
 
 template <class T>
 std::shared_ptr<SeenModal> AnswerNext(std::function<void(T*)> answer, int deadlineMs = 5000) {
