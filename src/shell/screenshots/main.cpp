@@ -8,12 +8,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPixmap>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
+#include "document/frmDocument.h"
+#include "model/classMyData1.h"
 #include "shell/base/qsettings_store.h"
 #include "shell/frmMain.h"
 #include "shell/modmain.h"
@@ -37,6 +41,27 @@ bool Context::Grab(QWidget* w, const QString& name) const {
     const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
     const bool ok = w && w->grab().save(path, "PNG");
     std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
+    return ok;
+}
+
+bool Context::WithFrontier(int points, const std::function<bool()>& shoot) {
+    if (!sample) return false;
+    if (QMdiSubWindow* s = main->SubWindowOf(sample)) {
+        main->MdiArea()->setActiveSubWindow(s);
+        s->raise();
+    }
+    classMyData1& d = sample->CurrData();
+    const int oldType = d.tproblem;
+    const int16_t oldPoints = d.npunts;
+    d.tproblem = 4;
+    d.npunts = static_cast<int16_t>(points);
+    sample->Reload();
+    sample->SolveProblem();
+    const bool ok = shoot();
+    d.tproblem = oldType;
+    d.npunts = oldPoints;
+    sample->Reload();
+    sample->SolveProblem();
     return ok;
 }
 

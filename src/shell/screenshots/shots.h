@@ -38,6 +38,9 @@ struct Context {
     bool Grab(QWidget* w, const QString& name) const;
     QString current;  // the name of the shot running
     bool Grab(QWidget* w) const { return Grab(w, current); }
+    // The sample, in front, solved as an efficient frontier of `points`
+    // points while shoot runs; then solved again as it was.
+    bool WithFrontier(int points, const std::function<bool()>& shoot);
 };
 
 struct Shot {

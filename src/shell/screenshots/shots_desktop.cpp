@@ -51,21 +51,7 @@ MERIVO_SHOT(30, "main_report") {
 }
 
 MERIVO_SHOT(40, "main_frontier") {
-    if (!ctx.sample) return false;
-    Front(ctx);
-    classMyData1& d = ctx.sample->CurrData();
-    const int oldType = d.tproblem;
-    const int16_t oldPoints = d.npunts;
-    d.tproblem = 4;
-    d.npunts = 40;
-    ctx.sample->Reload();
-    ctx.sample->SolveProblem();
-    const bool ok = ctx.Grab(ctx.main);
-    d.tproblem = oldType;
-    d.npunts = oldPoints;
-    ctx.sample->Reload();
-    ctx.sample->SolveProblem();
-    return ok;
+    return ctx.WithFrontier(40, [&] { return ctx.Grab(ctx.main); });
 }
 
 }  // namespace merivo::shots

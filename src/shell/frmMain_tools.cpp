@@ -1,0 +1,122 @@
+// The main window's Edit commands (the report and the chart through the
+// clipboard), the Tools menu's result lists and smoothing investigation, and
+// the Help menu. Each acts on the active document window; with none open the
+// document commands do nothing.
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+
+#include "analysis/classMyData2.h"
+#include "core/host.h"
+#include "document/frmDocument.h"
+#include "reporting/rtf_reader.h"
+#include "reporting/ui/frmSuavitzat.h"
+#include "reporting/ui/result_lists.h"
+#include "reporting/ui/rtf_document.h"
+#include "reporting/ui/rtf_writer.h"
+#include "shell/base/chart_view.h"
+#include "shell/base/twips.h"
+#include "shell/frmAbout.h"
+#include "shell/frmMain.h"
+#include "shell/help_commands.h"
+
+namespace merivo {
+
+namespace {
+
+void NotImplemented(const char* handler) {
+    host().Message(std::string("Agregar código '") + handler + "'.", kAppTitle, Icon::None, Buttons::OK);
+}
+
+// The whole report, as rich text and as plain text.
+void ReportToClipboard(QTextEdit* log) {
+    QApplication::clipboard()->setMimeData(RichTextMimeData(*log->document(), LogicalDpiX(log)));
+}
+
+void ShowList(frmDocument* doc, int code) {
+    if (!doc) return;
+    ResultLists& lists = ResultLists::Of(doc->Solution());
+    lists.ShowTable(code);
+    lists.Splash();
+}
+
+}  // namespace
+
+void frmMain::mnuEditUndo_Click() { NotImplemented("mnuEditUndo_Click"); }
+void frmMain::mnuEditPasteSpecial_Click() { NotImplemented("mnuEditPasteSpecial_Click"); }
+
+void frmMain::mnuEditCut_Click() {
+    frmDocument* doc = ActiveDocument();
+    if (!doc) return;
+    QTextEdit* log = doc->LogTxt();
+    ReportToClipboard(log);
+    log->clear();
+    log->setProperty("rtfText", QVariant());
+}
+
+void frmMain::mnuEditCopy_Click() {
+    frmDocument* doc = ActiveDocument();
+    if (!doc) return;
+    // The chart shown instead of the report copies itself, and only itself.
+    if (XYChartView* chart = doc->MSChart1(); chart && !chart->isHidden()) {
+        chart->CopyToClipboard();
+        return;
+    }
+    ReportToClipboard(doc->LogTxt());
+}
+
+void frmMain::mnuEditPaste_Click() {
+    frmDocument* doc = ActiveDocument();
+    if (!doc) return;
+    QTextEdit* log = doc->LogTxt();
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!data) return;
+    QTextCursor cursor = log->textCursor();  // the selection is replaced
+    const std::string rtf = RtfOf(data);
+    if (!rtf.empty()) {
+        // Read as the report is read, so the pasted text keeps its looks.
+        QTextDocument pasted;
+        FillTextDocument(&pasted, rtf::Parse(rtf), LogicalDpiX(log));
+        cursor.insertFragment(QTextDocumentFragment(&pasted));
+    } else if (data->hasHtml()) {
+        cursor.insertFragment(QTextDocumentFragment::fromHtml(data->html()));
+    } else if (data->hasText()) {
+        cursor.insertText(data->text());
+    } else {
+        return;
+    }
+    log->setTextCursor(cursor);
+    log->setProperty("rtfText", QVariant());
+}
+
+void frmMain::mnuTools_Click() {
+    if (frmDocument* doc = ActiveDocument()) ResultLists::UpdateMenu(doc->Solution());
+}
+
+void frmMain::mnuToolsSuavitzat_Click() {
+    frmSuavitzat dlg(this);
+    dlg.exec();
+}
+
+void frmMain::mnuToolsCorba_Click() { ShowList(ActiveDocument(), kFrontier); }
+void frmMain::mnuToolsPessos_Click() { ShowList(ActiveDocument(), kWeights); }
+void frmMain::mnuToolsE_Click() { ShowList(ActiveDocument(), kReturns); }
+void frmMain::mnuToolsCV_Click() { ShowList(ActiveDocument(), kCovCorr); }
+void frmMain::mnuToolsLogReturns_Click() { ShowList(ActiveDocument(), kLogReturns); }
+void frmMain::mnuToolsPreus_Click() { ShowList(ActiveDocument(), kPrices); }
+void frmMain::mnuToolsW_Click() { ShowList(ActiveDocument(), kSolution); }
+void frmMain::mnuToolsItpl_Click() { ShowList(ActiveDocument(), kInterpolations); }
+
+void frmMain::mnuFileSend_Click() { SendSupportMail(); }
+void frmMain::mnuHelpContents_Click() { ShowHelp(this, false); }
+void frmMain::mnuHelpSearchForHelpOn_Click() { ShowHelp(this, true); }
+
+void frmMain::mnuHelpAbout_Click() {
+    frmAbout about(this);
+    about.exec();
+}
+
+}  // namespace merivo

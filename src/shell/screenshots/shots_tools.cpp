@@ -1,0 +1,52 @@
+// The result list window, the smoothing investigation and the about box.
+#include <QMdiArea>
+
+#include "analysis/classMyData2.h"
+#include "document/frmDocument.h"
+#include "reporting/ui/frmSuavitzat.h"
+#include "reporting/ui/result_lists.h"
+#include "shell/frmAbout.h"
+#include "shell/frmMain.h"
+#include "shell/screenshots/shots.h"
+
+namespace merivo::shots {
+
+MERIVO_SHOT(60, "list_frontier") {
+    return ctx.WithFrontier(20, [&] {
+        ResultLists& lists = ResultLists::Of(ctx.sample->Solution());
+        lists.ShowTable(kFrontier);
+        lists.Splash();
+        frmListSeries* w = lists.window();
+        w->resize(760, 420);
+        w->list()->selectRow(0);
+        bool ok = ctx.Grab(w);
+        lists.ShowTable(kCovCorr);
+        ok = ctx.Grab(w, QStringLiteral("list_covcorr")) && ok;
+        lists.ShowTable(kPrices);
+        w->SelectAll();
+        ok = ctx.Grab(w, QStringLiteral("list_prices")) && ok;
+        w->close();
+        return ok;
+    });
+}
+
+MERIVO_SHOT(62, "dialog_suavitzat") {
+    if (ctx.sample) ctx.main->MdiArea()->setActiveSubWindow(ctx.main->SubWindowOf(ctx.sample));
+    auto* dlg = new frmSuavitzat(ctx.main);
+    dlg->show();
+    bool ok = ctx.Grab(dlg);
+    dlg->close();
+    delete dlg;
+    return ok;
+}
+
+MERIVO_SHOT(64, "dialog_about") {
+    auto* about = new frmAbout(ctx.main);
+    about->show();
+    const bool ok = ctx.Grab(about);
+    about->close();
+    delete about;
+    return ok;
+}
+
+}  // namespace merivo::shots

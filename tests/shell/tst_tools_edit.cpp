@@ -1,0 +1,323 @@
+// The main window's Tools menu (its list items following the active
+// document, the result lists, the smoothing investigation) and Edit and Help
+// commands, driven through the real menus of the real main window.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QtTest>
+
+#include "analysis/classMyData2.h"
+#include "document/frmDocument.h"
+#include "model/classMyData1.h"
+#include "reporting/ui/frmSuavitzat.h"
+#include "reporting/ui/result_lists.h"
+#include "shell/base/chart_view.h"
+#include "shell/frmAbout.h"
+#include "shell/frmMain.h"
+#include "support_qt/desktop.h"
+#include "support_qt/qt_test_main.h"
+#include "support_qt/user_input.h"
+
+using namespace merivo;
+using merivo::qtest::Desktop;
+
+namespace {
+
+// The problem type chosen on page 2 and "Executar" pressed, as a user does.
+void Solve(frmDocument* doc, int tproblem) {
+    doc->ShowPage(2);
+    // On the option's circle: a click past its text does not choose it.
+    auto* option = doc->findChild<QRadioButton*>(QStringLiteral("Tp%1").arg(tproblem));
+    QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
+    QVERIFY(option->isChecked());
+    QTest::mouseClick(doc->findChild<QPushButton*>(QStringLiteral("Exec")), Qt::LeftButton);
+    QCOMPARE(doc->CurrPage(), 5);
+}
+
+// The look of one text run: what a paste must keep.
+QString Looks(const QTextDocument* d) {
+    QString out;
+    for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
+        out += QString::number(int(b.blockFormat().alignment() & Qt::AlignHorizontal_Mask)) + u'|';
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            out += QStringLiteral("[%1 %2 %3 %4 %5]")
+                       .arg(f.fontWeight() >= QFont::DemiBold ? "b" : "-")
+                       .arg(f.fontPointSize())
+                       .arg(f.fontFamilies().toStringList().value(0))
+                       .arg(f.foreground().color().name())
+                       .arg(it.fragment().text());
+        }
+        out += u'\n';
+    }
+    return out;
+}
+
+}  // namespace
+
+class ToolsEdit : public QObject {
+    Q_OBJECT
+
+    // A click on "Herramientas" in the menu bar: the menu refreshes its
+    // items as it opens.
+    static QMenu* ClickTools(frmMain* m) {
+        QMenu* tools = m->findChild<QMenu*>(QStringLiteral("mnuTools"));
+        QMenuBar* bar = m->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(tools->menuAction()).center());
+        return QTest::qWaitFor([&] { return tools->isVisible(); }, 2000) ? tools : nullptr;
+    }
+    // Opens the Tools menu and closes it again with Esc.
+    static bool OpenTools(frmMain* m) {
+        QMenu* tools = ClickTools(m);
+        if (!tools) return false;
+        QTest::keyClick(tools, Qt::Key_Escape);
+        QTest::keyClick(m->menuBar(), Qt::Key_Escape);
+        return QTest::qWaitFor([&] { return !tools->isVisible(); }, 2000);
+    }
+    // Chooses a Tools item in the open menu: the item highlighted, Enter.
+    void Choose(frmMain* m, const char* item) {
+        QMenu* tools = ClickTools(m);
+        QVERIFY(tools);
+        QAction* a = m->Action(item);
+        QVERIFY(a->isEnabled());
+        tools->setActiveAction(a);
+        QTest::keyClick(tools, Qt::Key_Return);
+        QTRY_VERIFY(!tools->isVisible());
+    }
+    QString MenuState(frmMain* m) {
+        QString out;
+        for (const ListItem& item : kListItems) {
+            QAction* a = m->Action(item.menu);
+            out += a->isChecked() ? u'C' : u'-';
+            out += a->isEnabled() ? u'e' : u'd';
+            out += u' ';
+        }
+        return out.trimmed();
+    }
+    static frmListSeries* ListOf(frmDocument* d) {
+        ResultLists* l = ResultLists::Find(d->Solution());
+        return l ? l->window() : nullptr;
+    }
+
+private slots:
+    void toolsMenuFollowsTheSolveAndTheListShown() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        frmDocument* doc = m->OpenDocument(desk.SampleDocument());
+        QVERIFY(doc);
+        QVERIFY(OpenTools(m));
+        QCOMPARE(MenuState(m), QStringLiteral("-d -d -d -d -d -d -d -d"));
+
+        Solve(doc, 0);
+        QVERIFY(OpenTools(m));
+        QCOMPARE(MenuState(m), QStringLiteral("-d -e -e -e -e -e -e -e"));
+
+        Solve(doc, 4);
+        QVERIFY(OpenTools(m));
+        QCOMPARE(MenuState(m), QStringLiteral("-e -e -e -e -e -e -e -e"));
+        Choose(m, "mnuToolsCorba");
+        frmListSeries* list = ListOf(doc);
+        QVERIFY(list && list->isVisible());
+        QCOMPARE(list->windowTitle(), QStringLiteral("exemple - Frontera eficient"));
+        QCOMPARE(list->table().rows.size(), size_t(doc->Solution().npunts + 1));
+        QVERIFY(list->IsMixed(kFrontier));
+        QCOMPARE(MenuState(m), QStringLiteral("Ce -e -e -e -e -e -e -e"));
+
+        Choose(m, "mnuToolsPessos");
+        QCOMPARE(MenuState(m), QStringLiteral("-e Ce -e -e -e -e -e -e"));
+        QVERIFY(list->IsMixed(kWeights) && !list->IsMixed(kFrontier));
+
+        QTest::keyClick(list->list(), Qt::Key_Escape);
+        QVERIFY(!list->isVisible());
+        QVERIFY(OpenTools(m));
+        QCOMPARE(MenuState(m), QStringLiteral("-e -e -e -e -e -e -e -e"));
+
+        // A solve of another type after the frontier: its list is disabled again.
+        Solve(doc, 3);
+        QVERIFY(OpenTools(m));
+        QCOMPARE(MenuState(m), QStringLiteral("-d -e -e -e -e -e -e -e"));
+    }
+
+    void eachDocumentHasItsListAndTheMenuFollowsTheActiveOne() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        frmDocument* first = m->OpenDocument(desk.SampleDocument());
+        Solve(first, 4);
+        Choose(m, "mnuToolsCorba");
+        frmDocument* second = m->Documents().first();  // Document1, never solved
+        m->MdiArea()->setActiveSubWindow(m->SubWindowOf(second));
+        QVERIFY(OpenTools(m));
+        QCOMPARE(MenuState(m), QStringLiteral("-d -d -d -d -d -d -d -d"));
+        Solve(second, 3);
+        Choose(m, "mnuToolsE");
+        QVERIFY(ListOf(first) != ListOf(second));
+        QVERIFY(ListOf(first)->isVisible() && ListOf(second)->isVisible());
+        QCOMPARE(MenuState(m), QStringLiteral("-d -e Ce -e -e -e -e -e"));
+        m->MdiArea()->setActiveSubWindow(m->SubWindowOf(first));
+        QVERIFY(OpenTools(m));
+        QCOMPARE(MenuState(m), QStringLiteral("Ce -e -e -e -e -e -e -e"));
+
+        // Closing a document closes its list window.
+        QPointer<frmListSeries> gone = ListOf(second);
+        delete m->SubWindowOf(second);
+        QTRY_VERIFY(!gone);
+        QVERIFY(ListOf(first)->isVisible());
+    }
+
+    void pricesAfterASolveStoppedAtTheChecks() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        frmDocument* doc = m->OpenDocument(desk.SampleDocument());
+        // Page 2 takes any lambda; the input checks refuse 0.5 for exponential smoothing.
+        doc->ShowPage(2);
+        doc->findChild<QComboBox*>("suavitzat")->setCurrentIndex(0);
+        qtest::TypeInField(doc->findChild<QLineEdit*>("lambda"), QStringLiteral("0.5"));
+        QTest::mouseClick(doc->findChild<QPushButton*>(QStringLiteral("Exec")), Qt::LeftButton);
+        QVERIFY(doc->Solution().nerrors > 0);
+        Choose(m, "mnuToolsPreus");
+        frmListSeries* list = ListOf(doc);
+        QVERIFY(list && list->isVisible());
+        QCOMPARE(list->windowTitle(), QStringLiteral("Void - Preus"));
+        QCOMPARE(list->list()->model()->columnCount(), 1);
+        QCOMPARE(list->list()->model()->rowCount(), 0);
+    }
+
+    void smoothingInvestigationAppliesToTheActiveDocument() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        frmDocument* doc = m->Documents().first();  // the defaults: 60 returns, lambda 20, exponential
+        auto seen = qtest::AnswerNextModal([doc](QWidget* w) {
+            auto* dlg = qobject_cast<frmSuavitzat*>(w);
+            if (!dlg) return;
+            QCOMPARE(dlg->MSChart1->Points().size(), 61);
+            qtest::TypeInField(dlg->snreturns, QStringLiteral("120"));
+            dlg->Combo1->setFocus();
+            QTest::keyClick(dlg->Combo1, Qt::Key_Down);  // linial
+            QCOMPARE(dlg->Combo1->currentIndex(), 1);
+            qtest::TypeInField(dlg->slambda, QStringLiteral("0.5"));
+            QTest::mouseClick(dlg->sapply, Qt::LeftButton);
+            QVERIFY(dlg->isVisible());
+            QCOMPARE(doc->findChild<QLineEdit*>("nreturns")->text(), QStringLiteral("120"));
+            QCOMPARE(doc->CurrData().nreturns, 120);
+            QCOMPARE(doc->CurrData().lambda, 0.5);
+            QCOMPARE(doc->CurrData().suavitzat, 1);
+            QTest::mouseClick(dlg->butko, Qt::LeftButton);
+        });
+        m->Action("mnuToolsSuavitzat")->trigger();
+        QVERIFY(seen->seen);
+        QCOMPARE(seen->title, QStringLiteral("Investigació del suavitzat"));
+        QCOMPARE(doc->findChild<QComboBox*>("suavitzat")->currentIndex(), 1);
+    }
+
+    void cutThenPasteKeepsTheReportsFormatting() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        frmDocument* source = m->OpenDocument(desk.SampleDocument());
+        Solve(source, 3);
+        QTextEdit* log = source->LogTxt();
+        const QString text = log->toPlainText();
+        const QString looks = Looks(log->document());
+        QVERIFY(text.contains(QStringLiteral("Valors Americans")));
+
+        m->Action("mnuEditCut")->trigger();
+        QVERIFY(log->toPlainText().isEmpty());
+        const QMimeData* clip = QApplication::clipboard()->mimeData();
+        for (const char* f : {"text/rtf", "text/richtext", "text/plain"}) QVERIFY2(clip->hasFormat(f), f);
+        QCOMPARE(clip->text(), text);
+
+        frmDocument* target = m->Documents().first();
+        m->MdiArea()->setActiveSubWindow(m->SubWindowOf(target));
+        m->Action("mnuEditPaste")->trigger();
+        QCOMPARE(target->LogTxt()->toPlainText(), text);
+        QCOMPARE(Looks(target->LogTxt()->document()), looks);
+
+        // Pasting again replaces the selection.
+        QTextCursor c = target->LogTxt()->textCursor();
+        c.select(QTextCursor::Document);
+        target->LogTxt()->setTextCursor(c);
+        m->Action("mnuEditPaste")->trigger();
+        QCOMPARE(target->LogTxt()->toPlainText(), text);
+    }
+
+    void copyTakesTheWholeReportOrTheChart() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        frmDocument* doc = m->OpenDocument(desk.SampleDocument());
+        Solve(doc, 2);
+        QTextCursor c = doc->LogTxt()->textCursor();
+        c.movePosition(QTextCursor::Start);
+        c.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+        doc->LogTxt()->setTextCursor(c);
+        m->Action("mnuEditCopy")->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), doc->LogTxt()->toPlainText());
+        QVERIFY(!doc->LogTxt()->toPlainText().isEmpty());
+
+        Solve(doc, 4);
+        XYChartView* chart = doc->MSChart1();
+        QVERIFY(!chart->isHidden());
+        m->Action("mnuEditCopy")->trigger();
+        const QMimeData* clip = QApplication::clipboard()->mimeData();
+        QVERIFY(clip->hasImage());
+        QVERIFY(!clip->hasFormat("text/rtf"));
+        QCOMPARE(clip->text(), chart->DataText());
+        QCOMPARE(chart->Points().size(), doc->Solution().npunts + 1);
+    }
+
+    void undoAndPasteSpecialSayTheyAreNotThere() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        const QString report = m->Documents().first()->LogTxt()->toPlainText();
+        for (const char* item : {"mnuEditUndo", "mnuEditPasteSpecial"}) {
+            auto seen = qtest::AnswerMessageBox(QMessageBox::Ok);
+            m->Action(item)->trigger();
+            QVERIFY(seen->seen);
+            QCOMPARE(seen->text, QStringLiteral("Agregar código '%1_Click'.").arg(QLatin1String(item)));
+            QCOMPARE(seen->title, QStringLiteral("Tarquel"));
+            QCOMPARE(seen->buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        }
+        QCOMPARE(m->Documents().first()->LogTxt()->toPlainText(), report);
+    }
+
+    void withNoDocumentTheCommandsDoNothing() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        delete m->SubWindowOf(m->Documents().first());
+        QTRY_VERIFY(m->Documents().isEmpty());
+        QApplication::clipboard()->setText(QStringLiteral("kept"));
+        for (const char* item : {"mnuEditCut", "mnuEditCopy", "mnuEditPaste", "mnuToolsCorba", "mnuToolsPreus"})
+            m->Action(item)->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
+        QVERIFY(OpenTools(m));
+    }
+
+    void aboutBoxFromTheHelpMenu() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        QString version;
+        auto seen = qtest::AnswerNextModal([&](QWidget* w) {
+            if (auto* about = qobject_cast<frmAbout*>(w)) {
+                version = about->lblVersion->text();
+                QTest::mouseClick(about->cmdOK, Qt::LeftButton);
+            }
+        });
+        m->Action("mnuHelpAbout")->trigger();
+        QVERIFY(seen->seen);
+        QCOMPARE(seen->title, QStringLiteral("Acerca de Tarquel"));
+        QCOMPARE(version, QStringLiteral("Versión 1.0.0"));
+    }
+};
+
+MERIVO_QTEST_MAIN(ToolsEdit)
+#include "tst_tools_edit.moc"
