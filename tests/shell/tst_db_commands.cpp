@@ -341,6 +341,30 @@ private slots:
         defaults() = BuiltInDefaults();
     }
 
+    // Default DB with a file, through the main window's shared file dialog:
+    // the next new document is bound to it.
+    void defaultDatabaseFileReachesTheNextDocument() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        const std::string file = dir_->File("per_defecte.db");
+        test::WriteFileBytes(file, test::ReadFileBytes(AppDataFile("localmaster.db")));
+        auto seen = AnswerNext<frmDefaults>([&](frmDefaults* f) {
+            AnswerNext<frmTypeDB>([&](frmTypeDB* t) {
+                ChooseFile(file);
+                QTest::keyClick(t, Qt::Key_Return);
+            });
+            QTest::mouseClick(Child<QPushButton>(f, "defaultDB"), Qt::LeftButton);
+            QCOMPARE(f->ConnectionText(), file);
+            QTest::mouseClick(Child<QPushButton>(f, "OKButton"), Qt::LeftButton);
+        });
+        m->Action("mnuToolsDefaults")->trigger();
+        QVERIFY(seen->seen);
+        m->Action("mnuFileNew")->trigger();
+        QCOMPARE(m->ActiveDocument()->CurrData().connectstring, file);
+        QCOMPARE(Shown(m->ActiveDocument(), "infoDB"), QString::fromStdString(file));
+        defaults() = BuiltInDefaults();
+    }
+
     void propertiesOfANeverSavedAndASavedDocument() {
         Desktop desk;
         frmMain* m = desk.Start();
