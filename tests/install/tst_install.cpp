@@ -51,6 +51,7 @@ private slots:
         const QStringList files = {"bin/merivo",
                                    "bin/merivo-solve",
                                    "bin/merivo-import",
+                                   "libexec/merivo/merivo-jetreader",
                                    "share/merivo/localmaster.db",
                                    "share/merivo/plantilla.rtf",
                                    "share/merivo/texture.bmp",
@@ -92,6 +93,14 @@ private slots:
         QVERIFY2(code == 0, qPrintable(out));
         QVERIFY(out.contains(QStringLiteral("Solved!")));
         QVERIFY(out.contains(QStringLiteral("Valors Americans")));
+    }
+
+    void theInstalledProgramsReadJetFilesThroughTheInstalledReader() {
+        int code = 0;
+        const QString out = Run(Path("bin/merivo-import"),
+                                {QStringLiteral("--list"), QStringLiteral(MERIVO_FIXTURES "/mdb/jet4_empty.mdb")},
+                                QDir::tempPath(), &code);
+        QVERIFY2(out.contains(QStringLiteral("no such table: gestora")), qPrintable(out));
     }
 
     void theInstalledDesktopStarts() {
