@@ -92,8 +92,8 @@ void classMyData1::CloseDB() {
     WS.reset();
 }
 
-void classMyData1::FillClass(int32_t tipo, const std::string& tira) {
-    LoadDB(tipo, tira);
+void classMyData1::FillClass(int32_t tipo, const std::string& tira, OpenSource* opened) {
+    LoadDB(tipo, tira, opened);
     try {
         load_gestora();
         load_fons();
@@ -129,26 +129,18 @@ void classMyData1::FillClass(int32_t tipo, const std::string& tira) {
     LogTxt.clear();
 }
 
-void classMyData1::LoadDB(int32_t tipo, const std::string& tira) {
-    int32_t t = tipo;
-    std::string s = tira;
-    if (t == 1) {
-        t = DefaultDatabaseType();
-        s = defaults().connectstring;
-    }
+void classMyData1::LoadDB(int32_t tipo, const std::string& tira, OpenSource* opened) {
+    const SourceRef source = ResolveSource(tipo, tira);
     // Whatever was open before is not this definition's database any more.
     CloseDB();
-    if (t != 2 && t != 3) {
-        // 0, and any code outside the documented ones: no database.
-        tdb = 0;
-        connectstring.clear();
-        return;
-    }
-    tdb = t;
+    tdb = source.tdb;
+    connectstring.clear();
+    if (tdb == 0) return;  // 0, and any code outside the documented ones: no database
     try {
-        WS = db::CreateWorkspace(t == 2 ? db::WorkspaceType::ODBC : db::WorkspaceType::Jet);
-        DB = t == 2 ? WS->OpenDatabase("", s) : WS->OpenDatabase(s, "");
-        connectstring = s;
+        OpenSource s = opened && opened->db ? std::move(*opened) : Connect(source);
+        WS = std::move(s.ws);
+        DB = std::move(s.db);
+        connectstring = source.text;
     } catch (const std::exception& e) {
         host().Message(kOpenFailed + ErrorDescription(e), kAppTitle, Icon::None, Buttons::OK);
         CloseDB();

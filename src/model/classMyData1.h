@@ -11,6 +11,7 @@
 #include "core/date.h"
 #include "core/records.h"
 #include "db/engine.h"
+#include "model/source.h"
 
 namespace merivo {
 
@@ -46,8 +47,10 @@ public:
     int16_t numR2() const { return static_cast<int16_t>(R2_.empty() ? 0 : R2_.size() - 1); }
 
     // Database binding.
-    void FillClass(int32_t tipo, const std::string& tira);
-    void LoadDB(int32_t tipo, const std::string& tira);
+    // With opened, the connection CheckDatabase kept for this very source is
+    // taken instead of opening a second one.
+    void FillClass(int32_t tipo, const std::string& tira, OpenSource* opened = nullptr);
+    void LoadDB(int32_t tipo, const std::string& tira, OpenSource* opened = nullptr);
     void load_gestora();
     void load_fons();
 
@@ -130,6 +133,7 @@ Restriccio TemplateRestriction();
 
 // The database check: 6 when the source opens and has every table and column
 // of the schema, 7 otherwise. tira may be replaced by the complete connect string.
-int16_t CheckDatabase(int32_t& tipo, std::string& tira);
+// With keep, a database that passes is left open there for LoadDB or FillClass.
+int16_t CheckDatabase(int32_t& tipo, std::string& tira, OpenSource* keep = nullptr);
 
 }  // namespace merivo

@@ -9,6 +9,7 @@
 #include "core/regional.h"
 #include "db/engine.h"
 #include "model/protect.h"
+#include "model/source.h"
 
 namespace merivo {
 namespace {
@@ -66,7 +67,7 @@ void LoadDefaults(const SettingsStore& store) {
     if (auto text = store.Get(kSection, "default_connectstring")) {
         // The password of an ODBC text is kept sealed in the store.
         bool failed = false;
-        r.connectstring = r.tdb == 2 ? UnprotectConnectPassword(*text, &failed) : *text;
+        r.connectstring = IsOdbcSource(r.tdb, *text) ? UnprotectConnectPassword(*text, &failed) : *text;
         if (failed)
             host().Message("La contrasenya de la base de dades per defecte està protegida per a un altre usuari i no "
                            "es pot llegir; caldrà tornar-la a escriure",
@@ -98,7 +99,7 @@ void SaveDefaults(SettingsStore& store) {
     const Regional& rg = regional();
     store.Set(kSection, "default_tdb", std::to_string(r.tdb));
     std::string connect = r.connectstring;
-    if (r.tdb == 2) {
+    if (IsOdbcSource(r.tdb, connect)) {
         try {
             connect = ProtectConnectPassword(connect);
         } catch (const ProtectError& e) {

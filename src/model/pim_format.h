@@ -52,9 +52,6 @@ double AsWritten(double v);
 void Walk(const classMyData1& d, const std::string& connect, const AsStored& stored, Sink& s);
 double ChecksumOf(const classMyData1& d, const AsStored& stored);
 
-// Whether the connection text is an ODBC one, whose password is protected.
-bool IsOdbcText(int32_t tdb, const std::string& connect);
-
 // A failure of the file's form or of writing it; its text is the message.
 class FileError : public std::runtime_error {
 public:

@@ -302,7 +302,7 @@ Header ReadContent(LineReader& lines, PimContent& c) {
     c.tdb = p.Long(0);
     p.Line(1, "connexió");
     c.connectstring = p.Text(0);
-    if (pim::IsOdbcText(c.tdb, c.connectstring)) {
+    if (IsOdbcSource(c.tdb, c.connectstring)) {
         bool failed = false;
         c.connectstring = UnprotectConnectPassword(c.connectstring, &failed);
         if (failed)
@@ -457,11 +457,14 @@ int16_t ReadPIM(classMyData1& d, const std::string& path) {
     if (r != kYes) return r;
 
     if (d.tdb == 3) d.connectstring = ResolveDatabasePath(d.connectstring, path);
-    if (CheckDatabase(d.tdb, d.connectstring) != kYes) {
+    // The check's connection is the document's: the source is opened (a Jet
+    // file copied) once.
+    OpenSource checked;
+    if (CheckDatabase(d.tdb, d.connectstring, &checked) != kYes) {
         host().Message("No es possible obrir la base de dades", kAppTitle, Icon::None, Buttons::OK);
         return kCancel;
     }
-    d.LoadDB(d.tdb, d.connectstring);
+    d.LoadDB(d.tdb, d.connectstring, &checked);
     return kYes;
 }
 

@@ -77,7 +77,7 @@ private:
 
 std::string FormatPIM(const classMyData1& d) {
     std::string connect = d.connectstring;
-    if (pim::IsOdbcText(d.tdb, connect)) {
+    if (IsOdbcSource(d.tdb, connect)) {
         connect = ProtectConnectPassword(d.connectstring);
         // A text whose password item the reader would not find again (a
         // malformed connection text) must not be written: the file would not open.

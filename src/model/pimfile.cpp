@@ -151,13 +151,6 @@ double ChecksumOf(const classMyData1& d, const AsStored& stored) {
     return s.sum;
 }
 
-bool IsOdbcText(int32_t tdb, const std::string& connect) {
-    if (tdb == 2) return true;
-    if (connect.size() < 5) return false;
-    std::string head = connect.substr(0, 5);
-    for (auto& c : head) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return head == "ODBC;";
-}
 
 void ShowFileMessage(const std::string& text) {
     host().Message(text, kAppTitle, Icon::Exclamation, Buttons::OK);

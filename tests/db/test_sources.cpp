@@ -11,8 +11,10 @@
 #include <cmath>
 
 #include "db/engine.h"
+#include "db/jet_import.h"
 #include "model/classMyData1.h"
 #include "model/fundquery.h"
+#include "model/protect.h"
 #include "support/fund_sources.h"
 #include "support/recording_host.h"
 
@@ -140,6 +142,37 @@ TEST_P(FourSources, TheSixProbesPassAndTheStoredTextReconnects) {
         EXPECT_EQ(tira, b->second);
     }
     EXPECT_TRUE(host_.messages.empty());
+}
+
+// Opening a document checks its database and binds it on one connection: a
+// Jet file behind it is copied once (each connection to one is one copy).
+TEST_P(FourSources, OpeningADocumentConnectsOnce) {
+    if (GetParam() == SourceKind::JetImported) {
+        const uint64_t reads = db::JetFileReads();
+        auto d = Connect({3, std::string(MERIVO_FIXTURES) + "/mdb/jet4_empty.mdb"});
+        EXPECT_EQ(db::JetFileReads(), reads + 1);
+        return;
+    }
+    classMyData1 d{classMyData1::NoBind{}};
+    ASSERT_TRUE(Bind(d));
+    test::TempDir dir;
+    // The password of an ODBC text is sealed with a key of the test's own.
+    const std::string savedKey = KeyFilePath();
+    SetKeyFilePath(dir.File("key"));
+    struct Restore {
+        std::string key;
+        ~Restore() { SetKeyFilePath(key); }
+    } restore{savedKey};
+    const std::string file = dir.File("document.PIM");
+    ASSERT_EQ(d.SaveFile(file), kYes);
+    classMyData1 opened{classMyData1::NoBind{}};
+    const uint64_t before = SourceConnections();
+    ASSERT_EQ(opened.LoadFile(file), kYes);
+    EXPECT_EQ(SourceConnections(), before + 1);
+    EXPECT_EQ(opened.tdb, d.tdb);
+    ASSERT_TRUE(opened.DB);
+    EXPECT_EQ(db::AsInt(opened.DB->OpenRecordset("SELECT count(*) FROM gestora")->Rows()[0][0]), 4);
+    EXPECT_TRUE(host_.messages.empty()) << host_.messages[0].text;
 }
 
 TEST_P(FourSources, ATableWithoutItsKeyColumnFailsTheFourthProbe) {

@@ -231,6 +231,37 @@ TEST_F(Binding, AManagerWhoseFundsCannotBeReadChangesNothing) {
     EXPECT_EQ(d.R1(2).max, 0.3);
 }
 
+// The one rule for a type and text: 1 the default database as what it is,
+// 2 ODBC, 3 a file, anything else none; and the one way ODBC is told.
+TEST_F(Binding, TheSourceRuleIsWrittenOnce) {
+    struct Case {
+        int32_t tipo;
+        std::string tira;
+        int32_t tdb;
+        std::string text;
+    } cases[] = {
+        {1, "ignored", 3, ""},  // the default file, below
+        {2, "ODBC;DSN=x;", 2, "ODBC;DSN=x;"},
+        {3, "/data/fons.db", 3, "/data/fons.db"},
+        {0, "/data/fons.db", 0, ""},
+        {4, "x", 0, ""},
+        {-1, "x", 0, ""},
+    };
+    cases[0].text = db_.path();
+    for (const auto& c : cases) {
+        const SourceRef r = ResolveSource(c.tipo, c.tira);
+        EXPECT_EQ(r.tdb, c.tdb) << c.tipo;
+        EXPECT_EQ(r.text, c.text) << c.tipo;
+    }
+    struct Odbc {
+        int32_t tdb;
+        const char* text;
+        bool odbc;
+    } odbc[] = {{2, "DSN=x;", true},      {3, "ODBC;DSN=x;PWD=y;", true}, {0, "odbc;DSN=x;", true},
+                {3, "/data/odbc.db", false}, {1, "", false},           {3, "ODBC", false}};
+    for (const auto& o : odbc) EXPECT_EQ(IsOdbcSource(o.tdb, o.text), o.odbc) << o.tdb << " " << o.text;
+}
+
 class Check : public Binding {};
 
 TEST_F(Check, SoundDatabasePasses) {

@@ -307,8 +307,9 @@ int Run(int argc, char** argv) {
 
     classMyData1 d{classMyData1::NoBind{}};
     if (o.isNew) {
-        if (tipo != 1 && CheckDatabase(tipo, tira) != kYes) return kExitUsage;
-        d.FillClass(tipo, tira);
+        OpenSource checked;
+        if (tipo != 1 && CheckDatabase(tipo, tira, &checked) != kYes) return kExitUsage;
+        d.FillClass(tipo, tira, &checked);
         if (d.tdb == 0) return kExitUsage;
         d.nomdoc = "Document1";
         std::string err = FillNew(d, o);
@@ -324,8 +325,9 @@ int Run(int argc, char** argv) {
         }
         d.nomdoc = o.document;
         if (ReadPIMText(d, bytes) != kYes) return kExitUsage;
-        if (CheckDatabase(tipo, tira) != kYes) return kExitUsage;
-        d.LoadDB(tipo, tira);
+        OpenSource checked;
+        if (CheckDatabase(tipo, tira, &checked) != kYes) return kExitUsage;
+        d.LoadDB(tipo, tira, &checked);
         if (d.tdb == 0) return kExitUsage;
         d.nomdoc = o.document;
     }
