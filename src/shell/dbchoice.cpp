@@ -50,16 +50,16 @@ std::optional<std::string> AskDatabaseFile(QWidget* owner) {
     return chosen->toStdString();
 }
 
-std::optional<std::string> ChooseCheckedDatabaseFile(QWidget* owner) {
+std::optional<std::string> ChooseCheckedDatabaseFile(QWidget* owner, OpenSource* keep) {
     auto path = AskDatabaseFile(owner);
     if (!path) return std::nullopt;
     int32_t tipo = 3;
     std::string tira = *path;
-    if (CheckDatabase(tipo, tira) != 6) return std::nullopt;
+    if (CheckDatabase(tipo, tira, keep) != 6) return std::nullopt;
     return tira;
 }
 
-std::optional<std::string> ChooseCheckedOdbcSource(QWidget* owner) {
+std::optional<std::string> ChooseCheckedOdbcSource(QWidget* owner, OpenSource* keep) {
     std::string text;
     {
         frmODBCLogon dialog(owner);
@@ -68,7 +68,7 @@ std::optional<std::string> ChooseCheckedOdbcSource(QWidget* owner) {
         text = dialog.connectstring;
     }
     int32_t tipo = 2;
-    if (CheckDatabase(tipo, text) != 6) return std::nullopt;
+    if (CheckDatabase(tipo, text, keep) != 6) return std::nullopt;
     return text;
 }
 

@@ -10,6 +10,8 @@ class QWidget;
 
 namespace merivo {
 
+struct OpenSource;
+
 // The database file dialog's filter, as the file dialogs' tables write it:
 // SQLite files first (the embedded format here), then the Jet-era entries;
 // whatever the extension, a file is told by its first bytes.
@@ -24,10 +26,11 @@ int32_t AskDatabaseType(QWidget* owner);
 // own without a main window; nullopt when cancelled.
 std::optional<std::string> AskDatabaseFile(QWidget* owner);
 
-// A database file chosen and passing the database check: its path.
-std::optional<std::string> ChooseCheckedDatabaseFile(QWidget* owner);
+// A database file chosen and passing the database check: its path. With
+// keep, the check's connection is left there for the binding that follows.
+std::optional<std::string> ChooseCheckedDatabaseFile(QWidget* owner, OpenSource* keep = nullptr);
 // An ODBC source described in frmODBCLogon and passing the check: the
 // driver's complete connection text.
-std::optional<std::string> ChooseCheckedOdbcSource(QWidget* owner);
+std::optional<std::string> ChooseCheckedOdbcSource(QWidget* owner, OpenSource* keep = nullptr);
 
 }  // namespace merivo

@@ -10,11 +10,12 @@ namespace merivo {
 
 namespace {
 
-// The save question, then the new binding; errors end the command quietly.
-void Rebind(const DocumentBinding& doc, int32_t tipo, const std::optional<std::string>& tira) {
+// The save question, then the new binding on the connection the check
+// opened; errors end the command quietly.
+void Rebind(const DocumentBinding& doc, int32_t tipo, const std::optional<std::string>& tira, OpenSource& checked) {
     if (!tira) return;
     if (doc.AskSaveDocument() == 2) return;
-    doc.CurrData->FillClass(tipo, *tira);
+    doc.CurrData->FillClass(tipo, *tira, &checked);
     doc.Reload();
 }
 
@@ -30,12 +31,18 @@ void Quietly(Body body) {
 
 void DBJetCommand(QWidget* owner, const DocumentBinding& doc) {
     if (!doc.CurrData) return;
-    Quietly([&] { Rebind(doc, 3, ChooseCheckedDatabaseFile(owner)); });
+    Quietly([&] {
+        OpenSource checked;
+        Rebind(doc, 3, ChooseCheckedDatabaseFile(owner, &checked), checked);
+    });
 }
 
 void DBOdbcCommand(QWidget* owner, const DocumentBinding& doc) {
     if (!doc.CurrData) return;
-    Quietly([&] { Rebind(doc, 2, ChooseCheckedOdbcSource(owner)); });
+    Quietly([&] {
+        OpenSource checked;
+        Rebind(doc, 2, ChooseCheckedOdbcSource(owner, &checked), checked);
+    });
 }
 
 void ChooseDatabase(QWidget* owner, const DocumentBinding& doc) {
