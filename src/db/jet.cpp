@@ -20,6 +20,7 @@
 #include <filesystem>
 
 #include "core/appdir.h"
+#include "core/host.h"
 #include "core/files.h"
 #include "db/engine.h"
 #include "db/jet_import.h"
@@ -67,10 +68,13 @@ public:
                 return false;
             }
             pollfd pfd{in_, POLLIN, 0};
-            const int r = ::poll(&pfd, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+            const int r = ::poll(&pfd, 1, static_cast<int>(std::min<long long>(left.count(), 100)));
             if (r < 0 && errno == EINTR) continue;
             if (r < 0) return false;
-            if (r == 0) continue;
+            if (r == 0) {
+                host().DoEvents();  // a big file takes a while: the windows stay painted
+                continue;
+            }
             const ssize_t got = ::read(in_, p, n);
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) return false;

@@ -192,7 +192,9 @@ TEST(JetDamage, ReadersThatAllocateWithoutEndAreStoppedByTheirMemoryLimit) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
         EXPECT_LT(ReadersPeakMb(), 400) << "the limit is 256 MB and eight times the file's size";
     }
-    // Given less time than it takes to reach the limit, the deadline ends it.
+    // Given less time than it takes to reach the limit, the deadline ends it;
+    // window events run while the reader is waited for.
+    test::RecordingHost host;
     std::string bytes = FixtureBytes(cases[0].file);
     bytes[cases[0].offset] = static_cast<char>(cases[0].a);
     bytes[cases[0].offset + 1] = static_cast<char>(cases[0].b);
@@ -204,6 +206,7 @@ TEST(JetDamage, ReadersThatAllocateWithoutEndAreStoppedByTheirMemoryLimit) {
         EXPECT_NE(e.Description().find("is damaged: reading it did not come to an end."), std::string::npos)
             << e.Description();
     }
+    EXPECT_GE(host.events, 2);
 }
 
 // Files with two bytes changed anywhere: each opens or gives a description
