@@ -112,6 +112,9 @@ void frmDocument::Load() {
     connect(Vista_, &QTabWidget::currentChanged, this, &frmDocument::TabChanged);
 
     LoadFormTexts(this);
+    // The tab strip is read out by the document's name.
+    Vista_->setAccessibleName(windowTitle());
+    connect(this, &QWidget::windowTitleChanged, Vista_, &QWidget::setAccessibleName);
     for (int i = 0; i < 5; ++i)
         pages_[static_cast<size_t>(i)]->setAccessibleName(Vista_->tabText(i).remove(u'&'));
     LayoutPages();

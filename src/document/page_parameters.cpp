@@ -125,6 +125,7 @@ PageParameters::PageParameters(classMyData1& def, QWidget* parent) : DocumentPag
     for (QLineEdit* f : {ldata_, nreturns_, lag_, lambda_, rvalue_}) {
         SetLeaveCheck(f, [this, f] { return CheckField(f); });
         SelectAllOnEntry(f);
+        f->installEventFilter(this);
     }
     connect(suavitzat_, &QComboBox::activated, this, [this] { SmoothingSelected(); });
 
@@ -224,24 +225,12 @@ void PageParameters::Store() {
     SmoothingSelected();
     CheckField(nreturns_);
     CheckField(lambda_);
-    // A field left without its check (the page was changed with the focus in
-    // it) is checked now; one still showing the accepted value needs none.
-    for (QLineEdit* f : {ldata_, lag_, rvalue_})
-        if (f->text() != Shown(f)) CheckField(f);
-}
-
-QString PageParameters::Shown(QLineEdit* field) const {
-    if (field == ldata_) return Qs(regional().FormatDate(CurrData.ldata));
-    if (field == lag_) return Number(CurrData.lag);
-    if (field == rvalue_) {
-        switch (CurrData.tproblem) {
-            case 0: case 1: return Number(CurrData.rvalue);
-            case 4: return Number(CurrData.npunts);
-            case 5: return Number(CurrData.tint);
-            default: return field->text();
-        }
+    // A field that had the focus when the page was changed was left without
+    // its check: it runs now (the others are written when their check passes).
+    if (QPointer<QLineEdit> f = leftHidden_) {
+        leftHidden_ = nullptr;
+        CheckField(f);
     }
-    return field->text();
 }
 
 void PageParameters::Entered() {}
@@ -258,6 +247,12 @@ bool PageParameters::eventFilter(QObject* o, QEvent* e) {
             }
         }
         return false;
+    }
+    if ((o == ldata_ || o == lag_ || o == rvalue_) && e->type() == QEvent::FocusOut) {
+        auto* field = static_cast<QLineEdit*>(o);
+        if (!field->isVisible()) leftHidden_ = field;
+    } else if (e->type() == QEvent::FocusIn && o == leftHidden_) {
+        leftHidden_ = nullptr;  // back in the field: its own leave checks it
     }
     return false;
 }

@@ -4,6 +4,8 @@
 // the definition as soon as its check passes (the checks are the model's).
 #include <array>
 
+#include <QPointer>
+
 #include "document/pages.h"
 
 class QButtonGroup;
@@ -56,8 +58,7 @@ private:
     QLabel* Label9_ = nullptr;
     QPushButton* Exec_ = nullptr;
 
-    // The text each field showed when it was last filled or accepted.
-    QString Shown(QLineEdit* field) const;
+    QPointer<QLineEdit> leftHidden_;  // had the focus when its page was hidden
 };
 
 }  // namespace merivo

@@ -53,7 +53,7 @@ frmSplash::frmSplash(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::F
     label(PlatformLabel(), "lblPlatform", 11, false);
     label(QStringLiteral("Version 1.0"), "lblVersion", 10, false);
 
-    setStyleSheet(QStringLiteral("frmSplash { background: white; border: 1px solid #1f3864; }"
+    setStyleSheet(QStringLiteral("#frmSplash { background: white; border: 1px solid #1f3864; }"
                                  "QLabel { color: #1f3864; }"));
     setAttribute(Qt::WA_StyledBackground);
     adjustSize();

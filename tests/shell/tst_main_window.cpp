@@ -1,5 +1,6 @@
 // The main window: start-up, the document counter, the menus and the
 // toolbar, the window position and the exit.
+#include <QAccessible>
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -11,13 +12,16 @@
 
 #include "document/frmDocument.h"
 #include "model/classMyData1.h"
+#include "model/defaults.h"
 #include "shell/base/qsettings_store.h"
 #include "shell/frmMain.h"
 #include "support_qt/desktop.h"
+#include "support_qt/modal.h"
 #include "support_qt/qt_test_main.h"
 
 using namespace merivo;
 using merivo::qtest::Desktop;
+using merivo::qtest::MessageBoxAnswerer;
 
 namespace {
 QStringList Titles(frmMain* m) {
@@ -81,7 +85,6 @@ private slots:
         m->Action("mnuWindowNewWindow")->trigger();
         QCOMPARE(Titles(m), (QStringList{"Document1", "Document2", "Document3", "Document4", "exemple", "Document5"}));
         // Closing documents does not lower the counter.
-        m->Documents().first()->CurrData();
         delete m->SubWindowOf(m->Documents().first());
         m->findChild<QToolBar*>("tbToolBar")->actions().first()->trigger();
         QCOMPARE(Titles(m).last(), QStringLiteral("Document6"));
@@ -97,6 +100,117 @@ private slots:
         QVERIFY(!m->Action("mnuViewToolbar")->isChecked());
         m->Action("mnuViewToolbar")->trigger();
         QVERIFY(m->findChild<QToolBar*>("tbToolBar")->isVisible());
+    }
+
+    void barsAreBackAfterARestart() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        m->Action("mnuViewToolbar")->trigger();
+        m->Action("mnuViewStatusBar")->trigger();
+        {
+            MessageBoxAnswerer no(QMessageBox::No);
+            QVERIFY(desk.Close());
+        }
+        m = desk.Start();
+        QVERIFY(m->findChild<QToolBar*>("tbToolBar")->isVisible());
+        QVERIFY(m->statusBar()->isVisible());
+        QVERIFY(m->Action("mnuViewToolbar")->isChecked() && m->Action("mnuViewStatusBar")->isChecked());
+    }
+
+    void positionIsKeptInTwips() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        m->setGeometry(QRect(150, 120, 700, 500));
+        QTest::qWait(10);
+        const QRect frame = m->frameGeometry();
+        {
+            MessageBoxAnswerer no(QMessageBox::No);
+            QVERIFY(desk.Close());
+        }
+        QCOMPARE(desk.store().Get("Settings", "MainLeft").value_or(""), std::to_string(frame.left() * 15));
+        QCOMPARE(desk.store().Get("Settings", "MainWidth").value_or(""), std::to_string(frame.width() * 15));
+        m = desk.Start();
+        QCOMPARE(m->frameGeometry(), frame);
+        // Minimized at exit: the stored position stays as it was.
+        m->showMinimized();
+        m->move(10, 10);
+        {
+            MessageBoxAnswerer no(QMessageBox::No);
+            QVERIFY(desk.Close());
+        }
+        QCOMPARE(desk.store().Get("Settings", "MainLeft").value_or(""), std::to_string(frame.left() * 15));
+    }
+
+    void aStoredPositionThatCannotBeUsed_data() {
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("width");
+        QTest::newRow("not a number") << "abc" << "9000";
+        QTest::newRow("off every screen") << "-900000" << "9000";
+        QTest::newRow("far right") << "9000000" << "9000";
+        QTest::newRow("no width") << "1500" << "0";
+    }
+    void aStoredPositionThatCannotBeUsed() {
+        QFETCH(QString, left);
+        QFETCH(QString, width);
+        Desktop desk;
+        desk.store().Set("Settings", "MainLeft", left.toStdString());
+        desk.store().Set("Settings", "MainTop", "1500");
+        desk.store().Set("Settings", "MainWidth", width.toStdString());
+        desk.store().Set("Settings", "MainHeight", "9000");
+        frmMain* m = desk.Start();
+        QCOMPARE(m->frameGeometry(), QRect(67, 67, 433, 433));
+    }
+
+    void defaultsReachTheFirstDocumentOfTheNextRun() {
+        Desktop desk;
+        desk.Start();
+        defaults().nreturns = 45;
+        {
+            MessageBoxAnswerer no(QMessageBox::No);
+            QVERIFY(desk.Close());
+        }
+        defaults() = BuiltInDefaults();
+        frmMain* m = desk.Start();
+        QCOMPARE(m->Documents().first()->CurrData().nreturns, int16_t(45));
+    }
+
+    void windowMenuListsTheDocuments() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        m->NewDocument();
+        auto* menu = m->findChild<QMenu*>("mnuWindow");
+        QMetaObject::invokeMethod(menu, "aboutToShow");
+        QStringList items;
+        for (QAction* a : menu->actions())
+            if (a->objectName().startsWith(QLatin1String("mnuWindowList"))) items << a->text() + (a->isChecked() ? "*" : "");
+        QCOMPARE(items, (QStringList{"&1 Document1", "&2 Document2*"}));
+        menu->findChild<QAction*>("mnuWindowList1")->trigger();
+        QCOMPARE(m->ActiveDocument()->windowTitle(), QStringLiteral("Document1"));
+        // Minimized windows line up along the bottom.
+        for (frmDocument* d : m->Documents()) m->SubWindowOf(d)->showMinimized();
+        m->Action("mnuWindowArrangeIcons")->trigger();
+        const int bottom = m->MdiArea()->viewport()->height();
+        for (frmDocument* d : m->Documents()) QCOMPARE(m->SubWindowOf(d)->geometry().bottom() + 1, bottom);
+    }
+
+    // Every control a user can reach has a name that a screen reader reads.
+    void everyControlHasAnAccessibleName() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        frmDocument* d = m->OpenDocument(desk.SampleDocument());
+        QVERIFY(d);
+        QStringList nameless;
+        for (int page = 1; page <= 5; ++page) {
+            d->ShowPage(page);
+            for (QWidget* w : m->findChildren<QWidget*>()) {
+                if (!w->isVisible() || w->focusPolicy() == Qt::NoFocus || w->objectName().startsWith("qt_")) continue;
+                QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+                if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
+                    nameless << QStringLiteral("%1 (%2)").arg(w->objectName(), w->metaObject()->className());
+            }
+        }
+        nameless.removeDuplicates();
+        QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(", ")));
     }
 };
 

@@ -15,7 +15,29 @@ class frmDocument;
 class QtSettingsStore;
 }  // namespace merivo
 
+#include <functional>
+#include <vector>
+
+class QWidget;
+
 namespace merivo::qtest {
+
+// Answers the modal dialogs that open one after another, in turn: answer i
+// gets the i-th (a shared dialog shown again counts anew). done() once all
+// were answered; the timer stops at the deadline.
+class AnswersInTurn {
+public:
+    AnswersInTurn(std::vector<std::function<void(QWidget*)>> answers, int deadlineMs = 10000);
+    ~AnswersInTurn();
+    bool done() const;
+    int answered() const;
+    QStringList titles() const;
+    QStringList texts() const;  // message boxes' texts ("" for other dialogs)
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> impl_;
+};
 
 class Desktop {
 public:

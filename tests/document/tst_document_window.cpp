@@ -1,0 +1,480 @@
+// The document window: pages and tabs, the parameter fields typed into with
+// focus changes, the result page, the close question, and one solve per
+// problem type against the batch solver.
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QValueAxis>
+#include <QChart>
+#include <QLegend>
+#include <QtTest>
+
+#include "analysis/classMyData2.h"
+#include "core/appdir.h"
+#include "core/host.h"
+#include "core/strings.h"
+#include "document/frmDocument.h"
+#include "model/classMyData1.h"
+#include "model/pimfile.h"
+#include "shell/base/chart_view.h"
+#include "shell/base/twips.h"
+#include "shell/frmMain.h"
+#include "support_qt/desktop.h"
+#include "support_qt/modal.h"
+#include "support_qt/qt_test_main.h"
+#include "support_qt/user_input.h"
+
+using namespace merivo;
+using namespace merivo::qtest;
+
+namespace {
+
+template <class T>
+T* Child(QWidget* w, const char* name) {
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    if (!c) qFatal("no %s", name);
+    return c;
+}
+
+QString Plain(QString t) {
+    t.replace(QChar::LineSeparator, u'\n').replace(QChar::ParagraphSeparator, u'\n');
+    return t.trimmed();
+}
+
+// A click on an option's indicator (its label may not reach the middle of
+// the stretched button).
+void ClickOption(QRadioButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->height() / 2, b->height() / 2)); }
+
+// Leaves the field by Tab, answering the message a refusal shows; answers the
+// message's text ("" when none came).
+QString LeaveByTab(QLineEdit* field) {
+    auto seen = AnswerMessageBox(QMessageBox::Ok, 300);
+    QTest::keyClick(field, Qt::Key_Tab);
+    WaitFor([&] { return seen->seen || seen->timedOut; }, 1000);
+    QTest::qWait(20);  // a refused field gets the focus back
+    return seen->seen ? seen->text : QString();
+}
+
+struct Solved {
+    int exitCode = -1;
+    QString out;
+};
+
+Solved BatchSolve(const QString& doc, const QStringList& sets, bool json) {
+    QStringList args;
+    for (const QString& s : sets) args << QStringLiteral("--set") << s;
+    if (json) args << QStringLiteral("--json");
+    args << doc;
+    QProcess p;
+    p.start(QStringLiteral(MERIVO_BIN_DIR "/merivo-solve"), args);
+    p.waitForFinished(60000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput())};
+}
+
+}  // namespace
+
+class DocumentWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void opensOnPageOneAtItsFixedSize() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        frmDocument* d = m->ActiveDocument();
+        QVERIFY(d);
+        QCOMPARE(d->CurrPage(), 1);
+        QCOMPARE(d->Vista()->currentIndex(), 0);
+        QStringList tabs;
+        for (int i = 0; i < 5; ++i) tabs << d->Vista()->tabText(i);
+        QCOMPARE(tabs, (QStringList{"&Principal", QString::fromUtf8("&Paràmetres"), "&Restriccions individuals",
+                                    "&Restriccions colectives", "Res&ultat"}));
+        QCOMPARE(d->Vista()->tabBar()->tabToolTip(4), QString::fromUtf8("Pàgina de resultats"));
+        QMdiSubWindow* sub = m->SubWindowOf(d);
+        const QSize fixed = TwipsToPixels(7620, 5750, d);
+        QCOMPARE(sub->size(), fixed);
+        // Resized by its border it snaps back; minimized and restored it keeps its pages.
+        sub->resize(700, 500);
+        QVERIFY(WaitFor([&] { return sub->size() == fixed; }, 2000));
+        const QRect pages = d->Vista()->geometry();
+        sub->showMinimized();
+        QTest::qWait(20);
+        sub->showNormal();
+        QVERIFY(WaitFor([&] { return sub->size() == fixed; }, 2000));
+        QCOMPARE(d->Vista()->geometry(), pages);
+        // The whole tab strip fits the fixed width.
+        QVERIFY(d->Vista()->tabBar()->tabRect(4).right() <= d->Vista()->width());
+    }
+
+    void tabsStoreThePageLeft() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        frmDocument* d = m->ActiveDocument();
+        QTabBar* bar = d->Vista()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        QCOMPARE(d->CurrPage(), 2);
+        auto* nreturns = Child<QLineEdit>(d, "nreturns");
+        nreturns->setText(QStringLiteral("77"));  // typed, not yet left
+        // A click on the tab shown stores nothing.
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        QVERIFY(d->CurrData().nreturns != 77);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(4).center());
+        QCOMPARE(d->CurrPage(), 5);
+        QCOMPARE(d->CurrData().nreturns, int16_t(77));
+        // Leaving page 5 (or 1) writes nothing and goes on.
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+        QCOMPARE(d->CurrPage(), 1);
+        // A field left by a tab click, with the focus in it, is checked then.
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        auto* ldata = Child<QLineEdit>(d, "ldata");
+        const Date before = d->CurrData().ldata;
+        TypeInField(ldata, QStringLiteral("31/13/1999"));
+        auto seen = AnswerMessageBox(QMessageBox::Ok);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
+        QVERIFY(WaitFor([&] { return seen->seen; }, 2000));
+        QCOMPARE(seen->text, QString::fromStdString(LoadResString(1117)));
+        QCOMPARE(d->CurrPage(), 3);
+        QCOMPARE(d->CurrData().ldata.day, before.day);
+    }
+
+    void deactivationCopiesThePages() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        frmDocument* first = m->ActiveDocument();
+        first->ShowPage(2);
+        Child<QLineEdit>(first, "nreturns")->setText(QStringLiteral("88"));
+        frmDocument* second = m->NewDocument();
+        QCOMPARE(m->ActiveDocument(), second);
+        QCOMPARE(first->CurrData().nreturns, int16_t(88));
+    }
+
+    void parameterChecks_data() {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("message");  // 0: accepted
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<double>("value");
+        QTest::newRow("returns 2") << 0 << "nreturns" << "2" << 1118 << "" << 0.0;
+        QTest::newRow("returns 3") << 0 << "nreturns" << "3" << 0 << "nreturns" << 3.0;
+        QTest::newRow("returns 3.5") << 0 << "nreturns" << "3.5" << 1118 << "" << 0.0;
+        QTest::newRow("returns 03") << 0 << "nreturns" << "03" << 1118 << "" << 0.0;
+        QTest::newRow("returns 1e3") << 0 << "nreturns" << "1e3" << 1118 << "" << 0.0;
+        QTest::newRow("returns over 16 bits") << 0 << "nreturns" << "40000" << 1118 << "" << 0.0;
+        QTest::newRow("lag 0") << 0 << "lag" << "0" << 1119 << "" << 0.0;
+        QTest::newRow("lag 1") << 0 << "lag" << "1" << 0 << "lag" << 1.0;
+        QTest::newRow("lambda text") << 0 << "lambda" << "abc" << 1120 << "" << 0.0;
+        QTest::newRow("lambda negative") << 0 << "lambda" << "-2" << 0 << "lambda" << -2.0;
+        QTest::newRow("lambda zero") << 0 << "lambda" << "0" << 0 << "lambda" << 0.0;
+        QTest::newRow("risk") << 0 << "rvalue" << "7.5" << 0 << "rvalue" << 7.5;
+        QTest::newRow("risk text") << 0 << "rvalue" << "x" << 1121 << "" << 0.0;
+        QTest::newRow("maximum return takes any text") << 2 << "rvalue" << "x" << 0 << "" << 0.0;
+        QTest::newRow("frontier points") << 4 << "rvalue" << "20" << 0 << "npunts" << 20.0;
+        QTest::newRow("frontier points round to even") << 4 << "rvalue" << "20.5" << 0 << "npunts" << 20.0;
+        QTest::newRow("optimal point rate") << 5 << "rvalue" << "2.5" << 0 << "tint" << 2.5;
+        QTest::newRow("date") << 0 << "ldata" << "31/12/1999" << 0 << "ldata" << double(Date::FromYmd(1999, 12, 31).day);
+        QTest::newRow("date month 13") << 0 << "ldata" << "31/13/1999" << 1117 << "" << 0.0;
+    }
+    void parameterChecks() {
+        QFETCH(int, option);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(int, message);
+        QFETCH(QString, member);
+        QFETCH(double, value);
+        Desktop desk;
+        frmMain* m = desk.Start();
+        frmDocument* d = m->ActiveDocument();
+        d->ShowPage(2);
+        ClickOption(Child<QRadioButton>(d, qPrintable(QStringLiteral("Tp%1").arg(option))));
+        QCOMPARE(d->CurrData().tproblem, option);
+        classMyData1& c = d->CurrData();
+        const auto before = std::make_tuple(c.nreturns, c.lag, c.lambda, c.rvalue, c.npunts, c.tint, c.ldata.day);
+        auto* edit = Child<QLineEdit>(d, qPrintable(field));
+        TypeInField(edit, text);
+        const QString shown = LeaveByTab(edit);
+        if (message) {
+            QCOMPARE(shown, QString::fromStdString(LoadResString(message)));
+            QVERIFY2(edit->hasFocus(), "a refused field keeps the focus");
+            QCOMPARE(std::make_tuple(c.nreturns, c.lag, c.lambda, c.rvalue, c.npunts, c.tint, c.ldata.day), before);
+            return;
+        }
+        QCOMPARE(shown, QString());
+        QVERIFY(!edit->hasFocus());
+        const std::map<QString, double> got = {{"nreturns", c.nreturns}, {"lag", c.lag},     {"lambda", c.lambda},
+                                               {"rvalue", c.rvalue},     {"npunts", c.npunts}, {"tint", c.tint},
+                                               {"ldata", double(c.ldata.day)}};
+        if (!member.isEmpty()) QCOMPARE(got.at(member), value);
+        else QCOMPARE(std::make_tuple(c.nreturns, c.lag, c.lambda, c.rvalue, c.npunts, c.tint, c.ldata.day), before);
+    }
+
+    void problemTypesRelabelTheFixedValue() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        frmDocument* d = m->ActiveDocument();
+        d->ShowPage(2);
+        classMyData1& c = d->CurrData();
+        auto* rvalue = Child<QLineEdit>(d, "rvalue");
+        auto* label = Child<QLabel>(d, "Label9");
+        ClickOption(Child<QRadioButton>(d, "Tp1"));
+        QCOMPARE(label->text(), QStringLiteral("Rendibilitat (%)"));
+        const QString fixed = rvalue->text();
+        ClickOption(Child<QRadioButton>(d, "Tp0"));
+        QCOMPARE(label->text(), QStringLiteral("Risc (%)"));
+        QCOMPARE(rvalue->text(), fixed);
+        ClickOption(Child<QRadioButton>(d, "Tp2"));
+        QCOMPARE(rvalue->text(), QString());
+        ClickOption(Child<QRadioButton>(d, "Tp4"));
+        QCOMPARE(label->text(), QStringLiteral("Punts"));
+        QCOMPARE(rvalue->text(), QString::number(c.npunts));
+        ClickOption(Child<QRadioButton>(d, "Tp5"));
+        QCOMPARE(label->text(), QStringLiteral("Tipus interes (%)"));
+        QCOMPARE(rvalue->text(), QString::fromStdString(regional().FormatGeneral(c.tint)));
+        // The smoothing list sets its member at once.
+        auto* smoothing = Child<QComboBox>(d, "suavitzat");
+        QCOMPARE(smoothing->itemText(1), QStringLiteral("linial"));
+        smoothing->setFocus();
+        QTest::keyClick(smoothing, Qt::Key_Down);
+        QCOMPARE(c.suavitzat, 1);
+    }
+
+    void aRefusedFieldStopsTheClickOnExecutar() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        frmDocument* d = m->ActiveDocument();
+        d->ShowPage(2);
+        auto* lag = Child<QLineEdit>(d, "lag");
+        TypeInField(lag, QStringLiteral("0"));
+        auto seen = AnswerMessageBox(QMessageBox::Ok, 2000);
+        QTest::mouseClick(Child<QPushButton>(d, "Exec"), Qt::LeftButton);
+        QVERIFY(WaitFor([&] { return seen->seen; }, 2000));
+        QTest::qWait(20);
+        QCOMPARE(d->CurrPage(), 2);  // no solve ran
+        QVERIFY(lag->hasFocus());
+        QCOMPARE(d->Solution().nerrors, -1);
+    }
+
+    void resultPageStates() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        frmDocument* d = m->OpenDocument(desk.SampleDocument());
+        QVERIFY(d);
+        // A fresh analysis shows an empty log.
+        QVERIFY(d->LogTxt()->toPlainText().isEmpty());
+        d->ShowPage(5);
+        QVERIFY(d->LogTxt()->isVisible() && !d->MSChart1()->isVisible());
+        // Two error lines: an empty first line, then one line each.
+        d->Solution().add_error("first");
+        d->Solution().add_error("second");
+        d->ShowResults();
+        QCOMPARE(d->LogTxt()->toPlainText(), QStringLiteral("\nfirst\nsecond"));
+        // A frontier of 10 then 5 points: 11 then 6 points on the chart.
+        classMyData1& c = d->CurrData();
+        c.tproblem = 4;
+        for (int n : {10, 5}) {
+            c.npunts = static_cast<int16_t>(n);
+            d->Reload();  // the pages show the definition changed behind them
+            d->SolveProblem();
+            QCOMPARE(d->CurrPage(), 5);
+            QVERIFY(d->MSChart1()->isVisible() && !d->LogTxt()->isVisible());
+            QCOMPARE(d->MSChart1()->Points().size(), n + 1);
+            QCOMPARE(d->MSChart1()->AxisX()->titleText(), QStringLiteral("Risc (%)"));
+            QCOMPARE(d->MSChart1()->AxisY()->titleText(), QStringLiteral("Rendibilitat (%)"));
+            QVERIFY(!d->MSChart1()->chart()->legend()->isVisible());
+        }
+        // Ctrl+C, Ctrl+Shift+C and Alt+C copy the chart; Shift+C does not.
+        const struct {
+            Qt::KeyboardModifiers mods;
+            bool copies;
+        } keys[] = {{Qt::ControlModifier, true},
+                    {Qt::ControlModifier | Qt::ShiftModifier, true},
+                    {Qt::AltModifier, true},
+                    {Qt::ShiftModifier, false}};
+        d->MSChart1()->setFocus();
+        for (const auto& k : keys) {
+            QApplication::clipboard()->setText(QStringLiteral("before"));
+            QTest::keyClick(d->MSChart1(), Qt::Key_C, k.mods);
+            QCOMPARE(QApplication::clipboard()->mimeData()->hasImage(), k.copies);
+        }
+        // A maximum-return solve after the frontier shows the report.
+        c.tproblem = 2;
+        d->Reload();
+        d->SolveProblem();
+        QVERIFY(d->LogTxt()->isVisible() && !d->MSChart1()->isVisible());
+        QVERIFY(d->LogTxt()->toPlainText().contains(QString::fromUtf8("Informe d'optimització")));
+    }
+
+    // Each problem type set on page 2 and solved by "Executar" shows what the
+    // batch solver answers for the same document.
+    void everyProblemTypeAsTheBatchSolver_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("fixed");
+        QTest::newRow("fixed risk") << 0 << "15";
+        QTest::newRow("fixed return") << 1 << "12";
+        QTest::newRow("maximum return") << 2 << "";
+        QTest::newRow("minimum risk") << 3 << "";
+        QTest::newRow("frontier") << 4 << "12";
+        QTest::newRow("optimal point") << 5 << "3";
+    }
+    void everyProblemTypeAsTheBatchSolver() {
+        QFETCH(int, type);
+        QFETCH(QString, fixed);
+        Desktop desk;
+        frmMain* m = desk.Start();
+        const QString doc = desk.SampleDocument();
+        frmDocument* d = m->OpenDocument(doc);
+        QVERIFY(d);
+        QTabBar* bar = d->Vista()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        ClickOption(Child<QRadioButton>(d, qPrintable(QStringLiteral("Tp%1").arg(type))));
+        QStringList sets{QStringLiteral("tproblem=%1").arg(type)};
+        if (!fixed.isEmpty()) {
+            TypeInField(Child<QLineEdit>(d, "rvalue"), fixed);
+            const char* member = type == 4 ? "npunts" : type == 5 ? "tint" : "rvalue";
+            sets << QStringLiteral("%1=%2").arg(QString::fromLatin1(member), fixed);
+        }
+        MessageBoxAnswerer ok(QMessageBox::Ok);  // the daily-variation warning, if any
+        QTest::mouseClick(Child<QPushButton>(d, "Exec"), Qt::LeftButton);
+        QCOMPARE(d->CurrPage(), 5);
+        const Solved batch = BatchSolve(doc, sets, type == 4);
+        QVERIFY2(batch.exitCode == 0 || batch.exitCode == 1, qPrintable(batch.out));
+        if (type == 4) {
+            const QJsonArray frontier = QJsonDocument::fromJson(batch.out.toUtf8()).object()["frontier"].toArray();
+            const QList<QPointF> pts = d->MSChart1()->Points();
+            QCOMPARE(pts.size(), frontier.size());
+            QCOMPARE(pts.size(), 13);
+            for (qsizetype i = 0; i < pts.size(); ++i) {
+                QCOMPARE(pts[i].x(), frontier[i].toObject()["risc"].toDouble());
+                QCOMPARE(pts[i].y(), frontier[i].toObject()["rend"].toDouble());
+            }
+            return;
+        }
+        QVERIFY(d->LogTxt()->isVisible());
+        QCOMPARE(Plain(d->LogTxt()->toPlainText()), Plain(batch.out));
+    }
+
+    // A refusal of the close question keeps the window; No closes it without
+    // writing; Yes saves first and closes only when the save succeeds.
+    void closeQuestion() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        frmDocument* d = m->ActiveDocument();
+        QPointer<QMdiSubWindow> sub = m->SubWindowOf(d);
+        auto seen = AnswerMessageBox(QMessageBox::Cancel);
+        sub->close();
+        QVERIFY(seen->seen);
+        QCOMPARE(seen->text, QStringLiteral("Desitges guardar els canvis efectuats en el document Document1?"));
+        QCOMPARE(seen->title, QStringLiteral("Tarquel"));
+        QCOMPARE(seen->icon, QMessageBox::Warning);
+        QCOMPARE(seen->buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        QVERIFY(sub && sub->isVisible());
+
+        // Yes on a never-saved document asks for a name: cancelling keeps it.
+        auto yes = AnswerMessageBox(QMessageBox::Yes);
+        auto cancelName = AnswerNextModal([](QWidget* w) {
+            QCOMPARE(w->windowTitle(), QStringLiteral("Guardar com"));
+            static_cast<QDialog*>(w)->reject();
+        });
+        // (the name dialog opens after the question is answered)
+        QTimer::singleShot(0, [&] {});
+        sub->close();
+        QVERIFY(yes->seen);
+        QVERIFY(WaitFor([&] { return cancelName->seen; }, 3000));
+        QVERIFY(sub && sub->isVisible());
+
+        // Yes with a failing write keeps it open.
+        d->CurrData().nomdoc = desk.TempPath(QStringLiteral("no-such-folder/x.PIM")).toStdString();
+        MessageBoxAnswerer answers(QMessageBox::Yes);  // the question, then the write failure (OK)
+        sub->close();
+        QVERIFY(sub && sub->isVisible());
+        QVERIFY(!QFile::exists(desk.TempPath(QStringLiteral("no-such-folder/x.PIM"))));
+    }
+
+    void closeWithNoWritesNothing() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        const QString doc = desk.SampleDocument();
+        frmDocument* d = m->OpenDocument(doc);
+        const QByteArray before = [&] { QFile f(doc); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        d->CurrData().nreturns = 99;
+        QPointer<QMdiSubWindow> sub = m->SubWindowOf(d);
+        auto no = AnswerMessageBox(QMessageBox::No);
+        sub->close();
+        QVERIFY(no->seen);
+        QVERIFY(WaitFor([&] { return sub.isNull(); }, 2000));
+        QFile f(doc);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+
+    // What goes wrong ends with the engine's message and a working window.
+    void failuresLeaveAWorkingWindow() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        const int windows = m->Documents().size();
+        // A damaged file: its message, and no window left behind.
+        const QString damaged = desk.TempPath(QStringLiteral("damaged.PIM"));
+        {
+            QFile f(damaged);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("\"PIM Format v.1.0.0\"\r\n3\r\n\"localmaster.db\"\r\nrubbish\r\n");
+        }
+        {
+            MessageBoxAnswerer ok(QMessageBox::Ok);
+            QVERIFY(!m->OpenDocument(damaged));
+            QVERIFY(!ok.texts().isEmpty());
+        }
+        QCOMPARE(m->Documents().size(), windows);
+        // A document whose database is missing.
+        const QString doc = desk.SampleDocument();
+        QFile::remove(desk.TempPath(QStringLiteral("localmaster.db")));
+        const QString lonely = desk.TempPath(QStringLiteral("sub/exemple.PIM"));
+        QDir().mkpath(desk.TempPath(QStringLiteral("sub")));
+        QFile::copy(doc, lonely);
+        // The application folder has localmaster.db: the relative name is
+        // found there. A name found nowhere is refused.
+        QVERIFY(m->OpenDocument(lonely));
+        {
+            classMyData1 nowhere{classMyData1::NoBind{}};
+            QFile f(doc);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray bytes = f.readAll();
+            QCOMPARE(ReadPIMText(nowhere, std::string_view(bytes.constData(), size_t(bytes.size()))), kYes);
+            nowhere.connectstring = "nowhere.db";
+            QCOMPARE(nowhere.SaveFile(desk.TempPath(QStringLiteral("nowhere.PIM")).toStdString()), int(kYes));
+        }
+        {
+            MessageBoxAnswerer ok(QMessageBox::Ok);
+            QVERIFY(!m->OpenDocument(desk.TempPath(QStringLiteral("nowhere.PIM"))));
+            QVERIFY2(ok.texts().join(u'\n').contains(QStringLiteral("No es possible obrir la base de dades")),
+                     qPrintable(ok.texts().join(u'|')));
+        }
+        QCOMPARE(m->Documents().size(), windows + 1);
+        // A missing report template: the log says where and why, the window works on.
+        frmDocument* d = m->Documents().last();
+        const QString tpl = QString::fromStdString(AppDataFile("plantilla.rtf"));
+        const QString aside = desk.TempPath(QStringLiteral("plantilla.rtf"));
+        QVERIFY(QFile::rename(tpl, aside));
+        d->CurrData().tproblem = 3;
+        d->SolveProblem();
+        QFile::rename(aside, tpl);
+        QVERIFY(d->LogTxt()->toPlainText().startsWith(QString::fromStdString(AppFolder())));
+        d->SolveProblem();
+        QVERIFY(d->LogTxt()->toPlainText().contains(QString::fromUtf8("Informe d'optimització")));
+    }
+};
+
+MERIVO_QTEST_MAIN(DocumentWindow)
+#include "tst_document_window.moc"

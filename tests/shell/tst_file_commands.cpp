@@ -1,0 +1,263 @@
+// The File menu's document commands: save, save as, save all, open, close,
+// print, and every command with no document open.
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QtTest>
+
+#include "document/frmDocument.h"
+#include "model/classMyData1.h"
+#include "shell/base/qsettings_store.h"
+#include "shell/frmMain.h"
+#include "support_qt/desktop.h"
+#include "support_qt/dialog_answers.h"
+#include "support_qt/qt_test_main.h"
+#include "support_qt/user_input.h"
+
+using namespace merivo;
+using namespace merivo::qtest;
+
+namespace {
+
+// The name put into the dialog's name field, and Enter.
+void TypeName(QFileDialog* dlg, const QString& name) {
+    auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!edit) {
+        dlg->reject();
+        return;
+    }
+    // (keys one by one would open the name completion's popup over the dialog)
+    edit->setFocus();
+    edit->setText(name);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// Answers the next file dialog with a name (typed as a user types it);
+// records the title and the proposed name.
+struct NameAnswer {
+    std::shared_ptr<SeenModal> seen;
+    std::shared_ptr<QString> proposed = std::make_shared<QString>();
+};
+NameAnswer AnswerFileDialog(const QString& name) {
+    NameAnswer a;
+    auto proposed = a.proposed;
+    a.seen = AnswerNext<QFileDialog>([name, proposed](QFileDialog* dlg) {
+        auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        *proposed = edit ? edit->text() : QString();
+        if (name.isEmpty()) {
+            dlg->reject();
+            return;
+        }
+        TypeName(dlg, name);
+    });
+    return a;
+}
+
+QByteArray Bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int PdfPages(const QString& path) { return Bytes(path).count("/Type /Page\n") + Bytes(path).count("/Type /Page "); }
+
+}  // namespace
+
+class FileCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void saveANewDocumentAsksForAName() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        m->NewDocument();
+        frmDocument* d3 = m->NewDocument();
+        QCOMPARE(d3->windowTitle(), QStringLiteral("Document3"));
+        const QString target = desk.TempPath(QStringLiteral("cartera.PIM"));
+        auto a = AnswerFileDialog(target);
+        m->Action("mnuFileSave")->trigger();
+        QVERIFY(a.seen->seen);
+        QCOMPARE(a.seen->title, QStringLiteral("Guardar com"));
+        QCOMPARE(*a.proposed, QStringLiteral("Document3"));
+        QCOMPARE(d3->windowTitle(), QStringLiteral("cartera"));
+        QVERIFY(QFile::exists(target));
+        // Cancelling the name keeps name and title.
+        frmDocument* d4 = m->NewDocument();
+        auto c = AnswerFileDialog(QString());
+        m->Action("mnuFileSave")->trigger();
+        QVERIFY(c.seen->seen);
+        QCOMPARE(d4->windowTitle(), QStringLiteral("Document4"));
+        QCOMPARE(d4->CurrData().nomdoc, std::string("Document4"));
+    }
+
+    void saveAsWithoutExtensionAndOverwrite() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        frmDocument* d = m->ActiveDocument();
+        const QString target = desk.TempPath(QStringLiteral("cartera"));
+        auto a = AnswerFileDialog(target);
+        m->Action("mnuFileSaveAs")->trigger();
+        QVERIFY(a.seen->seen);
+        QCOMPARE(*a.proposed, QStringLiteral("Document1"));
+        QVERIFY(QFile::exists(target));
+        QVERIFY(!QFile::exists(target + ".PIM"));
+        QCOMPARE(d->windowTitle(), QStringLiteral("cartera"));
+        // Saving as an existing file asks first; No keeps the file.
+        const QByteArray before = Bytes(target);
+        d->CurrData().nreturns = 123;
+        // (after No the dialog is back for another name: it is cancelled)
+        AnswersInTurn answers({[&](QWidget* w) { TypeName(qobject_cast<QFileDialog*>(w), target); },
+                               [](QWidget* w) { static_cast<QMessageBox*>(w)->button(QMessageBox::No)->click(); },
+                               [](QWidget* w) { static_cast<QDialog*>(w)->reject(); }});
+        m->Action("mnuFileSaveAs")->trigger();
+        QVERIFY(answers.done());
+        QVERIFY(answers.texts().at(1).contains(QStringLiteral("cartera")));
+        QCOMPARE(Bytes(target), before);
+    }
+
+    void saveAllInWindowOrder() {
+        Desktop desk;
+        frmMain* m = desk.Start();  // Document1, never saved
+        frmDocument* saved = m->OpenDocument(desk.SampleDocument());
+        frmDocument* second = m->NewDocument();  // Document2
+        Q_UNUSED(second);
+        // A value typed on its page reaches the file that is saved silently.
+        saved->ShowPage(2);
+        saved->findChild<QLineEdit*>(QStringLiteral("nreturns"))->setText(QStringLiteral("321"));
+        const QString a = desk.TempPath(QStringLiteral("a.PIM")), b = desk.TempPath(QStringLiteral("b.PIM"));
+        QStringList proposed;
+        auto name = [&](const QString& path) {
+            return [&proposed, path](QWidget* w) {
+                auto* dlg = qobject_cast<QFileDialog*>(w);
+                QVERIFY(dlg);
+                proposed << dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+                TypeName(dlg, path);
+            };
+        };
+        AnswersInTurn dialogs({name(a), name(b)});
+        m->Action("mnuFileSaveAll")->trigger();
+        QVERIFY(dialogs.done());
+        QCOMPARE(proposed, (QStringList{"Document1", "Document2"}));
+        QVERIFY2(QFile::exists(a) && QFile::exists(b), qPrintable(dialogs.titles().join(u'|') + " " + QDir(desk.TempPath(".")).entryList().join(u',') + " " + QString::fromStdString(m->Documents().last()->CurrData().nomdoc)));
+        QVERIFY(Bytes(desk.SampleDocument()).contains("321"));
+    }
+
+    void openingAFileTwice() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        const QString doc = desk.SampleDocument();
+        auto a = AnswerFileDialog(doc);
+        m->Action("mnuFileOpen")->trigger();
+        QCOMPARE(a.seen->title, QStringLiteral("Obrir"));
+        auto b = AnswerFileDialog(doc);
+        m->findChild<QAction*>(QStringLiteral("Abrir"))->trigger();
+        const QList<frmDocument*> docs = m->Documents();
+        QCOMPARE(docs.size(), 3);
+        QCOMPARE(docs[1]->windowTitle(), QStringLiteral("exemple"));
+        QCOMPARE(docs[2]->windowTitle(), QStringLiteral("exemple"));
+        docs[1]->CurrData().nreturns = 444;
+        QCOMPARE(docs[2]->CurrData().nreturns, int16_t(500));
+        // Cancelling Open does nothing.
+        auto c = AnswerFileDialog(QString());
+        m->Action("mnuFileOpen")->trigger();
+        QVERIFY(c.seen->seen);
+        QCOMPARE(m->Documents().size(), 3);
+    }
+
+    void closeAndExitVeto() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        m->NewDocument();
+        QCOMPARE(m->Documents().size(), 2);
+        // Close answers the question of the active document.
+        auto no = AnswerMessageBox(QMessageBox::No);
+        m->Action("mnuFileClose")->trigger();
+        QVERIFY(no->seen);
+        QVERIFY(WaitFor([&] { return m->Documents().size() == 1; }));
+        m->NewDocument();
+        // Exit: the first answers No (closed), the second Cancel: the
+        // program goes on and stores nothing.
+        auto click = [](QMessageBox::StandardButton b) {
+            return [b](QWidget* w) { static_cast<QMessageBox*>(w)->button(b)->click(); };
+        };
+        AnswersInTurn answers({click(QMessageBox::No), click(QMessageBox::Cancel)});
+        m->Action("mnuFileExit")->trigger();
+        QVERIFY(answers.done());
+        QVERIFY(m->isVisible());
+        QVERIFY(WaitFor([&] { return m->Documents().size() == 1; }));
+        QCOMPARE(m->Documents().first()->windowTitle(), QStringLiteral("Document3"));
+        QVERIFY(!desk.store().Get("Settings", "MainLeft"));
+        QVERIFY(!desk.store().Get("Defaults", "default_nreturns"));
+        // Both answered No: the program ends and stores position and defaults.
+        MessageBoxAnswerer all(QMessageBox::No);
+        QVERIFY(desk.Close());
+        QVERIFY(desk.store().Get("Settings", "MainLeft"));
+        QVERIFY(desk.store().Get("Defaults", "default_nreturns"));
+    }
+
+    void printTheReportOrItsSelection() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        frmDocument* d = m->OpenDocument(desk.SampleDocument());
+        d->CurrData().tproblem = 3;
+        d->Reload();
+        d->SolveProblem();
+        QPrinter* printer = m->Printer();
+        const QString whole = desk.TempPath(QStringLiteral("whole.pdf")), part = desk.TempPath(QStringLiteral("part.pdf"));
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(whole);
+        auto a = AnswerNext<QPrintDialog>([](QPrintDialog* dlg) {
+            QVERIFY(!dlg->testOption(QAbstractPrintDialog::PrintSelection));
+            dlg->accept();
+        });
+        m->Action("mnuFilePrint")->trigger();
+        QVERIFY(a->seen);
+        QCOMPARE(a->title, QStringLiteral("Imprimir"));
+        QVERIFY(QFileInfo(whole).size() > 0);
+        // A selection prints alone.
+        QTextCursor cur(d->LogTxt()->document());
+        cur.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, 2);
+        d->LogTxt()->setTextCursor(cur);
+        printer->setOutputFileName(part);
+        auto b = AnswerNext<QPrintDialog>([](QPrintDialog* dlg) {
+            QVERIFY(dlg->testOption(QAbstractPrintDialog::PrintSelection));
+            QCOMPARE(dlg->printRange(), QAbstractPrintDialog::Selection);
+            dlg->accept();
+        });
+        m->Action("mnuFilePrint")->trigger();
+        QVERIFY(b->seen);
+        QVERIFY(PdfPages(whole) > 1);
+        QCOMPARE(PdfPages(part), 1);
+        QVERIFY(QFileInfo(part).size() < QFileInfo(whole).size());
+        // Cancelling prints nothing.
+        QFile::remove(part);
+        auto c = AnswerNext<QPrintDialog>([](QPrintDialog* dlg) { dlg->reject(); });
+        m->Action("mnuFilePrint")->trigger();
+        QVERIFY(c->seen);
+        QVERIFY(!QFile::exists(part));
+    }
+
+    void everyCommandWithNoDocumentDoesNothing() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        {
+            MessageBoxAnswerer no(QMessageBox::No);
+            m->Action("mnuFileClose")->trigger();
+            QVERIFY(WaitFor([&] { return m->Documents().isEmpty(); }));
+        }
+        MessageBoxAnswerer any(QMessageBox::Ok);
+        for (const char* name : {"mnuFileClose", "mnuFileSave", "mnuFileSaveAs", "mnuFileSaveAll", "mnuFileProperties",
+                                 "mnuFilePrint", "mnuToolsExec", "mnuWindowCascade", "mnuWindowArrangeIcons"})
+            m->Action(name)->trigger();
+        for (const char* key : {"Guardar", "Imprimir", "Run"}) m->findChild<QAction*>(QString::fromLatin1(key))->trigger();
+        QTest::qWait(50);
+        QCOMPARE(any.texts(), QStringList());
+        QCOMPARE(m->AskSaveDocument(), 2);
+    }
+};
+
+MERIVO_QTEST_MAIN(FileCommands)
+#include "tst_file_commands.moc"

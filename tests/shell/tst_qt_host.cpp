@@ -1,0 +1,93 @@
+// The engine's host in the desktop: message boxes and their answer codes, the
+// status line, pending events without user input, and the password key
+// without a keyring.
+#include <QFile>
+#include <QMessageBox>
+#include <QTimer>
+#include <QtTest>
+
+#include "core/host.h"
+#include "model/protect.h"
+#include "shell/frmMain.h"
+#include "shell/keyring.h"
+#include "shell/qt_host.h"
+#include "support_qt/desktop.h"
+#include "support_qt/modal.h"
+#include "support_qt/qt_test_main.h"
+
+using namespace merivo;
+using namespace merivo::qtest;
+
+class QtHostTest : public QObject {
+    Q_OBJECT
+private slots:
+    void messagesAnswerTheirCodes_data() {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<int>("click");  // QMessageBox button, 0 = Esc
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("shownIcon");
+        QTest::newRow("ok") << int(Buttons::OK) << int(Icon::None) << int(QMessageBox::Ok) << 1 << int(QMessageBox::NoIcon);
+        QTest::newRow("ok by esc") << int(Buttons::OK) << int(Icon::Exclamation) << 0 << 1 << int(QMessageBox::Warning);
+        QTest::newRow("yes") << int(Buttons::YesNoCancel) << int(Icon::Exclamation) << int(QMessageBox::Yes) << 6
+                             << int(QMessageBox::Warning);
+        QTest::newRow("no") << int(Buttons::YesNoCancel) << int(Icon::Question) << int(QMessageBox::No) << 7
+                            << int(QMessageBox::Question);
+        QTest::newRow("cancel") << int(Buttons::YesNoCancel) << int(Icon::Critical) << int(QMessageBox::Cancel) << 2
+                                << int(QMessageBox::Critical);
+        QTest::newRow("esc is cancel") << int(Buttons::YesNoCancel) << int(Icon::None) << 0 << 2 << int(QMessageBox::NoIcon);
+        QTest::newRow("yes/no esc is no") << int(Buttons::YesNo) << int(Icon::Information) << 0 << 7
+                                          << int(QMessageBox::Information);
+        QTest::newRow("ok/cancel") << int(Buttons::OKCancel) << int(Icon::None) << int(QMessageBox::Cancel) << 2
+                                   << int(QMessageBox::NoIcon);
+    }
+    void messagesAnswerTheirCodes() {
+        QFETCH(int, buttons);
+        QFETCH(int, icon);
+        QFETCH(int, click);
+        QFETCH(int, code);
+        QFETCH(int, shownIcon);
+        Desktop desk;
+        desk.Start();
+        std::shared_ptr<SeenModal> seen;
+        if (click) {
+            seen = AnswerMessageBox(QMessageBox::StandardButton(click));
+        } else {
+            seen = AnswerNextModal([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+        }
+        const int got = host().Message("first line\r\nsecond line", "Tarquel", Icon(icon), Buttons(buttons));
+        QVERIFY(seen->seen);
+        QCOMPARE(got, code);
+        QCOMPARE(seen->title, QStringLiteral("Tarquel"));
+        QCOMPARE(seen->text, QStringLiteral("first line\nsecond line"));
+        QCOMPARE(int(seen->icon), shownIcon);
+    }
+
+    void statusLineAndPendingEvents() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        host().SetStatus("Solved!");
+        QCOMPARE(m->StatusText(), QStringLiteral("Solved!"));
+        // Timers run (the window repaints) while the engine works.
+        bool timerRan = false;
+        QTimer::singleShot(0, [&] { timerRan = true; });
+        host().DoEvents();
+        QVERIFY(timerRan);
+    }
+
+    void noKeyringTakesTheKeyFileAtOnce() {
+        Desktop desk;  // no session bus in window tests
+        QVERIFY(!KeyringReachable());
+        SetKeyFilePath(desk.TempPath(QStringLiteral("key")).toStdString());
+        QElapsedTimer t;
+        t.start();
+        const std::string sealed = protect("secret");
+        QVERIFY2(t.elapsed() < 1000, "no wait for a keyring that is not there");
+        QVERIFY(IsProtected(sealed));
+        QCOMPARE(unprotect(sealed).value_or(""), std::string("secret"));
+        QVERIFY(QFile::exists(desk.TempPath(QStringLiteral("key"))));
+    }
+};
+
+MERIVO_QTEST_MAIN(QtHostTest)
+#include "tst_qt_host.moc"
