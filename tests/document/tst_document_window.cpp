@@ -136,7 +136,8 @@ private slots:
         // Leaving page 5 (or 1) writes nothing and goes on.
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
         QCOMPARE(d->CurrPage(), 1);
-        // A field left by a tab click, with the focus in it, is checked then.
+        // A click on another tab leaves the field: a refusal keeps the page
+        // and the focus, and the click does nothing.
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
         auto* ldata = Child<QLineEdit>(d, "ldata");
         const Date before = d->CurrData().ldata;
@@ -145,8 +146,14 @@ private slots:
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
         QVERIFY(WaitFor([&] { return seen->seen; }, 2000));
         QCOMPARE(seen->text, QString::fromStdString(LoadResString(1117)));
-        QCOMPARE(d->CurrPage(), 3);
-        QCOMPARE(d->CurrData().ldata.day, before.day);
+        QTest::qWait(20);
+        QCOMPARE(d->CurrPage(), 2);
+        QVERIFY(ldata->hasFocus());
+        // Once accepted, the page may be left.
+        TypeInField(ldata, QStringLiteral("31/12/1999"));
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(4).center());
+        QCOMPARE(d->CurrPage(), 5);
+        QCOMPARE(d->CurrData().ldata.day, Date::FromYmd(1999, 12, 31).day);
     }
 
     void deactivationCopiesThePages() {
