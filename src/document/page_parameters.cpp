@@ -125,7 +125,6 @@ PageParameters::PageParameters(classMyData1& def, QWidget* parent) : DocumentPag
     for (QLineEdit* f : {ldata_, nreturns_, lag_, lambda_, rvalue_}) {
         SetLeaveCheck(f, [this, f] { return CheckField(f); });
         SelectAllOnEntry(f);
-        f->installEventFilter(this);
     }
     connect(suavitzat_, &QComboBox::activated, this, [this] { SmoothingSelected(); });
 
@@ -225,11 +224,21 @@ void PageParameters::Store() {
     SmoothingSelected();
     CheckField(nreturns_);
     CheckField(lambda_);
-    // A field that had the focus when the page was changed was left without
-    // its check: it runs now (the others are written when their check passes).
-    if (QPointer<QLineEdit> f = leftHidden_) {
-        leftHidden_ = nullptr;
-        CheckField(f);
+    // A field left without its check (its page changed with the focus in it,
+    // or the window was not active) and still showing a text that is not the
+    // definition's value is checked now.
+    for (QLineEdit* f : {ldata_, lag_, rvalue_})
+        if (f->text() != Shown(f)) CheckField(f);
+}
+
+QString PageParameters::Shown(QLineEdit* field) const {
+    if (field == ldata_) return Qs(regional().FormatDate(CurrData.ldata));
+    if (field == lag_) return Number(CurrData.lag);
+    switch (CurrData.tproblem) {
+        case 0: case 1: return Number(CurrData.rvalue);
+        case 4: return Number(CurrData.npunts);
+        case 5: return Number(CurrData.tint);
+        default: return field->text();  // nothing is checked or written
     }
 }
 
@@ -247,12 +256,6 @@ bool PageParameters::eventFilter(QObject* o, QEvent* e) {
             }
         }
         return false;
-    }
-    if ((o == ldata_ || o == lag_ || o == rvalue_) && e->type() == QEvent::FocusOut) {
-        auto* field = static_cast<QLineEdit*>(o);
-        if (!field->isVisible()) leftHidden_ = field;
-    } else if (e->type() == QEvent::FocusIn && o == leftHidden_) {
-        leftHidden_ = nullptr;  // back in the field: its own leave checks it
     }
     return false;
 }

@@ -4,8 +4,6 @@
 // the definition as soon as its check passes (the checks are the model's).
 #include <array>
 
-#include <QPointer>
-
 #include "document/pages.h"
 
 class QButtonGroup;
@@ -58,7 +56,8 @@ private:
     QLabel* Label9_ = nullptr;
     QPushButton* Exec_ = nullptr;
 
-    QPointer<QLineEdit> leftHidden_;  // had the focus when its page was hidden
+    // The text a field shows for the value the definition holds.
+    QString Shown(QLineEdit* field) const;
 };
 
 }  // namespace merivo
