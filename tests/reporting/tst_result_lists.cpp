@@ -1,14 +1,10 @@
 // The result list window over real solves of the sample document: its tables,
 // selection and Copy, Esc, the window's life with its analysis object, and the
-// Tools menu's list items following the analysis object they were set for.
+// main window's Tools items following the analysis object they were set for.
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QMainWindow>
-#include <QMdiArea>
-#include <QMenu>
-#include <QMenuBar>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -18,7 +14,8 @@
 #include "analysis/classMyData2.h"
 #include "core/regional.h"
 #include "reporting/ui/result_lists.h"
-#include "shell/base/app_refs.h"
+#include "shell/frmMain.h"
+#include "support_qt/desktop.h"
 #include "support_qt/qt_test_main.h"
 #include "support_qt/sample_document.h"
 
@@ -62,11 +59,11 @@ void ClickButton(frmListSeries* w, const char* key) {
 class ResultListsTest : public QObject {
     Q_OBJECT
 
-    // The main window's Tools items, as the shell names them.
-    QMainWindow main_;
-    QMenu* tools_ = nullptr;
+    // The real main window, whose Tools items UpdateMenu sets.
+    std::unique_ptr<qtest::Desktop> desk_;
+    frmMain* main_ = nullptr;
 
-    QAction* Item(const char* name) { return main_.findChild<QAction*>(QString::fromLatin1(name)); }
+    QAction* Item(const char* name) { return main_->Action(name); }
     // The check marks and enabled items, as "C+e": C checked, e enabled.
     QString MenuState() {
         QString out;
@@ -81,17 +78,10 @@ class ResultListsTest : public QObject {
 
 private slots:
     void initTestCase() {
-        Regional r;
-        r.decimal = ".";
-        r.dateOrder = DateOrder::DMY;
-        r.dateSep = "/";
-        SetRegional(r);
-        main_.setCentralWidget(new QMdiArea);
-        tools_ = main_.menuBar()->addMenu(QStringLiteral("Tools"));
-        tools_->setObjectName(QStringLiteral("mnuTools"));
-        for (const ListItem& item : kListItems) tools_->addAction(QString::fromLatin1(item.menu))->setObjectName(item.menu);
-        SetMainWindow(&main_);
+        desk_ = std::make_unique<qtest::Desktop>();
+        main_ = desk_->Start();
     }
+    void cleanupTestCase() { desk_.reset(); }
 
     void frontierRowAndItsCopiedLine() {
         classMyData2 s;

@@ -1,52 +1,27 @@
-// The smoothing investigation window on real widgets: the plot as it opens,
-// the type and coefficient rules, the field checks on leaving, and "Aplicar"
-// into the active document window.
+// The smoothing investigation window over the real main window and document
+// windows: the plot as it opens, the type and coefficient rules, the field
+// checks on leaving, and "Aplicar" into the active document window.
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMainWindow>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QtTest>
 
 #include "analysis/modsuavitzat.h"
 #include "core/regional.h"
 #include "core/strings.h"
+#include "document/frmDocument.h"
 #include "model/classMyData1.h"
 #include "model/defaults.h"
-#include "model/paramchecks.h"
 #include "reporting/ui/frmSuavitzat.h"
-#include "shell/base/app_refs.h"
 #include "shell/base/chart_view.h"
+#include "shell/frmMain.h"
 #include "support/recording_host.h"
+#include "support_qt/desktop.h"
 #include "support_qt/qt_test_main.h"
 
 using namespace merivo;
 
 namespace {
-
-// The page-2 fields of a document window by their names, writing into a
-// definition as the parameter page does when get_data_tab(2) runs.
-class StandInDocument : public QWidget {
-    Q_OBJECT
-public:
-    StandInDocument() {
-        nreturns->setObjectName(QStringLiteral("nreturns"));
-        lambda->setObjectName(QStringLiteral("lambda"));
-        suavitzat->setObjectName(QStringLiteral("suavitzat"));
-        suavitzat->addItems({QStringLiteral("exponencial"), QStringLiteral("linial")});
-        connect(suavitzat, &QComboBox::currentIndexChanged, this, [this](int i) { CurrData.suavitzat = i; });
-    }
-    Q_INVOKABLE void get_data_tab(short page) {
-        if (page != 2) return;
-        SetParameter(CurrData, "nreturns", nreturns->text().toStdString());
-        SetParameter(CurrData, "lambda", lambda->text().toStdString());
-    }
-    classMyData1 CurrData{classMyData1::NoBind{}};
-    QLineEdit* nreturns = new QLineEdit(this);
-    QLineEdit* lambda = new QLineEdit(this);
-    QComboBox* suavitzat = new QComboBox(this);
-};
 
 std::vector<double> Ys(const XYChartView* chart) {
     std::vector<double> y;
@@ -59,39 +34,36 @@ std::vector<double> Ys(const XYChartView* chart) {
 class Suavitzat : public QObject {
     Q_OBJECT
 
-    QMainWindow main_;
-    QMdiArea* area_ = nullptr;
+    std::unique_ptr<qtest::Desktop> desk_;
+    frmMain* main_ = nullptr;
     std::unique_ptr<test::RecordingHost> host_;
 
-    StandInDocument* OpenDocument(const char* n, const char* lambda, int type) {
-        auto* doc = new StandInDocument;
-        doc->nreturns->setText(QString::fromLatin1(n));
-        doc->lambda->setText(QString::fromLatin1(lambda));
-        doc->suavitzat->setCurrentIndex(type);
-        area_->addSubWindow(doc)->show();
-        area_->setActiveSubWindow(area_->subWindowList().last());
+    // Document1 with its parameter fields set as given (the values the
+    // window reads are the fields' texts).
+    frmDocument* OpenDocument(const char* n, const char* lambda, int type) {
+        frmDocument* doc = main_->Documents().first();
+        doc->ShowPage(2);
+        doc->findChild<QLineEdit*>(QStringLiteral("nreturns"))->setText(QString::fromLatin1(n));
+        doc->findChild<QLineEdit*>(QStringLiteral("lambda"))->setText(QString::fromLatin1(lambda));
+        doc->findChild<QComboBox*>(QStringLiteral("suavitzat"))->setCurrentIndex(type);
         return doc;
     }
     std::vector<std::string> Messages() const { return host_->MessageTexts(); }
 
 private slots:
-    void initTestCase() {
-        SetRegional(Regional{});
-        area_ = new QMdiArea;
-        main_.setCentralWidget(area_);
-        main_.show();
-        SetMainWindow(&main_);
+    void init() {
+        desk_ = std::make_unique<qtest::Desktop>();
+        main_ = desk_->Start();
+        host_ = std::make_unique<test::RecordingHost>();
     }
-    void init() { host_ = std::make_unique<test::RecordingHost>(); }
     void cleanup() {
-        area_->closeAllSubWindows();
-        for (QMdiSubWindow* s : area_->subWindowList()) delete s;
         host_.reset();
+        desk_.reset();
     }
 
     void opensWithTheDocumentsValuesPlotted() {
         OpenDocument("60", "20", kSmoothExponential);
-        frmSuavitzat w(&main_);
+        frmSuavitzat w(main_);
         QCOMPARE(w.windowTitle(), QStringLiteral("Investigació del suavitzat"));
         QCOMPARE(w.snreturns->text(), QStringLiteral("60"));
         QCOMPARE(w.slambda->text(), QStringLiteral("20"));
@@ -109,7 +81,9 @@ private slots:
     }
 
     void noDocumentStartsFromTheDefaults() {
-        frmSuavitzat w(&main_);
+        main_->Action("mnuFileClose")->trigger();  // the save question answered No
+        QTRY_VERIFY(main_->Documents().isEmpty());
+        frmSuavitzat w(main_);
         QCOMPARE(w.snreturns->text(), QString::number(defaults().nreturns));
         QCOMPARE(w.slambda->text(), QString::fromStdString(regional().FormatGeneral(defaults().lambda)));
         QCOMPARE(w.Combo1->currentIndex(), defaults().suavitzat);
@@ -119,7 +93,7 @@ private slots:
 
     void aCoefficientTheTypeRefusesEmptiesThePlot() {
         OpenDocument("10", "0.5", kSmoothLinear);
-        frmSuavitzat w(&main_);
+        frmSuavitzat w(main_);
         QCOMPARE(w.MSChart1->Points().size(), 11);  // linear takes any coefficient
         QVERIFY(Messages().empty());
         w.Combo1->setCurrentIndex(kSmoothExponential);
@@ -151,7 +125,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, message);
         OpenDocument("60", "20", kSmoothExponential);
-        frmSuavitzat w(&main_);
+        frmSuavitzat w(main_);
         w.show();
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -173,9 +147,8 @@ private slots:
     }
 
     void applyChangesTheDocumentAndKeepsTheWindowOpen() {
-        StandInDocument* doc = OpenDocument("60", "20", kSmoothExponential);
-        doc->get_data_tab(2);
-        frmSuavitzat w(&main_);
+        frmDocument* doc = OpenDocument("60", "20", kSmoothExponential);
+        frmSuavitzat w(main_);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.snreturns->setText(QStringLiteral("120"));
@@ -183,12 +156,12 @@ private slots:
         w.Combo1->setCurrentIndex(kSmoothLinear);
         QTest::mouseClick(w.sapply, Qt::LeftButton);
         QVERIFY(w.isVisible());
-        QCOMPARE(doc->nreturns->text(), QStringLiteral("120"));
-        QCOMPARE(doc->lambda->text(), QStringLiteral("-0.5"));
-        QCOMPARE(doc->suavitzat->currentIndex(), kSmoothLinear);
-        QCOMPARE(doc->CurrData.nreturns, 120);
-        QCOMPARE(doc->CurrData.lambda, -0.5);
-        QCOMPARE(doc->CurrData.suavitzat, kSmoothLinear);
+        QCOMPARE(doc->findChild<QLineEdit*>("nreturns")->text(), QStringLiteral("120"));
+        QCOMPARE(doc->findChild<QLineEdit*>("lambda")->text(), QStringLiteral("-0.5"));
+        QCOMPARE(doc->findChild<QComboBox*>("suavitzat")->currentIndex(), kSmoothLinear);
+        QCOMPARE(doc->CurrData().nreturns, 120);
+        QCOMPARE(doc->CurrData().lambda, -0.5);
+        QCOMPARE(doc->CurrData().suavitzat, kSmoothLinear);
         QCOMPARE(w.MSChart1->Points().size(), 121);
 
         // A coefficient the type refuses: nothing reaches the document.
@@ -196,8 +169,8 @@ private slots:
         host_->messages.clear();
         QTest::mouseClick(w.sapply, Qt::LeftButton);
         QCOMPARE(Messages(), std::vector<std::string>{LoadResString(1124)});
-        QCOMPARE(doc->suavitzat->currentIndex(), kSmoothLinear);
-        QCOMPARE(doc->CurrData.suavitzat, kSmoothLinear);
+        QCOMPARE(doc->findChild<QComboBox*>("suavitzat")->currentIndex(), kSmoothLinear);
+        QCOMPARE(doc->CurrData().suavitzat, kSmoothLinear);
 
         QTest::mouseClick(w.butok, Qt::LeftButton);  // OK redraws, never closes
         QVERIFY(w.isVisible());
@@ -207,7 +180,7 @@ private slots:
 
     void aCountTheWeightsCannotHavePlotsNothing() {
         OpenDocument("60", "20", kSmoothExponential);
-        frmSuavitzat w(&main_);
+        frmSuavitzat w(main_);
         w.snreturns->setText(QStringLiteral("-5"));
         QVERIFY(!w.DrawWeights());
         QCOMPARE(Messages(), std::vector<std::string>{LoadResString(1118)});

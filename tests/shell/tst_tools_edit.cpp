@@ -2,6 +2,7 @@
 // document, the result lists, the smoothing investigation) and Edit and Help
 // commands, driven through the real menus of the real main window.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -171,7 +172,10 @@ private slots:
 
         // Closing a document closes its list window.
         QPointer<frmListSeries> gone = ListOf(second);
-        delete m->SubWindowOf(second);
+        m->MdiArea()->setActiveSubWindow(m->SubWindowOf(second));
+        auto answer = qtest::AnswerMessageBox(QMessageBox::No);  // not saved
+        m->Action("mnuFileClose")->trigger();
+        QVERIFY(answer->seen);
         QTRY_VERIFY(!gone);
         QVERIFY(ListOf(first)->isVisible());
     }
@@ -293,13 +297,45 @@ private slots:
     void withNoDocumentTheCommandsDoNothing() {
         Desktop desk;
         frmMain* m = desk.Start();
-        delete m->SubWindowOf(m->Documents().first());
+        auto answer = qtest::AnswerMessageBox(QMessageBox::No);
+        m->Action("mnuFileClose")->trigger();
+        QVERIFY(answer->seen);
         QTRY_VERIFY(m->Documents().isEmpty());
         QApplication::clipboard()->setText(QStringLiteral("kept"));
         for (const char* item : {"mnuEditCut", "mnuEditCopy", "mnuEditPaste", "mnuToolsCorba", "mnuToolsPreus"})
             m->Action(item)->trigger();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
         QVERIFY(OpenTools(m));
+    }
+
+    void theListsWorkFromTheKeyboardAndEveryControlHasAName() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        frmDocument* doc = m->OpenDocument(desk.SampleDocument());
+        Solve(doc, 3);
+        Choose(m, "mnuToolsW");
+        frmListSeries* list = ListOf(doc);
+        QTRY_COMPARE(QApplication::activeWindow(), list);  // in front of the main window, for the keys
+        list->list()->setFocus();
+        QTest::keyClick(list->list(), Qt::Key_3, Qt::ControlModifier);  // the third table: returns
+        QCOMPARE(ResultLists::Find(doc->Solution())->listKind(), kReturns);
+        QTest::keyClick(list->list(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(list->list(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text().count(QStringLiteral("\r\n")), doc->Solution().nfons + 1);
+
+        frmSuavitzat suavitzat(m);
+        frmAbout about(m);
+        for (QWidget* w : {static_cast<QWidget*>(list), static_cast<QWidget*>(&suavitzat),
+                           static_cast<QWidget*>(&about)}) {
+            for (QWidget* c : w->findChildren<QWidget*>()) {
+                const bool control = c->focusPolicy() != Qt::NoFocus || qobject_cast<QAbstractButton*>(c);
+                if (!control || !c->isVisibleTo(w) || c->objectName().startsWith("qt_") || c->window() != w) continue;
+                QAccessibleInterface* a = QAccessible::queryAccessibleInterface(c);
+                QVERIFY(a);
+                QVERIFY2(!a->text(QAccessible::Name).isEmpty(),
+                         qPrintable(w->objectName() + "." + c->objectName() + " " + c->metaObject()->className()));
+            }
+        }
     }
 
     void aboutBoxFromTheHelpMenu() {

@@ -51,6 +51,19 @@ QVariant ResultTableModel::headerData(int section, Qt::Orientation o, int role) 
 
 // --- list ---
 
+bool ListSeriesView::event(QEvent* e) {
+    // Its own keys before any shortcut of the main window (whose Ctrl+C
+    // copies the active document's report).
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Escape || IsCopyKey(k)) {
+            e->accept();
+            return true;
+        }
+    }
+    return QTableView::event(e);
+}
+
 void ListSeriesView::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape) {
         window()->close();

@@ -44,6 +44,7 @@ signals:
     void copyRequested();
 
 protected:
+    bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 };
 

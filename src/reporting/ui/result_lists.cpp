@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QMainWindow>
+#include <QTimer>
 
 #include "analysis/classMyData2.h"
 #include "shell/base/app_refs.h"
@@ -124,6 +125,14 @@ void ResultLists::Splash() {
     window_->show();
     window_->raise();
     window_->activateWindow();
+    // Once more after the menu that asked for the list has closed, which
+    // hands the activation back to the main window.
+    QTimer::singleShot(0, window_, [w = window_] {
+        if (w && w->isVisible()) {
+            w->raise();
+            w->activateWindow();
+        }
+    });
 }
 
 void ResultLists::UpdateMenu(classMyData2& s) {

@@ -40,6 +40,9 @@ XYChartView::XYChartView(QWidget* parent)
     setChart(c);
     setRenderHint(QPainter::Antialiasing);
     setFocusPolicy(Qt::StrongFocus);
+    // The view takes the focus (and carries the accessible name), not its
+    // inner drawing area.
+    viewport()->setFocusPolicy(Qt::NoFocus);
     Rescale();
 }
 
