@@ -89,7 +89,10 @@ private slots:
 
     void theInstalledSolverSolvesTheSample() {
         int code = 0;
-        const QString out = Run(Path("bin/merivo-solve"), {QStringLiteral("exemple.PIM")}, Path("share/merivo"), &code);
+        // From another folder: the document finds its database beside it.
+        QTemporaryDir elsewhere;
+        const QString out =
+            Run(Path("bin/merivo-solve"), {Path("share/merivo/exemple.PIM")}, elsewhere.path(), &code);
         QVERIFY2(code == 0, qPrintable(out));
         QVERIFY(out.contains(QStringLiteral("Solved!")));
         QVERIFY(out.contains(QStringLiteral("Valors Americans")));

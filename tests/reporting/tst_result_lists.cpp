@@ -227,6 +227,22 @@ private slots:
         QCOMPARE(lists.listKind(), 0);
     }
 
+    void menuAfterEachProblemType_data() {
+        QTest::addColumn<int>("tproblem");
+        QTest::addColumn<QString>("state");
+        const QString others = QStringLiteral(" -e -e -e -e -e -e -e");
+        for (int t = 0; t <= 5; ++t)
+            QTest::addRow("type %d", t) << t << (t == 4 ? QStringLiteral("-e") : QStringLiteral("-d")) + others;
+    }
+    void menuAfterEachProblemType() {
+        QFETCH(int, tproblem);
+        QFETCH(QString, state);
+        classMyData2 s;
+        QVERIFY(Solve(s, tproblem));
+        ResultLists::UpdateMenu(s);
+        QCOMPARE(MenuState(), state);
+    }
+
     void eachAnalysisHasItsOwnWindow() {
         classMyData2 a, b;
         QVERIFY(Solve(a, 4));
