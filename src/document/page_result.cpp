@@ -5,6 +5,7 @@
 #include <QChart>
 #include <QStackedLayout>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include "analysis/classMyData2.h"
@@ -87,12 +88,22 @@ void PageResult::ShowReport(const classMyData2& s) {
         return;
     }
     const rtf::Document doc = rtf::Parse(out.text);
+
     const double dpi = LogicalDpiX(this);
     // The report keeps the layout of its page: lines as wide as the printed
     // text, so the template's tab columns line up.
     LogTxt_->setLineWrapMode(QTextEdit::FixedPixelWidth);
     LogTxt_->setLineWrapColumnOrWidth(TextWidthPixels(doc, dpi));
-    FillTextDocument(LogTxt_->document(), doc, dpi);
+    // Filled apart and then shown: filled in place, every insertion would lay
+    // out again; shown, the view lays out what it shows and the rest in steps.
+    auto* fresh = new QTextDocument(LogTxt_);
+    FillTextDocument(fresh, doc, dpi);
+    // The view deletes the document it made itself; one of ours goes here.
+    QTextDocument* old = LogTxt_->document();
+    if (old->parent() != LogTxt_) old = nullptr;
+    LogTxt_->setDocument(fresh);
+    delete old;
+
     LogTxt_->setProperty("rtfText", QString::fromStdString(out.text));
     LogTxt_->moveCursor(QTextCursor::Start);
     ScrollHome();

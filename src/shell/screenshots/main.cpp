@@ -112,5 +112,6 @@ int main(int argc, char** argv) {
         ctx.current = QString::fromLatin1(s.name);
         if (!s.run(ctx)) ++failed;
     }
+    delete ctx.main;  // the windows go while the settings store and the application exist
     return failed ? 1 : 0;
 }

@@ -14,8 +14,14 @@ namespace {
 
 QMdiSubWindow* Sub(Context& ctx) { return ctx.main->SubWindowOf(ctx.sample); }
 
+// Document1 at the top left, the sample document in front of it and clear
+// of the frame's edges.
 void Front(Context& ctx) {
+    const QList<frmDocument*> docs = ctx.main->Documents();
+    if (!docs.isEmpty() && docs.first() != ctx.sample)
+        if (QMdiSubWindow* first = ctx.main->SubWindowOf(docs.first())) first->move(8, 8);
     if (QMdiSubWindow* s = Sub(ctx)) {
+        s->move(300, 150);
         ctx.main->MdiArea()->setActiveSubWindow(s);
         s->raise();
     }
