@@ -273,6 +273,21 @@ private slots:
         QCOMPARE(d->Solution().nerrors, -1);
     }
 
+    void enterOnExecutarSolves() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        frmDocument* d = m->OpenDocument(desk.SampleDocument());
+        d->ShowPage(2);
+        auto* exec = Child<QPushButton>(d, "Exec");
+        // Tab order reaches the button from the fields.
+        Child<QComboBox>(d, "suavitzat")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), exec);
+        QTest::keyClick(exec, Qt::Key_Return);
+        QCOMPARE(d->CurrPage(), 5);
+        QCOMPARE(d->Solution().nerrors, 0);
+    }
+
     void resultPageStates() {
         Desktop desk;
         frmMain* m = desk.Start();

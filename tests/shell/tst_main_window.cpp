@@ -22,6 +22,7 @@
 using namespace merivo;
 using merivo::qtest::Desktop;
 using merivo::qtest::MessageBoxAnswerer;
+using merivo::qtest::WaitFor;
 
 namespace {
 QStringList Titles(frmMain* m) {
@@ -88,6 +89,21 @@ private slots:
         delete m->SubWindowOf(m->Documents().first());
         m->findChild<QToolBar*>("tbToolBar")->actions().first()->trigger();
         QCOMPARE(Titles(m).last(), QStringLiteral("Document6"));
+    }
+
+    void menusOpenByTheirKeys() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        auto* file = m->findChild<QMenu*>("mnuFile");
+        QTimer::singleShot(50, [&] {
+            if (file->isVisible()) QTest::keyClick(file, Qt::Key_Escape);
+        });
+        bool shown = false;
+        QObject::connect(file, &QMenu::aboutToShow, [&] { shown = true; });
+        QTest::keyClick(m, Qt::Key_A, Qt::AltModifier);
+        QVERIFY(WaitFor([&] { return shown; }, 1000));
+        QTest::qWait(100);
+        QVERIFY(!file->isVisible());
     }
 
     void viewCommands() {
