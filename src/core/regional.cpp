@@ -46,7 +46,7 @@ std::string Regional::FormatFixed(double v, int maxDecimals) const {
     // rounds what the user reads: 0.125 gives 0.13 and 2.0005 gives 2.001
     // (printf would round the binary value: 0.12 and 2.000).
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));
+    *std::to_chars(buf, buf + sizeof buf - 1, std::fabs(v), std::chars_format::scientific, 14).ptr = '\0';
     std::string digits;
     const char* p = buf;
     for (; *p && *p != 'e'; ++p)
@@ -95,10 +95,17 @@ std::optional<double> Regional::ParseNumber(const std::string& in) const {
     }
     for (char c : s)
         if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return std::nullopt;
-    errno = 0;
-    char* end = nullptr;
-    double v = std::strtod(s.c_str(), &end);
-    if (end == s.c_str() || *end != '\0' || errno == ERANGE || !std::isfinite(v)) return std::nullopt;
+    // from_chars reads the C form whatever the process locale is (the desktop
+    // runs under the user's, where strtod would want its own separator).
+    const char* first = s.data();
+    const char* last = s.data() + s.size();
+    if (first != last && *first == '+') {
+        ++first;
+        if (first != last && (*first == '+' || *first == '-')) return std::nullopt;
+    }
+    double v = 0;
+    const auto [ptr, ec] = std::from_chars(first, last, v);
+    if (ec != std::errc() || ptr != last || !std::isfinite(v)) return std::nullopt;
     return v;
 }
 

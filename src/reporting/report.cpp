@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -78,8 +79,10 @@ std::string FormatPercent9(double v) {
 std::string FormatScientific(double v) {
     if (v == 0) v = 0;  // no "-0.00E+00"
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2E", v);
-    return regional().Localise(buf);
+    std::string s(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 2).ptr);
+    auto e = s.find('e');
+    if (e != std::string::npos) s[e] = 'E';
+    return regional().Localise(s);
 }
 
 std::string RtfEscape(const std::string& utf8) {

@@ -1,11 +1,14 @@
 #include "shell/modmain.h"
 
+#include <clocale>
 #include <cstdio>
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 
 #include "core/host.h"
 #include "core/regional.h"
@@ -26,6 +29,14 @@ void PrepareDesktop() {
     QGuiApplication::setWindowIcon(ProgramIcon());
     SetHost(&qtHost);
     SetRegional(RegionalFromLocale(QLocale::system()));
+    // QApplication takes the user's locale for the C library too; the engine
+    // reads and writes its files in the C form, so numbers keep their point.
+    std::setlocale(LC_NUMERIC, "C");
+    // Qt's own dialogs (file, print, the overwrite question) in the user's language.
+    static QTranslator qtTexts;
+    if (qtTexts.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
     InstallKeyringKeyProvider();
 }
 

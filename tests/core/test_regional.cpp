@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "reporting/report.h"
+
 namespace merivo {
 namespace {
 
@@ -119,6 +126,41 @@ TEST(Regional, ParseDate) {
             EXPECT_EQ(d->Iso(), c.iso) << c.text;
         }
     }
+}
+
+// The desktop runs the C library under the user's locale (QApplication sets
+// it), where strtod and printf take the locale's decimal comma: the number
+// texts must read and write the same whatever that locale is.
+TEST(Regional, NumberTextsIgnoreTheProcessLocale) {
+    char tmpl[] = "/tmp/merivo-locale-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    const std::string make = "localedef -i ca_ES -f UTF-8 " + dir + "/ca_ES.UTF-8 >/dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0) << "localedef could not build ca_ES.UTF-8 (Debian package locales)";
+    setenv("LOCPATH", dir.c_str(), 1);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "ca_ES.UTF-8"), nullptr);
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+    EXPECT_STREQ(probe, "0,5");  // the locale is really in force
+
+    Regional dot;
+    Regional comma = Comma();
+    EXPECT_EQ(dot.ParseNumber("12.5"), 12.5);
+    EXPECT_EQ(dot.ParseNumber("+1e-3"), 0.001);
+    EXPECT_EQ(comma.ParseNumber("12,5"), 12.5);
+    EXPECT_EQ(dot.ParseNumber("12,5"), std::nullopt);
+    EXPECT_EQ(dot.FormatFixed(12.3456, 3), "12.346");
+    EXPECT_EQ(comma.FormatFixed(0.125, 2), "0,13");
+    EXPECT_EQ(dot.FormatGeneral(0.25), "0.25");
+    SetRegional(dot);
+    EXPECT_EQ(FormatScientific(0.000841), "8.41E-04");
+    SetRegional(comma);
+    EXPECT_EQ(FormatScientific(-12345.0), "-1,23E+04");
+    SetRegional(Regional{});
+
+    std::setlocale(LC_NUMERIC, "C");
+    unsetenv("LOCPATH");
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
