@@ -1,12 +1,15 @@
 #include "document/page_principal.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QTabBar>
+#include <QTextLayout>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -23,6 +26,62 @@ namespace merivo {
 namespace {
 
 constexpr double kColumnTrimTwips = 250;
+
+// The database label: a connection text is one long word to a word-wrapping
+// label (nothing to break at between "copy.db;StepAPI=;Timeout=;..."), which
+// then ran past the fixed-size page. This one breaks at word boundaries and,
+// where a run has none, anywhere, and takes the height its lines need.
+class ConnectionLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override {
+        const QMargins m = contentsMargins();
+        QTextLayout layout;
+        return static_cast<int>(std::ceil(LayOut(layout, w - m.left() - m.right()))) + m.top() + m.bottom();
+    }
+    QSize sizeHint() const override {
+        const QMargins m = contentsMargins();
+        const int w = fontMetrics().horizontalAdvance(text()) + m.left() + m.right();
+        return {w, heightForWidth(w)};
+    }
+    QSize minimumSizeHint() const override {
+        const QMargins m = contentsMargins();
+        return {m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const QRect r = contentsRect();
+        QTextLayout layout;
+        LayOut(layout, r.width());
+        QPainter p(this);
+        p.setPen(palette().color(foregroundRole()));
+        layout.draw(&p, r.topLeft());
+    }
+
+private:
+    // Lines of the text at most w wide; answers their height.
+    qreal LayOut(QTextLayout& layout, int w) const {
+        QString shown = text();
+        shown.replace(u'\n', QChar::LineSeparator);
+        layout.setText(shown);
+        layout.setFont(font());
+        QTextOption option(alignment() & Qt::AlignHorizontal_Mask);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        qreal y = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(w, 1));
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout.endLayout();
+        return y;
+    }
+};
 
 }  // namespace
 
@@ -87,7 +146,7 @@ bool FundListModel::setHeaderData(int section, Qt::Orientation o, const QVariant
 
 PrincipalPage::PrincipalPage(classMyData1& def, QWidget* parent)
     : DocumentPage(def, parent), Combo1(new QComboBox(this)), ListView1(new QTreeView(this)),
-      infoDB(new QLabel(this)), funds_(new FundListModel(this)) {
+      infoDB(new ConnectionLabel(this)), funds_(new FundListModel(this)) {
     Combo1->setObjectName(QStringLiteral("Combo1"));
     Combo1->setToolTip(QStringLiteral("1125"));
     Combo1->setEditable(false);
@@ -111,8 +170,6 @@ PrincipalPage::PrincipalPage(classMyData1& def, QWidget* parent)
     infoDB->setToolTip(QStringLiteral("1200"));
     // A connection text is data, never markup.
     infoDB->setTextFormat(Qt::PlainText);
-    infoDB->setWordWrap(true);
-    infoDB->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     infoDB->setFocusPolicy(Qt::NoFocus);
 
     auto* layout = new QVBoxLayout(this);

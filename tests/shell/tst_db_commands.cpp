@@ -52,6 +52,13 @@ QString Shown(QWidget* w, const char* name) {
     return l ? l->text() : QString("<none>");
 }
 
+// The label has the room its whole text needs: no part of a long connection
+// text runs past its right edge or below it.
+bool WholeTextShown(QLabel* l) {
+    return l->minimumSizeHint().width() <= l->width() &&
+           (!l->hasHeightForWidth() || l->heightForWidth(l->width()) <= l->height());
+}
+
 // The parameters every solve here runs with: the minimum-risk portfolio of
 // the first manager's funds over 250 daily returns to the sample's last day.
 void SetParameters(frmDocument* d) {
@@ -155,6 +162,8 @@ private slots:
         QVERIFY(d->CurrData().connectstring.rfind("ODBC;DSN=MerivoFons;", 0) == 0);
         // Reload showed the new binding and the fresh definition.
         QVERIFY(Shown(d, "infoDB").startsWith("ODBC;DSN=MerivoFons;"));
+        d->ShowPage(1);
+        QTRY_VERIFY2(WholeTextShown(Child<QLabel>(d, "infoDB")), qPrintable(Shown(d, "infoDB")));
         QCOMPARE(d->CurrData().numR2(), int16_t(1));
         QCOMPARE(d->CurrData().R1(1).min, 0.0);
         d->ShowPage(2);
