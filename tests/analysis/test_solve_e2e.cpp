@@ -93,7 +93,9 @@ TEST_F(SolveE2E, FrontierRunsFromTheMinimumRiskToTheMaximumReturn) {
         const Cartera p = f.get_punts(i);
         ExpectFeasible(f, p.pessos, "point " + std::to_string(i));
         EXPECT_NEAR(p.rend, f.punts[0].rend + i * step, 1e-9) << i;
-        if (i > 0) EXPECT_GE(p.risc, f.punts[static_cast<size_t>(i - 1)].risc - 1e-9) << i;
+        if (i > 0) {
+            EXPECT_GE(p.risc, f.punts[static_cast<size_t>(i - 1)].risc - 1e-9) << i;
+        }
         EXPECT_NEAR(p.risc, f.AnnualRisk(f.PortfolioVariance(p.pessos)), 1e-9) << i;
     }
     EXPECT_EQ(f.rend, 0.0);
@@ -197,7 +199,9 @@ TEST_F(SolveE2E, MoreFundsThanReturnsStillTracesTheFrontier) {
     ASSERT_EQ(s.punts.size(), 21u);
     for (int i = 0; i <= 20; ++i) {
         ExpectFeasible(s, s.punts[static_cast<size_t>(i)].pessos, "point " + std::to_string(i));
-        if (i > 0) EXPECT_GE(s.punts[static_cast<size_t>(i)].risc, s.punts[static_cast<size_t>(i - 1)].risc - 1e-9);
+        if (i > 0) {
+            EXPECT_GE(s.punts[static_cast<size_t>(i)].risc, s.punts[static_cast<size_t>(i - 1)].risc - 1e-9);
+        }
     }
     EXPECT_GT(s.punts[20].rend, s.punts[0].rend);
 }

@@ -85,7 +85,9 @@ frmMain* Desktop::Start() {
     main_->Load(store_.get());
     main_->show();
     QApplication::setActiveWindow(main_);
-    QTest::qWaitForWindowActive(main_, 2000);
+    // Offscreen a window may never report itself active; the tests go on
+    // with the window shown either way.
+    (void)QTest::qWaitForWindowActive(main_, 2000);
     return main_;
 }
 

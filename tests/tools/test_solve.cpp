@@ -135,11 +135,17 @@ TEST(BatchSolver, EveryProblemTypeGivesConsistentJson) {
         Annual(j, w, 5, rend, risc);
         EXPECT_NEAR(j["rend"].num(), rend, 1e-9 * std::max(1.0, std::fabs(rend)));
         EXPECT_NEAR(j["risc"].num(), risc, 1e-7 * risc);
-        if (c.tproblem == 0) EXPECT_NEAR(j["risc"].num(), 11, 1e-4);
-        if (c.tproblem == 1) EXPECT_NEAR(j["rend"].num(), 12, 1e-9);
+        if (c.tproblem == 0) {
+            EXPECT_NEAR(j["risc"].num(), 11, 1e-4);
+        }
+        if (c.tproblem == 1) {
+            EXPECT_NEAR(j["rend"].num(), 12, 1e-9);
+        }
         if (c.tproblem == 2) maxRend = j["rend"].num();
         if (c.tproblem == 3) minRisk = j["risc"].num();
-        if (c.tproblem == 5) EXPECT_EQ(j["frontier"].size(), 0u);
+        if (c.tproblem == 5) {
+            EXPECT_EQ(j["frontier"].size(), 0u);
+        }
     }
 }
 
