@@ -91,7 +91,9 @@ std::optional<double> Regional::ParseNumber(const std::string& in) const {
     s = in.substr(b, f - b + 1);
     if (!decimal.empty() && decimal != ".") {
         auto p = s.find(decimal);
-        if (p != std::string::npos) s.replace(p, decimal.size(), ".");
+        // (Rebuilt rather than replaced in place: GCC 12 warns falsely about
+        // string::replace there.)
+        if (p != std::string::npos) s = s.substr(0, p) + '.' + s.substr(p + decimal.size());
     }
     for (char c : s)
         if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return std::nullopt;

@@ -51,6 +51,7 @@ public:
     // L^{-1} B in place (B has N rows).
     template <class T>
     void solveL(T& B) const {
+        if (B.size() == 0) return;  // Eigen's triangular solve reads element (0, 0) even of an empty B
         if (diagonal_)
             B = sq_.asDiagonal().inverse() * B;
         else
@@ -58,6 +59,7 @@ public:
     }
     template <class T>
     void solveLt(T& B) const {
+        if (B.size() == 0) return;
         if (diagonal_)
             B = sq_.asDiagonal().inverse() * B;
         else
@@ -405,7 +407,7 @@ IpmOutcome InteriorPoint(const Model& md, int max_iterations) {
             if (!ok) break;
             W.resize(N, me + ns);
             W << Ar.topRows(me).transpose(), Astiff.transpose();
-            gram.triangularView<Eigen::Lower>().solveInPlace(W);
+            if (W.size() > 0) gram.triangularView<Eigen::Lower>().solveInPlace(W);
             K = W.transpose() * W;
             for (int q = 0; q < ns; ++q) K(me + q, me + q) += 1.0 / Ms(stiff[q]);
         } else {

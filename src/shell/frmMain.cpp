@@ -359,11 +359,13 @@ QMdiSubWindow* frmMain::AddDocument(frmDocument* d) {
     sub->setWindowIcon(ProgramIcon());
     sub->setObjectName(QStringLiteral("DocumentWindow"));
     opened_.append(sub);
-    connect(sub, &QObject::destroyed, this, [this] {
-        opened_.removeAll(QPointer<QMdiSubWindow>());
-        for (qsizetype i = opened_.size() - 1; i >= 0; --i)
-            if (!opened_[i]) opened_.removeAt(i);
-    });
+    // QWidget's destructor signals before the guards clear: a pointer to the
+    // window is not null yet but no longer a QMdiSubWindow. The list is
+    // pruned once the window is gone (every use of it skips cleared entries).
+    connect(
+        sub, &QObject::destroyed, this,
+        [this] { opened_.removeIf([](const QPointer<QMdiSubWindow>& p) { return p.isNull(); }); },
+        Qt::QueuedConnection);
     return sub;
 }
 

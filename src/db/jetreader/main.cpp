@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 // mdbtools.h includes these inside its extern "C" block; glib's C++ parts
 // must be seen first, outside it.
 #include <glib.h>
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -25,6 +27,52 @@
 #include "db/engine.h"
 #include "db/jet_import.h"
 #include "db/jet_protocol.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MERIVO_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MERIVO_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#ifdef MERIVO_ADDRESS_SANITIZER
+// AddressSanitizer reserves terabytes of address space before main, so an
+// address-space limit cannot hold the reader there; its own resident-memory
+// limit does, set from the memory argument before the program starts.
+extern "C" __attribute__((no_sanitize("address", "undefined"), visibility("default"))) const char* __asan_default_options() {
+    // This runs before the sanitizer's own start: raw system calls and
+    // plain loops only, nothing it intercepts.
+    static char options[80] = "detect_leaks=0";
+    const long fd = ::syscall(SYS_openat, AT_FDCWD, "/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return options;
+    char cmd[512];
+    const long n = ::syscall(SYS_read, fd, cmd, sizeof cmd - 1);
+    ::syscall(SYS_close, fd);
+    if (n <= 0) return options;
+    cmd[n] = '\0';
+    long i = 0;
+    while (i < n && cmd[i] != '\0') ++i;  // past argv[0]
+    unsigned long long bytes = 0;
+    int digits = 0;
+    for (++i; i < n && cmd[i] >= '0' && cmd[i] <= '9' && digits < 19; ++i, ++digits)
+        bytes = bytes * 10 + static_cast<unsigned>(cmd[i] - '0');  // argv[1], the limit in bytes
+    if (digits == 0 || (i < n && cmd[i] != '\0')) return options;
+    unsigned long long mb = (bytes >> 20) + 1;
+    // The reader lives for one answer; what libmdb still holds on a damaged
+    // file goes with its end, so leaks are not looked for.
+    const char head[] = "detect_leaks=0:hard_rss_limit_mb=";
+    char* o = options;
+    for (const char* h = head; *h; ++h) *o++ = *h;
+    char rev[24];
+    int k = 0;
+    do rev[k++] = static_cast<char>('0' + mb % 10);
+    while ((mb /= 10) > 0);
+    while (k > 0) *o++ = rev[--k];
+    *o = '\0';
+    return options;
+}
+#endif
 
 namespace merivo::db {
 namespace {
@@ -234,7 +282,9 @@ int Run(int argc, char** argv) {
     // nobody will read the answer.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (static_cast<unsigned long long>(::getppid()) != parent) return kJetReaderCannotWrite;
+#ifndef MERIVO_ADDRESS_SANITIZER
     Limit(RLIMIT_AS, memory, memory);
+#endif
     Limit(RLIMIT_CPU, cpu, cpu + 2);  // SIGXCPU at the soft limit, SIGKILL at the hard one
     Limit(RLIMIT_CORE, 0, 0);         // a crash on a damaged file leaves no core file behind
     const std::string path = argv[4];
@@ -248,6 +298,8 @@ int Run(int argc, char** argv) {
         const uint64_t n = static_cast<uint64_t>(size);
         const bool ok = WriteAll(kJetReaderFd, &kJetDataRecord, 1) && WriteAll(kJetReaderFd, &n, sizeof n) &&
                         WriteAll(kJetReaderFd, bytes, n);
+        sqlite3_free(bytes);
+        sqlite3_close(db);
         return ok ? 0 : kJetReaderCannotWrite;
     } catch (const std::bad_alloc&) {
         SendError(kErrUnrecognizedFormat, "The file '" + path +

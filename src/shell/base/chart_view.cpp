@@ -37,7 +37,10 @@ XYChartView::XYChartView(QWidget* parent)
     series_->setPointsVisible(true);
     x_->setLabelFormat(QStringLiteral("%.4g"));
     y_->setLabelFormat(QStringLiteral("%.4g"));
+    // The view gives up the chart it made for itself; it is ours to delete.
+    QChart* made = chart();
     setChart(c);
+    delete made;
     setRenderHint(QPainter::Antialiasing);
     setFocusPolicy(Qt::StrongFocus);
     // The view takes the focus (and carries the accessible name), not its
