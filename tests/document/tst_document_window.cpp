@@ -149,6 +149,7 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(d->CurrPage(), 2);
         QVERIFY(ldata->hasFocus());
+        QCOMPARE(d->CurrData().ldata.day, before.day);  // the refused text never reached the definition
         // Once accepted, the page may be left.
         TypeInField(ldata, QStringLiteral("31/12/1999"));
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(4).center());
