@@ -93,7 +93,14 @@ void frmMain::mnuEditPaste_Click() {
 }
 
 void frmMain::mnuTools_Click() {
-    if (frmDocument* doc = ActiveDocument()) ResultLists::UpdateMenu(doc->Solution());
+    if (frmDocument* doc = ActiveDocument()) {
+        ResultLists::UpdateMenu(doc->Solution());
+    } else {
+        // No document: the items read as before any solve, not as the last
+        // document left them (a check on a list that closed with it).
+        classMyData2 none;
+        ResultLists::UpdateMenu(none);
+    }
 }
 
 void frmMain::mnuToolsSuavitzat_Click() {

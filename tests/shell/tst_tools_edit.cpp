@@ -178,6 +178,17 @@ private slots:
         QVERIFY(answer->seen);
         QTRY_VERIFY(!gone);
         QVERIFY(ListOf(first)->isVisible());
+
+        // The last document closed: nothing is left to list, and no item keeps
+        // the check of a list window that went with its document.
+        QVERIFY(OpenTools(m));
+        QCOMPARE(MenuState(m), QStringLiteral("Ce -e -e -e -e -e -e -e"));
+        auto last = qtest::AnswerMessageBox(QMessageBox::No);
+        m->Action("mnuFileClose")->trigger();
+        QVERIFY(last->seen);
+        QTRY_VERIFY(m->Documents().isEmpty());
+        QVERIFY(OpenTools(m));
+        QCOMPARE(MenuState(m), QStringLiteral("-d -d -d -d -d -d -d -d"));
     }
 
     void pricesAfterASolveStoppedAtTheChecks() {
