@@ -5,6 +5,7 @@
 #include <QChart>
 #include <QStackedLayout>
 #include <QScrollBar>
+#include <QTextCharFormat>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -66,9 +67,27 @@ void PageResult::ShowResults(const classMyData2& s) {
 void PageResult::ShowErrorLog(const classMyData2& s) {
     QString t;
     for (int i = 1; i <= s.nerrors; ++i) t += QStringLiteral("\r\n") + Qs(s.get_errors(i));
+    ShowPlainText(t);
+}
+
+// Plain text in a document of its own: written into the view's document it
+// would take the look of the report shown before (its title's big blue bold).
+void PageResult::ShowPlainText(const QString& text) {
     LogTxt_->setProperty("rtfText", QVariant());
     LogTxt_->setLineWrapMode(QTextEdit::WidgetWidth);
-    LogTxt_->setPlainText(t);
+    auto* fresh = new QTextDocument(LogTxt_);
+    fresh->setDefaultFont(LogTxt_->font());
+    fresh->setPlainText(text);
+    ReplaceDocument(fresh);
+    LogTxt_->setCurrentCharFormat(QTextCharFormat());
+}
+
+void PageResult::ReplaceDocument(QTextDocument* fresh) {
+    // The view deletes the document it made itself; one of ours goes here.
+    QTextDocument* old = LogTxt_->document();
+    if (old->parent() != LogTxt_) old = nullptr;
+    LogTxt_->setDocument(fresh);
+    delete old;
 }
 
 void PageResult::DrawFrontier(const classMyData2& s) {
@@ -82,9 +101,7 @@ void PageResult::DrawFrontier(const classMyData2& s) {
 void PageResult::ShowReport(const classMyData2& s) {
     ReportOutput out = merivo::ShowReport(s);
     if (!out.rtf) {
-        LogTxt_->setProperty("rtfText", QVariant());
-        LogTxt_->setLineWrapMode(QTextEdit::WidgetWidth);
-        LogTxt_->setPlainText(Qs(out.text));
+        ShowPlainText(Qs(out.text));
         return;
     }
     const rtf::Document doc = rtf::Parse(out.text);
@@ -98,11 +115,7 @@ void PageResult::ShowReport(const classMyData2& s) {
     // out again; shown, the view lays out what it shows and the rest in steps.
     auto* fresh = new QTextDocument(LogTxt_);
     FillTextDocument(fresh, doc, dpi);
-    // The view deletes the document it made itself; one of ours goes here.
-    QTextDocument* old = LogTxt_->document();
-    if (old->parent() != LogTxt_) old = nullptr;
-    LogTxt_->setDocument(fresh);
-    delete old;
+    ReplaceDocument(fresh);
 
     LogTxt_->setProperty("rtfText", QString::fromStdString(out.text));
     LogTxt_->moveCursor(QTextCursor::Start);

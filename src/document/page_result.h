@@ -4,6 +4,7 @@
 #include "document/pages.h"
 
 class QStackedLayout;
+class QTextDocument;
 class QTextEdit;
 
 namespace merivo {
@@ -29,6 +30,8 @@ private:
     void ShowErrorLog(const classMyData2& s);
     void DrawFrontier(const classMyData2& s);
     void ShowReport(const classMyData2& s);
+    void ShowPlainText(const QString& text);
+    void ReplaceDocument(QTextDocument* fresh);
     void ShowLog();
     void ScrollHome();
 

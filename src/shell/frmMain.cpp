@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
@@ -17,6 +18,7 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -358,6 +360,16 @@ QMdiSubWindow* frmMain::AddDocument(frmDocument* d) {
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(ProgramIcon());
     sub->setObjectName(QStringLiteral("DocumentWindow"));
+    // Cascaded from the top left, each new window one title bar further, back
+    // to the corner when it would not fit (the area's own placement can put a
+    // window partly outside the area).
+    const int step = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+    const QSize area = mdiArea_->viewport()->size();
+    int k = 0;
+    for (const QPointer<QMdiSubWindow>& p : opened_) k += p && p->isVisible() ? 1 : 0;
+    QPoint at(k * step, k * step);
+    if (at.x() + sub->width() > area.width() || at.y() + sub->height() > area.height()) at = QPoint(0, 0);
+    sub->move(at);
     opened_.append(sub);
     // QWidget's destructor signals before the guards clear: a pointer to the
     // window is not null yet but no longer a QMdiSubWindow. The list is
@@ -466,6 +478,9 @@ void frmMain::mnuFileSave_Click() {
 void frmMain::mnuFileSaveAs_Click() {
     frmDocument* d = ActiveDocument();
     if (!d) return;
+    // The dialog opens in the document's own folder.
+    if (HasFolderSeparator(d->CurrData().nomdoc))
+        FileDialog()->setDirectory(QFileInfo(Qs(d->CurrData().nomdoc)).absolutePath());
     auto name = AskFileName(true, Qs(LoadResString(1152)), LoadResString(1151),
                             Qs(FileBaseName(d->CurrData().nomdoc)));
     if (!name || name->isEmpty()) return;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,6 +18,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QValueAxis>
 #include <QChart>
@@ -337,6 +339,18 @@ private slots:
         d->SolveProblem();
         QVERIFY(d->LogTxt()->isVisible() && !d->MSChart1()->isVisible());
         QVERIFY(d->LogTxt()->toPlainText().contains(QString::fromUtf8("Informe d'optimització")));
+        // An error list after the report has the log's own plain look, not
+        // the look of the report's first line.
+        d->Solution().Reset();
+        d->Solution().add_error("error PL en recerca emax");
+        d->ShowResults();
+        QCOMPARE(d->LogTxt()->toPlainText(), QStringLiteral("\nerror PL en recerca emax"));
+        for (QTextBlock b = d->LogTxt()->document()->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat f = it.fragment().charFormat();
+                QVERIFY(f.fontWeight() <= QFont::Normal);
+                QCOMPARE(QFontInfo(f.font()).pointSize(), QFontInfo(d->LogTxt()->font()).pointSize());
+            }
     }
 
     // Each problem type set on page 2 and solved by "Executar" shows what the

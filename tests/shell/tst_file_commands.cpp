@@ -2,7 +2,9 @@
 // print, and every command with no document open.
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -165,6 +167,34 @@ private slots:
         m->Action("mnuFileOpen")->trigger();
         QVERIFY(c.seen->seen);
         QCOMPARE(m->Documents().size(), 3);
+    }
+
+    // New and opened documents cascade from the area's top left corner, each
+    // whole inside the area while it fits; Save as opens in the document's folder.
+    void documentsOpenInsideTheAreaAndSaveAsInTheirFolder() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        m->resize(1100, 850);
+        QVERIFY(WaitFor([&] { return m->MdiArea()->viewport()->width() > 1000; }));
+        frmDocument* second = m->NewDocument();
+        frmDocument* opened = m->OpenDocument(desk.SampleDocument());
+        QVERIFY(opened);
+        const QList<frmDocument*> docs = m->Documents();
+        QCOMPARE(docs.size(), 3);
+        const QRect area = m->MdiArea()->viewport()->rect();
+        QPoint previous(-1, -1);
+        for (frmDocument* d : {second, opened}) {
+            QMdiSubWindow* sub = m->SubWindowOf(d);
+            QVERIFY2(area.contains(sub->geometry()), qPrintable(d->windowTitle()));
+            QVERIFY(sub->pos().x() > previous.x() && sub->pos().y() > previous.y());
+            previous = sub->pos();
+        }
+
+        m->MdiArea()->setActiveSubWindow(m->SubWindowOf(opened));
+        auto a = AnswerFileDialog(QString());
+        m->Action("mnuFileSaveAs")->trigger();
+        QVERIFY(a.seen->seen);
+        QCOMPARE(m->FileDialog()->directory().absolutePath(), QFileInfo(desk.SampleDocument()).absolutePath());
     }
 
     void closeAndExitVeto() {
