@@ -301,3 +301,43 @@ TEST(BatchSolver, ALagOfZeroIsAnErrorNotASolution) {
     EXPECT_NE(text.out.find("Division by zero"), std::string::npos) << text.out;
     fs::remove(doc);
 }
+
+// A database named relative to the folder merivo-solve runs in (the README's
+// "--db build/bin/localmaster.db") is saved so that the document still finds
+// it from any other folder, as one chosen in the desktop's file dialog is.
+TEST(BatchSolver, ARelativeDatabaseIsSavedAsAPathThatStillFindsIt) {
+    fs::path dir = fs::temp_directory_path() / ("merivo-rel-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "dades");
+    fs::create_directories(dir / "documents");
+    fs::copy_file(kDb, dir / "dades" / "fons.db");
+    auto solveIn = [](const fs::path& folder, const std::string& args) {
+        std::string cmd = "cd '" + folder.string() + "' && " + kSolve + " " + args + " 2>&1";
+        SolveRun r;
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) return r;
+        char buf[65536];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
+        const int st = pclose(p);
+        r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        return r;
+    };
+    const std::string params = " --set tproblem=3 --set ldata=2017-12-29 --set nreturns=250 --set lag=1";
+    const struct {
+        const char* name;
+        std::string args;
+    } cases[] = {
+        {"a new definition", "--new --db dades/fons.db --manager 2" + params},
+        {"a document bound anew", "--db dades/fons.db" + params + " " + kDoc},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path saved = dir / "documents" / "desat.PIM";
+        fs::remove(saved);
+        SolveRun first = solveIn(dir, c.args + " --save " + saved.string());
+        ASSERT_EQ(first.code, 0) << first.out;
+        SolveRun again = solveIn("/", saved.string());
+        EXPECT_EQ(again.code, 0) << again.out;
+    }
+    fs::remove_all(dir);
+}

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -304,6 +305,13 @@ int Run(int argc, char** argv) {
 
     int32_t tipo = !o.db.empty() ? 3 : !o.odbc.empty() ? 2 : 1;
     std::string tira = !o.db.empty() ? o.db : o.odbc;
+    if (tipo == 3) {
+        // Named from the folder this runs in; a saved document must find it
+        // from any other (a relative path is looked for beside the document).
+        std::error_code ec;
+        const std::filesystem::path full = std::filesystem::absolute(tira, ec);
+        if (!ec) tira = full.lexically_normal().string();
+    }
 
     classMyData1 d{classMyData1::NoBind{}};
     if (o.isNew) {
