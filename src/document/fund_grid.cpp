@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTabBar>
 
 #include "core/regional.h"
@@ -173,7 +174,10 @@ void FundGrid::SetRowHeight() {
 
 void FundGrid::changeEvent(QEvent* e) {
     QTableView::changeEvent(e);
-    if (e->type() == QEvent::FontChange) SetRowHeight();
+    if (e->type() == QEvent::FontChange) {
+        SetRowHeight();
+        SetWidths();
+    }
 }
 
 void FundGrid::LeaveEditMode() {
@@ -210,11 +214,20 @@ void FundGrid::resizeEvent(QResizeEvent* e) {
 
 void FundGrid::SetWidths() {
     const int w = width();
+    // A number column is its share of the width, but never narrower than a
+    // "##0.0##" number with a sign (an eighth of page 4's grid cut 1.235 to
+    // "1.…"); the name column gives up the difference.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const int numberWidth = fontMetrics().horizontalAdvance(QStringLiteral("-000.000")) + 2 * margin;
+    auto share = [&](size_t c) {
+        const int cw = eighths_[c] * w / 8;
+        return model_->IsNumberColumn(static_cast<int>(c)) ? std::max(cw, numberWidth) : cw;
+    };
     int others = 0;
     for (size_t c = 0; c < eighths_.size(); ++c)
-        if (model_->IsNumberColumn(static_cast<int>(c))) others += eighths_[c] * w / 8;
+        if (model_->IsNumberColumn(static_cast<int>(c))) others += share(c);
     for (size_t c = 0; c < eighths_.size(); ++c) {
-        int cw = eighths_[c] * w / 8;
+        int cw = share(c);
         if (!model_->IsNumberColumn(static_cast<int>(c)))
             cw = std::max(0, std::min(cw - TwipsToPixelsX(kNameColumnTrimTwips, this), viewport()->width() - others));
         setColumnWidth(static_cast<int>(c), cw);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -55,6 +56,14 @@ void Enter(QWidget* doc, const char* field, const QString& text) {
     QTest::keyClick(f, Qt::Key_Tab);
 }
 
+// The cell's text is drawn whole, not cut to "1.…": the text and the item
+// view's text margins fit the column.
+bool ShownWhole(QTableView* g, int row, int column) {
+    const QString t = Text(g, row, column);
+    const int margin = g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1;
+    return g->fontMetrics().horizontalAdvance(t) + 2 * margin <= g->columnWidth(column);
+}
+
 }  // namespace
 
 class DocumentPages : public QObject {
@@ -95,6 +104,33 @@ private slots:
         QCOMPARE(doc->CurrR2(), 1);
         QCOMPARE(Child<QLabel>(doc, "indexR2")->text(), QString("1"));
         QCOMPARE(Child<QLineEdit>(doc, "nomR2")->text(), QString("Dummy restriction"));
+    }
+
+    // Numbers of the form "##0.0##" are readable in the fixed-size window's
+    // grids: a coefficient 1.23456789 shows 1.235, not "1.…".
+    void gridNumbersAreShownWhole() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        frmDocument* doc = m->ActiveDocument();
+        QVERIFY(doc);
+        QVERIFY(ShowTab(doc, 3));
+        auto* grid1 = Child<QTableView>(doc, "DataGrid1");
+        TypeInCell(grid1, 0, 0, "12.3456");
+        TypeInCell(grid1, 0, 2, "100");
+        TypeInCell(grid1, 1, 0, "-12.3456");
+        QVERIFY(ShowTab(doc, 4));
+        auto* grid2 = Child<QTableView>(doc, "DataGrid2");
+        const QStringList typed = {"1.23456789", "-1.5", "12.3456", "-12.3456", "100"};
+        for (int r = 0; r < typed.size(); ++r) TypeInCell(grid2, r, 0, typed[r]);
+        QCOMPARE(Text(grid2, 0, 0), QString("1.235"));
+        for (int r = 0; r < typed.size(); ++r) QVERIFY2(ShownWhole(grid2, r, 0), qPrintable(Text(grid2, r, 0)));
+        QVERIFY(ShowTab(doc, 3));
+        QCOMPARE(Text(grid1, 1, 0), QString("-12.346"));
+        for (int r = 0; r < 2; ++r)
+            for (int c : {0, 2}) QVERIFY2(ShownWhole(grid1, r, c), qPrintable(Text(grid1, r, c)));
+        // The names keep the rest of the width.
+        QVERIFY(grid2->columnWidth(0) + grid2->columnWidth(1) <= grid2->viewport()->width());
+        QVERIFY(grid1->columnWidth(0) + grid1->columnWidth(1) + grid1->columnWidth(2) <= grid1->viewport()->width());
     }
 
     // A new document on the sample database edited on pages 1 to 4, solved

@@ -247,7 +247,8 @@ private slots:
             int sum = 0;
             for (int c = 0; c < grid->model()->columnCount(); ++c) sum += grid->columnWidth(c);
             QVERIFY2(sum <= grid->viewport()->width(), name);  // no horizontal scrolling
-            QCOMPARE(grid->columnWidth(0), grid->width() / 8);
+            // An eighth of the width, or a signed "##0.0##" number where that is wider.
+            QVERIFY2(grid->columnWidth(0) >= grid->width() / 8, name);
         }
     }
 
