@@ -331,6 +331,26 @@ TEST(ImportProgram, WritesListsAndRefusesWithoutTouchingTheOutput) {
     EXPECT_EQ(Program("--list " + dir.File("absent.db")).code, 3);
 }
 
+// The counts read as English: one manager, one currency; and a database
+// without the fund tables is refused with its reason alone, not after half a
+// first line ("x.db: " and nothing).
+TEST(ImportProgram, CountsInTheSingularAndNoHalfLineBeforeAFailure) {
+    test::TempDir dir;
+    Write(dir, {{"m.txt", "common EUR\nprices p.csv EUR\nmanager Alfa\n"},
+                {"p.csv", "date,A\n2024-01-02,10\n2024-01-03,11\n"}});
+    const std::string out = dir.File("out.db");
+    ProgramRun ok = Program("-o " + out + " " + dir.File("m.txt"));
+    ASSERT_EQ(ok.code, 0) << ok.output;
+    EXPECT_NE(ok.output.find(": 1 manager, 1 fund, 1 currency, 2 prices, 2 rates."), std::string::npos) << ok.output;
+    ProgramRun list = Program("--list " + out);
+    EXPECT_NE(list.output.find(out + ": 1 manager, 1 fund\n"), std::string::npos) << list.output;
+    EXPECT_NE(list.output.find("Alfa: 1 fund\n"), std::string::npos) << list.output;
+
+    ProgramRun noSchema = Program("--list " + std::string(MERIVO_FIXTURES) + "/mdb/jet4_empty.mdb");
+    EXPECT_EQ(noSchema.code, 3);
+    EXPECT_EQ(noSchema.output, "merivo-import: no such table: gestora\n");
+}
+
 // An output that is the manifest or one of its inputs, or no regular file,
 // is refused even with --force, and nothing is touched.
 TEST(ImportProgram, RefusesOutputsThatAreItsInputsOrNoFiles) {

@@ -81,37 +81,46 @@ int Usage(const std::string& why) {
     return kUsage;
 }
 
+// "1 fund", "2 funds"; "1 currency", "2 currencies".
+std::string Count(long long n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 int List(const std::string& path) {
     try {
         auto ws = db::CreateWorkspace(db::WorkspaceType::Jet);
         auto dbase = ws->OpenDatabase(path, "");
         auto count = [&](const char* sql) { return db::AsInt(dbase->OpenRecordset(sql)->Field(0)); };
-        std::cout << path << ": " << count("SELECT count(*) FROM gestora") << " managers, "
-                  << count("SELECT count(*) FROM fons") << " funds\n";
+        // Both counted before anything is printed: a database without the
+        // tables is refused with its reason alone.
+        const int64_t managers = count("SELECT count(*) FROM gestora"), funds = count("SELECT count(*) FROM fons");
+        std::cout << path << ": " << Count(managers, "manager", "managers") << ", " << Count(funds, "fund", "funds")
+                  << "\n";
         auto currencies = dbase->OpenRecordset("SELECT iddivisa FROM divisa ORDER BY iddivisa");
         std::cout << "Currencies:";
         for (; !currencies->Eof(); currencies->MoveNext()) std::cout << ' ' << db::AsText(currencies->Field(0));
         std::cout << "\n";
 
-        auto managers = dbase->OpenRecordset("SELECT idgestora, nom FROM gestora ORDER BY nom");
-        for (; !managers->Eof(); managers->MoveNext()) {
-            const int64_t id = db::AsInt(managers->Field("idgestora"));
-            auto funds = dbase->OpenRecordset(
+        auto gestores = dbase->OpenRecordset("SELECT idgestora, nom FROM gestora ORDER BY nom");
+        for (; !gestores->Eof(); gestores->MoveNext()) {
+            const int64_t id = db::AsInt(gestores->Field("idgestora"));
+            auto fons = dbase->OpenRecordset(
                 "SELECT f.idfons, f.nom, f.divisa, count(h.data), min(h.data), max(h.data)"
                 " FROM gestora_fons AS g INNER JOIN fons AS f ON g.fons = f.idfons"
                 " LEFT JOIN historic_fons AS h ON h.fons = f.idfons"
                 " WHERE g.gestora = ? GROUP BY f.idfons, f.nom, f.divisa ORDER BY f.nom",
                 {id});
-            std::cout << "\n" << db::AsText(managers->Field("nom")) << ": " << funds->RecordCount() << " funds\n";
-            for (; !funds->Eof(); funds->MoveNext()) {
-                const int64_t n = db::AsInt(funds->Field(3));
+            std::cout << "\n" << db::AsText(gestores->Field("nom")) << ": " << Count(fons->RecordCount(), "fund", "funds")
+                      << "\n";
+            for (; !fons->Eof(); fons->MoveNext()) {
+                const int64_t n = db::AsInt(fons->Field(3));
                 char line[512];
-                std::snprintf(line, sizeof line, "  %-24s %-5s %6lld prices", db::AsText(funds->Field(1)).c_str(),
-                              db::AsText(funds->Field(2)).c_str(), static_cast<long long>(n));
+                std::snprintf(line, sizeof line, "  %-24s %-5s %6lld prices", db::AsText(fons->Field(1)).c_str(),
+                              db::AsText(fons->Field(2)).c_str(), static_cast<long long>(n));
                 std::cout << line;
                 if (n > 0)
-                    std::cout << "  " << db::AsDate(funds->Field(4)).Iso() << " .. "
-                              << db::AsDate(funds->Field(5)).Iso();
+                    std::cout << "  " << db::AsDate(fons->Field(4)).Iso() << " .. "
+                              << db::AsDate(fons->Field(5)).Iso();
                 std::cout << "\n";
             }
         }
@@ -176,9 +185,9 @@ int Import(const std::string& manifest, const std::string& output, bool force) {
     size_t prices = 0, rates = 0;
     for (const auto& f : data.fons) prices += f.preus.size();
     for (const auto& c : data.divises) rates += c.canvis.size();
-    std::cout << "Wrote " << output << ": " << data.gestores.size() << " managers, " << data.fons.size()
-              << " funds, " << data.divises.size() << " currencies, " << prices << " prices, " << rates
-              << " rates.\n";
+    std::cout << "Wrote " << output << ": " << Count(data.gestores.size(), "manager", "managers") << ", "
+              << Count(data.fons.size(), "fund", "funds") << ", " << Count(data.divises.size(), "currency", "currencies")
+              << ", " << Count(prices, "price", "prices") << ", " << Count(rates, "rate", "rates") << ".\n";
     return kOk;
 }
 
