@@ -159,7 +159,7 @@ void PageParameters::ShowProblemType() {
     for (QRadioButton* b : Tp_) b->setChecked(false);
     tpGroup_->setExclusive(true);
     const int t = CurrData.tproblem;
-    if (t < 0 || t > 5) {
+    if (t < kProblemFixedRisk || t > kProblemOptimalPoint) {
         Label9_->clear();
         rvalue_->clear();
         return;
@@ -170,9 +170,9 @@ void PageParameters::ShowProblemType() {
 
 void PageParameters::ShowFixedValue(int i) {
     switch (i) {
-        case 0: case 1: rvalue_->setText(Number(CurrData.rvalue)); break;
-        case 4: rvalue_->setText(Number(CurrData.npunts)); break;
-        case 5: rvalue_->setText(Number(CurrData.tint)); break;
+        case kProblemFixedRisk: case kProblemFixedReturn: rvalue_->setText(Number(CurrData.rvalue)); break;
+        case kProblemFrontier: rvalue_->setText(Number(CurrData.npunts)); break;
+        case kProblemOptimalPoint: rvalue_->setText(Number(CurrData.tint)); break;
         default: rvalue_->clear(); break;
     }
 }
@@ -202,9 +202,9 @@ const char* PageParameters::MemberOf(QLineEdit* field) const {
     if (field == lambda_) return "lambda";
     if (field == rvalue_) {
         switch (CurrData.tproblem) {
-            case 0: case 1: return "rvalue";
-            case 4: return "npunts";
-            case 5: return "tint";
+            case kProblemFixedRisk: case kProblemFixedReturn: return "rvalue";
+            case kProblemFrontier: return "npunts";
+            case kProblemOptimalPoint: return "tint";
             default: return nullptr;  // nothing is checked or written
         }
     }
@@ -235,9 +235,9 @@ QString PageParameters::Shown(QLineEdit* field) const {
     if (field == ldata_) return Qs(regional().FormatDate(CurrData.ldata));
     if (field == lag_) return Number(CurrData.lag);
     switch (CurrData.tproblem) {
-        case 0: case 1: return Number(CurrData.rvalue);
-        case 4: return Number(CurrData.npunts);
-        case 5: return Number(CurrData.tint);
+        case kProblemFixedRisk: case kProblemFixedReturn: return Number(CurrData.rvalue);
+        case kProblemFrontier: return Number(CurrData.npunts);
+        case kProblemOptimalPoint: return Number(CurrData.tint);
         default: return field->text();  // nothing is checked or written
     }
 }

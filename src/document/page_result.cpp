@@ -55,7 +55,7 @@ void PageResult::ShowResults(const classMyData2& s) {
     if (s.nerrors != 0) {
         ShowErrorLog(s);
         ShowLog();
-    } else if (s.tproblem == 4) {
+    } else if (s.tproblem == kProblemFrontier) {
         DrawFrontier(s);
         stack_->setCurrentWidget(MSChart1_);
     } else {
