@@ -59,6 +59,7 @@ public:
     DocumentPage* Page(int p) const;
     QTextEdit* LogTxt() const;
     XYChartView* MSChart1() const;
+    PageResult* ResultPage() const { return result_; }
 
     // The outer size the window keeps: 7620 x 5750 twips.
     static QSize FixedOuterSize(const QWidget* w);

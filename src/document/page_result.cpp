@@ -3,16 +3,20 @@
 #include <algorithm>
 
 #include <QChart>
+#include <QPainter>
+#include <QPrinter>
 #include <QStackedLayout>
 #include <QScrollBar>
 #include <QTextCharFormat>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 
 #include "analysis/classMyData2.h"
 #include "core/strings.h"
 #include "reporting/report.h"
 #include "reporting/rtf_reader.h"
+#include "document/report_view.h"
 #include "reporting/ui/rtf_document.h"
 #include "shell/base/chart_view.h"
 #include "shell/base/twips.h"
@@ -33,6 +37,7 @@ PageResult::PageResult(classMyData1& def, QWidget* parent) : DocumentPage(def, p
     LogTxt_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     LogTxt_->setAccessibleName(Qs(LoadResString(1114)).remove(u'&'));
     stack_->addWidget(LogTxt_);
+    rows_ = new ReportRows(this);
 
     MSChart1_ = new XYChartView(this);
     MSChart1_->setObjectName(QStringLiteral("MSChart1"));
@@ -114,7 +119,7 @@ void PageResult::ShowReport(const classMyData2& s) {
     // Filled apart and then shown: filled in place, every insertion would lay
     // out again; shown, the view lays out what it shows and the rest in steps.
     auto* fresh = new QTextDocument(LogTxt_);
-    FillTextDocument(fresh, doc, dpi);
+    rows_->Fill(fresh, doc, dpi);
     ReplaceDocument(fresh);
 
     LogTxt_->setProperty("rtfText", QString::fromStdString(out.text));
@@ -134,5 +139,33 @@ void PageResult::Entered() {
 }
 
 QList<QPointF> PageResult::ChartPoints() const { return MSChart1_->Points(); }
+
+bool PageResult::ShowsChart() const { return stack_->currentWidget() == MSChart1_; }
+
+void PageResult::Print(QPrinter* printer, bool selectionOnly) {
+    if (ShowsChart()) {
+        // The chart as it stands, as large as the page allows with its own
+        // proportions.
+        QPainter painter;
+        if (!painter.begin(printer)) return;
+        const QRectF page = printer->pageRect(QPrinter::DevicePixel).translated(
+            -printer->pageRect(QPrinter::DevicePixel).topLeft());
+        QSizeF size = MSChart1_->size();
+        if (size.isEmpty()) size = QSizeF(4, 3);
+        size.scale(page.size(), Qt::KeepAspectRatio);
+        MSChart1_->render(&painter, QRectF(page.topLeft(), size), MSChart1_->rect());
+        painter.end();
+        return;
+    }
+    if (selectionOnly && LogTxt_->textCursor().hasSelection()) {
+        QTextDocument part;
+        part.setDefaultTextOption(LogTxt_->document()->defaultTextOption());
+        rows_->Register(&part);
+        QTextCursor(&part).insertFragment(LogTxt_->textCursor().selection());
+        part.print(printer);
+        return;
+    }
+    LogTxt_->document()->print(printer);
+}
 
 }  // namespace merivo

@@ -3,12 +3,14 @@
 // the report) and the frontier chart MSChart1, one on top of the other.
 #include "document/pages.h"
 
+class QPrinter;
 class QStackedLayout;
 class QTextDocument;
 class QTextEdit;
 
 namespace merivo {
 
+class ReportRows;
 class XYChartView;
 
 class PageResult : public DocumentPage {
@@ -24,6 +26,11 @@ public:
     XYChartView* MSChart1() const { return MSChart1_; }
     // The points the chart shows (risk, return).
     QList<QPointF> ChartPoints() const;
+    bool ShowsChart() const;
+    ReportRows* Rows() const { return rows_; }
+    // Prints what the page shows: the chart, or the log (only its selected
+    // part when selectionOnly and there is a selection).
+    void Print(QPrinter* printer, bool selectionOnly);
 
 private:
     void InitChart();
@@ -38,6 +45,7 @@ private:
     QStackedLayout* stack_ = nullptr;
     QTextEdit* LogTxt_ = nullptr;
     XYChartView* MSChart1_ = nullptr;
+    ReportRows* rows_ = nullptr;
 };
 
 }  // namespace merivo

@@ -16,6 +16,7 @@
 #include "core/appdir.h"
 #include "core/regional.h"
 #include "core/cp1252.h"
+#include "reporting/report_grid.h"
 
 namespace merivo {
 namespace {
@@ -288,12 +289,32 @@ void BuildReport(const std::string& tpl, std::string& report, const classMyData2
     if (s.nerrors != 0) return;
     size_t pos = 0;
     std::string chunk;
+    // Paragraphs that spread a list across them, one after another, form a
+    // grid (a heading over its rows) and are written as tables; a single one
+    // stays a tabbed line.
+    const int32_t textWidth = TemplateTextWidth(tpl);
+    std::vector<std::string> grid;
+    auto flush = [&] {
+        if (grid.size() == 1) report += grid.front();
+        else if (grid.size() > 1) report += LayOutGrid(grid, textWidth);
+        grid.clear();
+    };
     while (ReadChunk(tpl, pos, chunk)) {
         std::vector<Marker> entries = CollectMarkers(chunk);
+        const bool across = std::any_of(entries.begin(), entries.end(), [&](const Marker& e) {
+            return e.code == kItemCovariance || e.code == kItemRowCoef || e.orient == 2;
+        });
         ExpandMarkers(chunk, entries, s);
         ReplaceMarkers(chunk, entries, s);
-        report += chunk;
+        if (across) {
+            grid.push_back(std::move(chunk));
+            chunk.clear();
+        } else {
+            flush();
+            report += chunk;
+        }
     }
+    flush();
 }
 
 std::string BuildReport(const std::string& tpl, const classMyData2& s) {

@@ -267,6 +267,18 @@ private:
         if (w == "sb") { q.spaceBefore = p; return; }
         if (w == "sa") { q.spaceAfter = p; return; }
         if (w == "intbl") { q.inTable = true; return; }
+        // Table rows.
+        if (w == "trowd") {
+            row_ = RowProps{};
+            return;
+        }
+        if (w == "cellx") {
+            if (row_.cellRight.size() < kMaxCells) row_.cellRight.push_back(p);
+            return;
+        }
+        if (w == "trgaph") { row_.gap = std::max(p, 0); return; }
+        if (w == "trleft") { row_.left = p; return; }
+        if (w == "trhdr") { row_.header = true; return; }
         if (w == "tqr") { q.next.kind = TabStop::Right; return; }
         if (w == "tqc") { q.next.kind = TabStop::Center; return; }
         if (w == "tqdec") { q.next.kind = TabStop::Decimal; return; }
@@ -400,6 +412,10 @@ private:
             if (para_.runs.back().text.empty()) para_.runs.pop_back();
         }
         st_.para.inTable = true;
+        para_.cellRight = row_.cellRight;
+        para_.rowLeft = row_.left;
+        para_.cellGap = row_.gap;
+        para_.headerRow = row_.header;
         EndParagraph(true);
     }
 
@@ -424,8 +440,16 @@ private:
         para_ = Paragraph{};
     }
 
+    // The row definition in force: rows keep it until the next \trowd.
+    struct RowProps {
+        std::vector<int32_t> cellRight;
+        int32_t left = 0, gap = 0;
+        bool header = false;
+    };
+
     std::string_view in_;
     size_t pos_ = 0;
+    RowProps row_;
     Document doc_;
     State st_;
     std::vector<State> stack_;

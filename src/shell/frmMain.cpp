@@ -33,6 +33,7 @@
 #include "core/regional.h"
 #include "core/strings.h"
 #include "document/frmDocument.h"
+#include "document/page_result.h"
 #include "model/classMyData1.h"
 #include "model/defaults.h"
 #include "shell/base/app_refs.h"
@@ -499,10 +500,11 @@ void frmMain::mnuFileSaveAll_Click() {
 
 void frmMain::mnuFilePrint_Click() {
     frmDocument* d = ActiveDocument();
-    if (!d || !d->LogTxt()) return;
-    QTextEdit* log = d->LogTxt();
+    if (!d || !d->ResultPage()) return;
+    PageResult* page = d->ResultPage();
     QPrinter* printer = Printer();
-    const bool selection = log->textCursor().hasSelection();
+    // What the page shows is printed: the chart, or the log.
+    const bool selection = !page->ShowsChart() && d->LogTxt()->textCursor().hasSelection();
     QPrintDialog dlg(printer, this);
     dlg.setObjectName(QStringLiteral("PrintDialog"));
     dlg.setWindowTitle(Qs(LoadResString(1040)));
@@ -511,14 +513,7 @@ void frmMain::mnuFilePrint_Click() {
     dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
     dlg.setPrintRange(selection ? QAbstractPrintDialog::Selection : QAbstractPrintDialog::AllPages);
     if (dlg.exec() != QDialog::Accepted) return;
-    if (selection && printer->printRange() == QPrinter::Selection) {
-        QTextDocument part;
-        part.setDefaultTextOption(log->document()->defaultTextOption());
-        QTextCursor(&part).insertFragment(log->textCursor().selection());
-        part.print(printer);
-    } else {
-        log->document()->print(printer);
-    }
+    page->Print(printer, selection && printer->printRange() == QPrinter::Selection);
 }
 
 void frmMain::mnuFileExit_Click() { close(); }

@@ -250,8 +250,8 @@ TEST(Report, ShippedTemplateFillsEveryMarker) {
     const std::string text = rtf::PlainText(doc);
     for (const char* want : {"Gestora Àlfa", "optimització del risc", "31/03/2020", "trobada solució óptima!",
                              "Alfa\t0.0\t1.0\t   25.0 %", "Beta\t0.1\t0.6\t   50.0 %", "Gamma\t0.0\t0.5\t   25.0 %",
-                             "Renda fixa\t0.2\t0.8", "Renda fixa\t1\t0\t0.5\t",
-                             "Alfa\t1.00E-04\t2.00E-05\t-3.00E-06\t", "Fons analitzats:\nAlfa\tBeta\tGamma\t",
+                             "Renda fixa\t0.2\t0.8", "Renda fixa\t1\t0\t0.5",
+                             "Alfa\t1.00E-04\t2.00E-05\t-3.00E-06", "Fons analitzats:\nAlfa\tBeta\tGamma\t",
                              "Rendibilitat anual (%):\t7.5", "Risc anual (%):\t12.25"})
         EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
     // The per-fund paragraph keeps its right-aligned tab stops.
