@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QChart>
+#include <QMimeData>
 #include <QPainter>
 #include <QPrinter>
 #include <QStackedLayout>
@@ -18,6 +19,7 @@
 #include "reporting/rtf_reader.h"
 #include "document/report_view.h"
 #include "reporting/ui/rtf_document.h"
+#include "reporting/ui/rtf_writer.h"
 #include "shell/base/chart_view.h"
 #include "shell/base/twips.h"
 
@@ -139,6 +141,28 @@ void PageResult::Entered() {
 }
 
 QList<QPointF> PageResult::ChartPoints() const { return MSChart1_->Points(); }
+
+QString PageResult::ReportText() const { return rows_->PlainText(*LogTxt_->document()); }
+
+QMimeData* PageResult::ReportMimeData() const {
+    QMimeData* data = RichTextMimeData(*rows_->TextCopy(*LogTxt_->document()), LogicalDpiX(LogTxt_));
+    // The report as written keeps its tables for a word processor.
+    const QVariant rtf = LogTxt_->property("rtfText");
+    if (rtf.isValid())
+        for (const char* f : {"text/rtf", "text/richtext", "application/rtf"})
+            if (data->hasFormat(QString::fromLatin1(f))) data->setData(QString::fromLatin1(f), rtf.toString().toUtf8());
+    return data;
+}
+
+void PageResult::PasteRtf(const std::string& rtf) {
+    // Read as the report is read, so the pasted text keeps its looks and its
+    // tables stay rows of this page.
+    QTextDocument pasted;
+    rows_->Fill(&pasted, rtf::Parse(rtf), LogicalDpiX(LogTxt_), true);
+    QTextCursor cursor = LogTxt_->textCursor();
+    cursor.insertFragment(QTextDocumentFragment(&pasted));
+    LogTxt_->setTextCursor(cursor);
+}
 
 bool PageResult::ShowsChart() const { return stack_->currentWidget() == MSChart1_; }
 

@@ -1,8 +1,11 @@
 #pragma once
 // Page 5 of the document window: the rich-text log LogTxt (the error list or
 // the report) and the frontier chart MSChart1, one on top of the other.
+#include <string>
+
 #include "document/pages.h"
 
+class QMimeData;
 class QPrinter;
 class QStackedLayout;
 class QTextDocument;
@@ -31,6 +34,13 @@ public:
     // Prints what the page shows: the chart, or the log (only its selected
     // part when selectionOnly and there is a selection).
     void Print(QPrinter* printer, bool selectionOnly);
+    // The log's text with the report's rows written out.
+    QString ReportText() const;
+    // The whole log for the clipboard: RTF (the report's own while it is
+    // shown unchanged), HTML and plain text.
+    QMimeData* ReportMimeData() const;
+    // RTF pasted at the log's cursor, replacing the selection.
+    void PasteRtf(const std::string& rtf);
 
 private:
     void InitChart();

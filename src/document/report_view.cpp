@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
 
 #include "reporting/ui/rtf_document.h"
 
@@ -55,10 +56,13 @@ Qt::Alignment AlignOf(rtf::Align a) {
 
 }  // namespace
 
-void ReportRows::Fill(QTextDocument* doc, const rtf::Document& report, double dpi) {
-    rows_.clear();
-    looks_.clear();
-    metrics_.clear();
+void ReportRows::Fill(QTextDocument* doc, const rtf::Document& report, double dpi, bool keep) {
+    if (!keep) {
+        rows_.clear();
+        looks_.clear();
+        metrics_.clear();
+    }
+    const size_t firstRow = rows_.size();
     dpi_ = dpi;
     std::vector<RunLook> looks;
     auto lookOf = [&](const rtf::Run& r) -> const RunLook& {
@@ -66,7 +70,7 @@ void ReportRows::Fill(QTextDocument* doc, const rtf::Document& report, double dp
             if (l.Same(r)) return l;
         const rtf::Color c = report.ColorAt(r.color);
         looks.push_back({r.font, r.halfPoints, r.color, r.bold, r.italic, r.underline,
-                         static_cast<int>(looks.size()), FontOf(report, r),
+                         static_cast<int>(looks_.size()), FontOf(report, r),
                          c.automatic ? QColor() : QColor(c.red, c.green, c.blue), QTextCharFormat()});
         looks.back().format.setFont(looks.back().qfont);
         if (looks.back().qcolor.isValid()) looks.back().format.setForeground(looks.back().qcolor);
@@ -122,7 +126,12 @@ void ReportRows::Fill(QTextDocument* doc, const rtf::Document& report, double dp
                         c->color = look.qcolor;
                     } else if (c->look != look.index || !c->formats.isEmpty()) {
                         // A cell of several looks keeps each run's.
-                        if (c->formats.isEmpty()) c->formats.append({0, static_cast<int>(c->text.size()), looks[static_cast<size_t>(c->look)].format});
+                        if (c->formats.isEmpty()) {
+                            QTextCharFormat first;
+                            first.setFont(c->font);
+                            if (c->color.isValid()) first.setForeground(c->color);
+                            c->formats.append({0, static_cast<int>(c->text.size()), first});
+                        }
                         c->formats.append({static_cast<int>(c->text.size()), static_cast<int>(end - from), look.format});
                     }
                     c->text += QStringView(text).mid(from, end - from);
@@ -151,10 +160,10 @@ void ReportRows::Fill(QTextDocument* doc, const rtf::Document& report, double dp
         shown.paragraphs.push_back(std::move(stand));
     }
     rowOf.push_back(static_cast<int>(rows_.size()));  // where the last table ends
-    FitFigures();
+    FitFigures(firstRow);
     FillTextDocument(doc, shown, dpi);
     Register(doc);
-    if (rows_.empty()) return;
+    if (rows_.size() == firstRow) return;
 
     QTextCursor cur(doc);
     cur.beginEditBlock();
@@ -184,9 +193,8 @@ void ReportRows::Fill(QTextDocument* doc, const rtf::Document& report, double dp
 // The writer sized the columns for the report's face; where the face shown
 // is wider, a column widens until its figures fit on one line (headings
 // still wrap), so no figure is ever broken or runs into the next.
-void ReportRows::FitFigures() {
+void ReportRows::FitFigures(size_t first) {
     const double perTwip = dpi_ / 1440.0;
-    size_t first = 0;
     while (first < rows_.size()) {
         // One table: the rows of one set of cell edges.
         auto edges = [&](const Row& r) {
@@ -225,6 +233,62 @@ void ReportRows::FitFigures() {
                 }
         first = last;
     }
+}
+
+QString ReportRows::PlainText(const QTextDocument& doc) const {
+    QString out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        if (b != doc.begin()) out += u'\n';
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            QString t = f.text();
+            if (f.charFormat().objectType() == kObjectType) t.replace(QChar::ObjectReplacementCharacter, RowText(f.charFormat()));
+            out += t;
+        }
+    }
+    out.replace(QChar::LineSeparator, u'\n').replace(QChar::Nbsp, u' ');
+    return out;
+}
+
+std::unique_ptr<QTextDocument> ReportRows::TextCopy(const QTextDocument& doc) const {
+    std::unique_ptr<QTextDocument> copy(doc.clone());
+    QTextCursor cur(copy.get());
+    cur.beginEditBlock();
+    // From the end, so the positions still to visit stay where they were.
+    for (QTextBlock b = copy->lastBlock(); b.isValid(); b = b.previous()) {
+        std::vector<std::pair<int, QTextCharFormat>> objects;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.charFormat().objectType() != kObjectType) continue;
+            const QString t = f.text();
+            for (int i = 0; i < t.size(); ++i)
+                if (t[i] == QChar::ObjectReplacementCharacter) objects.push_back({f.position() + i, f.charFormat()});
+        }
+        if (objects.empty()) continue;
+        // The row's cells at tab stops on their left edges.
+        if (const Row* row = RowOf(objects.front().second)) {
+            QList<QTextOption::Tab> tabs;
+            for (size_t k = 1; k < row->cells.size(); ++k)
+                tabs.append(QTextOption::Tab((row->cells[k].left + row->gap) * dpi_ / 1440.0, QTextOption::LeftTab));
+            QTextBlockFormat bf = b.blockFormat();
+            bf.setTabPositions(tabs);
+            cur.setPosition(b.position());
+            cur.setBlockFormat(bf);
+        }
+        for (auto o = objects.rbegin(); o != objects.rend(); ++o) {
+            const Row* row = RowOf(o->second);
+            cur.setPosition(o->first);
+            cur.setPosition(o->first + 1, QTextCursor::KeepAnchor);
+            QTextCharFormat plain;
+            if (row && !row->cells.empty()) {
+                plain.setFont(row->cells.front().font);
+                if (row->cells.front().color.isValid()) plain.setForeground(row->cells.front().color);
+            }
+            cur.insertText(RowText(o->second), plain);
+        }
+    }
+    cur.endEditBlock();
+    return copy;
 }
 
 void ReportRows::Register(QTextDocument* doc) { doc->documentLayout()->registerHandler(kObjectType, this); }

@@ -52,8 +52,16 @@ public:
     explicit ReportRows(QObject* parent = nullptr) : QObject(parent) {}
 
     // Replaces doc by the report; its table rows become row objects of this
-    // handler (registered on doc). Twips become pixels at dpi.
-    void Fill(QTextDocument* doc, const rtf::Document& report, double dpi);
+    // handler (registered on doc). Twips become pixels at dpi. With keep,
+    // the rows of earlier reports stay (doc is pasted into one that shows
+    // them).
+    void Fill(QTextDocument* doc, const rtf::Document& report, double dpi, bool keep = false);
+    // The document's text with each row as its cells' texts between tabs
+    // (what toPlainText gives with the rows written out).
+    QString PlainText(const QTextDocument& doc) const;
+    // A copy of doc with each row written out as text, the cells at tab
+    // stops: for the clipboard and other programs.
+    std::unique_ptr<QTextDocument> TextCopy(const QTextDocument& doc) const;
     // Registers the handler on another document that holds rows of this one
     // (a printed selection).
     void Register(QTextDocument* doc);
@@ -68,7 +76,7 @@ public:
 
 private:
     const Row* RowOf(const QTextFormat& f) const;
-    void FitFigures();
+    void FitFigures(size_t first);
     double Scale(QTextDocument* doc) const;  // device pixels per twip
     struct Metrics;
     Metrics& MetricsOf(const Cell& c, QPaintDevice* dev);

@@ -12,6 +12,7 @@
 #include "analysis/classMyData2.h"
 #include "core/host.h"
 #include "document/frmDocument.h"
+#include "document/page_result.h"
 #include "reporting/rtf_reader.h"
 #include "reporting/ui/frmSuavitzat.h"
 #include "reporting/ui/result_lists.h"
@@ -32,9 +33,7 @@ void NotImplemented(const char* handler) {
 }
 
 // The whole report, as rich text and as plain text.
-void ReportToClipboard(QTextEdit* log) {
-    QApplication::clipboard()->setMimeData(RichTextMimeData(*log->document(), LogicalDpiX(log)));
-}
+void ReportToClipboard(frmDocument* doc) { QApplication::clipboard()->setMimeData(doc->ResultPage()->ReportMimeData()); }
 
 void ShowList(frmDocument* doc, int code) {
     if (!doc) return;
@@ -52,7 +51,7 @@ void frmMain::mnuEditCut_Click() {
     frmDocument* doc = ActiveDocument();
     if (!doc) return;
     QTextEdit* log = doc->LogTxt();
-    ReportToClipboard(log);
+    ReportToClipboard(doc);
     log->clear();
     log->setProperty("rtfText", QVariant());
 }
@@ -65,7 +64,7 @@ void frmMain::mnuEditCopy_Click() {
         chart->CopyToClipboard();
         return;
     }
-    ReportToClipboard(doc->LogTxt());
+    ReportToClipboard(doc);
 }
 
 void frmMain::mnuEditPaste_Click() {
@@ -77,10 +76,8 @@ void frmMain::mnuEditPaste_Click() {
     QTextCursor cursor = log->textCursor();  // the selection is replaced
     const std::string rtf = RtfOf(data);
     if (!rtf.empty()) {
-        // Read as the report is read, so the pasted text keeps its looks.
-        QTextDocument pasted;
-        FillTextDocument(&pasted, rtf::Parse(rtf), LogicalDpiX(log));
-        cursor.insertFragment(QTextDocumentFragment(&pasted));
+        doc->ResultPage()->PasteRtf(rtf);
+        cursor = log->textCursor();
     } else if (data->hasHtml()) {
         cursor.insertFragment(QTextDocumentFragment::fromHtml(data->html()));
     } else if (data->hasText()) {

@@ -30,6 +30,7 @@
 #include "core/host.h"
 #include "core/strings.h"
 #include "document/frmDocument.h"
+#include "document/page_result.h"
 #include "model/classMyData1.h"
 #include "model/pimfile.h"
 #include "shell/base/chart_view.h"
@@ -399,7 +400,7 @@ private slots:
             return;
         }
         QVERIFY(d->LogTxt()->isVisible());
-        QCOMPARE(Plain(d->LogTxt()->toPlainText()), Plain(batch.out));
+        QCOMPARE(Plain(d->ResultPage()->ReportText()), Plain(batch.out));
     }
 
     // A refusal of the close question keeps the window; No closes it without

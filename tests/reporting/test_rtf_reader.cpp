@@ -211,7 +211,7 @@ TEST(RtfReader, PlainTextOfTheShippedReport) {
         "Valor fixat:\t\n";
     EXPECT_EQ(text.substr(0, expected_start.size()), expected_start);
     for (const char* want : {"Fons Ú\t0.0\t1.0\t  100.0 %\n", "Fons Dos\t0.0\t1.0\t    0.0 %\n",
-                             "Fons Ú\t4.00E-04\t1.00E-04\t\n", "Fons Dos\t1.00E-04\t9.00E-04\t\n",
+                             "Fons Ú\t4.00E-04\t1.00E-04\n", "Fons Dos\t1.00E-04\t9.00E-04\n",
                              "Solució:\ttrobada solució óptima!\n", "Rendibilitat anual (%):\t9.75\n",
                              "Risc anual (%):\t32.25\n", "void restriction\t0\t0\n"})
         EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
