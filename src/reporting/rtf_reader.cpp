@@ -412,7 +412,12 @@ private:
             if (para_.runs.back().text.empty()) para_.runs.pop_back();
         }
         st_.para.inTable = true;
-        para_.cellRight = row_.cellRight;
+        // Rows repeat their definition: the copies are bounded in all, so a
+        // file of endless rows cannot take the memory (past it rows are text).
+        if (row_.cellRight.size() <= cellBudget_) {
+            para_.cellRight = row_.cellRight;
+            cellBudget_ -= row_.cellRight.size();
+        }
         para_.rowLeft = row_.left;
         para_.cellGap = row_.gap;
         para_.headerRow = row_.header;
@@ -450,6 +455,7 @@ private:
     std::string_view in_;
     size_t pos_ = 0;
     RowProps row_;
+    size_t cellBudget_ = size_t{1} << 22;
     Document doc_;
     State st_;
     std::vector<State> stack_;
