@@ -4,6 +4,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPaintDevice>
 #include <QTextBlock>
@@ -107,7 +108,7 @@ void ReportRows::Fill(QTextDocument* doc, const rtf::Document& report, double dp
                 Cell c;
                 c.left = (k == 0 ? p.rowLeft : p.cellRight[k - 1]) - p.rowLeft - p.cellGap;
                 c.right = p.cellRight[k] - p.rowLeft - p.cellGap;
-                c.align = AlignOf(p.align);
+                c.align = AlignOf(k < p.cellAlign.size() ? p.cellAlign[k] : p.align);
                 row.cells.push_back(std::move(c));
             }
             return &row.cells[k];
@@ -160,7 +161,7 @@ void ReportRows::Fill(QTextDocument* doc, const rtf::Document& report, double dp
         shown.paragraphs.push_back(std::move(stand));
     }
     rowOf.push_back(static_cast<int>(rows_.size()));  // where the last table ends
-    FitFigures(firstRow);
+    FitFigures(firstRow, report.TextWidth());
     FillTextDocument(doc, shown, dpi);
     Register(doc);
     if (rows_.size() == firstRow) return;
@@ -191,10 +192,13 @@ void ReportRows::Fill(QTextDocument* doc, const rtf::Document& report, double dp
 }
 
 // The writer sized the columns for the report's face; where the face shown
-// is wider, a column widens until its figures fit on one line (headings
-// still wrap), so no figure is ever broken or runs into the next.
-void ReportRows::FitFigures(size_t first) {
+// is wider, a column widens until its figures fit on one line, so no figure
+// is ever broken or runs into the next. Then, while the table stays within
+// the page, columns widen so that no word of a heading or a name breaks.
+void ReportRows::FitFigures(size_t first, int32_t pageWidth) {
     const double perTwip = dpi_ / 1440.0;
+    auto twips = [&](qreal px) { return static_cast<int32_t>(px / perTwip * 1.04) + 1; };  // 4 %: a printer's glyphs
+    QHash<QString, int32_t> longest;
     while (first < rows_.size()) {
         // One table: the rows of one set of cell edges.
         auto edges = [&](const Row& r) {
@@ -206,31 +210,48 @@ void ReportRows::FitFigures(size_t first) {
         size_t last = first + 1;
         while (last < rows_.size() && rows_[last].gap == rows_[first].gap && edges(rows_[last]) == shape) ++last;
         const int32_t gap = rows_[first].gap;
-        std::vector<int32_t> need(shape.size(), 0);
-        for (size_t i = first; i < last; ++i) {
-            if (rows_[i].header) continue;
+        std::vector<int32_t> figure(shape.size(), 0), word(shape.size(), 0);
+        for (size_t i = first; i < last; ++i)
             for (size_t k = 0; k < rows_[i].cells.size(); ++k) {
                 const Cell& c = rows_[i].cells[k];
                 if (c.text.isEmpty() || !c.formats.isEmpty()) continue;
-                // 4 % for a printer's unhinted glyphs.
-                need[k] = std::max(need[k], static_cast<int32_t>(Advance(c, nullptr) / perTwip * 1.04) + 2 * gap + 1);
+                if (!rows_[i].header && k > 0) {
+                    figure[k] = std::max(figure[k], twips(Advance(c, nullptr)) + 2 * gap);
+                    continue;
+                }
+                // The names repeat in every panel: each is measured once.
+                auto known = longest.constFind(c.text);
+                if (known == longest.constEnd()) {
+                    Cell w = c;
+                    int32_t most = 0;
+                    for (const QString& part : c.text.split(u' ', Qt::SkipEmptyParts)) {
+                        w.text = part;
+                        most = std::max(most, twips(Advance(w, nullptr)));
+                    }
+                    known = longest.insert(c.text, most);
+                }
+                word[k] = std::max(word[k], *known + 2 * gap);
             }
-        }
-        int32_t shift = 0;
-        std::vector<int32_t> left(shape.size()), right(shape.size());
+        std::vector<int32_t> width(shape.size());
+        int32_t total = 0;
         for (size_t k = 0; k < shape.size(); ++k) {
             const Cell& c = rows_[first].cells[k];
-            left[k] = c.left + shift;
-            // The name column keeps its width: its names may wrap.
-            if (k > 0) shift += std::max(0, need[k] - (c.right - c.left));
-            right[k] = c.right + shift;
+            width[k] = std::max(c.right - c.left, figure[k]);
+            total += width[k];
         }
-        if (shift > 0)
-            for (size_t i = first; i < last; ++i)
-                for (size_t k = 0; k < rows_[i].cells.size(); ++k) {
-                    rows_[i].cells[k].left = left[k];
-                    rows_[i].cells[k].right = right[k];
-                }
+        for (size_t k = 0; k < shape.size(); ++k) {
+            const int32_t more = std::min(std::max(0, word[k] - width[k]), std::max(0, pageWidth - total));
+            width[k] += more;
+            total += more;
+        }
+        int32_t x = rows_[first].cells.front().left;
+        for (size_t k = 0; k < shape.size(); ++k) {
+            for (size_t i = first; i < last; ++i) {
+                rows_[i].cells[k].left = x;
+                rows_[i].cells[k].right = x + width[k];
+            }
+            x += width[k];
+        }
         first = last;
     }
 }

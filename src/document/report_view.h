@@ -76,7 +76,7 @@ public:
 
 private:
     const Row* RowOf(const QTextFormat& f) const;
-    void FitFigures(size_t first);
+    void FitFigures(size_t first, int32_t pageWidth);
     double Scale(QTextDocument* doc) const;  // device pixels per twip
     struct Metrics;
     Metrics& MetricsOf(const Cell& c, QPaintDevice* dev);

@@ -29,7 +29,7 @@ constexpr int16_t kBold[95] = {
 // Space between cells: \trgaph is half of it.
 constexpr int32_t kGap = 60;
 // A heading wider than its figures takes up to this much before it wraps.
-constexpr int32_t kHeadingWidth = 1200;
+constexpr int32_t kHeadingWidth = 1000;
 
 int32_t GlyphWidth(char32_t c, bool bold) {
     const int16_t* w = bold ? kBold : kRegular;
@@ -111,11 +111,14 @@ struct Cell {
     std::string rtf;    // the cell's text as written
     std::string carry;  // look words of the cells before it
     int32_t width = 0;  // twips its text needs
+    int32_t word = 0;   // twips its longest word needs
 };
 
 struct Row {
     std::string prefix;  // the paragraph's formatting, fit for a cell
     std::vector<Cell> cells;
+    std::vector<char> align;  // per tab stop: 'l', 'r' or 'c', the cell after it takes it
+    std::vector<int32_t> stops;  // and its position
     bool heading = false;
 };
 
@@ -186,6 +189,7 @@ Row SplitRow(std::string_view s, bool heading) {
     Row row;
     row.heading = heading;
     Look look;
+    char pending = 'l';
     size_t i = 0;
     // Leading formatting: the paragraph's control words before its text.
     while (i < s.size()) {
@@ -198,6 +202,13 @@ Row SplitRow(std::string_view s, bool heading) {
         if (IsTextWord(w.name)) break;
         look.Apply(w);
         if (!IsDroppedInCell(w.name)) row.prefix.append(s.substr(i, w.textEnd - i));
+        if (w.name == "tqr" || w.name == "tqdec") pending = 'r';
+        else if (w.name == "tqc") pending = 'c';
+        else if (w.name == "tx") {
+            row.align.push_back(pending);
+            row.stops.push_back(static_cast<int32_t>(w.param));
+            pending = 'l';
+        }
         i = w.end;
     }
     // Cells: the text between tabs ("\tab", and the writer's "\tab\|").
@@ -211,7 +222,12 @@ Row SplitRow(std::string_view s, bool heading) {
         Scan(c.rtf, cellLook, &carry);
         std::string text = VisibleText(c.rtf);
         while (!text.empty() && text.back() == ' ') text.pop_back();
-        c.width = text.empty() ? 0 : EstimatedTextWidth(text, cellLook.halfPoints, cellLook.bold || look.bold);
+        const bool bold = cellLook.bold || look.bold;
+        c.width = text.empty() ? 0 : EstimatedTextWidth(text, cellLook.halfPoints, bold);
+        for (size_t b = 0, e; b < text.size(); b = e + 1) {
+            e = std::min(text.find(' ', b), text.size());
+            c.word = std::max(c.word, EstimatedTextWidth(std::string_view(text).substr(b, e - b), cellLook.halfPoints, bold));
+        }
         look = cellLook;
         row.cells.push_back(std::move(c));
     };
@@ -282,6 +298,23 @@ int32_t EstimatedTextWidth(std::string_view utf8, int32_t halfPoints, bool bold)
     return static_cast<int32_t>(units * halfPoints * 10 * 112 / 100000 + 1);
 }
 
+std::string TabStopWords(std::string_view chunk) {
+    std::string out;
+    size_t i = 0;
+    while (i < chunk.size()) {
+        if (chunk[i] == '\r' || chunk[i] == '\n') {
+            ++i;
+            continue;
+        }
+        if (chunk[i] != '\\' || i + 1 >= chunk.size() || !IsLetter(chunk[i + 1])) break;
+        const Word w = ReadWord(chunk, i);
+        if (IsTextWord(w.name)) break;
+        if (w.name.substr(0, 1) == "t" && IsDroppedInCell(w.name)) out.append(chunk.substr(i, w.textEnd - i));
+        i = w.end;
+    }
+    return out;
+}
+
 int32_t TemplateTextWidth(const std::string& tpl) {
     const long paper = FirstParam(tpl, "paperw", 12240);
     const long left = FirstParam(tpl, "margl", 1800), right = FirstParam(tpl, "margr", 1800);
@@ -302,19 +335,46 @@ std::string LayOutGrid(const std::vector<std::string>& chunks, int32_t textWidth
     }
     // Each column as wide as its widest figure; a heading takes more only up
     // to kHeadingWidth and wraps past it. The first column (the row names)
-    // takes at most two fifths of the page.
-    std::vector<int32_t> body(ncols, 0), head(ncols, 0);
+    // takes at most a third of the page.
+    std::vector<int32_t> body(ncols, 0), head(ncols, 0), word(ncols, 0);
     for (const Row& r : rows)
         for (size_t j = 0; j < r.cells.size(); ++j) {
             int32_t& w = r.heading ? head[j] : body[j];
             w = std::max(w, r.cells[j].width);
+            word[j] = std::max(word[j], r.cells[j].word);
         }
     std::vector<int32_t> width(ncols);
-    width[0] = std::min(std::max(body[0], head[0]), textWidth * 2 / 5) + 2 * kGap;
     for (size_t j = 1; j < ncols; ++j) {
         const int32_t cap = std::max(body[j], kHeadingWidth);
-        width[j] = std::min(std::max({body[j], std::min(head[j], cap), 240}), textWidth - width[0] - 2 * kGap) +
-                   2 * kGap;
+        // ... and never narrower than a word of it (up to a quarter page).
+        const int32_t fit = std::max({body[j], std::min(head[j], cap), std::min(word[j], textWidth / 4), 240});
+        width[j] = std::min(fit, textWidth * 2 / 3 - 2 * kGap) + 2 * kGap;
+    }
+    // The names take what the other columns leave when all fit beside them,
+    // else a third of the page (a longer word up to half).
+    int32_t others = 0;
+    for (size_t j = 1; j < ncols; ++j) others += width[j];
+    const int32_t names = std::max(body[0], head[0]) + 2 * kGap;
+    const int32_t third = std::max(textWidth / 3, std::min(word[0], textWidth / 2)) + 2 * kGap;
+    width[0] = others + third <= textWidth ? std::min(names, std::max(third, textWidth - others)) : std::min(names, third);
+
+    // A table whose columns the template's stops all describe keeps them
+    // where they are wider: a cell starts at its left stop, or ends at its
+    // right one.
+    int32_t total = 0;
+    for (int32_t w : width) total += w;
+    if (total <= textWidth && rows.front().stops.size() + 1 == ncols) {
+        const Row& r = rows.front();
+        std::vector<int32_t> edge(ncols);  // right edges, from the text's left
+        int32_t x = -kGap;
+        for (size_t j = 0; j < ncols; ++j) edge[j] = x += width[j];
+        for (size_t j = 1; j < ncols && j - 1 < r.stops.size(); ++j) {
+            const int32_t stop = r.stops[j - 1];
+            const int32_t shift = r.align[j - 1] == 'r' ? stop + kGap - edge[j] : stop - kGap - edge[j - 1];
+            if (shift <= 0 || edge.back() + shift > textWidth) continue;
+            for (size_t k = r.align[j - 1] == 'r' ? j : j - 1; k < ncols; ++k) edge[k] += shift;
+        }
+        for (size_t j = 0; j < ncols; ++j) width[j] = edge[j] - (j == 0 ? -kGap : edge[j - 1]);
     }
 
     std::string out;
@@ -340,6 +400,9 @@ std::string LayOutGrid(const std::vector<std::string>& chunks, int32_t textWidth
                 if (j == 0) out += "\\pard\\intbl" + r.prefix;
                 else if (j != prev + 1 && j < r.cells.size() && !r.cells[j].carry.empty())
                     out += r.prefix + r.cells[j].carry;
+                // A cell after a right-aligned tab stop is right-aligned.
+                const char a = j == 0 ? 'l' : j - 1 < r.align.size() ? r.align[j - 1] : 'l';
+                out += a == 'r' ? "\\qr" : a == 'c' ? "\\qc" : "\\ql";
                 if (j < r.cells.size()) out += " " + r.cells[j].rtf;
                 out += "\\cell";
                 prev = j;

@@ -1,6 +1,7 @@
 #pragma once
-// The report's grids as tables. Consecutive paragraphs whose markers spread
-// across them (a heading of fund names over rows of figures) are written as
+// The report's grids as tables. Consecutive paragraphs that share their tab
+// stops and list funds or restrictions down or across them (a heading over
+// rows of figures) are written as
 // RTF table rows with one cell per column, each column as wide as its widest
 // figure, in panels of columns that fit the page's text width; a heading
 // longer than its column wraps inside its cell. So every figure stands under
@@ -17,6 +18,10 @@ namespace merivo {
 // a face of its metrics) at halfPoints, a little generous so a substituted
 // face never overflows what was measured.
 int32_t EstimatedTextWidth(std::string_view utf8, int32_t halfPoints, bool bold);
+
+// The tab stops a template paragraph sets (its \tx, \tqr... words as
+// written): paragraphs with the same stops are the rows of one grid.
+std::string TabStopWords(std::string_view chunk);
 
 // The template's text width in twips: \paperw less \margl and \margr (the
 // RTF defaults where it sets none).

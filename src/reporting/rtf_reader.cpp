@@ -211,7 +211,10 @@ private:
         if (w == "page" || w == "sect") return EndParagraph(true);
         if (w == "line") return Char('\n');
         if (w == "tab") return Char('\t');
-        if (w == "cell" || w == "nestcell") return Char('\t');
+        if (w == "cell" || w == "nestcell") {
+            if (st_.dest == Dest::Text && para_.cellAlign.size() < kMaxCells) para_.cellAlign.push_back(q.align);
+            return Char('\t');
+        }
         if (w == "row" || w == "nestrow") return EndRow();
         if (w == "emdash") return Char(0x2014);
         if (w == "endash") return Char(0x2013);

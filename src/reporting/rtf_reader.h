@@ -52,6 +52,7 @@ struct Paragraph {
     // the row's left edge (\trleft) and half the space between cells
     // (\trgaph), in twips; headerRow for \trhdr.
     std::vector<int32_t> cellRight;
+    std::vector<Align> cellAlign;  // each cell's paragraph alignment
     int32_t rowLeft = 0, cellGap = 0;
     bool headerRow = false;
     std::string Text() const;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -284,10 +285,13 @@ TEST(Report, GridsAreTablesWithEveryFigureUnderItsFund) {
                 edges = p.cellRight;
                 heading = {0};
                 for (size_t k = 1; k < t.size(); ++k) heading.push_back(fundOf(t[k]));
+                // The grids of funds; the tables of other columns are checked
+                // for their shape only.
+                if (std::count(heading.begin(), heading.end(), 0) > 1) grid.clear();
                 continue;
             }
             ASSERT_EQ(p.cellRight, edges) << "a row and its heading share their cells";
-            for (size_t k = 1; k < t.size(); ++k) {
+            for (size_t k = 1; k < t.size() && !grid.empty(); ++k) {
                 const int32_t room = p.cellRight[k] - p.cellRight[k - 1] - 2 * p.cellGap;
                 EXPECT_LE(EstimatedTextWidth(t[k], 16, false), room) << t[k];
                 const int col = heading[k];
@@ -339,12 +343,14 @@ TEST(Report, ShippedTemplateFillsEveryMarker) {
                              "Alfa\t1.00E-04\t2.00E-05\t-3.00E-06", "Fons analitzats:\nAlfa\tBeta\tGamma\t",
                              "Rendibilitat anual (%):\t7.5", "Risc anual (%):\t12.25"})
         EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
-    // The per-fund paragraph keeps its right-aligned tab stops.
+    // The per-fund lines are a table of four cells, the figures set right
+    // as the template's right-aligned tab stops set them.
     bool found = false;
     for (const rtf::Paragraph& p : doc.paragraphs)
-        if (p.Text().rfind("Beta\t", 0) == 0 && p.tabs.size() == 3) {
+        if (p.Text().rfind("Beta\t", 0) == 0 && p.Text().find(" %") != std::string::npos) {
             found = true;
-            EXPECT_EQ(p.tabs[2].kind, rtf::TabStop::Right);
+            EXPECT_TRUE(p.inTable);
+            EXPECT_EQ(p.align, rtf::Align::Right);
         }
     EXPECT_TRUE(found);
 

@@ -147,13 +147,14 @@ TEST(RtfReader, TableRowsAreMarked) {
     EXPECT_FALSE(d.paragraphs[2].inTable);
 
     // A row keeps its geometry; the next row definition replaces it.
-    const Document g = Parse("{\\rtf1\\trowd\\trgaph60\\trleft-60\\trhdr\\cellx900\\cellx1800\\pard\\intbl a\\cell b\\cell\\row"
+    const Document g = Parse("{\\rtf1\\trowd\\trgaph60\\trleft-60\\trhdr\\cellx900\\cellx1800\\pard\\intbl a\\cell\\qr b\\cell\\row"
                              "\\trowd\\cellx500\\pard\\intbl c\\cell\\row}");
     ASSERT_EQ(g.paragraphs.size(), 2u);
     EXPECT_EQ(g.paragraphs[0].cellRight, (std::vector<int32_t>{900, 1800}));
     EXPECT_EQ(g.paragraphs[0].rowLeft, -60);
     EXPECT_EQ(g.paragraphs[0].cellGap, 60);
     EXPECT_TRUE(g.paragraphs[0].headerRow);
+    EXPECT_EQ(g.paragraphs[0].cellAlign, (std::vector<Align>{Align::Left, Align::Right}));
     EXPECT_EQ(g.paragraphs[1].cellRight, (std::vector<int32_t>{500}));
     EXPECT_FALSE(g.paragraphs[1].headerRow);
     EXPECT_EQ(g.paragraphs[1].Text(), "c");
