@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTreeView>
 #include <QtTest>
 
 #include "document/frmDocument.h"
@@ -77,21 +78,21 @@ private slots:
         frmMain* m = desk.Start();
         m->NewDocument();
         frmDocument* d3 = m->NewDocument();
-        QCOMPARE(d3->windowTitle(), QStringLiteral("Document3"));
+        QCOMPARE(d3->Title(), QStringLiteral("Document3"));
         const QString target = desk.TempPath(QStringLiteral("cartera.PIM"));
         auto a = AnswerFileDialog(target);
         m->Action("mnuFileSave")->trigger();
         QVERIFY(a.seen->seen);
         QCOMPARE(a.seen->title, QStringLiteral("Guardar com"));
         QCOMPARE(*a.proposed, QStringLiteral("Document3"));
-        QCOMPARE(d3->windowTitle(), QStringLiteral("cartera"));
+        QCOMPARE(d3->Title(), QStringLiteral("cartera"));
         QVERIFY(QFile::exists(target));
         // Cancelling the name keeps name and title.
         frmDocument* d4 = m->NewDocument();
         auto c = AnswerFileDialog(QString());
         m->Action("mnuFileSave")->trigger();
         QVERIFY(c.seen->seen);
-        QCOMPARE(d4->windowTitle(), QStringLiteral("Document4"));
+        QCOMPARE(d4->Title(), QStringLiteral("Document4"));
         QCOMPARE(d4->CurrData().nomdoc, std::string("Document4"));
     }
 
@@ -106,7 +107,7 @@ private slots:
         QCOMPARE(*a.proposed, QStringLiteral("Document1"));
         QVERIFY(QFile::exists(target));
         QVERIFY(!QFile::exists(target + ".PIM"));
-        QCOMPARE(d->windowTitle(), QStringLiteral("cartera"));
+        QCOMPARE(d->Title(), QStringLiteral("cartera"));
         // Saving as an existing file asks first; No keeps the file.
         const QByteArray before = Bytes(target);
         d->CurrData().nreturns = 123;
@@ -158,8 +159,8 @@ private slots:
         m->findChild<QAction*>(QStringLiteral("Abrir"))->trigger();
         const QList<frmDocument*> docs = m->Documents();
         QCOMPARE(docs.size(), 3);
-        QCOMPARE(docs[1]->windowTitle(), QStringLiteral("exemple"));
-        QCOMPARE(docs[2]->windowTitle(), QStringLiteral("exemple"));
+        QCOMPARE(docs[1]->Title(), QStringLiteral("exemple"));
+        QCOMPARE(docs[2]->Title(), QStringLiteral("exemple"));
         docs[1]->CurrData().nreturns = 444;
         QCOMPARE(docs[2]->CurrData().nreturns, int16_t(500));
         // Cancelling Open does nothing.
@@ -185,7 +186,7 @@ private slots:
         QPoint previous(-1, -1);
         for (frmDocument* d : {second, opened}) {
             QMdiSubWindow* sub = m->SubWindowOf(d);
-            QVERIFY2(area.contains(sub->geometry()), qPrintable(d->windowTitle()));
+            QVERIFY2(area.contains(sub->geometry()), qPrintable(d->Title()));
             QVERIFY(sub->pos().x() > previous.x() && sub->pos().y() > previous.y());
             previous = sub->pos();
         }
@@ -200,14 +201,17 @@ private slots:
     void closeAndExitVeto() {
         Desktop desk;
         frmMain* m = desk.Start();
-        m->NewDocument();
+        // Changed documents, so that each is asked.
+        auto change = [](frmDocument* d) { ClickTick(d->findChild<QTreeView*>(QStringLiteral("ListView1")), 0); };
+        change(m->ActiveDocument());
+        change(m->NewDocument());
         QCOMPARE(m->Documents().size(), 2);
         // Close answers the question of the active document.
         auto no = AnswerMessageBox(QMessageBox::No);
         m->Action("mnuFileClose")->trigger();
         QVERIFY(no->seen);
         QVERIFY(WaitFor([&] { return m->Documents().size() == 1; }));
-        m->NewDocument();
+        change(m->NewDocument());
         // Exit: the first answers No (closed), the second Cancel: the
         // program goes on and stores nothing.
         auto click = [](QMessageBox::StandardButton b) {
@@ -218,7 +222,7 @@ private slots:
         QVERIFY(answers.done());
         QVERIFY(m->isVisible());
         QVERIFY(WaitFor([&] { return m->Documents().size() == 1; }));
-        QCOMPARE(m->Documents().first()->windowTitle(), QStringLiteral("Document3"));
+        QCOMPARE(m->Documents().first()->Title(), QStringLiteral("Document3"));
         QVERIFY(!desk.store().Get("Settings", "MainLeft"));
         QVERIFY(!desk.store().Get("Defaults", "default_nreturns"));
         // Both answered No: the program ends and stores position and defaults.
