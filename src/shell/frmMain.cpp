@@ -458,7 +458,10 @@ std::optional<QString> frmMain::AskFileName(bool save, const QString& title, con
     dlg->selectFile(proposed);
     if (dlg->exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dlg->selectedFiles();
-    return files.isEmpty() ? QString() : files.first();
+    if (files.isEmpty()) return QString();
+    // The next use starts where this file is (a name typed with its folder too).
+    dlg->setDirectory(QFileInfo(files.first()).absolutePath());
+    return files.first();
 }
 
 QPrinter* frmMain::Printer() {

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -196,6 +197,51 @@ private slots:
         m->Action("mnuFileSaveAs")->trigger();
         QVERIFY(a.seen->seen);
         QCOMPARE(m->FileDialog()->directory().absolutePath(), QFileInfo(desk.SampleDocument()).absolutePath());
+    }
+
+    // A document saved under a name without an extension is found again:
+    // both dialogs list every file under "*"; the first of them after the
+    // start opens in the user's documents folder, the next where the last was.
+    void savedNamesAreFoundAgain() {
+        const QString userDirs = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/user-dirs.dirs");
+        QTemporaryDir documents;
+        QVERIFY(QDir().mkpath(qEnvironmentVariable("XDG_CONFIG_HOME")));
+        {
+            QFile f(userDirs);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("XDG_DOCUMENTS_DIR=\"" + documents.path().toUtf8() + "\"\n");
+        }
+        struct Removed {
+            QString path;
+            ~Removed() { QFile::remove(path); }
+        } removed{userDirs};
+        Desktop desk;
+        frmMain* m = desk.Start();
+        const QString folder = desk.TempPath(QStringLiteral("carpeta"));
+        QVERIFY(QDir().mkpath(folder));
+        QString startedIn;
+        QStringList filters;
+        auto a = AnswerNext<QFileDialog>([&](QFileDialog* dlg) {
+            startedIn = dlg->directory().absolutePath();
+            filters = dlg->nameFilters();
+            TypeName(dlg, folder + QStringLiteral("/meva_cartera"));
+        });
+        m->Action("mnuFileSave")->trigger();
+        QVERIFY(a->seen);
+        QCOMPARE(startedIn, QDir(documents.path()).absolutePath());
+        QCOMPARE(filters, (QStringList{"Arxius tipus PIM (*.PIM)", "Tots els arxius (*)"}));
+        QVERIFY(QFile::exists(folder + QStringLiteral("/meva_cartera")));
+
+        // Open starts in that folder.
+        auto b = AnswerNext<QFileDialog>([&](QFileDialog* dlg) {
+            startedIn = dlg->directory().absolutePath();
+            TypeName(dlg, QStringLiteral("meva_cartera"));
+        });
+        m->Action("mnuFileOpen")->trigger();
+        QVERIFY(b->seen);
+        QCOMPARE(startedIn, QFileInfo(folder).absoluteFilePath());
+        QCOMPARE(m->Documents().size(), 2);
+        QCOMPARE(m->Documents().last()->Title(), QStringLiteral("meva_cartera"));
     }
 
     void closeAndExitVeto() {
