@@ -263,6 +263,29 @@ private slots:
         ExpectAnswer(d, want_);
     }
 
+    // An untouched document is bound to another database without the save
+    // question; it then differs from what was saved, and closing asks.
+    void untouchedDocumentRebindsWithoutTheQuestion() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        frmDocument* d = m->ActiveDocument();
+        const std::string file = dir_->File("altra.db");
+        test::WriteFileBytes(file, test::ReadFileBytes(AppDataFile("localmaster.db")));
+        {
+            MessageBoxAnswerer question(QMessageBox::Cancel);
+            auto seen = ChooseFile(file);
+            m->Action("mnuToolsDBJet")->trigger();
+            QVERIFY(seen->seen);
+            QCOMPARE(question.texts(), QStringList());
+        }
+        QCOMPARE(d->CurrData().connectstring, file);
+        QVERIFY(d->IsModified());
+        auto asked = AnswerMessageBox(QMessageBox::Cancel);
+        m->Action("mnuFileClose")->trigger();
+        QVERIFY(asked->seen);
+        QCOMPARE(m->Documents().size(), 1);
+    }
+
     // 45 returns in the defaults reach the next new document (not the open
     // one) and, through the settings file, the next run.
     void defaultsReachNewDocumentsAndTheNextRun() {
