@@ -17,8 +17,12 @@ public:
     DefinitionEdit(const QString& text, Step apply, Step revert, Step show, Step showUndo = {});
     void redo() override;
     void undo() override;
+    // An undo or a redo is being applied (a page catching up must not record
+    // its refill as an edit of its own).
+    static bool Applying() { return applying_ > 0; }
 
 private:
+    static inline int applying_ = 0;
     Step apply_, revert_, show_, showUndo_;
     bool pushed_ = false;
 };
