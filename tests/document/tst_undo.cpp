@@ -15,10 +15,12 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeView>
 #include <QUndoStack>
 #include <QtTest>
 
+#include "analysis/classMyData2.h"
 #include "document/frmDocument.h"
 #include "model/classMyData1.h"
 #include "model/pimfile.h"
@@ -200,6 +202,28 @@ private slots:
         sub->close();
         QVERIFY(WaitFor([&] { return sub.isNull() && none->timedOut; }, 2000));
         QVERIFY(!none->seen);
+    }
+
+    // An undo that reaches the document while it solves (window events run
+    // meanwhile) is refused: the definition the solve reads stays as it is.
+    void noUndoWhileSolving() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        frmDocument* d = m->OpenDocument(desk.SampleDocument());
+        ClickTick(Child<QTreeView>(d, "ListView1"), 4);
+        const std::string edited = Saved(d->CurrData());
+        bool duringSolve = false;
+        QTimer::singleShot(0, m, [&] {
+            duringSolve = d->Solution().Solving();
+            m->Action("mnuEditUndo")->trigger();
+        });
+        MessageBoxAnswerer ok(QMessageBox::Ok);  // the daily-variation warning, if any
+        d->SolveProblem();
+        QVERIFY(duringSolve);
+        QCOMPARE(Saved(d->CurrData()), edited);
+        QCOMPARE(d->UndoStack()->index(), 1);
+        m->Action("mnuEditUndo")->trigger();  // afterwards it is done
+        QCOMPARE(d->UndoStack()->index(), 0);
     }
 
     // Ctrl+Z in a field being typed undoes the typing; in a field with
