@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QChart>
 #include <QMimeData>
 #include <QPainter>
@@ -27,6 +29,69 @@ namespace merivo {
 
 namespace {
 QString Qs(const std::string& s) { return QString::fromStdString(s); }
+
+// What a screen reader reads of the log: its text with the report's rows
+// written out (the view holds each row as one object character). Read-only
+// text: no caret or selection is offered.
+class LogAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit LogAccessible(QTextEdit* log) : QAccessibleWidget(log, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State st = QAccessibleWidget::state();
+        st.readOnly = true;
+        st.multiLine = true;
+        st.selectableText = true;
+        return st;
+    }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Value ? Full() : QAccessibleWidget::text(t);
+    }
+
+    QString text(int start, int end) const override { return Full().mid(start, end - start); }
+    int characterCount() const override { return static_cast<int>(Full().size()); }
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* start, int* end) const override {
+        *start = *end = 0;
+        return {};
+    }
+
+private:
+    QString Full() const {
+        auto* log = static_cast<QTextEdit*>(widget());
+        auto* page = qobject_cast<PageResult*>(log->parentWidget());
+        const QTextDocument* doc = log->document();
+        if (doc != doc_ || doc->revision() != revision_) {
+            text_ = page ? page->ReportText() : log->toPlainText();
+            doc_ = doc;
+            revision_ = doc->revision();
+        }
+        return text_;
+    }
+    mutable const QTextDocument* doc_ = nullptr;
+    mutable int revision_ = -1;
+    mutable QString text_;
+};
+
+QAccessibleInterface* LogAccessibleFactory(const QString& key, QObject* object) {
+    if (key == QLatin1String("QTextEdit") && object->objectName() == QLatin1String("LogTxt"))
+        if (auto* log = qobject_cast<QTextEdit*>(object); log && qobject_cast<PageResult*>(log->parentWidget()))
+            return new LogAccessible(log);
+    return nullptr;
+}
 }  // namespace
 
 PageResult::PageResult(classMyData1& def, QWidget* parent) : DocumentPage(def, parent) {
@@ -40,6 +105,11 @@ PageResult::PageResult(classMyData1& def, QWidget* parent) : DocumentPage(def, p
     LogTxt_->setAccessibleName(Qs(LoadResString(1114)).remove(u'&'));
     stack_->addWidget(LogTxt_);
     rows_ = new ReportRows(this);
+    static const bool accessible = [] {
+        QAccessible::installFactory(LogAccessibleFactory);
+        return true;
+    }();
+    (void)accessible;
 
     MSChart1_ = new XYChartView(this);
     MSChart1_->setObjectName(QStringLiteral("MSChart1"));

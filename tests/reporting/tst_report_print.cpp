@@ -1,6 +1,7 @@
 // What the results page prints, and the report's grids as a word processor
 // and our own print lay them out: every covariance stands under its own
 // fund's heading, with 50-character names, read back from the PDF's words.
+#include <QAccessible>
 #include <QImage>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -157,6 +158,17 @@ private slots:
         LongNamesDesktop t;
         QVERIFY(t.Solve(kProblemMinRisk));
         const classMyData2& s = t.doc->Solution();
+        // A screen reader reads the figures, not the view's row objects.
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(t.doc->LogTxt());
+        QVERIFY(a && a->textInterface());
+        const QString read = a->textInterface()->text(0, a->textInterface()->characterCount());
+        QCOMPARE(read, t.doc->ResultPage()->ReportText());
+        QVERIFY(!read.contains(QChar::ObjectReplacementCharacter));
+        Marker m;
+        m.code = kItemCovariance;
+        m.index = 1;  // the first row's first figure
+        QVERIFY2(read.contains(QString::fromStdString(s.get_series(1).nom) + u'\t' + QString::fromStdString(ItemText(m, s))),
+                 qPrintable(read.left(2000)));
         // Our own layout, as printed.
         const QString printed = t.desk.TempPath(QStringLiteral("printed.pdf"));
         QVERIFY(t.Print(printed));
