@@ -312,7 +312,13 @@ void BuildReport(const std::string& tpl, std::string& report, const classMyData2
             return e.orient == 2 || ColumnCount(e, s) > 1 || ListCount(e, s) > 1 || e.code == kItemCovariance ||
                    e.code == kItemRowCoef;
         });
-        const std::string tabs = TabStopWords(chunk);
+        // Paragraphs without tab stops of their own join only when each
+        // spreads a list across it.
+        const bool across = std::any_of(entries.begin(), entries.end(), [&](const Marker& e) {
+            return e.orient == 2 || e.code == kItemCovariance || e.code == kItemRowCoef;
+        });
+        std::string tabs = TabStopWords(chunk);
+        if (tabs.empty() && across) tabs = "across";
         if (tabs.empty() || tabs != gridTabs) flush();
         gridTabs = tabs;
         ExpandMarkers(chunk, entries, s);

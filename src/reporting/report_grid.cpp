@@ -322,9 +322,13 @@ int32_t TemplateTextWidth(const std::string& tpl) {
 }
 
 std::string LayOutGrid(const std::vector<std::string>& chunks, int32_t textWidth) {
+    // The first paragraph heads the grid when it stands alone in its chunk
+    // (a repeated one is rows like the others).
     std::vector<Row> rows;
-    for (size_t k = 0; k < chunks.size(); ++k)
-        for (std::string_view p : Paragraphs(chunks[k])) rows.push_back(SplitRow(p, k == 0 && chunks.size() > 1));
+    for (size_t k = 0; k < chunks.size(); ++k) {
+        const std::vector<std::string_view> paras = Paragraphs(chunks[k]);
+        for (std::string_view p : paras) rows.push_back(SplitRow(p, k == 0 && paras.size() == 1 && chunks.size() > 1));
+    }
 
     size_t ncols = 0;
     for (const Row& r : rows) ncols = std::max(ncols, r.cells.size());
@@ -334,8 +338,7 @@ std::string LayOutGrid(const std::vector<std::string>& chunks, int32_t textWidth
         return out;
     }
     // Each column as wide as its widest figure; a heading takes more only up
-    // to kHeadingWidth and wraps past it. The first column (the row names)
-    // takes at most a third of the page.
+    // to kHeadingWidth (or its longest word) and wraps past it.
     std::vector<int32_t> body(ncols, 0), head(ncols, 0), word(ncols, 0);
     for (const Row& r : rows)
         for (size_t j = 0; j < r.cells.size(); ++j) {

@@ -312,6 +312,16 @@ TEST(Report, GridsAreTablesWithEveryFigureUnderItsFund) {
         EXPECT_EQ(seen["Fons"].size(), static_cast<size_t>(c.funds * c.funds));
         EXPECT_EQ(seen["Restricci\xC3\xB3"].size(), static_cast<size_t>(c.funds));
     }
+    // A template's grid without tab stops is a table too; a list across a
+    // paragraph alone, or rows with stops of their own, stay as written.
+    classMyData2 s;
+    FillSolved(s);
+    const std::string P = "\r\n\\par";
+    const rtf::Document bare = rtf::Parse(BuildReport("{\\rtf1 Fons\\tab <item01->" + P + "<item01>\\tab <item11>" + P + "}", s));
+    ASSERT_EQ(bare.paragraphs.size(), 4u);
+    EXPECT_EQ(bare.paragraphs[0].cellRight.size(), 4u);
+    EXPECT_EQ(bare.paragraphs[3].Text(), "Gamma\t-3.00E-06\t0.00E+00\t1.25E-03");
+    EXPECT_EQ(BuildReport("<item01->" + P + "\\tx900 <item01>\\tab <item21>" + P, s).find("\\trowd"), std::string::npos);
 }
 
 TEST(Report, ShippedTemplateFillsEveryMarker) {
