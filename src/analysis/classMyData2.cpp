@@ -13,6 +13,7 @@ namespace merivo {
 
 namespace {
 constexpr const char* kIncorrectData = "Incorrect data. No Solved!";
+constexpr const char* kCancelled = "cancelled";
 
 // Clears the solving flag on every way out of GlobalSolver.
 struct SolvingGuard {
@@ -88,9 +89,15 @@ void classMyData2::Kill() {
 bool classMyData2::GlobalSolver(const classMyData1& CurrData) {
     if (solving_) return false;
     bool result = false;
+    cancelled_ = false;
     {
         SolvingGuard guard(solving_);
         killPending_ = false;
+        // What a stopped solve puts back. The copy has no hooks: its release
+        // must not close this object's result list.
+        classMyData2 before(*this);
+        before.onShow = nullptr;
+        before.onRelease = nullptr;
         try {
             Reset();
             PrepareAnalysis(CurrData);
@@ -99,7 +106,21 @@ bool classMyData2::GlobalSolver(const classMyData1& CurrData) {
                 TrimRestrictions();
                 if (nerrors < 1) result = true;
             }
+            // A stage that caught the stop as a failure of its own has not
+            // ended the solve: it ends here.
+            if (host().CancelRequested()) throw SolveCancelled();
             if (onShow && !killPending_) onShow(*this);
+        } catch (const SolveCancelled&) {
+            auto show = std::move(onShow);
+            auto release = std::move(onRelease);
+            const bool kill = killPending_;
+            *this = before;
+            onShow = std::move(show);
+            onRelease = std::move(release);
+            killPending_ = kill;
+            cancelled_ = true;
+            host().SetStatus(kCancelled);
+            result = false;
         } catch (...) {
             ErrorInfo e = DescribeCurrentException();
             host().Message("Posa't en contacte amb el desenvolupador! \r\n\r\nDescripció: " + e.description +

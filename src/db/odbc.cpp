@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/host.h"
 #include "db/deadline.h"
 #include "db/engine.h"
 #include "db/odbc_sources.h"
@@ -186,6 +187,7 @@ private:
                 lock.lock();
             }
         }
+        if (deadline.Cancelled()) throw SolveCancelled();
         if (!shared.error) return std::move(shared.rows);
         if (cancelled) throw deadline.Expired();
         try {

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "shell/base/app_refs.h"
+#include "shell/base/solve_session.h"
 #include "shell/frmMain.h"
 
 namespace merivo {
@@ -76,8 +77,15 @@ void QtHost::SetStatus(const std::string& text) {
 
 void QtHost::DoEvents() {
     // The window repaints and timers run; clicks and keys wait, so nothing
-    // can start a second solve or close a window in the middle of one.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // can start a second solve or close a window in the middle of one. A
+    // solve lets Esc and its Cancel button through.
+    if (SolveSession* s = SolveSession::Current()) s->ProcessEvents();
+    else QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool QtHost::CancelRequested() {
+    const SolveSession* s = SolveSession::Current();
+    return s && s->CancelRequested();
 }
 
 std::optional<std::string> QtHost::AskSaveFileName(const std::string& title, const std::string& filter,
