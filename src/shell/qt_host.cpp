@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "shell/base/app_refs.h"
+#include "shell/base/long_text.h"
 #include "shell/base/solve_session.h"
 #include "shell/frmMain.h"
 
@@ -26,7 +27,7 @@ int QtHost::Message(const std::string& text, const std::string& caption, Icon ic
     QMessageBox box(DialogParent());
     box.setWindowTitle(Qs(caption));
     // The engine writes CR LF; a message box breaks lines at LF.
-    box.setText(Qs(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    box.setText(ElideForDisplay(Qs(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))));
     box.setTextFormat(Qt::PlainText);
     switch (icon) {
         case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
