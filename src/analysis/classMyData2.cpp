@@ -93,9 +93,13 @@ bool classMyData2::GlobalSolver(const classMyData1& CurrData) {
     {
         SolvingGuard guard(solving_);
         killPending_ = false;
-        // What a stopped solve puts back. The copy has no hooks: its release
-        // must not close this object's result list.
-        classMyData2 before(*this);
+        // What a stopped solve puts back, moved aside (the reset would drop
+        // it anyway). The hooks and the solver stay with this object: the
+        // release of what is put aside must not close its result list.
+        classMyData2 before(std::move(*this));
+        onShow = std::move(before.onShow);
+        onRelease = std::move(before.onRelease);
+        solver = std::move(before.solver);
         before.onShow = nullptr;
         before.onRelease = nullptr;
         try {
@@ -113,11 +117,15 @@ bool classMyData2::GlobalSolver(const classMyData1& CurrData) {
         } catch (const SolveCancelled&) {
             auto show = std::move(onShow);
             auto release = std::move(onRelease);
+            auto calls = std::move(solver);
             const bool kill = killPending_;
-            *this = before;
+            *this = std::move(before);
             onShow = std::move(show);
             onRelease = std::move(release);
+            solver = std::move(calls);
             killPending_ = kill;
+            before.onShow = nullptr;
+            before.onRelease = nullptr;
             cancelled_ = true;
             host().SetStatus(kCancelled);
             result = false;

@@ -32,7 +32,9 @@ public:
     classMyData2();
     ~classMyData2() override;
     classMyData2(const classMyData2&) = default;
+    classMyData2(classMyData2&&) = default;
     classMyData2& operator=(const classMyData2&) = default;
+    classMyData2& operator=(classMyData2&&) = default;
 
     // Members beyond the optimiser's (Problem holds info, nerrors, lag, rvalue,
     // tproblem, nfons, factor, risc, rend, nrests, npunts, tint).
