@@ -233,7 +233,7 @@ bool frmDocument::Solving() const { return SolveSession::Solving(this) || (Solut
 void frmDocument::SolveProblem() {
     // One solve at a time in the whole desktop: a second one would run inside
     // the pauses of the first.
-    if (!loaded_ || SolveSession::Solving()) return;
+    if (!loaded_ || SolveSession::Solving() || Solving()) return;
     BusyPointer busy;
     get_data();
     SolveSession session(this);
