@@ -1,6 +1,6 @@
 // The programs that may hold a database password make themselves
-// non-dumpable at start: killed by a crash signal with core files allowed,
-// none of them leaves a core dump, where a plain program does.
+// non-dumpable at start: killed by a signal that dumps core, with core files
+// allowed, none of them leaves a core dump, where a plain program does.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -24,8 +24,8 @@ struct Ended {
 
 // Starts argv in folder with core files allowed and its standard output a
 // full pipe, lets it run up to where it waits to write there, then sends it
-// SIGSEGV.
-Ended CrashWhileWaiting(const std::vector<std::string>& argv, const std::string& folder) {
+// SIGQUIT (it dumps core, and no sanitizer catches it).
+Ended QuitWhileWaiting(const std::vector<std::string>& argv, const std::string& folder) {
     int out[2];
     if (::pipe2(out, O_NONBLOCK) != 0) return {};
     ::fcntl(out[1], F_SETPIPE_SZ, 4096);
@@ -53,7 +53,7 @@ Ended CrashWhileWaiting(const std::vector<std::string>& argv, const std::string&
     }
     ::close(out[1]);
     ::usleep(1'500'000);
-    ::kill(pid, SIGSEGV);
+    ::kill(pid, SIGQUIT);
     int status = 0;
     ::waitpid(pid, &status, 0);
     ::close(out[0]);
@@ -67,8 +67,8 @@ Ended CrashWhileWaiting(const std::vector<std::string>& argv, const std::string&
 
 TEST(NonDumpable, NoProgramLeavesACoreFile) {
     TempDir dir;
-    const Ended plain = CrashWhileWaiting({"/bin/sh", "-c", "yes"}, dir.path());
-    ASSERT_EQ(plain.signal, SIGSEGV);
+    const Ended plain = QuitWhileWaiting({"/bin/sh", "-c", "yes"}, dir.path());
+    ASSERT_EQ(plain.signal, SIGQUIT);
     if (!plain.core) GTEST_SKIP() << "this system writes no core files";
 
     const std::string bin = MERIVO_BIN_DIR;
@@ -76,8 +76,8 @@ TEST(NonDumpable, NoProgramLeavesACoreFile) {
         {bin + "/merivo-solve", "--help"}, {bin + "/merivo-import", "--help"}, {bin + "/merivo", "--help"}};
     for (const auto& argv : programs) {
         SCOPED_TRACE(argv[0]);
-        const Ended e = CrashWhileWaiting(argv, dir.path());
-        EXPECT_EQ(e.signal, SIGSEGV) << "it ended before the signal";
+        const Ended e = QuitWhileWaiting(argv, dir.path());
+        EXPECT_EQ(e.signal, SIGQUIT) << "it ended before the signal";
         EXPECT_FALSE(e.core);
     }
 }
