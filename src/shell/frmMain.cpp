@@ -41,6 +41,8 @@
 #include "shell/base/icons.h"
 #include "shell/base/qsettings_store.h"
 #include "shell/base/twips.h"
+#include "shell/base/view_settings.h"
+#include "shell/export_commands.h"
 
 namespace merivo {
 
@@ -85,6 +87,7 @@ frmMain::~frmMain() {
         if (sub) sub->disconnect(this);
     delete mdiArea_;
     delete printer_;
+    if (store_ && ViewSettings() == store_) SetViewSettings(nullptr);
     delete ownStore_;
     if (MainWindow() == this) SetMainWindow(nullptr);
 }
@@ -120,6 +123,7 @@ void frmMain::BuildMenus() {
     AddItem(f, "mnuFileProperties", "1007", &frmMain::mnuFileProperties_Click);
     f->addSeparator();
     AddItem(f, "mnuFilePrint", "1010", &frmMain::mnuFilePrint_Click);
+    AddExportItem(*this, *f);
     f->addSeparator();
     AddItem(f, "mnuFileExit", "1012", &frmMain::mnuFileExit_Click);
 
@@ -246,6 +250,7 @@ void frmMain::Load(QtSettingsStore* store) {
         store = ownStore_;
     }
     store_ = store;
+    SetViewSettings(store_);
     LoadFormTexts(this);
     // Screen readers name a toolbar button by its tool tip.
     for (QAction* a : tbToolBar_->actions())
