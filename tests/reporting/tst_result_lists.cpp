@@ -27,8 +27,12 @@
 #include "support_qt/dialog_answers.h"
 #include "support_qt/qt_test_main.h"
 #include "support_qt/sample_document.h"
+#include "support_qt/spreadsheet.h"
 
 using namespace merivo;
+using qtest::CalcToCsv;
+using qtest::CsvFields;
+using qtest::Lines;
 
 namespace {
 
@@ -82,58 +86,6 @@ void TypeName(QFileDialog* d, const QString& path) {
     field->setFocus();
     field->selectAll();
     QTest::keyClicks(field, QFileInfo(path).fileName());
-}
-
-// The fields of a CSV line as LibreOffice writes them (comma, quotes).
-QStringList CsvFields(QString line) {
-    line.remove(u'\r');
-    QStringList out;
-    QString field;
-    bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (quoted && c == u'"' && i + 1 < line.size() && line[i + 1] == u'"') field += line[++i];
-        else if (c == u'"') quoted = !quoted;
-        else if (c == u',' && !quoted) out << std::exchange(field, QString());
-        else field += c;
-    }
-    out << field;
-    return out;
-}
-
-// LibreOffice Calc, headless, reads `file` (with the import filter, if
-// given) and writes its first sheet, or every sheet (sheet -1, one file
-// each), as CSV: comma, UTF-8, figures in full rather than as shown. The
-// files written, by name. Texts quoted if asked.
-QStringList CalcToCsv(const QTemporaryDir& dir, const QString& file, const QString& infilter, int sheet = 0,
-                      bool quoteTexts = false) {
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty()) return {};
-    QProcess lo;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), dir.path());
-    lo.setProcessEnvironment(env);
-    QStringList args = {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
-                        QStringLiteral("--headless")};
-    if (!infilter.isEmpty()) args << QStringLiteral("--infilter=") + infilter;
-    const QString out = dir.filePath(QStringLiteral("out"));
-    args << QStringLiteral("--convert-to")
-         << QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,%1,true,false,false,false,%2")
-                .arg(quoteTexts ? QStringLiteral("true") : QStringLiteral("false"))
-                .arg(sheet)
-         << QStringLiteral("--outdir") << out << file;
-    lo.start(soffice, args);
-    if (!lo.waitForFinished(180000)) return {};
-    QStringList files;
-    for (const QFileInfo& f : QDir(out).entryInfoList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name))
-        files << f.filePath();
-    return files;
-}
-
-QStringList Lines(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
 
 // Every line of a spreadsheet's CSV against the table: headings and labels
@@ -501,8 +453,7 @@ private slots:
     void exportedPricesReadBackCellForCell() {
         QFETCH(QString, name);
         QFETCH(QString, infilter);
-        if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
-            QSKIP("LibreOffice (libreoffice-calc-nogui) is not installed");
+        if (!qtest::HaveCalc()) QSKIP("LibreOffice (libreoffice-calc-nogui) is not installed");
         classMyData2 s;
         QVERIFY(Solve(s, 3));
         ResultLists& lists = ResultLists::Of(s);
@@ -530,8 +481,7 @@ private slots:
     // reads the text as cells (tab between cells, CR LF between rows) and
     // writes them back as CSV.
     void aSpreadsheetTakesTheCopiedCells() {
-        const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-        if (soffice.isEmpty()) QSKIP("LibreOffice (libreoffice-calc-nogui) is not installed");
+        if (!qtest::HaveCalc()) QSKIP("LibreOffice (libreoffice-calc-nogui) is not installed");
         classMyData2 s;
         QVERIFY(Solve(s, 3));
         ResultLists& lists = ResultLists::Of(s);
