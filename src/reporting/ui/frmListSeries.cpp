@@ -206,12 +206,13 @@ QIcon DrawnIcon(int code) {
             break;
         case kReadablePicture: {
             QFont f = p.font();
-            f.setPixelSize(10);
+            f.setPixelSize(9);
             f.setBold(true);
             p.setFont(f);
-            p.drawText(QRectF(1, 1, 21, 11), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("1.50"));
+            // Figures lined up on the right, as the view shows them.
+            p.drawText(QRectF(0, 1, 23, 11), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("1.50"));
             p.setPen(accent);
-            p.drawText(QRectF(1, 12, 21, 11), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("12.25"));
+            p.drawText(QRectF(0, 12, 23, 11), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("12.3"));
             break;
         }
         case kInterpolations:
