@@ -21,7 +21,9 @@
 #include <QEvent>
 
 #include "analysis/classMyData2.h"
+#include "core/settings.h"
 #include "reporting/ui/result_lists.h"
+#include "shell/base/view_settings.h"
 
 namespace {
 
@@ -99,6 +101,16 @@ BENCHMARK(BM_OpenCovarianceList)->Unit(benchmark::kMillisecond);
 
 void BM_OpenPriceList(benchmark::State& state) { OpenList(state, kPrices); }
 BENCHMARK(BM_OpenPriceList)->Unit(benchmark::kMillisecond);
+
+// The same in the readable view (fixed decimals, right-aligned).
+void BM_OpenPriceListReadable(benchmark::State& state) {
+    MemorySettings settings;
+    settings.Set("Settings", "ReadableLists", "1");
+    SetViewSettings(&settings);
+    OpenList(state, kPrices);
+    SetViewSettings(nullptr);
+}
+BENCHMARK(BM_OpenPriceListReadable)->Unit(benchmark::kMillisecond);
 
 // The table alone, as the engine builds it, for comparison.
 void BM_PriceTableOnly(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QFileDialog>
@@ -216,9 +217,11 @@ void ExportActiveDocument(frmMain& main) {
         target += u'.' + QString::fromLatin1(kinds[static_cast<size_t>(i)].suffix);
     }
     std::string error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     if (Suffix(target) == QLatin1String(kXlsx.suffix)) error = ExportLists(d->Solution(), target);
     else if (chart) error = ExportChart(*chart, target);
     else error = ExportReport(*d->LogTxt(), target);
+    QApplication::restoreOverrideCursor();
     if (!error.empty()) host().Message(error, kAppTitle, Icon::Exclamation, Buttons::OK);
 }
 

@@ -347,7 +347,9 @@ QString frmListSeries::AskExportName() {
 void frmListSeries::Export() {
     const QString name = AskExportName();
     if (name.isEmpty()) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);  // a 3,000-day workbook takes a moment
     const std::string error = ExportTo(name);
+    QApplication::restoreOverrideCursor();
     if (!error.empty()) host().Message(error, kAppTitle, Icon::Exclamation, Buttons::OK);
 }
 
