@@ -380,7 +380,9 @@ private slots:
                 regional().FormatDate(first.dates[size_t(std::nearbyint(1 + double(next.lag))) - 1]));
             QCOMPARE(v->list()->model()->index(0, 0).data().toString(), day);
         }
-        Toggle(w, "Llegible");
+        // From the keyboard too: Ctrl+L.
+        w->activateWindow();
+        QTest::keyClick(w->list(), Qt::Key_L, Qt::ControlModifier);
         QVERIFY(!w->readable());
         QCOMPARE(m->index(0, 2).data().toString(), QStringLiteral("4.5"));
         QCOMPARE(desk_->store().Get("Settings", "ReadableLists").value_or(""), std::string("0"));

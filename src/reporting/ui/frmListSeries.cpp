@@ -275,10 +275,14 @@ frmListSeries::frmListSeries(QWidget* parent)
     Toolbar1->addSeparator();
     QAction* exp = add("Exportar", ThemeIcon("document-export", kExportPicture), 0);
     exp->setToolTip(QStringLiteral("Exporta el llistat (XLSX o CSV)"));
+    exp->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));  // as File > Exportar
+    exp->setShortcutContext(Qt::WindowShortcut);
     connect(exp, &QAction::triggered, this, &frmListSeries::Export);
     readable_ = add("Llegible", DrawnIcon(kReadablePicture), 0);
     readable_->setToolTip(QStringLiteral("Xifres llegibles"));
     readable_->setCheckable(true);
+    readable_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    readable_->setShortcutContext(Qt::WindowShortcut);
     connect(readable_, &QAction::toggled, this, [this](bool on) {
         SetReadable(on);
         SetViewChoice(kReadableKey, on);
