@@ -87,8 +87,12 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
 frmMain::~frmMain() {
     // The documents go first, while the members their signals reach exist.
     mdiArea_->disconnect(this);
-    for (const QPointer<QMdiSubWindow>& sub : opened_)
-        if (sub) sub->disconnect(this);
+    for (const QPointer<QMdiSubWindow>& sub : opened_) {
+        if (!sub) continue;
+        sub->disconnect(this);
+        // A document's undo stack signals as it is cleared on its way out.
+        if (auto* d = qobject_cast<frmDocument*>(sub->widget())) d->UndoStack()->disconnect(this);
+    }
     delete mdiArea_;
     delete printer_;
     if (store_ && ViewSettings() == store_) SetViewSettings(nullptr);
