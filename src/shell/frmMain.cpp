@@ -55,7 +55,7 @@ namespace {
 
 // Disabled while a solve runs (menu items and toolbar keys).
 constexpr const char* kSolveLockedCommands[] = {
-    "mnuFileClose", "mnuFileSave", "mnuFileSaveAs", "mnuFileSaveAll", "mnuFileProperties", "mnuEditUndo", "mnuEditRedo",
+    "mnuFileClose", "mnuFileSave", "mnuFileSaveAs", "mnuFileSaveAll", "mnuFileProperties", "mnuFileExport", "mnuEditUndo", "mnuEditRedo",
     "mnuToolsExec", "mnuToolsDB", "mnuToolsDBJet", "mnuToolsDBOdbc", "mnuToolsCorba", "mnuToolsPessos",
     "mnuToolsE", "mnuToolsCV", "mnuToolsLogReturns", "mnuToolsPreus", "mnuToolsW", "mnuToolsItpl",
     "Guardar", "Run", "DB"};

@@ -221,9 +221,10 @@ private slots:
         const std::string connect = d_->CurrData().connectstring;
         const classMyData2* analysis = &d_->Solution();
         const int documents = int(m_->Documents().size());
-        const char* locked[] = {"mnuFileClose", "mnuFileSave",   "mnuFileSaveAs",  "mnuFileSaveAll",
-                                "mnuFileProperties", "mnuToolsExec", "mnuToolsDBJet", "mnuToolsDBOdbc",
-                                "mnuToolsW",    "Guardar",       "Run",            "DB"};
+        const char* locked[] = {"mnuFileClose",   "mnuFileSave",    "mnuFileSaveAs", "mnuFileSaveAll",
+                                "mnuFileProperties", "mnuFileExport", "mnuToolsExec", "mnuToolsDBJet",
+                                "mnuToolsDBOdbc", "mnuToolsW",      "Guardar",       "Run",
+                                "DB"};
         for (const char* name : locked) QVERIFY2(m_->Action(name)->isEnabled(), name);
         QStringList wrong;
         bool ran = false;
@@ -256,8 +257,7 @@ private slots:
         QCOMPARE(d_->CurrData().connectstring, connect);
         QCOMPARE(&d_->Solution(), analysis);
         QVERIFY(Results::Of(d_) == solved_);
-        for (const char* name : locked)
-            if (std::string(name) != "mnuToolsCorba") QVERIFY2(m_->Action(name)->isEnabled(), name);
+        for (const char* name : locked) QVERIFY2(m_->Action(name)->isEnabled(), name);
     }
 
     // File > Salir during a solve stops it; the exit then asks its questions
