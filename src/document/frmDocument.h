@@ -60,12 +60,11 @@ public:
     QTextEdit* LogTxt() const;
     XYChartView* MSChart1() const;
 
-    // The outer size the window keeps: 7620 x 5750 twips.
-    static QSize FixedOuterSize(const QWidget* w);
+    // The outer size the window opens at and is restored to: 7620 x 5750 twips.
+    static QSize OpeningSize(const QWidget* w);
 
 protected:
     void closeEvent(QCloseEvent* e) override;
-    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void LayoutPages();
@@ -74,6 +73,7 @@ private:
     void FillAll();
     void ResetPages();
     void TabChanged(int index);
+    void AssignTabKeys();
     void RefreshRestrictions();
 
     std::unique_ptr<classMyData1> CurrData_;
