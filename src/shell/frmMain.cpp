@@ -351,18 +351,30 @@ void frmMain::showEvent(QShowEvent* e) {
     // The window manager frames the window some time after it is shown: once
     // the frame is there, the outer rectangle is placed again with it. On a
     // platform without frames nothing changes.
+    // The frame may grow in steps (borders, then the title bar): the window
+    // is placed again at each change, until it has held for a while.
     auto* wait = new QTimer(this);
     wait->setInterval(20);
-    auto tries = std::make_shared<int>(0);
-    connect(wait, &QTimer::timeout, this, [this, wait, tries] {
+    struct Watch {
+        int ticks = 0, steady = 0;
+        QSize frame;
+    };
+    auto watch = std::make_shared<Watch>();
+    connect(wait, &QTimer::timeout, this, [this, wait, watch] {
         // A window the user has resized or maximised meanwhile stays as it is.
         if (size() != placedSize_ || (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) {
             wait->deleteLater();
             return;
         }
-        const bool framed = frameGeometry() != geometry();
-        if (framed) Place();
-        if (framed || ++*tries >= 150) wait->deleteLater();
+        const QSize frame = frameGeometry().size() - geometry().size();
+        if (frame != watch->frame) {
+            watch->frame = frame;
+            watch->steady = 0;
+            Place();
+        } else if (!frame.isNull()) {
+            ++watch->steady;
+        }
+        if (watch->steady >= 10 || ++watch->ticks >= 150) wait->deleteLater();
     });
     wait->start();
 }

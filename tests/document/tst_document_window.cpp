@@ -1,6 +1,7 @@
 // The document window: pages and tabs, the parameter fields typed into with
 // focus changes, the result page, the close question, and one solve per
 // problem type against the batch solver.
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -18,6 +19,8 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
+#include <QMenu>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QValueAxis>
@@ -32,7 +35,9 @@
 #include "document/frmDocument.h"
 #include "model/classMyData1.h"
 #include "model/pimfile.h"
+#include "model/defaults.h"
 #include "shell/base/chart_view.h"
+#include "shell/base/regional_qt.h"
 #include "shell/base/twips.h"
 #include "shell/frmMain.h"
 #include "support_qt/desktop.h"
@@ -189,6 +194,91 @@ private slots:
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(4).center());
         QCOMPARE(d->CurrPage(), 5);
         QCOMPARE(d->CurrData().ldata.day, Date::FromYmd(1999, 12, 31).day);
+    }
+
+    // Every page by the keyboard: the tabs' own keys where the menu bar's do
+    // not win, and the next and previous page from any control, grids too.
+    void pagesByTheKeyboard() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        frmDocument* d = m->ActiveDocument();
+        QApplication::setActiveWindow(m);
+        auto* help = m->findChild<QMenu*>("mnuHelp");
+        bool helpShown = false;
+        QObject::connect(help, &QMenu::aboutToShow, [&] {
+            helpShown = true;
+            QTimer::singleShot(0, help, &QMenu::close);
+        });
+        d->ShowPage(3);
+        auto* grid = Child<QTableView>(d, "DataGrid1");
+        grid->setFocus();
+        QTRY_VERIFY(grid->hasFocus());
+        QTest::keyClick(grid, Qt::Key_U, Qt::AltModifier);  // Ay&uda, not Res&ultat
+        QTRY_VERIFY(helpShown);
+        QCOMPARE(d->CurrPage(), 3);
+        QTRY_VERIFY(!help->isVisible());
+        QApplication::setActiveWindow(m);
+        grid->setFocus();
+        QTRY_VERIFY(grid->hasFocus());
+        const struct {
+            QKeyCombination key;
+            int page;
+        } steps[] = {{Qt::CTRL | Qt::Key_Tab, 4},   {Qt::CTRL | Qt::Key_PageDown, 5}, {Qt::CTRL | Qt::Key_Tab, 1},
+                     {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, 5}, {Qt::CTRL | Qt::Key_PageUp, 4},
+                     {Qt::CTRL | Qt::Key_PageUp, 3}, {Qt::ALT | Qt::Key_P, 1}, {Qt::ALT | Qt::Key_R, 3}};
+        for (const auto& s : steps) {
+            QWidget* f = QApplication::focusWidget();
+            QVERIFY(f);
+            QTest::keyClick(f, s.key.key(), s.key.keyboardModifiers());
+            QTRY_COMPARE(d->CurrPage(), s.page);
+            QCOMPARE(d->Vista()->currentIndex(), s.page - 1);
+        }
+    }
+
+    // A screen reader checks an option through its toggle action, with no
+    // click: the page follows the option's state.
+    void problemTypeByTheAccessibleAction() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        frmDocument* d = m->ActiveDocument();
+        d->ShowPage(2);
+        auto* label = Child<QLabel>(d, "Label9");
+        for (int type : {1, 4, 0}) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(Child<QRadioButton>(d, qPrintable(QStringLiteral("Tp%1").arg(type))));
+            QVERIFY(a && a->actionInterface());
+            QVERIFY(a->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+            a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            QTRY_COMPARE(d->CurrData().tproblem, type);
+        }
+        QCOMPARE(label->text(), QStringLiteral("Risc (%)"));
+        QAccessible::queryAccessibleInterface(Child<QRadioButton>(d, "Tp1"))->actionInterface()->doAction(
+            QAccessibleActionInterface::toggleAction());
+        QTRY_COMPARE(label->text(), QStringLiteral("Rendibilitat (%)"));
+    }
+
+    // A Catalan desktop: dates with four-digit years, numbers with the
+    // comma, and "1.000" a thousand as the user writes it.
+    void theUsersRegionalForms() {
+        Desktop desk(RegionalFromLocale(QLocale(QLocale::Catalan, QLocale::Spain)));
+        defaults().ldata = Date::FromYmd(2000, 1, 1);
+        frmMain* m = desk.Start();
+        frmDocument* d = m->ActiveDocument();
+        d->ShowPage(2);
+        QCOMPARE(Child<QLineEdit>(d, "ldata")->text(), QStringLiteral("01/01/2000"));
+        QVERIFY(m->findChild<QLabel*>("Panel2")->text().contains(QString::number(QDate::currentDate().year())));
+        auto* lambda = Child<QLineEdit>(d, "lambda");
+        TypeInField(lambda, QStringLiteral("1.000"));
+        QCOMPARE(LeaveByTab(lambda), QString());
+        QCOMPARE(d->CurrData().lambda, 1000.0);
+        TypeInField(lambda, QStringLiteral("0,97"));
+        QCOMPARE(LeaveByTab(lambda), QString());
+        QCOMPARE(d->CurrData().lambda, 0.97);
+        // Two-digit years are still read.
+        auto* ldata = Child<QLineEdit>(d, "ldata");
+        TypeInField(ldata, QStringLiteral("31/12/99"));
+        QCOMPARE(LeaveByTab(ldata), QString());
+        QCOMPARE(d->CurrData().ldata, Date::FromYmd(1999, 12, 31));
+        defaults() = BuiltInDefaults();
     }
 
     void deactivationCopiesThePages() {
