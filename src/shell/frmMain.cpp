@@ -348,11 +348,10 @@ void frmMain::showEvent(QShowEvent* e) {
         wantedGeometry_.setSize(FirstRunInnerSize());
         Place();
     }
-    // The window manager frames the window some time after it is shown: once
-    // the frame is there, the outer rectangle is placed again with it. On a
-    // platform without frames nothing changes.
-    // The frame may grow in steps (borders, then the title bar): the window
-    // is placed again at each change, until it has held for a while.
+    // The window manager frames the window some time after it is shown, and
+    // the frame may grow in steps (borders, then the title bar): the outer
+    // rectangle is placed again at each change, until the frame has held for
+    // a while. On a platform without frames nothing changes.
     auto* wait = new QTimer(this);
     wait->setInterval(20);
     struct Watch {
