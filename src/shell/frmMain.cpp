@@ -47,6 +47,8 @@
 #include "shell/base/icons.h"
 #include "shell/base/qsettings_store.h"
 #include "shell/base/twips.h"
+#include "shell/base/view_settings.h"
+#include "shell/export_commands.h"
 
 namespace merivo {
 
@@ -88,10 +90,15 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
 frmMain::~frmMain() {
     // The documents go first, while the members their signals reach exist.
     mdiArea_->disconnect(this);
-    for (const QPointer<QMdiSubWindow>& sub : opened_)
-        if (sub) sub->disconnect(this);
+    for (const QPointer<QMdiSubWindow>& sub : opened_) {
+        if (!sub) continue;
+        sub->disconnect(this);
+        // A document's undo stack signals as it is cleared on its way out.
+        if (auto* d = qobject_cast<frmDocument*>(sub->widget())) d->UndoStack()->disconnect(this);
+    }
     delete mdiArea_;
     delete printer_;
+    if (store_ && ViewSettings() == store_) SetViewSettings(nullptr);
     delete ownStore_;
     if (MainWindow() == this) SetMainWindow(nullptr);
 }
@@ -127,6 +134,7 @@ void frmMain::BuildMenus() {
     AddItem(f, "mnuFileProperties", "1007", &frmMain::mnuFileProperties_Click);
     f->addSeparator();
     AddItem(f, "mnuFilePrint", "1010", &frmMain::mnuFilePrint_Click);
+    AddExportItem(*this, *f);
     f->addSeparator();
     AddItem(f, "mnuFileExit", "1012", &frmMain::mnuFileExit_Click);
 
@@ -261,6 +269,7 @@ void frmMain::Load(QtSettingsStore* store) {
         store = ownStore_;
     }
     store_ = store;
+    SetViewSettings(store_);
     LoadFormTexts(this);
     // Screen readers name a toolbar button by its tool tip.
     for (QAction* a : tbToolBar_->actions())
