@@ -1,5 +1,6 @@
 #include "shell/help_commands.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -87,10 +88,10 @@ void ShowHelpAt(QWidget* mainWindow, const QString& section) {
     }
     QUrl url = QUrl::fromLocalFile(path);
     if (!section.isEmpty()) url.setFragment(section);
-    // xdg-open answers 3 or 4 when no browser can show the page. It is left
-    // running at exit (no parent) should a browser run inside it.
+    // xdg-open answers 3 or 4 when no browser can show the page. One still
+    // running at exit is stopped then; a browser it started goes on.
     const std::string failed = kNoBrowser + path.toStdString();
-    auto* p = new QProcess;
+    auto* p = new QProcess(QCoreApplication::instance());
     p->setProgram(QStringLiteral("xdg-open"));
     p->setArguments({url.toString(QUrl::FullyEncoded)});
     p->setStandardInputFile(QProcess::nullDevice());

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "document/frmDocument.h"
+#include "model/classMyData1.h"
 #include "shell/base/app_refs.h"
 #include "shell/base/qsettings_store.h"
 #include "shell/frmMain.h"
@@ -44,6 +45,24 @@ MERIVO_SHOT(35, "document_resized") {
     }) && ok;
     sub->showNormal();
     sub->resize(frmDocument::OpeningSize(sub));
+    return ok;
+}
+
+MERIVO_SHOT(36, "document_page2_no_fixed_value") {
+    // Minimum risk takes no fixed value: the field is disabled.
+    if (!ctx.sample) return false;
+    QMdiSubWindow* sub = ctx.main->SubWindowOf(ctx.sample);
+    if (!sub) return false;
+    ctx.main->MdiArea()->setActiveSubWindow(sub);
+    classMyData1& d = ctx.sample->CurrData();
+    const int oldType = d.tproblem;
+    d.tproblem = 3;
+    ctx.sample->Reload();
+    ctx.sample->ShowPage(2);
+    const bool ok = ctx.Grab(sub);
+    d.tproblem = oldType;
+    ctx.sample->Reload();
+    ctx.sample->SolveProblem();
     return ok;
 }
 
