@@ -375,7 +375,8 @@ void frmMain::showEvent(QShowEvent* e) {
     auto watch = std::make_shared<Watch>();
     connect(wait, &QTimer::timeout, this, [this, wait, watch] {
         // A window the user has resized or maximised meanwhile stays as it is.
-        if (size() != placedSize_ || (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) {
+        const Qt::WindowStates placedBySomeoneElse = Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen;
+        if (size() != placedSize_ || (windowState() & placedBySomeoneElse)) {
             wait->deleteLater();
             return;
         }

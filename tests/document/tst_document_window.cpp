@@ -256,7 +256,8 @@ private slots:
         d->ShowPage(2);
         auto* label = Child<QLabel>(d, "Label9");
         for (int type : {1, 4, 0}) {
-            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(Child<QRadioButton>(d, qPrintable(QStringLiteral("Tp%1").arg(type))));
+            auto* option = Child<QRadioButton>(d, qPrintable(QStringLiteral("Tp%1").arg(type)));
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(option);
             QVERIFY(a && a->actionInterface());
             QVERIFY(a->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
             a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
@@ -352,8 +353,8 @@ private slots:
         const QString shown = LeaveByTab(edit);
         if (message) {
             // -1: the frontier points' own message.
-            QCOMPARE(shown, message > 0 ? QString::fromStdString(LoadResString(message))
-                                        : QString::fromUtf8("El número de punts de la frontera ha de ser un enter fins a 32767"));
+            const QString points = QString::fromUtf8("El número de punts de la frontera ha de ser un enter fins a 32767");
+            QCOMPARE(shown, message > 0 ? QString::fromStdString(LoadResString(message)) : points);
             QVERIFY2(edit->hasFocus(), "a refused field keeps the focus");
             QCOMPARE(std::make_tuple(c.nreturns, c.lag, c.lambda, c.rvalue, c.npunts, c.tint, c.ldata.day), before);
             return;
