@@ -183,7 +183,7 @@ void AddExportItem(frmMain& main, QMenu& file) {
 
 void ExportActiveDocument(frmMain& main) {
     frmDocument* d = main.ActiveDocument();
-    if (!d || !d->LogTxt()) return;
+    if (!d || !d->LogTxt() || d->Solving()) return;  // the analysis is being rebuilt
     QWidget* chart = ShownChart(*d);
     std::vector<Kind> kinds = chart ? std::vector<Kind>{kPng, kSvg, kPdf} : std::vector<Kind>{kPdf, kRtf};
     if (d->Solution().nerrors >= 0) kinds.push_back(kXlsx);
