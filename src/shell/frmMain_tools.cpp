@@ -138,6 +138,20 @@ void frmMain::mnuFileSend_Click() { SendSupportMail(); }
 void frmMain::mnuHelpContents_Click() { ShowHelp(this, false); }
 void frmMain::mnuHelpSearchForHelpOn_Click() { ShowHelp(this, true); }
 
+void frmMain::HelpKey() {
+    // The help page's section on the page in front: the parameters answer
+    // what each problem type does, the result page how to read it.
+    QString section;
+    if (frmDocument* d = ActiveDocument()) {
+        switch (d->CurrPage()) {
+            case 2: section = QStringLiteral("problemes"); break;
+            case 5: section = QStringLiteral("informe"); break;
+            default: section = QStringLiteral("document"); break;
+        }
+    }
+    ShowHelpAt(this, section);
+}
+
 void frmMain::mnuHelpAbout_Click() {
     frmAbout about(this);
     about.exec();
