@@ -10,6 +10,35 @@ namespace merivo::qp::detail {
 
 namespace {
 
+// Thresholds, each relative to the size of what it compares.
+// Rank of the active rows over the free columns: rows are scaled to a largest
+// coefficient of 1, so a pivot this small is a row the others already give.
+constexpr double kRowRank = 1e-10;
+// Pseudo-inverse cut of the working-set system: a few units of rounding above
+// the machine epsilon of a system whose entries are about 1.
+constexpr double kSystemRank = 1e-13;
+// A bound, row limit or multiplier sign broken by less than this is rounding.
+constexpr double kBroken = 1e-12;
+// A new Cholesky pivot below this share of its diagonal means Q(free, free)
+// turns singular (a duplicate fund): the column is frozen instead.
+constexpr double kPivot = 1e-10;
+// The Schur complement of the active rows: pivots below this share of the
+// largest mean dependent rows over the free columns.
+constexpr double kSchurPivot = 1e-12;
+// Singular values below this share of the largest are a dependency among the
+// active rows (looser than kRowRank: the SVD sees rows times free columns).
+constexpr double kDependency = 1e-9;
+// A rate of change below this share of the step's largest is no change: the
+// ratio test must not stop for rounding in a direction.
+constexpr double kRate = 1e-13;
+// The target counts as reached within this (relative) distance.
+constexpr double kReached = 1e-13;
+// A change that would leave its limit less than this (relative) behind when the
+// segment runs on to the target falls at the target itself.
+constexpr double kOvershoot = 1e-14;
+// Floor for scales that may be zero, so a ratio never divides by zero.
+constexpr double kTiny = 1e-300;
+
 double BoundValue(const Model& md, int i, Bound b) { return b == Bound::Upper ? md.hi(i) : md.lo(i); }
 double RowValue(const Model& md, int j, Bound b) { return b == Bound::Upper ? md.rhi(j) : md.rlo(j); }
 bool IsFixed(const Model& md, int i) { return md.lo(i) == md.hi(i); }
@@ -58,7 +87,7 @@ Point SolveOnSet(const Model& md, const WorkingSet& ws, const Point& ref) {
         for (int q = 0; q < r; ++q)
             for (int a = 0; a < k; ++a) At(a, q) = md.A(s.R[q], s.F[a]);
         Eigen::ColPivHouseholderQR<MatrixXd> qr(At);
-        qr.setThreshold(1e-10);
+        qr.setThreshold(kRowRank);
         std::vector<char> keep(r, 0);
         for (int q = 0; q < qr.rank(); ++q) keep[qr.colsPermutation().indices()(q)] = 1;
         std::vector<int> kept;
@@ -91,7 +120,7 @@ Point SolveOnSet(const Model& md, const WorkingSet& ws, const Point& ref) {
             rhs(k + q) = RowValue(md, j, ws.row[j]) - md.A.row(j).dot(pt.x);
         }
         Eigen::CompleteOrthogonalDecomposition<MatrixXd> cod;
-        cod.setThreshold(1e-13);
+        cod.setThreshold(kSystemRank);
         cod.compute(K);
         const VectorXd d = cod.solve(rhs);
         for (int a = 0; a < k; ++a) pt.x(s.F[a]) += d(a);
@@ -104,7 +133,7 @@ Point SolveOnSet(const Model& md, const WorkingSet& ws, const Point& ref) {
 // Moves the working set towards the conditions the last answer broke.
 bool Correct(const Model& md, const Point& pt, WorkingSet& ws) {
     const double S = std::max({1.0, MaxAbs(pt.y), MaxAbs(pt.z)});
-    const double eps = 1e-12;
+    const double eps = kBroken;
     bool changed = false;
     for (int i = 0; i < md.n; ++i) {
         Bound& b = ws.col[i];
@@ -185,7 +214,7 @@ bool FactorAppend(const Model& md, Factor& f, int i) {
     for (int a = 0; a < k; ++a) l(a) = md.Q(f.free[a], i);
     if (k) f.L.topLeftCorner(k, k).triangularView<Eigen::Lower>().solveInPlace(l);
     const double d2 = md.Q(i, i) - l.squaredNorm();
-    if (!(d2 > 1e-10 * std::max(md.Q(i, i), 1e-300))) return false;
+    if (!(d2 > kPivot * std::max(md.Q(i, i), kTiny))) return false;
     f.L.row(k).head(k) = l.transpose();
     f.L(k, k) = std::sqrt(d2);
     f.free.push_back(i);
@@ -244,7 +273,7 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
         sf.compute(S);
         if (sf.info() != Eigen::Success) return false;
         const VectorXd D = sf.vectorD().cwiseAbs();
-        if (r && !(D.minCoeff() > 1e-12 * D.maxCoeff())) return false;
+        if (r && !(D.minCoeff() > kSchurPivot * D.maxCoeff())) return false;
         return true;
     };
 
@@ -271,7 +300,7 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
             const double smax = sv.size() ? sv(0) : 0.0;
             int rank = 0;
             for (int q = 0; q < sv.size(); ++q)
-                if (sv(q) > 1e-9 * std::max(smax, 1e-300)) ++rank;
+                if (sv(q) > kDependency * std::max(smax, kTiny)) ++rank;
             if (rank == r) return false;
             N = svd.matrixV().rightCols(r - rank);
         }
@@ -285,9 +314,9 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
             if (ws.col[i] != Bound::None) dzv(i) = -md.A.col(i).dot(dyv);
         const double own = kind == 1 ? dyv(idx) : dzv(idx);
         const double scale = std::max(MaxAbs(dyv), MaxAbs(dzv));
-        if (!(std::fabs(own) > 1e-9 * scale)) return false;
+        if (!(std::fabs(own) > kDependency * scale)) return false;
         const double sign = (side == Bound::Lower) == (own > 0) ? 1.0 : -1.0;
-        const double eps = 1e-12 * scale;
+        const double eps = kBroken * scale;
         double tau = INF;
         int drop_kind = -1, drop = -1;
         for (int j : Rn) {
@@ -344,7 +373,7 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
                 // The last row itself depends on the others: moving it up (down)
                 // follows the largest (smallest) multiplier it can have.
                 ok = exchange(1, last, gap > 0 ? Bound::Lower : Bound::Upper) && setup();
-            if (!ok) return std::fabs(gap) <= 1e-13 * std::max(1.0, std::fabs(target)) && accept_here();
+            if (!ok) return std::fabs(gap) <= kReached * std::max(1.0, std::fabs(target)) && accept_here();
         }
         added_kind = added = -1;
         const int k = static_cast<int>(f.free.size()), r = static_cast<int>(R.size());
@@ -366,14 +395,14 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
         for (int q = 0; q < r; ++q) dy(R[q]) = dlam(q);
 
         // Ratio test: the first bound or row met, or multiplier that turns.
-        const double xrate_tol = 1e-13 * std::max(1e-300, MaxAbs(dxf));
+        const double xrate_tol = kRate * std::max(kTiny, MaxAbs(dxf));
         double best = INF;
         int kind = -1, which = -1;
         Bound to = Bound::None;
         // Overshoot: how far past its limit (relative) a change would be left
         // if the segment ran on to the target without taking it.
         double overshoot = 0;
-        const double mscale = std::max({MaxAbs(pt.y), MaxAbs(pt.z), MaxAbs(md.c), 1e-300});
+        const double mscale = std::max({MaxAbs(pt.y), MaxAbs(pt.z), MaxAbs(md.c), kTiny});
         auto consider = [&](double delta, int kd, int w, Bound b, double rel_rate) {
             delta = std::max(delta, 0.0);
             if (delta < rem) overshoot = std::max(overshoot, (rem - delta) * rel_rate);
@@ -394,7 +423,7 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
         for (int j = 0; j < m; ++j) {
             if (ws.row[j] != Bound::None) continue;
             const double rate = dir * drow(j), act = md.A.row(j).dot(pt.x);
-            const double rtol = 1e-13 * MaxAbs(md.A.row(j)) * std::max(1e-300, MaxAbs(dx));
+            const double rtol = kRate * MaxAbs(md.A.row(j)) * std::max(kTiny, MaxAbs(dx));
             if (rate > rtol && std::isfinite(md.rhi(j))) consider((md.rhi(j) - act) / rate, 1, j, Bound::Upper, rate / std::max(1.0, std::fabs(md.rhi(j))));
             if (rate < -rtol && std::isfinite(md.rlo(j))) consider((act - md.rlo(j)) / -rate, 1, j, Bound::Lower, -rate / std::max(1.0, std::fabs(md.rlo(j))));
         }
@@ -408,7 +437,7 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
             dz(i) = qdx(i) - md.A.col(i).dot(dy);
             dzmax = std::max(dzmax, std::fabs(dz(i)));
         }
-        const double dytol = 1e-13 * std::max({1e-300, dzmax, MaxAbs(dlam)});
+        const double dytol = kRate * std::max({kTiny, dzmax, MaxAbs(dlam)});
         for (int i = 0; i < n; ++i) {
             if (ws.col[i] == Bound::None || IsFixed(md, i)) continue;
             const double rate = dir * dz(i);
@@ -425,7 +454,7 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
 
         // A change that falls at the target itself (up to rounding) is not taken:
         // the answer at the target is the end of this segment.
-        if (best >= rem || overshoot <= 1e-14) {
+        if (best >= rem || overshoot <= kOvershoot) {
             t = target;
             break;
         }

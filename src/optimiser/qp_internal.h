@@ -13,6 +13,9 @@ namespace merivo::qp::detail {
 using Eigen::MatrixXd;
 using Eigen::VectorXd;
 
+// Inside the model a missing bound is IEEE infinity, not kInf, so that
+// std::isfinite tells it and the ratio tests start from it; BuildModel maps
+// every |value| >= kInf to it.
 constexpr double INF = std::numeric_limits<double>::infinity();
 
 // Largest magnitude; 0 for an empty vector (Eigen refuses the empty case).

@@ -19,7 +19,9 @@
 
 namespace merivo::qp {
 
-constexpr double kInf = 1e30;  // |bound| >= kInf means no bound
+// The solver's one infinity: a bound or limit of this magnitude is no bound
+// (the call contract's 1.0E30).
+constexpr double kInf = 1e30;
 
 struct QpProblem {
     int n = 0;                 // columns
