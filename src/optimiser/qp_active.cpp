@@ -247,10 +247,14 @@ bool BuildFactor(const Model& md, WorkingSet& ws, Factor& f) {
 }
 
 bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double target, int max_steps,
-                int& steps, double tol) {
+                int& steps, double tol, Walk* walk) {
     const int n = md.n, m = md.m, last = m - 1;
     steps = 0;
-    if (!f.valid || m == 0) return false;
+    auto fail = [&](const char* why) {
+        if (walk) walk->why = why;
+        return false;
+    };
+    if (!f.valid || m == 0) return fail("no factor of the covariance on the free funds");
     double t = md.A.row(last).dot(pt.x);
 
     std::vector<int> R, B;
@@ -373,13 +377,19 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
                 // The last row itself depends on the others: moving it up (down)
                 // follows the largest (smallest) multiplier it can have.
                 ok = exchange(1, last, gap > 0 ? Bound::Lower : Bound::Upper) && setup();
-            if (!ok) return std::fabs(gap) <= kReached * std::max(1.0, std::fabs(target)) && accept_here();
+            if (!ok) {
+                const bool at_end = !(walk && walk->to_release) &&
+                                    std::fabs(gap) <= kReached * std::max(1.0, std::fabs(target)) && accept_here();
+                if (at_end && walk) walk->end = t;
+                return at_end || fail("a degenerate vertex: the active restrictions depend on each other");
+            }
+            if (walk && walk->turn) walk->turn(t, pt, ws);
         }
         added_kind = added = -1;
         const int k = static_cast<int>(f.free.size()), r = static_cast<int>(R.size());
         const double rem_signed = target - t;
         if (rem_signed == 0) break;
-        if (++steps > max_steps) return false;
+        if (++steps > max_steps) return fail("too many turning points");
         const double dir = rem_signed > 0 ? 1.0 : -1.0, rem = std::fabs(rem_signed);
 
         // d/dt of the solution: Q dx = A_R' dlam, A_R dx = e_last.
@@ -445,6 +455,10 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
             if (ws.col[i] == Bound::Lower && rate < -dytol) consider(std::max(pt.z(i), 0.0) / -rate, 2, i, Bound::None, -rate / mscale);
             if (ws.col[i] == Bound::Upper && rate > dytol) consider(std::max(-pt.z(i), 0.0) / rate, 2, i, Bound::None, rate / mscale);
         }
+        // Walking down to the minimum variance: the last row lets go where its
+        // multiplier reaches zero.
+        if (walk && walk->to_release && dir * dy(last) < -dytol)
+            consider(std::max(pt.y(last), 0.0) / -(dir * dy(last)), 4, last, Bound::None, -dir * dy(last) / mscale);
         for (int j = 0; j < m; ++j) {
             if (ws.row[j] == Bound::None || j == last || IsEquality(md, j)) continue;
             const double rate = dir * dy(j);
@@ -454,6 +468,8 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
 
         // A change that falls at the target itself (up to rounding) is not taken:
         // the answer at the target is the end of this segment.
+        if (walk && walk->to_release && (kind < 0 || best >= rem))
+            return fail("the return row never lets go before the far end");
         if (best >= rem || overshoot <= kOvershoot) {
             t = target;
             break;
@@ -485,7 +501,7 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
             if (!FactorAppend(md, f, which)) {
                 if (was_frozen) {
                     f.valid = false;
-                    return false;
+                    return fail("a face too ill-conditioned: a frozen fund cannot be freed");
                 }
                 ws.col[which] = Bound::Frozen;  // stays on its bound, multiplier zero
             }
@@ -495,10 +511,17 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
             ws.row[which] = Bound::None;
             pt.y(which) = 0;
             break;
+        case 4:
+            target = t;  // the minimum-variance portfolio: the answer is here
+            pt.y(last) = 0;
+            break;
         default:
-            return false;
+            return fail("no step to take");
         }
+        if (kind == 4) break;
+        if (walk && walk->turn) walk->turn(t, pt, ws);
     }
+    if (walk) walk->end = target;
 
     // The exact answer on the final working set, the last row at the target.
     const int k = static_cast<int>(f.free.size()), r = static_cast<int>(R.size());
@@ -545,7 +568,8 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
     pt.y.setZero();
     for (int q = 0; q < r; ++q) pt.y(R[q]) = lam(q);
     BoundDuals(md, B, pt);
-    return Kkt(md, pt).worst() <= tol;
+    if (Kkt(md, pt).worst() <= tol) return true;
+    return fail("the answer at the end of the path breaks the optimality conditions");
 }
 
 }  // namespace merivo::qp::detail

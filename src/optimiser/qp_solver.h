@@ -15,6 +15,7 @@
 // column bounds.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace merivo::qp {
@@ -70,6 +71,26 @@ public:
 };
 
 QpResult Solve(const QpProblem& problem, const Options& options = {}, WarmState* warm = nullptr);
+
+// The whole efficient path of a problem whose last row is the return row (its
+// limits are not read): the minimisers of the objective with that row pinned at
+// each value t from its largest down to where its multiplier reaches zero (the
+// minimum of the objective), as the turning points where the active set
+// changes; between two of them x, y and z are affine in t. top: an optimal
+// point of the linear programme that maximises the last row.
+struct PathTurn {
+    double t = 0;  // the last row's value
+    std::vector<double> x, y, z;
+    // Each column's and row's state just below and just above t: 0 between its
+    // limits, 1 on its lower, 2 on its upper; empty at the ends of the path.
+    std::vector<int8_t> col_below, row_below, col_above, row_above;
+};
+struct PathResult {
+    bool ok = false;
+    std::string why;              // why the path was declined
+    std::vector<PathTurn> turns;  // ascending in t; the first is the minimum
+};
+PathResult TracePath(const QpProblem& problem, const std::vector<double>& top);
 
 // Largest violation of the optimality conditions, each relative to the size of
 // the terms it compares (0 = exact). Used by the solver itself to accept an

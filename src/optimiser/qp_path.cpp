@@ -1,0 +1,218 @@
+// The whole efficient path: from the maximum of the return row down to the
+// minimum variance, one parametric walk that records every turning point.
+// Starting at the top costs one linear programme instead of the cold
+// quadratic one; a top the walk cannot start from falls back to walking up
+// from the cold minimum.
+#include <algorithm>
+#include <cmath>
+
+#include "optimiser/qp_internal.h"
+
+namespace merivo::qp {
+
+using namespace detail;
+
+namespace {
+
+// Two turning points closer than this (scaled return row, whose largest
+// coefficient is 1) are one: several events at one target.
+constexpr double kTie = 1e-12;
+// A column within this (relative) distance of a bound starts on it.
+constexpr double kOnBound = 1e-9;
+
+struct Snapshot {
+    double t;
+    Point pt;
+    WorkingSet ws;
+};
+
+int8_t ColState(const Model& md, const Point& pt, const WorkingSet& ws, int i) {
+    switch (ws.col[i]) {
+    case Bound::None: return 0;
+    case Bound::Lower: return 1;
+    case Bound::Upper: return 2;
+    case Bound::Frozen: return std::fabs(pt.x(i) - md.lo(i)) <= std::fabs(pt.x(i) - md.hi(i)) ? 1 : 2;
+    }
+    return 0;
+}
+
+void States(const Model& md, const Snapshot& s, std::vector<int8_t>& col, std::vector<int8_t>& row) {
+    col.resize(md.n);
+    row.resize(md.m);
+    for (int i = 0; i < md.n; ++i) col[i] = ColState(md, s.pt, s.ws, i);
+    for (int j = 0; j < md.m; ++j) row[j] = s.ws.row[j] == Bound::None ? 0 : s.ws.row[j] == Bound::Upper ? 2 : 1;
+}
+
+// Keeps a snapshot, dropping the one before it when both sit at one target:
+// the later one holds the working set that follows both changes.
+void Keep(std::vector<Snapshot>& out, double t, const Point& pt, const WorkingSet& ws) {
+    if (!out.empty() && std::fabs(out.back().t - t) <= kTie * std::max(1.0, std::fabs(t))) out.pop_back();
+    out.push_back({t, pt, ws});
+}
+
+// The turns in ascending order, in the caller's units. down: the snapshots
+// were taken walking down (each working set holds below its point).
+PathResult Finish(const QpProblem& p, const Model& md, std::vector<Snapshot> snaps, bool down) {
+    PathResult res;
+    if (down) std::reverse(snaps.begin(), snaps.end());
+    const int K = static_cast<int>(snaps.size());
+    const int last = md.m - 1;
+    res.turns.resize(K);
+    for (int k = 0; k < K; ++k) {
+        PathTurn& pt = res.turns[k];
+        const Snapshot& s = snaps[k];
+        pt.t = s.t / md.row_scale(last);
+        pt.x.assign(s.pt.x.data(), s.pt.x.data() + p.n);
+        for (int i = 0; i < p.n; ++i) pt.x[i] = std::clamp(pt.x[i], md.lo(i), md.hi(i));
+        pt.y.resize(p.m);
+        for (int j = 0; j < p.m; ++j) pt.y[j] = s.pt.y(j) * md.row_scale(j) / md.obj_scale;
+        pt.z.resize(p.n);
+        for (int i = 0; i < p.n; ++i) pt.z[i] = s.pt.z(i) / md.obj_scale;
+        // Walking down a snapshot's set holds below it; walking up, above it.
+        const Snapshot* below = down ? (k > 0 ? &s : nullptr) : (k > 0 ? &snaps[k - 1] : nullptr);
+        const Snapshot* above = down ? (k + 1 < K ? &snaps[k + 1] : nullptr) : (k + 1 < K ? &s : nullptr);
+        if (below) States(md, *below, pt.col_below, pt.row_below);
+        if (above) States(md, *above, pt.col_above, pt.row_above);
+    }
+    res.ok = K > 0;
+    return res;
+}
+
+// Walks down from the top, where the return row is pinned at its largest value.
+bool FromTop(const Model& md, const VectorXd& top, std::vector<Snapshot>& snaps, const char*& why) {
+    const int n = md.n, m = md.m, last = m - 1;
+    Point pt;
+    pt.x = top;
+    pt.y = VectorXd::Zero(m);
+    pt.z = VectorXd::Zero(n);
+    WorkingSet ws;
+    ws.col.assign(n, Bound::None);
+    ws.row.assign(m, Bound::None);
+    for (int i = 0; i < n; ++i) {
+        if (std::fabs(pt.x(i) - md.lo(i)) <= kOnBound * std::max(1.0, std::fabs(md.lo(i)))) {
+            ws.col[i] = Bound::Lower;
+            pt.x(i) = md.lo(i);
+        } else if (std::fabs(pt.x(i) - md.hi(i)) <= kOnBound * std::max(1.0, std::fabs(md.hi(i)))) {
+            ws.col[i] = Bound::Upper;
+            pt.x(i) = md.hi(i);
+        }
+    }
+    for (int j = 0; j < last; ++j) {
+        const double act = md.A.row(j).dot(pt.x), tol = kOnBound * std::max(1.0, std::fabs(act));
+        if (std::fabs(act - md.rlo(j)) <= tol)
+            ws.row[j] = Bound::Lower;
+        else if (std::fabs(act - md.rhi(j)) <= tol)
+            ws.row[j] = Bound::Upper;
+    }
+    ws.row[last] = Bound::Lower;
+    if (!Polish(md, ws, pt, kAcceptTol)) {
+        why = "no optimal point at the maximum return to start from";
+        return false;
+    }
+    Factor f;
+    if (!BuildFactor(md, ws, f)) {
+        why = "no factor of the covariance at the maximum return";
+        return false;
+    }
+    const double t0 = md.A.row(last).dot(pt.x);
+    Keep(snaps, t0, pt, ws);
+    // Far below any return the bounds allow: the walk stops where the row lets go.
+    double reach = 1;
+    for (int i = 0; i < n; ++i) reach += std::fabs(md.A(last, i)) * std::max(std::fabs(md.lo(i)), std::fabs(md.hi(i)));
+    if (!std::isfinite(reach)) {
+        why = "a fund without bounds";
+        return false;
+    }
+    Walk walk;
+    walk.to_release = true;
+    walk.turn = [&](double t, const Point& p, const WorkingSet& w) { Keep(snaps, t, p, w); };
+    int steps = 0;
+    if (!Parametric(md, ws, pt, f, t0 - 2 * reach, 20 * n + 100, steps, kAcceptTol, &walk)) {
+        why = walk.why ? walk.why : "the walk down from the maximum return failed";
+        return false;
+    }
+    Keep(snaps, walk.end, pt, ws);
+    return true;
+}
+
+// Walks up from the cold minimum-variance portfolio to the top's return.
+bool FromBottom(const QpProblem& p, Model& md, double ttop, std::vector<Snapshot>& snaps, const char*& why) {
+    const int last = p.m - 1;
+    QpProblem q = p;
+    q.m = p.m - 1;
+    q.A.resize(static_cast<size_t>(q.m) * p.n);
+    q.rlo.pop_back();
+    q.rhi.pop_back();
+    Model mq;
+    if (BuildModel(q, mq) != Status::Optimal) {
+        why = "no minimum-variance portfolio";
+        return false;
+    }
+    IpmOutcome o = InteriorPoint(mq, 150);
+    WorkingSet ws = o.guess;
+    Point pt = o.pt;
+    if (!Polish(mq, ws, pt, kAcceptTol)) {
+        why = "no exact minimum-variance portfolio to start from";
+        return false;
+    }
+    QpProblem pinned = p;
+    double tmin = 0;
+    for (int i = 0; i < p.n; ++i) tmin += p.A[static_cast<size_t>(last) * p.n + i] * pt.x(i);
+    pinned.rlo[last] = pinned.rhi[last] = tmin;
+    if (BuildModel(pinned, md) != Status::Optimal) {
+        why = "the minimum-variance return cannot be pinned";
+        return false;
+    }
+    ws.row.push_back(Bound::Lower);
+    pt.y.conservativeResize(p.m);
+    pt.y(last) = 0;
+    Factor f;
+    if (!BuildFactor(md, ws, f)) {
+        why = "no factor of the covariance at the minimum variance";
+        return false;
+    }
+    Keep(snaps, md.rlo(last), pt, ws);
+    Walk walk;
+    walk.turn = [&](double t, const Point& pp, const WorkingSet& w) { Keep(snaps, t, pp, w); };
+    int steps = 0;
+    if (!Parametric(md, ws, pt, f, ttop * md.row_scale(last), 20 * p.n + 100, steps, kAcceptTol, &walk)) {
+        why = walk.why ? walk.why : "the walk up from the minimum variance failed";
+        return false;
+    }
+    Keep(snaps, ttop * md.row_scale(last), pt, ws);
+    return true;
+}
+
+}  // namespace
+
+PathResult TracePath(const QpProblem& problem, const std::vector<double>& top) {
+    PathResult res;
+    const int n = problem.n, m = problem.m;
+    if (n < 1 || m < 1 || problem.Q.empty() || top.size() != static_cast<size_t>(n)) {
+        res.why = problem.Q.empty() ? "no risk to trade against the return" : "no return row or no top";
+        return res;
+    }
+    const int last = m - 1;
+    QpProblem p = problem;
+    double ttop = 0;
+    for (int i = 0; i < n; ++i) ttop += p.A[static_cast<size_t>(last) * n + i] * top[i];
+    p.rlo[last] = p.rhi[last] = ttop;
+    Model md;
+    if (BuildModel(p, md) != Status::Optimal || md.lp) {
+        res.why = md.lp ? "no risk to trade against the return" : "the maximum return is not a feasible problem";
+        return res;
+    }
+    std::vector<Snapshot> snaps;
+    const char* why = nullptr;
+    VectorXd x = Eigen::Map<const VectorXd>(top.data(), n).cwiseMax(md.lo).cwiseMin(md.hi);
+    if (FromTop(md, x, snaps, why)) return Finish(p, md, std::move(snaps), true);
+    const std::string top_why = why ? why : "";
+    snaps.clear();
+    why = nullptr;
+    Model mb;
+    if (FromBottom(p, mb, ttop, snaps, why)) return Finish(p, mb, std::move(snaps), false);
+    res.why = top_why + "; " + (why ? why : "the walk up failed");
+    return res;
+}
+
+}  // namespace merivo::qp
