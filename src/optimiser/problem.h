@@ -30,8 +30,10 @@ struct PathTurn {
     double rend = 0, risc = 0;  // annual percent
     std::vector<double> pessos;
     // Multipliers of the variance problem (w'Cw): y for the rows as traced
-    // (the user's rows, the budget row, the return row), z for the funds' bounds.
-    std::vector<double> y, z;
+    // (the user's rows, the budget row, the return row), z for the funds'
+    // bounds; those of the segment below and of the one above, which differ
+    // where several changes meet at one target.
+    std::vector<double> y, z, y_above, z_above;
     // What changes here going up in return ("BAC enters", "Financeres binds"):
     // several at one target are listed funds first, then restrictions, each in
     // the problem's order.

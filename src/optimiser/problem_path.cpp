@@ -80,8 +80,10 @@ bool Problem::TracePath(const std::vector<double>& top) {
         out.pessos = t.x;
         out.y = t.y;
         out.z = t.z;
-        for (double& v : out.y) v /= factor;
-        for (double& v : out.z) v /= factor;
+        out.y_above = t.y_above;
+        out.z_above = t.z_above;
+        for (auto* v : {&out.y, &out.z, &out.y_above, &out.z_above})
+            for (double& x : *v) x /= factor;
         out.rend = AnnualReturn(PortfolioReturn(rendesp, out.pessos));
         out.risc = AnnualRisk(PortfolioVariance(out.pessos));
         if (t.col_below.empty() || t.col_above.empty()) continue;

@@ -223,8 +223,8 @@ bool FactorAppend(const Model& md, Factor& f, int i) {
 
 }  // namespace
 
-bool Polish(const Model& md, WorkingSet& ws, Point& pt, double tol) {
-    for (int round = 0; round < 6; ++round) {
+bool Polish(const Model& md, WorkingSet& ws, Point& pt, double tol, int rounds) {
+    for (int round = 0; round < rounds; ++round) {
         Point cand = SolveOnSet(md, ws, pt);
         if (Kkt(md, cand).worst() <= tol) {
             pt = std::move(cand);
@@ -479,6 +479,7 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
         pt.y += step * dy;
         pt.z += step * dz;
         t += step;
+        if (walk && walk->arrive) walk->arrive(t, pt);
         switch (kind) {
         case 0: {
             const int i = f.free[which];
@@ -568,7 +569,14 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
     pt.y.setZero();
     for (int q = 0; q < r; ++q) pt.y(R[q]) = lam(q);
     BoundDuals(md, B, pt);
-    if (Kkt(md, pt).worst() <= tol) return true;
+    if (walk) {
+        // The last row as the walk left it (the model holds where it started).
+        VectorXd rlo = md.rlo, rhi = md.rhi;
+        rlo(last) = rhi(last) = target;
+        if (Kkt(md.A, rlo, rhi, md.lo, md.hi, &md.Q, md.qmax, md.c, pt.x, pt.y, pt.z).worst() <= tol) return true;
+    } else if (Kkt(md, pt).worst() <= tol) {
+        return true;
+    }
     return fail("the answer at the end of the path breaks the optimality conditions");
 }
 

@@ -91,7 +91,7 @@ bool Feasible(const Model& md, int max_iterations);
 // Re-solves on the working set starting from the reference point, corrects
 // the set a few times when the answer breaks a condition, and keeps the
 // answer only if every condition holds (tolerance tol on Kkt().worst()).
-bool Polish(const Model& md, WorkingSet& ws, Point& pt, double tol);
+bool Polish(const Model& md, WorkingSet& ws, Point& pt, double tol, int rounds = 6);
 
 // Warm path: what a sequence keeps between solves.
 struct Factor {
@@ -105,7 +105,10 @@ struct Walk {
     // Stop where the last row's multiplier reaches zero (walking down from the
     // maximum return: the minimum-variance portfolio) instead of at the target.
     bool to_release = false;
-    // Called after every change of the working set, with the point there.
+    // Called on arriving at a turning point, before the change (the
+    // multipliers of the segment walked), and after every change of the
+    // working set, with the point there.
+    std::function<void(double t, const Point&)> arrive;
     std::function<void(double t, const Point&, const WorkingSet&)> turn;
     const char* why = nullptr;  // set when the walk fails
     double end = 0;             // where it stopped (scaled last-row value)

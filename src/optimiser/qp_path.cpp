@@ -22,8 +22,9 @@ constexpr double kOnBound = 1e-9;
 
 struct Snapshot {
     double t;
-    Point pt;
+    Point pt;       // after the changes at t
     WorkingSet ws;
+    Point arrival;  // the multipliers arriving at t, before them (empty at the start)
 };
 
 int8_t ColState(const Model& md, const Point& pt, const WorkingSet& ws, int i) {
@@ -45,9 +46,15 @@ void States(const Model& md, const Snapshot& s, std::vector<int8_t>& col, std::v
 
 // Keeps a snapshot, dropping the one before it when both sit at one target:
 // the later one holds the working set that follows both changes.
-void Keep(std::vector<Snapshot>& out, double t, const Point& pt, const WorkingSet& ws) {
-    if (!out.empty() && std::fabs(out.back().t - t) <= kTie * std::max(1.0, std::fabs(t))) out.pop_back();
-    out.push_back({t, pt, ws});
+// The first arrival at one target is the one that stays.
+void Keep(std::vector<Snapshot>& out, double t, const Point& pt, const WorkingSet& ws, Point& arrival) {
+    Point arrived = std::move(arrival);
+    arrival = Point{};
+    if (!out.empty() && std::fabs(out.back().t - t) <= kTie * std::max(1.0, std::fabs(t))) {
+        if (arrived.y.size() == 0) arrived = std::move(out.back().arrival);
+        out.pop_back();
+    }
+    out.push_back({t, pt, ws, std::move(arrived)});
 }
 
 // The turns in ascending order, in the caller's units. down: the snapshots
@@ -64,10 +71,18 @@ PathResult Finish(const QpProblem& p, const Model& md, std::vector<Snapshot> sna
         pt.t = s.t / md.row_scale(last);
         pt.x.assign(s.pt.x.data(), s.pt.x.data() + p.n);
         for (int i = 0; i < p.n; ++i) pt.x[i] = std::clamp(pt.x[i], md.lo(i), md.hi(i));
-        pt.y.resize(p.m);
-        for (int j = 0; j < p.m; ++j) pt.y[j] = s.pt.y(j) * md.row_scale(j) / md.obj_scale;
-        pt.z.resize(p.n);
-        for (int i = 0; i < p.n; ++i) pt.z[i] = s.pt.z(i) / md.obj_scale;
+        // The point after the changes holds on the side walked next.
+        const Point& arr = s.arrival.y.size() ? s.arrival : s.pt;
+        const Point& lower = down ? s.pt : arr;
+        const Point& upper = down ? arr : s.pt;
+        auto unscale = [&](const Point& q, std::vector<double>& y, std::vector<double>& z) {
+            y.resize(p.m);
+            for (int j = 0; j < p.m; ++j) y[j] = q.y(j) * md.row_scale(j) / md.obj_scale;
+            z.resize(p.n);
+            for (int i = 0; i < p.n; ++i) z[i] = q.z(i) / md.obj_scale;
+        };
+        unscale(lower, pt.y, pt.z);
+        unscale(upper, pt.y_above, pt.z_above);
         // Walking down a snapshot's set holds below it; walking up, above it.
         const Snapshot* below = down ? (k > 0 ? &s : nullptr) : (k > 0 ? &snaps[k - 1] : nullptr);
         const Snapshot* above = down ? (k + 1 < K ? &snaps[k + 1] : nullptr) : (k + 1 < K ? &s : nullptr);
@@ -105,7 +120,7 @@ bool FromTop(const Model& md, const VectorXd& top, std::vector<Snapshot>& snaps,
             ws.row[j] = Bound::Upper;
     }
     ws.row[last] = Bound::Lower;
-    if (!Polish(md, ws, pt, kAcceptTol)) {
+    if (!Polish(md, ws, pt, kAcceptTol, 4 * n + 20)) {
         why = "no optimal point at the maximum return to start from";
         return false;
     }
@@ -115,7 +130,8 @@ bool FromTop(const Model& md, const VectorXd& top, std::vector<Snapshot>& snaps,
         return false;
     }
     const double t0 = md.A.row(last).dot(pt.x);
-    Keep(snaps, t0, pt, ws);
+    Point arrival;
+    Keep(snaps, t0, pt, ws, arrival);
     // Far below any return the bounds allow: the walk stops where the row lets go.
     double reach = 1;
     for (int i = 0; i < n; ++i) reach += std::fabs(md.A(last, i)) * std::max(std::fabs(md.lo(i)), std::fabs(md.hi(i)));
@@ -125,13 +141,27 @@ bool FromTop(const Model& md, const VectorXd& top, std::vector<Snapshot>& snaps,
     }
     Walk walk;
     walk.to_release = true;
-    walk.turn = [&](double t, const Point& p, const WorkingSet& w) { Keep(snaps, t, p, w); };
+    walk.arrive = [&](double, const Point& p) { arrival = p; };
+    walk.turn = [&](double t, const Point& p, const WorkingSet& w) { Keep(snaps, t, p, w, arrival); };
     int steps = 0;
     if (!Parametric(md, ws, pt, f, t0 - 2 * reach, 20 * n + 100, steps, kAcceptTol, &walk)) {
         why = walk.why ? walk.why : "the walk down from the maximum return failed";
         return false;
     }
-    Keep(snaps, walk.end, pt, ws);
+    // The end must be the minimum variance itself: without the return row the
+    // conditions hold there, and on the same portfolio.
+    Model open = md;
+    open.rlo(last) = -INF;
+    open.rhi(last) = INF;
+    WorkingSet wo = ws;
+    wo.row[last] = Bound::None;
+    Point po = pt;
+    po.y(last) = 0;
+    if (!Polish(open, wo, po, kAcceptTol, 4 * n + 20) || MaxAbs(po.x - pt.x) > kOnBound) {
+        why = "the walk stopped short of the minimum variance";
+        return false;
+    }
+    Keep(snaps, walk.end, po, ws, arrival);
     return true;
 }
 
@@ -171,15 +201,18 @@ bool FromBottom(const QpProblem& p, Model& md, double ttop, std::vector<Snapshot
         why = "no factor of the covariance at the minimum variance";
         return false;
     }
-    Keep(snaps, md.rlo(last), pt, ws);
+    Point arrival;
+    Keep(snaps, md.rlo(last), pt, ws, arrival);
+    md.rlo(last) = md.rhi(last) = ttop * md.row_scale(last);  // where the walk goes, as the warm path has it
     Walk walk;
-    walk.turn = [&](double t, const Point& pp, const WorkingSet& w) { Keep(snaps, t, pp, w); };
+    walk.arrive = [&](double, const Point& pp) { arrival = pp; };
+    walk.turn = [&](double t, const Point& pp, const WorkingSet& w) { Keep(snaps, t, pp, w, arrival); };
     int steps = 0;
     if (!Parametric(md, ws, pt, f, ttop * md.row_scale(last), 20 * p.n + 100, steps, kAcceptTol, &walk)) {
         why = walk.why ? walk.why : "the walk up from the minimum variance failed";
         return false;
     }
-    Keep(snaps, ttop * md.row_scale(last), pt, ws);
+    Keep(snaps, ttop * md.row_scale(last), pt, ws, arrival);
     return true;
 }
 

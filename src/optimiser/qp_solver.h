@@ -80,7 +80,10 @@ QpResult Solve(const QpProblem& problem, const Options& options = {}, WarmState*
 // point of the linear programme that maximises the last row.
 struct PathTurn {
     double t = 0;  // the last row's value
-    std::vector<double> x, y, z;
+    std::vector<double> x;
+    // Multipliers at t of the segment below and of the one above (they differ
+    // where several changes meet at one target); equal at the ends.
+    std::vector<double> y, z, y_above, z_above;
     // Each column's and row's state just below and just above t: 0 between its
     // limits, 1 on its lower, 2 on its upper; empty at the ends of the path.
     std::vector<int8_t> col_below, row_below, col_above, row_above;
