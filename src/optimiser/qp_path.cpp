@@ -20,6 +20,8 @@ constexpr double kTie = 1e-12;
 // A column within this (relative) distance of a bound starts on it.
 constexpr double kOnBound = 1e-9;
 
+bool IsEqualityRow(const Model& md, int j) { return md.rlo(j) == md.rhi(j); }
+
 struct Snapshot {
     double t;
     Point pt;       // after the changes at t
@@ -93,6 +95,70 @@ PathResult Finish(const QpProblem& p, const Model& md, std::vector<Snapshot> sna
     return res;
 }
 
+// Multipliers at the top. There the return row is a combination of the active
+// constraints (rendesp = A'u + v, the linear programme's duals), so with
+// Qx = A'y0 + z0 on the same set every y0 - s u, z0 - s v with multiplier s on
+// the return row holds; the smallest s that gives every multiplier its sign is
+// where the walk down starts. A face of maxima (a dual of zero) is not a
+// vertex to start from.
+bool TopMultipliers(const Model& md, const WorkingSet& ws, Point& pt) {
+    const int n = md.n, m = md.m, last = m - 1;
+    std::vector<int> F, B, R;
+    for (int i = 0; i < n; ++i) (ws.col[i] == Bound::None ? F : B).push_back(i);
+    for (int j = 0; j < last; ++j)
+        if (ws.row[j] != Bound::None) R.push_back(j);
+    const int k = static_cast<int>(F.size()), r = static_cast<int>(R.size());
+    MatrixXd AT(k, r);
+    VectorXd a(k), q(k);
+    const VectorXd qx = md.Q * pt.x;
+    for (int c = 0; c < k; ++c) {
+        for (int j = 0; j < r; ++j) AT(c, j) = md.A(R[j], F[c]);
+        a(c) = md.A(last, F[c]);
+        q(c) = qx(F[c]);
+    }
+    VectorXd u = VectorXd::Zero(r), y0 = VectorXd::Zero(r);
+    if (k > 0 && r > 0) {
+        Eigen::CompleteOrthogonalDecomposition<MatrixXd> cod(AT);
+        u = cod.solve(a);
+        y0 = cod.solve(q);
+    }
+    const double size = std::max({1.0, MaxAbs(a), MaxAbs(q)});
+    if (k > 0 && (MaxAbs(AT * u - a) > 1e-10 * size || MaxAbs(AT * y0 - q) > 1e-10 * size)) return false;
+    VectorXd yu = VectorXd::Zero(m), yy = VectorXd::Zero(m);
+    for (int j = 0; j < r; ++j) {
+        yu(R[j]) = u(j);
+        yy(R[j]) = y0(j);
+    }
+    // Each multiplier is w0 - s wu; its sign asks s >= or <= w0 / wu.
+    double lo = 0, hi = INF;
+    const double eps = 1e-12 * std::max({1.0, MaxAbs(yu), MaxAbs(md.A.row(last))});
+    auto need = [&](double w0, double wu, bool positive) {
+        // positive: w0 - s wu >= 0, else <= 0.
+        if (!positive) {
+            w0 = -w0;
+            wu = -wu;
+        }
+        if (wu < -eps) lo = std::max(lo, w0 / wu);         // -s wu grows with s
+        else if (wu > eps) hi = std::min(hi, w0 / wu);
+        else if (w0 < -eps * std::max(1.0, std::fabs(w0))) hi = -INF;  // a face of maxima
+    };
+    for (int j : R)
+        if (!IsEqualityRow(md, j)) need(yy(j), yu(j), ws.row[j] == Bound::Lower);
+    VectorXd zu(n), zz(n);
+    for (int i : B) {
+        zu(i) = md.A(last, i) - md.A.col(i).dot(yu);
+        zz(i) = qx(i) - md.A.col(i).dot(yy);
+        if (md.lo(i) != md.hi(i)) need(zz(i), zu(i), ws.col[i] == Bound::Lower);
+    }
+    if (!(lo <= hi)) return false;
+    const double s = lo;
+    pt.y = yy - s * yu;
+    pt.y(last) = s;
+    pt.z = VectorXd::Zero(n);
+    for (int i : B) pt.z(i) = zz(i) - s * zu(i);
+    return Kkt(md, pt).worst() <= kAcceptTol;
+}
+
 // Walks down from the top, where the return row is pinned at its largest value.
 bool FromTop(const Model& md, const VectorXd& top, std::vector<Snapshot>& snaps, const char*& why) {
     const int n = md.n, m = md.m, last = m - 1;
@@ -120,7 +186,9 @@ bool FromTop(const Model& md, const VectorXd& top, std::vector<Snapshot>& snaps,
             ws.row[j] = Bound::Upper;
     }
     ws.row[last] = Bound::Lower;
-    if (!Polish(md, ws, pt, kAcceptTol, 4 * n + 20)) {
+    // A vertex held by more constraints than it needs leaves the multipliers
+    // open: a few rounds of the polish choose them.
+    if (!TopMultipliers(md, ws, pt) && !Polish(md, ws, pt, kAcceptTol)) {
         why = "no optimal point at the maximum return to start from";
         return false;
     }

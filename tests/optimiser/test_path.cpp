@@ -368,9 +368,11 @@ void CheckPath(const Spec& s, bool unique, Family& fam) {
         test::Load(cold, s);
         cold.use_path = false;
         cold.FindExtremes(vmin, emax, ok);
-        ASSERT_TRUE(ok);
         const double vc = cold.PortfolioVariance(vmin.pessos), vp = p.PortfolioVariance(T.front().pessos);
-        fam.worstObjective = std::max(fam.worstObjective, (vp - vc) / std::max(vc, 1e-300));
+        if (ok)
+            fam.worstObjective = std::max(fam.worstObjective, (vp - vc) / std::max(vc, 1e-300));
+        else
+            ++fam.coldFailed;
     }
     for (size_t k = 0; k < T.size(); ++k) {
         struct At {
