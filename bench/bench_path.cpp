@@ -10,6 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -35,13 +37,15 @@ Problem MakeProblem(int n, int rows) {
     p.pmin.assign(nn, 0.0);
     p.pmax.assign(nn, 0.3);
     p.pessos.assign(nn, 0.0);
-    // Groups of about a third of the funds, each at most 25 to 70 % and
+    // Random groups of about a third of the funds, each at most 25 to 70 % and
     // some at least 5 %: several bind somewhere along the frontier.
+    std::mt19937 gen(7u);
+    std::uniform_int_distribution<int> pick(0, 9);
     for (int r = 0; r < rows; ++r) {
         Restriccio row;
         row.nom = "grup " + std::to_string(r + 1);
         row.coef.assign(nn, 0.0);
-        for (size_t i = 0; i < nn; ++i) row.coef[i] = (i * 7 + static_cast<size_t>(r) * 3) % 10 < 3 ? 1.0 : 0.0;
+        for (size_t i = 0; i < nn; ++i) row.coef[i] = pick(gen) < 3 ? 1.0 : 0.0;
         row.min = r % 3 == 0 ? 0.05 : 0.0;
         row.max = 0.25 + 0.05 * (r % 10);
         p.rests.push_back(row);

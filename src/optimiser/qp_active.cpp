@@ -308,42 +308,65 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
             if (rank == r) return false;
             N = svd.matrixV().rightCols(r - rank);
         }
+        // kind -1: any dependency among the active constraints (a vertex held
+        // by more than it needs), shifted whichever way lets one go first.
         VectorXd phi = VectorXd::Zero(r);  // the new constraint's share of a combination
-        for (int q = 0; q < r; ++q) phi(q) = kind == 1 ? (Rn[q] == idx ? 1.0 : 0.0) : md.A(Rn[q], idx);
+        if (kind < 0)
+            phi = N.col(0);
+        else
+            for (int q = 0; q < r; ++q) phi(q) = kind == 1 ? (Rn[q] == idx ? 1.0 : 0.0) : md.A(Rn[q], idx);
         const VectorXd alpha = N * (N.transpose() * phi);
         // The combination sum(alpha_j a_j) - sum(beta_i e_i) over the bound columns is zero.
         VectorXd dyv = VectorXd::Zero(m), dzv = VectorXd::Zero(n);
         for (int q = 0; q < r; ++q) dyv(Rn[q]) = alpha(q);
         for (int i = 0; i < n; ++i)
             if (ws.col[i] != Bound::None) dzv(i) = -md.A.col(i).dot(dyv);
-        const double own = kind == 1 ? dyv(idx) : dzv(idx);
+        const double own = kind < 0 ? 1.0 : kind == 1 ? dyv(idx) : dzv(idx);
         const double scale = std::max(MaxAbs(dyv), MaxAbs(dzv));
         if (!(std::fabs(own) > kDependency * scale)) return false;
-        const double sign = (side == Bound::Lower) == (own > 0) ? 1.0 : -1.0;
+        double sign = (side == Bound::Lower) == (own > 0) ? 1.0 : -1.0;
         const double eps = kBroken * scale;
         double tau = INF;
         int drop_kind = -1, drop = -1;
-        for (int j : Rn) {
-            if ((kind == 1 && j == idx) || j == last || IsEquality(md, j)) continue;
-            const double d = sign * dyv(j);
-            if (ws.row[j] == Bound::Lower && d < -eps && std::max(pt.y(j), 0.0) / -d < tau) {
-                tau = std::max(pt.y(j), 0.0) / -d;
-                drop_kind = 1, drop = j;
-            } else if (ws.row[j] == Bound::Upper && d > eps && std::max(-pt.y(j), 0.0) / d < tau) {
-                tau = std::max(-pt.y(j), 0.0) / d;
-                drop_kind = 1, drop = j;
+        auto search = [&] {
+            for (int j : Rn) {
+                if ((kind == 1 && j == idx) || j == last || IsEquality(md, j)) continue;
+                const double d = sign * dyv(j);
+                if (ws.row[j] == Bound::Lower && d < -eps && std::max(pt.y(j), 0.0) / -d < tau) {
+                    tau = std::max(pt.y(j), 0.0) / -d;
+                    drop_kind = 1, drop = j;
+                } else if (ws.row[j] == Bound::Upper && d > eps && std::max(-pt.y(j), 0.0) / d < tau) {
+                    tau = std::max(-pt.y(j), 0.0) / d;
+                    drop_kind = 1, drop = j;
+                }
             }
-        }
-        for (int i = 0; i < n; ++i) {
-            if (ws.col[i] == Bound::None || ws.col[i] == Bound::Frozen || (kind == 0 && i == idx) || IsFixed(md, i))
-                continue;
-            const double d = sign * dzv(i);
-            if (ws.col[i] == Bound::Lower && d < -eps && std::max(pt.z(i), 0.0) / -d < tau) {
-                tau = std::max(pt.z(i), 0.0) / -d;
-                drop_kind = 0, drop = i;
-            } else if (ws.col[i] == Bound::Upper && d > eps && std::max(-pt.z(i), 0.0) / d < tau) {
-                tau = std::max(-pt.z(i), 0.0) / d;
-                drop_kind = 0, drop = i;
+            for (int i = 0; i < n; ++i) {
+                if (ws.col[i] == Bound::None || ws.col[i] == Bound::Frozen || (kind == 0 && i == idx) ||
+                    IsFixed(md, i))
+                    continue;
+                const double d = sign * dzv(i);
+                if (ws.col[i] == Bound::Lower && d < -eps && std::max(pt.z(i), 0.0) / -d < tau) {
+                    tau = std::max(pt.z(i), 0.0) / -d;
+                    drop_kind = 0, drop = i;
+                } else if (ws.col[i] == Bound::Upper && d > eps && std::max(-pt.z(i), 0.0) / d < tau) {
+                    tau = std::max(-pt.z(i), 0.0) / d;
+                    drop_kind = 0, drop = i;
+                }
+            }
+        };
+        search();
+        if (kind < 0) {  // the other way round, if it lets one go sooner
+            const double tau1 = tau;
+            const int k1 = drop_kind, d1 = drop;
+            sign = -sign;
+            tau = INF;
+            drop = -1;
+            search();
+            if (d1 >= 0 && (drop < 0 || tau1 <= tau)) {
+                sign = -sign;
+                tau = tau1;
+                drop_kind = k1;
+                drop = d1;
             }
         }
         if (drop < 0) return false;
@@ -371,12 +394,22 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
         if (!setup()) {
             const double gap = target - t;
             bool ok = false;
-            if (added >= 0)
-                ok = exchange(added_kind, added, added_kind == 1 ? ws.row[added] : ws.col[added]) && setup();
-            else if (gap != 0)
-                // The last row itself depends on the others: moving it up (down)
-                // follows the largest (smallest) multiplier it can have.
-                ok = exchange(1, last, gap > 0 ? Bound::Lower : Bound::Upper) && setup();
+            // A constraint just added: its own dependency; else the last row
+            // itself depends on the others: moving it up (down) follows the
+            // largest (smallest) multiplier it can have. At a vertex held by
+            // more constraints than it needs (the walk down from the top),
+            // once per spare one.
+            const bool down = walk && walk->to_release;
+            const int tries = down ? m + n : 1;
+            for (int spare = 0; spare < tries && !ok && (added >= 0 || gap != 0); ++spare) {
+                bool moved = added >= 0
+                                 ? exchange(added_kind, added, added_kind == 1 ? ws.row[added] : ws.col[added])
+                                 : exchange(1, last, gap > 0 ? Bound::Lower : Bound::Upper);
+                // What is left depends without the row or bound just named.
+                if (!moved && down) moved = exchange(-1, -1, Bound::Lower);
+                if (!moved) break;
+                ok = setup();
+            }
             if (!ok) {
                 const bool at_end = !(walk && walk->to_release) &&
                                     std::fabs(gap) <= kReached * std::max(1.0, std::fabs(target)) && accept_here();

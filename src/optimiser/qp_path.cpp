@@ -5,6 +5,8 @@
 // from the cold minimum.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "optimiser/qp_internal.h"
 
@@ -19,6 +21,8 @@ namespace {
 constexpr double kTie = 1e-12;
 // A column within this (relative) distance of a bound starts on it.
 constexpr double kOnBound = 1e-9;
+// Residuals and singular values below this (relative) are rounding.
+constexpr double kRank = 1e-10;
 
 bool IsEqualityRow(const Model& md, int j) { return md.rlo(j) == md.rhi(j); }
 
@@ -98,9 +102,11 @@ PathResult Finish(const QpProblem& p, const Model& md, std::vector<Snapshot> sna
 // Multipliers at the top. There the return row is a combination of the active
 // constraints (rendesp = A'u + v, the linear programme's duals), so with
 // Qx = A'y0 + z0 on the same set every y0 - s u, z0 - s v with multiplier s on
-// the return row holds; the smallest s that gives every multiplier its sign is
-// where the walk down starts. A face of maxima (a dual of zero) is not a
-// vertex to start from.
+// the return row holds, and so does any combination of the active rows that
+// vanishes on the free columns (a vertex held by more rows than it needs).
+// The walk down starts from the smallest s that gives every multiplier its
+// sign: a small linear programme in s and those combinations. A face of
+// maxima has no such s.
 bool TopMultipliers(const Model& md, const WorkingSet& ws, Point& pt) {
     const int n = md.n, m = md.m, last = m - 1;
     std::vector<int> F, B, R;
@@ -117,45 +123,75 @@ bool TopMultipliers(const Model& md, const WorkingSet& ws, Point& pt) {
         q(c) = qx(F[c]);
     }
     VectorXd u = VectorXd::Zero(r), y0 = VectorXd::Zero(r);
+    MatrixXd N = MatrixXd::Identity(r, r);  // combinations of the active rows that vanish on F
     if (k > 0 && r > 0) {
         Eigen::CompleteOrthogonalDecomposition<MatrixXd> cod(AT);
         u = cod.solve(a);
         y0 = cod.solve(q);
+        Eigen::JacobiSVD<MatrixXd> svd(AT, Eigen::ComputeFullV);
+        const VectorXd sv = svd.singularValues();
+        int rank = 0;
+        for (int c = 0; c < sv.size(); ++c)
+            if (sv(c) > kRank * std::max(sv(0), 1e-300)) ++rank;
+        N = svd.matrixV().rightCols(r - rank);
     }
     const double size = std::max({1.0, MaxAbs(a), MaxAbs(q)});
-    if (k > 0 && (MaxAbs(AT * u - a) > 1e-10 * size || MaxAbs(AT * y0 - q) > 1e-10 * size)) return false;
-    VectorXd yu = VectorXd::Zero(m), yy = VectorXd::Zero(m);
-    for (int j = 0; j < r; ++j) {
-        yu(R[j]) = u(j);
-        yy(R[j]) = y0(j);
-    }
-    // Each multiplier is w0 - s wu; its sign asks s >= or <= w0 / wu.
-    double lo = 0, hi = INF;
-    const double eps = 1e-12 * std::max({1.0, MaxAbs(yu), MaxAbs(md.A.row(last))});
-    auto need = [&](double w0, double wu, bool positive) {
-        // positive: w0 - s wu >= 0, else <= 0.
-        if (!positive) {
-            w0 = -w0;
-            wu = -wu;
-        }
-        if (wu < -eps) lo = std::max(lo, w0 / wu);         // -s wu grows with s
-        else if (wu > eps) hi = std::min(hi, w0 / wu);
-        else if (w0 < -eps * std::max(1.0, std::fabs(w0))) hi = -INF;  // a face of maxima
+    if (k > 0 && (MaxAbs(AT * u - a) > kRank * size || MaxAbs(AT * y0 - q) > kRank * size)) return false;
+    const int d = static_cast<int>(N.cols());
+
+    // Variables (s, g): y_R = y0 - s u + N g, z_B = qx_B - A_RB' y_R - s a_B... every
+    // multiplier is w0 + w . (s, g); an inequality's asks a sign.
+    qp::QpProblem lp;
+    lp.n = 1 + d;
+    lp.lo.assign(lp.n, -kInf);
+    lp.hi.assign(lp.n, kInf);
+    lp.lo[0] = 0;
+    lp.c.assign(lp.n, 0.0);
+    lp.c[0] = 1;
+    std::vector<double> row(static_cast<size_t>(lp.n));
+    auto need = [&](double w0, bool positive) {
+        lp.A.insert(lp.A.end(), row.begin(), row.end());
+        lp.rlo.push_back(positive ? -w0 : -kInf);
+        lp.rhi.push_back(positive ? kInf : -w0);
+        ++lp.m;
     };
-    for (int j : R)
-        if (!IsEqualityRow(md, j)) need(yy(j), yu(j), ws.row[j] == Bound::Lower);
-    VectorXd zu(n), zz(n);
-    for (int i : B) {
-        zu(i) = md.A(last, i) - md.A.col(i).dot(yu);
-        zz(i) = qx(i) - md.A.col(i).dot(yy);
-        if (md.lo(i) != md.hi(i)) need(zz(i), zu(i), ws.col[i] == Bound::Lower);
+    for (int c = 0; c < r; ++c) {
+        if (IsEqualityRow(md, R[c])) continue;
+        row[0] = -u(c);
+        for (int g = 0; g < d; ++g) row[1 + g] = N(c, g);
+        need(y0(c), ws.row[R[c]] == Bound::Lower);
     }
-    if (!(lo <= hi)) return false;
-    const double s = lo;
-    pt.y = yy - s * yu;
+    for (int i : B) {
+        if (md.lo(i) == md.hi(i)) continue;
+        double w0 = qx(i), ws_ = md.A(last, i);
+        for (int c = 0; c < r; ++c) {
+            w0 -= md.A(R[c], i) * y0(c);
+            ws_ -= md.A(R[c], i) * u(c);
+        }
+        row[0] = -ws_;
+        for (int g = 0; g < d; ++g) {
+            double v = 0;
+            for (int c = 0; c < r; ++c) v += md.A(R[c], i) * N(c, g);
+            row[1 + g] = -v;
+        }
+        need(w0, ws.col[i] == Bound::Lower);
+    }
+    double s = 0;
+    VectorXd g = VectorXd::Zero(d);
+    if (lp.m > 0) {
+        const qp::QpResult res = qp::Solve(lp);
+        if (getenv("DBG")) fprintf(stderr, "lp %d m %d n %d s %g\n", (int)res.status, lp.m, lp.n, res.x.empty() ? -1.0 : res.x[0]);
+        if (res.status != Status::Optimal) return false;
+        s = res.x[0];
+        for (int c = 0; c < d; ++c) g(c) = res.x[1 + c];
+    }
+    const VectorXd yR = y0 - s * u + N * g;
+    pt.y = VectorXd::Zero(m);
+    for (int c = 0; c < r; ++c) pt.y(R[c]) = yR(c);
     pt.y(last) = s;
     pt.z = VectorXd::Zero(n);
-    for (int i : B) pt.z(i) = zz(i) - s * zu(i);
+    for (int i : B) pt.z(i) = qx(i) - md.A.col(i).dot(pt.y);
+    if (getenv("DBG")) { auto kr = Kkt(md, pt); fprintf(stderr, "kkt %g %g %g %g\n", kr.primal, kr.dual_sign, kr.stationarity, kr.complementarity); }
     return Kkt(md, pt).worst() <= kAcceptTol;
 }
 
@@ -308,6 +344,7 @@ PathResult TracePath(const QpProblem& problem, const std::vector<double>& top) {
     VectorXd x = Eigen::Map<const VectorXd>(top.data(), n).cwiseMax(md.lo).cwiseMin(md.hi);
     if (FromTop(md, x, snaps, why)) return Finish(p, md, std::move(snaps), true);
     const std::string top_why = why ? why : "";
+    if (getenv("DBG")) fprintf(stderr, "top: %s\n", top_why.c_str());
     snaps.clear();
     why = nullptr;
     Model mb;
