@@ -34,12 +34,11 @@ FrontierPath PathOf(const Spec& s, Problem& p) {
     return p.path;
 }
 
-// The cold interior-point answer at a return target: the problem's rows and
-// bounds with the return row pinned, no warm start.
-qp::QpResult Cold(const Problem& p, double target) {
+// The problem's rows and bounds with the return row pinned at target, the
+// objective q_scale times the stored covariance.
+qp::QpProblem Pinned(const Problem& p, double target, double q_scale) {
     qp::QpProblem q;
-    const int n = p.nfons;
-    q.n = n;
+    q.n = p.nfons;
     for (int j = 0; j < p.nrests; ++j) {
         const Restriccio& r = p.rests[static_cast<size_t>(j)];
         q.A.insert(q.A.end(), r.coef.begin(), r.coef.end());
@@ -52,12 +51,17 @@ qp::QpResult Cold(const Problem& p, double target) {
     q.m = p.nrests + 1;
     q.lo = p.pmin;
     q.hi = p.pmax;
-    q.c.assign(static_cast<size_t>(n), 0.0);
+    q.c.assign(static_cast<size_t>(q.n), 0.0);
     q.Q = p.covar;
-    for (double& v : q.Q) v *= 2;
+    for (double& v : q.Q) v *= q_scale;
+    return q;
+}
+
+// The cold interior-point answer at a return target, no warm start.
+qp::QpResult Cold(const Problem& p, double target) {
     qp::Options o;
     o.warm_start = false;
-    return qp::Solve(q, o);
+    return qp::Solve(Pinned(p, target, 2), o);
 }
 
 // ---------------------------------------------------------------- known answers
@@ -394,24 +398,8 @@ void CheckPath(const Spec& s, bool unique, Family& fam) {
             // The conditions there: at a turning point with the path's own
             // multipliers; between two with the cold answer's (which hold for
             // the path's weights only if these are optimal too).
-            qp::QpProblem q;
-            q.n = p.nfons;
-            for (int j = 0; j < p.nrests; ++j) {
-                const Restriccio& r = p.rests[static_cast<size_t>(j)];
-                q.A.insert(q.A.end(), r.coef.begin(), r.coef.end());
-                q.rlo.push_back(r.min);
-                q.rhi.push_back(r.max);
-            }
-            q.A.insert(q.A.end(), p.rendesp.begin(), p.rendesp.end());
-            q.rlo.push_back(a.t);
-            q.rhi.push_back(a.t);
-            q.m = p.nrests + 1;
-            q.lo = p.pmin;
-            q.hi = p.pmax;
-            q.c.assign(static_cast<size_t>(q.n), 0.0);
-            q.Q = p.covar;
             const bool turn = a.t == T[k].target;
-            for (double& v : q.Q) v *= turn ? 2 / p.factor : 2;  // the units of the multipliers
+            const qp::QpProblem q = Pinned(p, a.t, turn ? 2 / p.factor : 2);  // the units of the multipliers
             if (turn)
                 fam.worstKkt = std::max(fam.worstKkt, qp::CheckKkt(q, w, a.y, a.z).worst());
             else if (cold.status == qp::Status::Optimal)
