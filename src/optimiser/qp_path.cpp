@@ -64,8 +64,10 @@ void Keep(std::vector<Snapshot>& out, double t, const Point& pt, const WorkingSe
 }
 
 // The turns in ascending order, in the caller's units. down: the snapshots
-// were taken walking down (each working set holds below its point).
-PathResult Finish(const QpProblem& p, const Model& md, std::vector<Snapshot> snaps, bool down) {
+// were taken walking down (each working set holds below its point); top: the
+// state at the maximum itself, where the walk down started.
+PathResult Finish(const QpProblem& p, const Model& md, std::vector<Snapshot> snaps, bool down,
+                  const Snapshot* top = nullptr) {
     PathResult res;
     if (down) std::reverse(snaps.begin(), snaps.end());
     const int K = static_cast<int>(snaps.size());
@@ -94,6 +96,7 @@ PathResult Finish(const QpProblem& p, const Model& md, std::vector<Snapshot> sna
         const Snapshot* above = down ? (k + 1 < K ? &snaps[k + 1] : nullptr) : (k + 1 < K ? &s : nullptr);
         if (below) States(md, *below, pt.col_below, pt.row_below);
         if (above) States(md, *above, pt.col_above, pt.row_above);
+        if (!above && top && K > 1) States(md, *top, pt.col_above, pt.row_above);
     }
     res.ok = K > 0;
     return res;
@@ -196,7 +199,7 @@ bool TopMultipliers(const Model& md, const WorkingSet& ws, Point& pt) {
 }
 
 // Walks down from the top, where the return row is pinned at its largest value.
-bool FromTop(const Model& md, const VectorXd& top, std::vector<Snapshot>& snaps, const char*& why) {
+bool FromTop(const Model& md, const VectorXd& top, std::vector<Snapshot>& snaps, Snapshot& at_top, const char*& why) {
     const int n = md.n, m = md.m, last = m - 1;
     Point pt;
     pt.x = top;
@@ -235,6 +238,7 @@ bool FromTop(const Model& md, const VectorXd& top, std::vector<Snapshot>& snaps,
     }
     const double t0 = md.A.row(last).dot(pt.x);
     Point arrival;
+    at_top = {t0, pt, ws, {}};
     Keep(snaps, t0, pt, ws, arrival);
     // Far below any return the bounds allow: the walk stops where the row lets go.
     double reach = 1;
@@ -342,7 +346,8 @@ PathResult TracePath(const QpProblem& problem, const std::vector<double>& top) {
     std::vector<Snapshot> snaps;
     const char* why = nullptr;
     VectorXd x = Eigen::Map<const VectorXd>(top.data(), n).cwiseMax(md.lo).cwiseMin(md.hi);
-    if (FromTop(md, x, snaps, why)) return Finish(p, md, std::move(snaps), true);
+    Snapshot at_top;
+    if (FromTop(md, x, snaps, at_top, why)) return Finish(p, md, std::move(snaps), true, &at_top);
     const std::string top_why = why ? why : "";
     if (getenv("DBG")) fprintf(stderr, "top: %s\n", top_why.c_str());
     snaps.clear();

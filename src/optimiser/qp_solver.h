@@ -85,7 +85,9 @@ struct PathTurn {
     // where several changes meet at one target); equal at the ends.
     std::vector<double> y, z, y_above, z_above;
     // Each column's and row's state just below and just above t: 0 between its
-    // limits, 1 on its lower, 2 on its upper; empty at the ends of the path.
+    // limits, 1 on its lower, 2 on its upper; none below the minimum, and
+    // above the maximum the state at the maximum itself when the walk started
+    // there (what reaches its limit exactly at the top).
     std::vector<int8_t> col_below, row_below, col_above, row_above;
 };
 struct PathResult {

@@ -85,11 +85,14 @@ Spec Funds(std::vector<double> r, std::vector<double> var) {
 std::vector<Known> KnownCases() {
     std::vector<Known> k;
     // Two funds: the minimum variance 80/20, then straight to fund 2.
-    k.push_back({"two funds", Funds({0.001, 0.002}, {1e-4, 4e-4}), {0.0012, 0.002}, {}, {{0, {0.8, 0.2}}, {1, {0, 1}}}});
+    // At the top fund 1 reaches zero and fund 2 its 100 %: the maximum names both.
+    k.push_back({"two funds", Funds({0.001, 0.002}, {1e-4, 4e-4}), {0.0012, 0.002},
+                 {{0, {}}, {1, {"fons 1 leaves", "fons 2 reaches its maximum"}}},
+                 {{0, {0.8, 0.2}}, {1, {0, 1}}}});
     // Three funds of equal variance: w = 1/3 + b (r - 2e-3) until fund 1 leaves
     // at b = 1/3 (return 8/3e-3), then funds 2 and 3 up to fund 3 alone.
     k.push_back({"three funds", Funds({0.001, 0.002, 0.003}, {1e-4, 1e-4, 1e-4}), {0.002, 0.008 / 3, 0.003},
-                 {{1, {"fons 1 leaves"}}},
+                 {{1, {"fons 1 leaves"}}, {2, {"fons 2 leaves", "fons 3 reaches its maximum"}}},
                  {{0, {1.0 / 3, 1.0 / 3, 1.0 / 3}}, {1, {0, 1.0 / 3, 2.0 / 3}}, {2, {0, 0, 1}}}});
     // A tie: funds 1 and 2 alike leave at one target, one turning point.
     k.push_back({"two funds leave at once", Funds({0.001, 0.001, 0.002, 0.003}, {1e-4, 1e-4, 1e-4, 1e-4}),
@@ -108,7 +111,7 @@ std::vector<Known> KnownCases() {
         // side, tilting at one rate, so funds 1 and 3 leave together at the top.
         Spec s = Funds({0.001, 0.002, 0.003, 0.004}, {1e-4, 1e-4, 1e-4, 1e-4});
         s.rows = {Row("Financeres", {1, 1, 0, 0}, 0.5, 0.5)};
-            k.push_back({"an equality restriction", s, {0.0025, 0.003}, {},
+            k.push_back({"an equality restriction", s, {0.0025, 0.003}, {{1, {"fons 1 leaves", "fons 3 leaves"}}},
                      {{0, {0.25, 0.25, 0.25, 0.25}}, {1, {0, 0.5, 0, 0.5}}}});
     }
     {
