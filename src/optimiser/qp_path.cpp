@@ -5,8 +5,6 @@
 // from the cold minimum.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "optimiser/qp_internal.h"
 
@@ -142,8 +140,8 @@ bool TopMultipliers(const Model& md, const WorkingSet& ws, Point& pt) {
     if (k > 0 && (MaxAbs(AT * u - a) > kRank * size || MaxAbs(AT * y0 - q) > kRank * size)) return false;
     const int d = static_cast<int>(N.cols());
 
-    // Variables (s, g): y_R = y0 - s u + N g, z_B = qx_B - A_RB' y_R - s a_B... every
-    // multiplier is w0 + w . (s, g); an inequality's asks a sign.
+    // Variables (s, g): y_R = y0 - s u + N g and z_B = (Qx - A'y)_B, so every
+    // multiplier is w0 + w . (s, g); each inequality's asks a sign.
     qp::QpProblem lp;
     lp.n = 1 + d;
     lp.lo.assign(lp.n, -kInf);
@@ -183,7 +181,6 @@ bool TopMultipliers(const Model& md, const WorkingSet& ws, Point& pt) {
     VectorXd g = VectorXd::Zero(d);
     if (lp.m > 0) {
         const qp::QpResult res = qp::Solve(lp);
-        if (getenv("DBG")) fprintf(stderr, "lp %d m %d n %d s %g\n", (int)res.status, lp.m, lp.n, res.x.empty() ? -1.0 : res.x[0]);
         if (res.status != Status::Optimal) return false;
         s = res.x[0];
         for (int c = 0; c < d; ++c) g(c) = res.x[1 + c];
@@ -194,7 +191,6 @@ bool TopMultipliers(const Model& md, const WorkingSet& ws, Point& pt) {
     pt.y(last) = s;
     pt.z = VectorXd::Zero(n);
     for (int i : B) pt.z(i) = qx(i) - md.A.col(i).dot(pt.y);
-    if (getenv("DBG")) { auto kr = Kkt(md, pt); fprintf(stderr, "kkt %g %g %g %g\n", kr.primal, kr.dual_sign, kr.stationarity, kr.complementarity); }
     return Kkt(md, pt).worst() <= kAcceptTol;
 }
 
@@ -225,8 +221,8 @@ bool FromTop(const Model& md, const VectorXd& top, std::vector<Snapshot>& snaps,
             ws.row[j] = Bound::Upper;
     }
     ws.row[last] = Bound::Lower;
-    // A vertex held by more constraints than it needs leaves the multipliers
-    // open: a few rounds of the polish choose them.
+    // Where they cannot be built so (a face of maxima), a few rounds of the
+    // polish may still find the optimum there.
     if (!TopMultipliers(md, ws, pt) && !Polish(md, ws, pt, kAcceptTol)) {
         why = "no optimal point at the maximum return to start from";
         return false;
@@ -349,7 +345,6 @@ PathResult TracePath(const QpProblem& problem, const std::vector<double>& top) {
     Snapshot at_top;
     if (FromTop(md, x, snaps, at_top, why)) return Finish(p, md, std::move(snaps), true, &at_top);
     const std::string top_why = why ? why : "";
-    if (getenv("DBG")) fprintf(stderr, "top: %s\n", top_why.c_str());
     snaps.clear();
     why = nullptr;
     Model mb;
