@@ -345,6 +345,9 @@ double Problem::ReturnToPeriod(double R) const { return R / (PeriodsPerYear(lag)
 
 double Problem::RiskToVariance(double S) const { return (S * S) / (PeriodsPerYear(lag) * 10000.0); }
 
-void Problem::ResetSolverState() { BpmpdReset(); }
+void Problem::ResetSolverState() {
+    BpmpdReset();
+    path = FrontierPath{};
+}
 
 }  // namespace merivo

@@ -149,7 +149,7 @@ public:
     // segment that reaches it, in closed form; false when no point has it.
     bool PathReturnAtVariance(double v, double& target) const;
 
-    // Drops the solver's warm-start memory (a new problem).
+    // Drops the solver's warm-start memory and the path (a new problem).
     void ResetSolverState();
 
     // The name of fund i (1-based) in explanations shown to the user; the

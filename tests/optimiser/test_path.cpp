@@ -216,6 +216,10 @@ TEST(Path, ReadsBetweenTurningPointsAndAtVarianceInClosedForm) {
     }
     double none = 0;
     EXPECT_FALSE(p.PathReturnAtVariance(1, none));
+    // A new problem starts without the last one's path (the chart draws it).
+    p.ResetSolverState();
+    EXPECT_FALSE(p.path.ok());
+    EXPECT_TRUE(p.PathWeights(0.0024).empty());
 }
 
 // The optimal point keeps the walk's answer; the tangency over the whole path
