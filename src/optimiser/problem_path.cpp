@@ -69,7 +69,8 @@ bool Problem::TracePath(const std::vector<double>& top) {
         const std::string name = FundName(i + 1);
         const bool zeroMin = pmin[static_cast<size_t>(i)] == 0;
         if (above == 2) return name + " reaches its maximum";
-        if (above == 0) return name + (below == 1 ? (zeroMin ? " enters" : " leaves its minimum") : " leaves its maximum");
+        if (above == 0)
+            return name + (below == 1 ? (zeroMin ? " enters" : " leaves its minimum") : " leaves its maximum");
         return name + (zeroMin ? " leaves" : " reaches its minimum");
     };
     path.turns.resize(r.turns.size());
@@ -87,9 +88,9 @@ bool Problem::TracePath(const std::vector<double>& top) {
         out.rend = AnnualReturn(PortfolioReturn(rendesp, out.pessos));
         out.risc = AnnualRisk(PortfolioVariance(out.pessos));
         if (t.col_below.empty() || t.col_above.empty()) continue;
-        for (int i = 0; i < n; ++i)
-            if (t.col_below[static_cast<size_t>(i)] != t.col_above[static_cast<size_t>(i)])
-                out.events.push_back(fundEvent(i, t.col_below[static_cast<size_t>(i)], t.col_above[static_cast<size_t>(i)]));
+        for (size_t i = 0; i < nn; ++i)
+            if (t.col_below[i] != t.col_above[i])
+                out.events.push_back(fundEvent(static_cast<int>(i), t.col_below[i], t.col_above[i]));
         for (int j = 0; j < m; ++j) {  // the return row (m) is pinned throughout
             const bool was = t.row_below[static_cast<size_t>(j)] != 0, is = t.row_above[static_cast<size_t>(j)] != 0;
             if (was != is) out.events.push_back(rests[static_cast<size_t>(j)].nom + (is ? " binds" : " releases"));

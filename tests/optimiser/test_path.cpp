@@ -104,7 +104,8 @@ std::vector<Known> KnownCases() {
         Spec s = Funds({0.001, 0.002, 0.003}, {1e-4, 4e-4, 1e-4});
         s.pmin = {0, 0, 0.2};
         s.pmax = {1, 1, 0.2};
-        k.push_back({"a fund pinned by equal bounds", s, {0.00156, 0.0022}, {}, {{0, {0.64, 0.16, 0.2}}, {1, {0, 0.8, 0.2}}}});
+        k.push_back({"a fund pinned by equal bounds", s, {0.00156, 0.0022}, {},
+                     {{0, {0.64, 0.16, 0.2}}, {1, {0, 0.8, 0.2}}}});
     }
     {
         // Funds 1 and 2 together exactly 50 %: two two-fund problems side by
@@ -303,7 +304,9 @@ Spec RandomSpec(std::mt19937& gen, bool tied, bool shortHistory) {
     for (double& m : market) m = N(gen);
     for (int i = 0; i < n; ++i) {
         const double beta = tied ? 0 : U(gen), noise = tied ? 1 : 0.5 + U(gen);
-        for (int t = 0; t < T; ++t) ret[static_cast<size_t>(t)][static_cast<size_t>(i)] = 0.01 * (beta * market[static_cast<size_t>(t)] + noise * N(gen));
+        for (int t = 0; t < T; ++t)
+            ret[static_cast<size_t>(t)][static_cast<size_t>(i)] =
+                0.01 * (beta * market[static_cast<size_t>(t)] + noise * N(gen));
         s.rendesp.push_back(1e-3 * std::floor(U(gen) * levels) / levels);
     }
     s.cov.assign(static_cast<size_t>(n), std::vector<double>(static_cast<size_t>(n), 0.0));
