@@ -61,6 +61,27 @@ void Keep(std::vector<Snapshot>& out, double t, const Point& pt, const WorkingSe
     out.push_back({t, pt, ws, std::move(arrived)});
 }
 
+// Every turning point meets the optimality conditions with the return row
+// pinned there, on both sides: the path is checked where it bends, not only
+// at its ends.
+bool Verified(const Model& md, const std::vector<Snapshot>& snaps) {
+    const int last = md.m - 1;
+    VectorXd rlo = md.rlo, rhi = md.rhi;
+    auto holds = [&](const Point& p) {
+        return Kkt(md.A, rlo, rhi, md.lo, md.hi, &md.Q, md.qmax, md.c, p.x, p.y, p.z).worst() <= kAcceptTol;
+    };
+    for (const Snapshot& s : snaps) {
+        rlo(last) = rhi(last) = s.t;
+        if (!holds(s.pt)) return false;
+        if (s.arrival.y.size()) {
+            Point a = s.arrival;
+            a.x = s.pt.x;
+            if (!holds(a)) return false;
+        }
+    }
+    return true;
+}
+
 // The turns in ascending order, in the caller's units. down: the snapshots
 // were taken walking down (each working set holds below its point); top: the
 // state at the maximum itself, where the walk down started.
@@ -266,6 +287,10 @@ bool FromTop(const Model& md, const VectorXd& top, std::vector<Snapshot>& snaps,
         return false;
     }
     Keep(snaps, walk.end, po, ws, arrival);
+    if (!Verified(md, snaps)) {
+        why = "a turning point breaks the optimality conditions";
+        return false;
+    }
     return true;
 }
 
@@ -317,6 +342,10 @@ bool FromBottom(const QpProblem& p, Model& md, double ttop, std::vector<Snapshot
         return false;
     }
     Keep(snaps, ttop * md.row_scale(last), pt, ws, arrival);
+    if (!Verified(md, snaps)) {
+        why = "a turning point breaks the optimality conditions";
+        return false;
+    }
     return true;
 }
 
