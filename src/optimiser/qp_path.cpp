@@ -73,7 +73,11 @@ bool Verified(const Model& md, const std::vector<Snapshot>& snaps) {
     for (const Snapshot& s : snaps) {
         rlo(last) = rhi(last) = s.t;
         if (!holds(s.pt)) return false;
+        // The multipliers arriving differ from those leaving only where
+        // several changes met (an exchange); elsewhere one check holds for both.
         if (s.arrival.y.size()) {
+            const double size = std::max({1.0, MaxAbs(s.pt.y), MaxAbs(s.pt.z)});
+            if (MaxAbs(s.arrival.y - s.pt.y) <= kTie * size && MaxAbs(s.arrival.z - s.pt.z) <= kTie * size) continue;
             Point a = s.arrival;
             a.x = s.pt.x;
             if (!holds(a)) return false;
