@@ -63,6 +63,8 @@ public:
     Q_INVOKABLE void get_data_tab(int page);
     void Reload();
     void SolveProblem();
+    // A solve of this document runs: it cannot be closed, reloaded or edited.
+    bool Solving() const;
     // What SolveProblem shows once the analysis has run.
     void ShowResults();
     void ShowPage(int p);
@@ -80,6 +82,7 @@ public:
     DocumentPage* Page(int p) const;
     QTextEdit* LogTxt() const;
     XYChartView* MSChart1() const;
+    PageResult* ResultPage() const { return result_; }
 
     // The outer size the window keeps: 7620 x 5750 twips.
     static QSize FixedOuterSize(const QWidget* w);

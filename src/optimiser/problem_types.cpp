@@ -155,7 +155,7 @@ bool Problem::MaxReturnFixedRisk() {
         else
             lo = {mid, cur};
         ++k;
-        host().DoEvents();
+        SolvePause();
     }
 
     k = 0;
@@ -172,7 +172,7 @@ bool Problem::MaxReturnFixedRisk() {
         lo = hi;
         hi = {mid, cur};
         ++k;
-        host().DoEvents();
+        SolvePause();
     }
 
     rend = AnnualReturn(mid);
@@ -221,7 +221,7 @@ bool Problem::EfficientFrontier() {
     StartFrontier(vmin, emax, step);
     for (int i = 1; i <= npunts; ++i) {
         SolveFrontierPoint(i, i * step + vmin.rend);  // a failed point stays at zero
-        host().DoEvents();
+        SolvePause();
     }
     RemoveReturnRestriction();
     return true;
@@ -262,7 +262,7 @@ bool Problem::OptimalPoint() {
             haveBest = true;
             bestPoint = i;
         }
-        host().DoEvents();
+        SolvePause();
     }
     RemoveReturnRestriction();
     punts.clear();

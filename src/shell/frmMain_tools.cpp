@@ -2,6 +2,7 @@
 // clipboard), the Tools menu's result lists and smoothing investigation, and
 // the Help menu. Each acts on the active document window; with none open the
 // document commands do nothing.
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
@@ -12,12 +13,14 @@
 #include "analysis/classMyData2.h"
 #include "core/host.h"
 #include "document/frmDocument.h"
+#include "document/page_result.h"
 #include "reporting/rtf_reader.h"
 #include "reporting/ui/frmSuavitzat.h"
 #include "reporting/ui/result_lists.h"
 #include "reporting/ui/rtf_document.h"
 #include "reporting/ui/rtf_writer.h"
 #include "shell/base/chart_view.h"
+#include "shell/base/solve_session.h"
 #include "shell/base/twips.h"
 #include "shell/frmAbout.h"
 #include "shell/frmMain.h"
@@ -28,12 +31,10 @@ namespace merivo {
 namespace {
 
 // The whole report, as rich text and as plain text.
-void ReportToClipboard(QTextEdit* log) {
-    QApplication::clipboard()->setMimeData(RichTextMimeData(*log->document(), LogicalDpiX(log)));
-}
+void ReportToClipboard(frmDocument* doc) { QApplication::clipboard()->setMimeData(doc->ResultPage()->ReportMimeData()); }
 
 void ShowList(frmDocument* doc, int code) {
-    if (!doc) return;
+    if (!doc || doc->Solving()) return;  // the analysis is being rebuilt
     ResultLists& lists = ResultLists::Of(doc->Solution());
     lists.ShowTable(code);
     lists.Splash();
@@ -66,7 +67,7 @@ void frmMain::mnuEditCut_Click() {
     frmDocument* doc = ActiveDocument();
     if (!doc) return;
     QTextEdit* log = doc->LogTxt();
-    ReportToClipboard(log);
+    ReportToClipboard(doc);
     log->clear();
     log->setProperty("rtfText", QVariant());
 }
@@ -79,7 +80,7 @@ void frmMain::mnuEditCopy_Click() {
         chart->CopyToClipboard();
         return;
     }
-    ReportToClipboard(doc->LogTxt());
+    ReportToClipboard(doc);
 }
 
 void frmMain::mnuEditPaste_Click() {
@@ -91,10 +92,8 @@ void frmMain::mnuEditPaste_Click() {
     QTextCursor cursor = log->textCursor();  // the selection is replaced
     const std::string rtf = RtfOf(data);
     if (!rtf.empty()) {
-        // Read as the report is read, so the pasted text keeps its looks.
-        QTextDocument pasted;
-        FillTextDocument(&pasted, rtf::Parse(rtf), LogicalDpiX(log));
-        cursor.insertFragment(QTextDocumentFragment(&pasted));
+        doc->ResultPage()->PasteRtf(rtf);
+        cursor = log->textCursor();
     } else if (data->hasHtml()) {
         cursor.insertFragment(QTextDocumentFragment::fromHtml(data->html()));
     } else if (data->hasText()) {
@@ -115,6 +114,10 @@ void frmMain::mnuTools_Click() {
         classMyData2 none;
         ResultLists::UpdateMenu(none);
     }
+    if (SolveSession::Solving())
+        for (const char* name : {"mnuToolsCorba", "mnuToolsPessos", "mnuToolsE", "mnuToolsCV", "mnuToolsLogReturns",
+                                 "mnuToolsPreus", "mnuToolsW", "mnuToolsItpl"})
+            if (QAction* a = Action(name)) a->setEnabled(false);
 }
 
 void frmMain::mnuToolsSuavitzat_Click() {

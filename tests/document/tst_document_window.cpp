@@ -32,6 +32,7 @@
 #include "core/host.h"
 #include "core/strings.h"
 #include "document/frmDocument.h"
+#include "document/page_result.h"
 #include "model/classMyData1.h"
 #include "model/pimfile.h"
 #include "shell/base/chart_view.h"
@@ -412,7 +413,7 @@ private slots:
             return;
         }
         QVERIFY(d->LogTxt()->isVisible());
-        QCOMPARE(Plain(d->LogTxt()->toPlainText()), Plain(batch.out));
+        QCOMPARE(Plain(d->ResultPage()->ReportText()), Plain(batch.out));
     }
 
     // The question comes for a changed document only: its text and answers.
