@@ -3,6 +3,7 @@
 // The database is synthetic: geometric random walks on weekdays with a
 // market holiday now and then, one fund in five priced in EUR.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -130,6 +131,45 @@ void BM_LoadPrices(benchmark::State& state) {
     Check(s, state);
 }
 BENCHMARK(BM_LoadPrices)->Unit(benchmark::kMillisecond);
+
+// SQLite's own reading of the rows the price stage reads: the same query per
+// fund through the C API, every value taken and nothing done with it. The
+// price stage's figure is measured against this one in the same run.
+void BM_SqliteOwnScan(benchmark::State& state) {
+    sqlite3* h = nullptr;
+    if (sqlite3_open_v2(g_path.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        state.SkipWithError("cannot open the database");
+        return;
+    }
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h, "SELECT data, valor FROM historic_fons WHERE fons = ? AND data BETWEEN ? AND ? ORDER BY data",
+                       -1, &st, nullptr);
+    std::vector<Date> days;
+    for (Date x = g_last; static_cast<int>(days.size()) < kReturns + kLag; x = x - 1)
+        if (!x.IsWeekend()) days.push_back(x);
+    const std::string from = (days.back() - 5).Iso(), to = (g_last + 5).Iso();
+    long rows = 0;
+    for (auto _ : state) {
+        rows = 0;
+        double sum = 0;
+        for (int f = 1; f <= kFunds; ++f) {
+            sqlite3_bind_int(st, 1, f);
+            sqlite3_bind_text(st, 2, from.c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(st, 3, to.c_str(), -1, SQLITE_STATIC);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                sum += sqlite3_column_bytes(st, 0) + sqlite3_column_double(st, 1);
+                benchmark::DoNotOptimize(sqlite3_column_text(st, 0));
+                ++rows;
+            }
+            sqlite3_reset(st);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_SqliteOwnScan)->Unit(benchmark::kMillisecond);
 
 // An object prepared up to the prices, for the later stages.
 classMyData2& Prepared() {

@@ -94,6 +94,9 @@ bool classMyData2::LoadPrices(const classMyData1& CurrData) {
             if (!reader) throw RunError(kErrObjectNotSet);
             reader->Read(S.id, S.dini, S.dfin, quotes);
             read = true;
+        } catch (const db::Error& e) {
+            if (e.Number() == kErrDuplicateKey) add_error("error: " + e.Description());
+            else logError();
         } catch (...) {
             logError();
         }

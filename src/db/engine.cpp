@@ -162,9 +162,50 @@ void Recordset::Close() {
     pos_ = 0;
 }
 
+Value ToValue(const Cell& c) {
+    switch (c.kind) {
+        case Cell::Kind::Null: return std::monostate{};
+        case Cell::Kind::Integer: return c.integer;
+        case Cell::Kind::Real: return c.real;
+        case Cell::Kind::Day: return Date(static_cast<int32_t>(c.integer));
+        default: return std::string(c.bytes);
+    }
+}
+
+Cell ToCell(const Value& v) {
+    Cell c;
+    switch (v.index()) {
+        case 1: c.kind = Cell::Kind::Integer; c.integer = std::get<int64_t>(v); break;
+        case 2: c.kind = Cell::Kind::Real; c.real = std::get<double>(v); break;
+        case 3: c.kind = Cell::Kind::Text; c.bytes = std::get<std::string>(v); break;
+        case 4: c.kind = Cell::Kind::Day; c.integer = std::get<Date>(v).day; break;
+        default: break;
+    }
+    return c;
+}
+
+bool SameValue(const Cell& c, const Value& v) {
+    switch (c.kind) {
+        case Cell::Kind::Null: return v.index() == 0;
+        case Cell::Kind::Integer: return v.index() == 1 && std::get<int64_t>(v) == c.integer;
+        case Cell::Kind::Real: return v.index() == 2 && std::get<double>(v) == c.real;
+        case Cell::Kind::Day: return v.index() == 4 && std::get<Date>(v).day == c.integer;
+        default: return v.index() == 3 && std::get<std::string>(v) == c.bytes;
+    }
+}
+
 void Database::Scan(const std::string& sql, const std::vector<Value>& params, const RowSink& sink) {
     auto rs = OpenRecordset(sql, params);
-    for (const auto& row : rs->Rows()) sink(row);
+    std::vector<Cell> cells;
+    for (const auto& row : rs->Rows()) {
+        cells.clear();
+        for (const Value& v : row) cells.push_back(ToCell(v));
+        sink(cells.data(), static_cast<int>(cells.size()));
+    }
+}
+
+void Database::Probe(const std::string& sql, const std::vector<Value>& params) {
+    OpenRecordset("SELECT * FROM (" + sql + ") AS probe WHERE 1 = 0", params);
 }
 
 FileKind SniffFile(const std::string& path) {

@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "core/host.h"
 #include "model/defaults.h"
@@ -96,7 +97,15 @@ void classMyData1::FillClass(int32_t tipo, const std::string& tira, OpenSource* 
     LoadDB(tipo, tira, opened);
     try {
         load_gestora();
-        load_fons();
+        try {
+            load_fons();
+        } catch (const db::Error& e) {
+            if (e.Number() != kErrDuplicateKey) throw;
+            // The other managers' funds may still be read: the binding stays,
+            // this manager lists none.
+            host().Message(e.Description(), kAppTitle, Icon::None, Buttons::OK);
+            fons_.clear();
+        }
     } catch (const std::exception& e) {
         // A source that opens but whose tables cannot be read must not take the
         // document down: report it like a failed open and end without database.
@@ -169,9 +178,14 @@ void classMyData1::load_fons() {
         fons_.clear();
         return;
     }
-    auto rs = DB->OpenRecordset(fundsql::kFundsOfManager, {db::Value(static_cast<int64_t>(gest_[static_cast<size_t>(g - 1)].id))});
+    const int32_t gestora = gest_[static_cast<size_t>(g - 1)].id;
+    auto rs = DB->OpenRecordset(fundsql::kFundsOfManager, {db::Value(static_cast<int64_t>(gestora))});
     std::vector<Entrada> list = ReadEntries(*rs, true);
     rs->Close();
+    // A fund listed twice would be solved as two funds.
+    std::unordered_set<int32_t> seen;
+    for (const Entrada& e : list)
+        if (!seen.insert(e.id).second) throw DuplicateFund(*DB, gestora, e.id);
     fons_ = std::move(list);
 }
 

@@ -3,7 +3,6 @@
 // as the join did (equal stored values: the same text, the same date).
 #include "model/fundquery.h"
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,19 +11,21 @@
 namespace merivo {
 namespace {
 
-struct ValueHash {
-    size_t operator()(const db::Value& v) const {
-        size_t h = 0;
-        switch (v.index()) {
-            case 1: h = std::hash<int64_t>()(std::get<int64_t>(v)); break;
-            case 2: h = std::hash<double>()(std::get<double>(v)); break;
-            case 3: h = std::hash<std::string>()(std::get<std::string>(v)); break;
-            case 4: h = std::hash<int32_t>()(std::get<Date>(v).day); break;
-            default: break;
-        }
-        return h * 5 + v.index();
+// Hashes a stored value from its cell; equal values (SameValue) hash alike.
+size_t CellHash(const db::Cell& c) {
+    size_t h = 0;
+    switch (c.kind) {
+        case db::Cell::Kind::Integer:
+        case db::Cell::Kind::Day: h = std::hash<int64_t>()(c.integer); break;
+        case db::Cell::Kind::Real: h = std::hash<double>()(c.real); break;
+        case db::Cell::Kind::Text:
+        case db::Cell::Kind::Blob: h = std::hash<std::string_view>()(c.bytes); break;
+        default: break;
     }
-};
+    // A text and a blob of the same bytes are one value, as both read as text.
+    const auto kind = c.kind == db::Cell::Kind::Blob ? db::Cell::Kind::Text : c.kind;
+    return h * 5 + static_cast<size_t>(kind);
+}
 
 }  // namespace
 
@@ -34,8 +35,26 @@ struct FundPriceReader::Rates {
         std::optional<Date> day;  // nullopt: it does not convert
         db::Value valor;
     };
-    std::vector<Row> rows;  // in date order
-    std::unordered_map<db::Value, size_t, ValueHash> byDate;
+    std::vector<Row> rows;                                 // in date order
+    std::unordered_multimap<size_t, size_t> byDate;        // CellHash of data -> row
+
+    // The rate stored on the very date of a price, or nullptr. next is the
+    // row after the last one met: prices and rates both come in date order,
+    // so it is nearly always that one; the index finds the others (of equal
+    // dates, the last one read).
+    const Row* Find(const db::Cell& data, size_t& next) const {
+        size_t at = next;
+        if (at >= rows.size() || !db::SameValue(data, rows[at].data)) {
+            at = rows.size();
+            const auto range = byDate.equal_range(CellHash(data));
+            for (auto it = range.first; it != range.second; ++it)
+                if (db::SameValue(data, rows[it->second].data) && (at == rows.size() || it->second > at))
+                    at = it->second;
+            if (at == rows.size()) return nullptr;
+        }
+        next = at + 1;
+        return &rows[at];
+    }
 };
 
 const FundPriceReader::Rates& FundPriceReader::RatesOf(const db::Value& divisa, Date from, Date to) {
@@ -43,16 +62,16 @@ const FundPriceReader::Rates& FundPriceReader::RatesOf(const db::Value& divisa, 
     for (const auto& [k, r] : rates_)
         if (k == key) return *r;
     auto rates = std::make_shared<Rates>();
-    db_.Scan(fundsql::kCurrencyRates, key, [&rates](const std::vector<db::Value>& row) {
+    db_.Scan(fundsql::kCurrencyRates, key, [&rates](const db::Cell* row, int) {
         // A null date equals nothing in SQL, so it never meets a price.
-        if (db::IsNull(row.at(0))) return;
-        Rates::Row r{row[0], std::nullopt, row.at(1)};
+        if (row[0].kind == db::Cell::Kind::Null) return;
+        Rates::Row r{db::ToValue(row[0]), std::nullopt, db::ToValue(row[1])};
         try {
-            r.day = db::AsDate(row[0]);
+            r.day = db::AsDate(r.data);
         } catch (const db::Error&) {
             // FundQuote::Day converts it again, to fail, for each price it meets.
         }
-        rates->byDate[row[0]] = rates->rows.size();  // of equal dates, the last one read
+        rates->byDate.emplace(CellHash(row[0]), rates->rows.size());
         rates->rows.push_back(std::move(r));
     });
     rates_.emplace_back(std::move(key), rates);
@@ -69,28 +88,29 @@ void FundPriceReader::Read(int32_t idfons, Date from, Date to, std::vector<FundQ
     out.clear();
     const db::Value id(static_cast<int64_t>(idfons));
     std::vector<db::Value> currencies;
-    db_.Scan(fundsql::kFundCurrency, {id}, [&](const std::vector<db::Value>& row) { currencies.push_back(row.at(0)); });
+    db_.Scan(fundsql::kFundCurrency, {id}, [&](const db::Cell* row, int) { currencies.push_back(db::ToValue(row[0])); });
+    if (currencies.size() > 1) throw DuplicateKey("fons", "idfons = " + std::to_string(idfons));
     for (const db::Value& c : currencies) {
         const Rates& rates = RatesOf(c, from, to);
-        // Prices and rates both come in date order: the rate after the last
-        // one met is nearly always the next one; the index finds the others.
         size_t next = 0;
-        db_.Scan(fundsql::kFundPrices, {id, db::Value(from), db::Value(to)}, [&](const std::vector<db::Value>& row) {
-            const db::Value& data = row.at(0);
-            size_t at = next;
-            if (at >= rates.rows.size() || !(rates.rows[at].data == data)) {
-                const auto it = rates.byDate.find(data);
-                if (it == rates.byDate.end()) return;
-                at = it->second;
-            }
-            next = at + 1;
-            const Rates::Row& r = rates.rows[at];
-            out.push_back({r.day, r.day ? db::Value() : r.data, row.at(1), r.valor});
+        db_.Scan(fundsql::kFundPrices, {id, db::Value(from), db::Value(to)}, [&](const db::Cell* row, int) {
+            const Rates::Row* r = rates.Find(row[0], next);
+            if (!r) return;
+            out.push_back({r->day, r->day ? db::Value() : r->data, db::ToValue(row[1]), r->valor});
         });
     }
-    // A fund listed under several currencies (no key on fons): in date order all the same.
-    if (currencies.size() > 1)
-        std::stable_sort(out.begin(), out.end(), [](const FundQuote& a, const FundQuote& b) { return a.day < b.day; });
+}
+
+db::Error DuplicateKey(const std::string& table, const std::string& key) {
+    return db::Error(kErrDuplicateKey, "la taula " + table + " té més d'una fila amb la clau " + key);
+}
+
+db::Error DuplicateFund(db::Database& d, int32_t gestora, int32_t idfons) {
+    const db::Value g(static_cast<int64_t>(gestora)), f(static_cast<int64_t>(idfons));
+    auto pairs = d.OpenRecordset(fundsql::kManagerFundPairs, {g, f});
+    if (!pairs->Eof() && db::AsInt(pairs->Field(0)) > 1)
+        return DuplicateKey("gestora_fons", "gestora = " + std::to_string(gestora) + ", fons = " + std::to_string(idfons));
+    return DuplicateKey("fons", "idfons = " + std::to_string(idfons));
 }
 
 db::Value QuoteValue(const FundQuote& q) {

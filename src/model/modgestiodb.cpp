@@ -35,8 +35,7 @@ int16_t CheckDatabase(int32_t& tipo, std::string& tira, OpenSource* keep) {
 
     for (const fundsql::Probe& p : fundsql::kProbes) {
         try {
-            auto rs = open.db->OpenRecordset(p.sql);
-            rs->Close();
+            open.db->Probe(p.sql);
         } catch (const std::exception& e) {
             Tell(std::string(p.message) + "\r\n" + ErrorDescription(e));
             open.Close();

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "db/engine.h"
+#include "analysis/classMyData2.h"
 #include "db/jet_import.h"
 #include "model/classMyData1.h"
 #include "model/fundquery.h"
@@ -175,26 +176,52 @@ TEST_P(FourSources, OpeningADocumentConnectsOnce) {
     EXPECT_TRUE(host_.messages.empty()) << host_.messages[0].text;
 }
 
-TEST_P(FourSources, ATableWithoutItsKeyColumnFailsTheFourthProbe) {
-    if (GetParam() == SourceKind::JetImported) {
-        auto db = Open(Schema::NoIddivisa);
+// A missing table or column fails its own probe, after the earlier ones
+// passed, on every source: the probes compile or plan the query, they never
+// read a row, and that still finds what is missing. The input check's probe
+// of the price table fails on the same spoiled date column.
+TEST_P(FourSources, AMissingTableOrColumnFailsItsOwnProbe) {
+    struct Case {
+        Schema schema;
+        size_t failing;     // index into fundsql::kProbes
+        const char* named;  // what the engine's description names
+        bool priceTable;    // the input check's probe fails too
+    } cases[] = {
+        {Schema::NoIddivisa, 3, "iddivisa", false},
+        {Schema::NoPriceDate, 4, "data", true},
+        {Schema::NoRateTable, 5, "historic_divises", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fundsql::kProbes[c.failing].message);
+        host_.messages.clear();
+        auto db = Open(c.schema);
         ASSERT_TRUE(db);
-        EXPECT_EQ(db->OpenRecordset("SELECT gestora, fons FROM gestora_fons WHERE gestora = 0 AND fons = 0")
-                      ->RecordCount(),
-                  0);
-        EXPECT_THROW(db->OpenRecordset("SELECT iddivisa FROM divisa WHERE iddivisa = 'Z'"), db::Error);
-        return;
+        for (size_t i = 0; i < std::size(fundsql::kProbes); ++i) {
+            if (i < c.failing) {
+                EXPECT_NO_THROW(db->Probe(fundsql::kProbes[i].sql)) << i;
+            } else if (i == c.failing) {
+                EXPECT_THROW(db->Probe(fundsql::kProbes[i].sql), db::Error);
+            }
+        }
+        classMyData1 d{classMyData1::NoBind{}};
+        d.tdb = 3;
+        d.DB = std::move(db);
+        classMyData2 s;
+        s.CheckInput(d);
+        EXPECT_EQ(s.nerrors >= 1 && s.get_errors(1) == "error acces a DB", c.priceTable);
+
+        if (GetParam() == SourceKind::JetImported) continue;  // no file to check
+        auto b = Binding(c.schema);
+        ASSERT_TRUE(b);
+        int32_t tipo = b->first;
+        std::string tira = b->second;
+        EXPECT_EQ(CheckDatabase(tipo, tira), 7);
+        ASSERT_EQ(host_.messages.size(), 1u);
+        const std::string head = std::string(fundsql::kProbes[c.failing].message) + "\r\n";
+        EXPECT_EQ(host_.messages[0].text.substr(0, head.size()), head) << host_.messages[0].text;
+        EXPECT_NE(host_.messages[0].text.find(c.named, head.size()), std::string::npos)
+            << "the engine's own description follows: " << host_.messages[0].text;
     }
-    auto b = Binding(Schema::NoIddivisa);
-    ASSERT_TRUE(b);
-    int32_t tipo = b->first;
-    std::string tira = b->second;
-    EXPECT_EQ(CheckDatabase(tipo, tira), 7);
-    ASSERT_EQ(host_.messages.size(), 1u);
-    const std::string head = "no existeix la taula divisa o algun dels seus camps \r\n";
-    EXPECT_EQ(host_.messages[0].text.substr(0, head.size()), head) << host_.messages[0].text;
-    EXPECT_GT(host_.messages[0].text.size(), head.size()) << "the engine's own description follows";
-    EXPECT_NE(host_.messages[0].text.find("iddivisa"), std::string::npos) << host_.messages[0].text;
 }
 
 // What the price query must answer: the fund's quotes in the window on days

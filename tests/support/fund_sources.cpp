@@ -18,6 +18,8 @@ const char* SchemaChange(Schema s) {
         case Schema::EndlessGestora:
             return "DROP TABLE gestora; CREATE VIEW gestora AS WITH RECURSIVE r(idgestora, nom) AS"
                    " (SELECT 1, CAST('x' AS TEXT) UNION ALL SELECT idgestora + 1, nom FROM r) SELECT idgestora, nom FROM r;";
+        case Schema::NoPriceDate: return "ALTER TABLE historic_fons RENAME COLUMN data TO dia;";
+        case Schema::NoRateTable: return "DROP TABLE historic_divises;";
     }
     return nullptr;
 }
@@ -29,6 +31,8 @@ const char* Suffix(Schema s) {
         case Schema::Whole: return "";
         case Schema::NoIddivisa: return "_trencada";
         case Schema::EndlessGestora: return "_infinita";
+        case Schema::NoPriceDate: return "_sense_data";
+        case Schema::NoRateTable: return "_sense_canvis";
     }
     return "";
 }
@@ -120,7 +124,14 @@ std::unique_ptr<db::Database> FundSources::Open(SourceKind k, Schema s) {
         case SourceKind::SqliteFile: return db::OpenSqliteFile(SqlitePath(s));
         case SourceKind::JetImported:
             if (s == Schema::EndlessGestora) throw std::runtime_error("the Jet import path holds no views");
-            return JetImportedFundDb(data_, name_ + ".mdb", s == Schema::Whole ? "iddivisa" : "codi");
+            switch (s) {
+                case Schema::NoIddivisa: return JetImportedFundDb(data_, name_ + ".mdb", {{"divisa.iddivisa", "codi"}});
+                case Schema::NoPriceDate:
+                    return JetImportedFundDb(data_, name_ + ".mdb", {{"historic_fons.data", "dia"}});
+                case Schema::NoRateTable:
+                    return JetImportedFundDb(data_, name_ + ".mdb", {{"historic_divises", "historic_canvis"}});
+                default: return JetImportedFundDb(data_, name_ + ".mdb");
+            }
         case SourceKind::SqliteOdbc:
         case SourceKind::PgOdbc: return db::OpenOdbc(OdbcText(k, s));
     }

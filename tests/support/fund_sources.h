@@ -22,11 +22,12 @@ inline constexpr SourceKind kAllSources[] = {SourceKind::SqliteFile, SourceKind:
                                              SourceKind::PgOdbc};
 
 // The schema as built, with the divisa table's key column named otherwise
-// (the database check's fourth probe must fail on it), or with gestora a
+// (the database check's fourth probe must fail on it), with gestora a
 // recursive view that never ends (only the SQLite file and the two ODBC
-// sources: the Jet import path cannot hold a view).
-enum class Schema { Whole, NoIddivisa, EndlessGestora };
-inline constexpr int kSchemas = 3;
+// sources: the Jet import path cannot hold a view), with historic_fons's date
+// column named otherwise, or without the historic_divises table.
+enum class Schema { Whole, NoIddivisa, EndlessGestora, NoPriceDate, NoRateTable };
+inline constexpr int kSchemas = 5;
 
 class FundSources {
 public:
