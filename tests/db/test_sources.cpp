@@ -276,6 +276,43 @@ TEST_P(FourSources, PriceHistoryWithItsParameters) {
     }
 }
 
+// Rows come in blocks where the driver takes bound arrays: every row, in
+// query order, over many blocks; a text longer than a block's cell and a
+// null read as the value-by-value path reads them. The SQLite file is the
+// reference.
+TEST_P(FourSources, ManyRowsLongTextsAndNullsAsTheFileGivesThem) {
+    auto db = Open();
+    ASSERT_TRUE(db);
+    auto file = Sources().Open(SourceKind::SqliteFile);
+    const std::string many =
+        "SELECT a.fons, a.data, b.valor FROM historic_fons AS a, historic_fons AS b"
+        " ORDER BY a.fons, a.data, b.fons, b.data";
+    auto got = db->OpenRecordset(many);
+    auto want = file->OpenRecordset(many);
+    ASSERT_GT(want->RecordCount(), 2048) << "several blocks";
+    ASSERT_EQ(got->RecordCount(), want->RecordCount());
+    for (size_t i = 0; i < want->Rows().size(); ++i) {
+        const auto& g = got->Rows()[i];
+        const auto& w = want->Rows()[i];
+        ASSERT_EQ(db::AsInt(g[0]), db::AsInt(w[0])) << "row " << i;
+        ASSERT_EQ(db::AsDate(g[1]), db::AsDate(w[1])) << "row " << i;
+        const double v = db::AsDouble(w[2]);
+        ASSERT_NEAR(db::AsDouble(g[2]), v, std::fabs(v) * 1e-14) << "row " << i;
+    }
+
+    const std::string longText(300, 'x');
+    const std::string texts = "SELECT idgestora, CASE WHEN idgestora = 2 THEN NULL ELSE '" + longText +
+                              "' || nom END AS nom FROM gestora ORDER BY idgestora";
+    auto named = db->OpenRecordset(texts);
+    ASSERT_EQ(named->RecordCount(), 4);
+    EXPECT_EQ(db::AsText(named->Rows()[0][1]), longText + "Alfa Gestió");
+    EXPECT_TRUE(db::IsNull(named->Rows()[1][1]));
+    EXPECT_EQ(db::AsText(named->Rows()[3][1]), longText + "Delta Antiga");
+    // The statement is cached: the next run of it reads the same again.
+    EXPECT_EQ(db->OpenRecordset(texts)->Rows()[0], named->Rows()[0]);
+    EXPECT_EQ(db->OpenRecordset(many)->RecordCount(), want->RecordCount());
+}
+
 TEST_P(FourSources, TextParametersAndRefusedWrites) {
     auto db = Open();
     ASSERT_TRUE(db);
