@@ -102,6 +102,23 @@ void BM_PriceQueries(benchmark::State& state, SourceKind k) {
                                                           benchmark::Counter::kInvert);
 }
 
+// One small query per fund and nothing more: what a query costs on each
+// source before its rows, the price stage pays it twice a fund.
+void BM_QueryRoundTrip(benchmark::State& state, SourceKind k) {
+    std::unique_ptr<db::Database> db;
+    try {
+        db = g_sources->Open(k);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    for (auto _ : state)
+        for (int f = 1; f <= kFunds; ++f)
+            benchmark::DoNotOptimize(db->OpenRecordset(fundsql::kFundCurrency, {db::Value(int64_t{f})}));
+    state.counters["per_query"] = benchmark::Counter(kFunds, benchmark::Counter::kIsIterationInvariantRate |
+                                                                 benchmark::Counter::kInvert);
+}
+
 long JetRows(db::Database& d) {
     long rows = 0;
     auto tables = d.OpenRecordset("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
@@ -215,6 +232,10 @@ int main(int argc, char** argv) {
             ->Iterations(5);
         benchmark::RegisterBenchmark((std::string("BM_PriceQueries/") + test::SourceName(k)).c_str(), BM_PriceQueries,
                                      k)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+        benchmark::RegisterBenchmark((std::string("BM_QueryRoundTrip/") + test::SourceName(k)).c_str(),
+                                     BM_QueryRoundTrip, k)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(5);
     }

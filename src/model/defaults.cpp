@@ -67,10 +67,12 @@ void LoadDefaults(const SettingsStore& store) {
     if (auto text = store.Get(kSection, "default_connectstring")) {
         // The password of an ODBC text is kept sealed in the store.
         bool failed = false;
-        r.connectstring = IsOdbcSource(r.tdb, *text) ? UnprotectConnectPassword(*text, &failed) : *text;
+        std::string why;
+        r.connectstring = IsOdbcSource(r.tdb, *text) ? UnprotectConnectPassword(*text, &failed, &why) : *text;
         if (failed)
-            host().Message("La contrasenya de la base de dades per defecte està protegida per a un altre usuari i no "
-                           "es pot llegir; caldrà tornar-la a escriure",
+            host().Message(!why.empty() ? why
+                                        : "La contrasenya de la base de dades per defecte està protegida per a un altre "
+                                          "usuari i no es pot llegir; caldrà tornar-la a escriure",
                            kAppTitle, Icon::None, Buttons::OK);
     }
     ReadWhole(store, "default_tproblem", r.tproblem);

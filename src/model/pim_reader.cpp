@@ -304,7 +304,9 @@ Header ReadContent(LineReader& lines, PimContent& c) {
     c.connectstring = p.Text(0);
     if (IsOdbcSource(c.tdb, c.connectstring)) {
         bool failed = false;
-        c.connectstring = UnprotectConnectPassword(c.connectstring, &failed);
+        std::string why;
+        c.connectstring = UnprotectConnectPassword(c.connectstring, &failed, &why);
+        if (failed && !why.empty()) throw FileError(why);
         if (failed)
             throw FileError("La contrasenya de la base de dades d'aquest document està protegida per a un altre usuari "
                             "i no es pot llegir");

@@ -337,6 +337,38 @@ TEST_F(Check, OtherTypesAnswerSevenSilently) {
 }
 
 // The SQLite ODBC driver, registered in the test's own odbcinst.ini.
+// A database without keys on fons or gestora_fons may list a fund twice;
+// it is refused with the table and the key instead of being solved twice.
+// The binding stays: the other managers' funds are still listed.
+TEST_F(Binding, AFundListedTwiceIsRefusedNamingTheTableAndTheKey) {
+    const std::string noKeys =
+        "CREATE TABLE f2 (idfons INTEGER, nom TEXT, divisa TEXT); INSERT INTO f2 SELECT * FROM fons;"
+        " DROP TABLE fons; ALTER TABLE f2 RENAME TO fons;"
+        " CREATE TABLE g2 (gestora INTEGER, fons INTEGER); INSERT INTO g2 SELECT * FROM gestora_fons;"
+        " DROP TABLE gestora_fons; ALTER TABLE g2 RENAME TO gestora_fons;";
+    ExecSql(db_.path(), noKeys + " INSERT INTO fons VALUES (10, 'Alfa Renda bis', 'EUR');"
+                                 " INSERT INTO gestora_fons VALUES (2, 12);");
+    classMyData1 d{classMyData1::NoBind{}};
+    d.FillClass(3, db_.path());
+    ASSERT_EQ(host_.messages.size(), 1u);
+    EXPECT_EQ(host_.messages[0].text, "la taula fons té més d'una fila amb la clau idfons = 10");
+    EXPECT_EQ(d.tdb, 3) << "still bound";
+    EXPECT_EQ(d.ngest(), 3);
+    EXPECT_EQ(d.gest_sel(), 1);
+    EXPECT_EQ(d.nfons(), 0) << "Alfa Gestió lists no fund";
+    EXPECT_TRUE(d.R1_list().empty());
+
+    try {
+        d.select_gestora(2);
+        ADD_FAILURE() << "a pair twice was listed";
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.Description(), "la taula gestora_fons té més d'una fila amb la clau gestora = 2, fons = 12");
+    }
+    EXPECT_EQ(d.gest_sel(), 1) << "nothing changes";
+    EXPECT_TRUE(d.select_gestora(3));
+    EXPECT_EQ(d.nfons(), 0);
+}
+
 class OdbcCheck : public Binding {
 protected:
     void SetUp() override {

@@ -6,8 +6,11 @@
 
 #include "db/odbc_sources.h"
 #include "support/funddb_fixture.h"
+#include "model/classMyData1.h"
 #include "model/defaults.h"
+#include "model/pimfile.h"
 #include "model/protect.h"
+#include "support/pim_sample.h"
 #include "support/recording_host.h"
 
 namespace merivo {
@@ -205,6 +208,32 @@ TEST_F(ProtectTest, ADamagedKeyFileIsNeitherOverwrittenNorUsed) {
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line, "not a key");
+}
+
+// Garbage in the key file is the key's fault, not another user's: the
+// settings and a document say the key is damaged.
+TEST_F(ProtectTest, ADamagedKeyFileIsSaidToBeDamagedWhereAPasswordIsRead) {
+    defaults().tdb = 2;
+    defaults().connectstring = "ODBC;DSN=Fons;UID=u;PWD=pw;";
+    MemorySettings store;
+    SaveDefaults(store);
+    classMyData1 d{classMyData1::NoBind{}};
+    test::FillSample(d, 2, 1);
+    const std::string file = dir_.File("document.PIM");
+    ASSERT_EQ(WritePIM(d, file), kYes);
+    { std::ofstream(keyFile_, std::ios::trunc) << "\x01garbage, no key\n"; }
+    SetKeyFilePath(keyFile_);  // a new run: the key is read again
+
+    LoadDefaults(store);
+    classMyData1 back{classMyData1::NoBind{}};
+    back.nomdoc = file;
+    EXPECT_EQ(ReadPIM(back, file), kCancel);
+    ASSERT_EQ(host_.messages.size(), 2u);
+    for (const auto& m : host_.messages) {
+        EXPECT_NE(m.text.find("La clau de les contrasenyes " + keyFile_ + " està malmesa"), std::string::npos) << m.text;
+        EXPECT_EQ(m.text.find("altre usuari"), std::string::npos) << m.text;
+    }
+    EXPECT_EQ(defaults().connectstring, "ODBC;DSN=Fons;UID=u;PWD=;");
 }
 
 TEST_F(ProtectTest, AKeyringTakesTheKeyWhenItCanAndTheFileServesWhenItCannot) {
