@@ -35,7 +35,7 @@ void WriteDatabase(const std::string& path) { db::WriteFundDb(test::SyntheticFun
 
 std::unique_ptr<classMyData1> Definition() {
     auto d = std::make_unique<classMyData1>(classMyData1::NoBind{});
-    d->FillClass(3, g_path);
+    d->FillClass(SourceType::File, g_path);
     d->ldata = g_last;
     d->nreturns = kReturns;
     d->lag = kLag;

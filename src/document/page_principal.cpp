@@ -229,7 +229,7 @@ void PrincipalPage::FillManagerList() {
 void PrincipalPage::FillFundList() { funds_->SetFunds(CurrData.fons_list()); }
 
 void PrincipalPage::ShowDatabaseInfo() {
-    infoDB->setText(CurrData.tdb != 0 ? QString::fromStdString(MaskConnectPassword(CurrData.connectstring))
+    infoDB->setText(CurrData.tdb != SourceType::None ? QString::fromStdString(MaskConnectPassword(CurrData.connectstring))
                                       : QString::fromStdString(LoadResString(1159)));
 }
 

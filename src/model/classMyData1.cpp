@@ -80,7 +80,7 @@ Restriccio TemplateRestriction() {
     return r;
 }
 
-classMyData1::classMyData1() { FillClass(1, ""); }
+classMyData1::classMyData1() { FillClass(SourceType::Default, ""); }
 
 classMyData1::classMyData1(NoBind) { R2_ = {TemplateRestriction(), Restriccio{}}; }
 
@@ -93,7 +93,7 @@ void classMyData1::CloseDB() {
     WS.reset();
 }
 
-void classMyData1::FillClass(int32_t tipo, const std::string& tira, OpenSource* opened) {
+void classMyData1::FillClass(SourceType tipo, const std::string& tira, OpenSource* opened) {
     LoadDB(tipo, tira, opened);
     try {
         load_gestora();
@@ -111,7 +111,7 @@ void classMyData1::FillClass(int32_t tipo, const std::string& tira, OpenSource* 
         // document down: report it like a failed open and end without database.
         host().Message(kOpenFailed + ErrorDescription(e), kAppTitle, Icon::None, Buttons::OK);
         CloseDB();
-        tdb = 0;
+        tdb = SourceType::None;
         connectstring.clear();
         load_gestora();
         load_fons();
@@ -138,13 +138,13 @@ void classMyData1::FillClass(int32_t tipo, const std::string& tira, OpenSource* 
     LogTxt.clear();
 }
 
-void classMyData1::LoadDB(int32_t tipo, const std::string& tira, OpenSource* opened) {
+void classMyData1::LoadDB(SourceType tipo, const std::string& tira, OpenSource* opened) {
     const SourceRef source = ResolveSource(tipo, tira);
     // Whatever was open before is not this definition's database any more.
     CloseDB();
     tdb = source.tdb;
     connectstring.clear();
-    if (tdb == 0) return;  // 0, and any code outside the documented ones: no database
+    if (tdb == SourceType::None) return;  // also any code outside the known ones: no database
     try {
         OpenSource s = opened && opened->db ? std::move(*opened) : Connect(source);
         WS = std::move(s.ws);
@@ -153,13 +153,13 @@ void classMyData1::LoadDB(int32_t tipo, const std::string& tira, OpenSource* ope
     } catch (const std::exception& e) {
         host().Message(kOpenFailed + ErrorDescription(e), kAppTitle, Icon::None, Buttons::OK);
         CloseDB();
-        tdb = 0;
+        tdb = SourceType::None;
         connectstring.clear();
     }
 }
 
 void classMyData1::load_gestora() {
-    if (tdb == 0 || !DB) {
+    if (tdb == SourceType::None || !DB) {
         gest_.clear();
         return;
     }
@@ -173,7 +173,7 @@ void classMyData1::load_gestora() {
 
 void classMyData1::load_fons() {
     int16_t g = gest_sel();
-    if (tdb == 0 || !DB || g == 0) {
+    if (tdb == SourceType::None || !DB || g == 0) {
         // No database, or no manager to list funds for.
         fons_.clear();
         return;

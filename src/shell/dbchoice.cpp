@@ -53,7 +53,7 @@ std::optional<std::string> AskDatabaseFile(QWidget* owner) {
 std::optional<std::string> ChooseCheckedDatabaseFile(QWidget* owner, OpenSource* keep) {
     auto path = AskDatabaseFile(owner);
     if (!path) return std::nullopt;
-    int32_t tipo = 3;
+    SourceType tipo = SourceType::File;
     std::string tira = *path;
     if (CheckDatabase(tipo, tira, keep) != 6) return std::nullopt;
     return tira;
@@ -67,7 +67,7 @@ std::optional<std::string> ChooseCheckedOdbcSource(QWidget* owner, OpenSource* k
         if (dialog.status == 2) return std::nullopt;
         text = dialog.connectstring;
     }
-    int32_t tipo = 2;
+    SourceType tipo = SourceType::Odbc;
     if (CheckDatabase(tipo, text, keep) != 6) return std::nullopt;
     return text;
 }

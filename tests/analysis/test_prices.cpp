@@ -293,7 +293,7 @@ TEST_F(PriceTest, PricesAreBitForBitTheProductsOfTheJoinedQuery) {
     for (const char* manager : {"Fons Europa", "Valors Americans"}) {
         SCOPED_TRACE(manager);
         auto def = std::make_unique<classMyData1>(classMyData1::NoBind{});
-        def->FillClass(3, path);
+        def->FillClass(SourceType::File, path);
         PickManager(*def, manager);
         def->ldata = Ymd(2017, 12, 29);
         def->nreturns = 2500;
@@ -330,7 +330,7 @@ TEST_F(PriceTest, AFundThatFonsHoldsTwiceIsRefused) {
     auto d = BoundDefinition(db.path(), 1, {kEdges, kEuro});
     ExecSql(db.path(), "CREATE TABLE f2 (idfons INTEGER, nom TEXT, divisa TEXT); INSERT INTO f2 SELECT * FROM fons;"
                        " DROP TABLE fons; ALTER TABLE f2 RENAME TO fons; INSERT INTO fons VALUES (6, 'Euro', 'USD');");
-    d->LoadDB(3, db.path());  // the lists stay as they were
+    d->LoadDB(SourceType::File, db.path());  // the lists stay as they were
     d->ldata = Iso("2024-01-12");
     d->nreturns = 3;
     classMyData2 s;

@@ -59,7 +59,7 @@ protected:
             return nullptr;
         }
     }
-    std::optional<std::pair<int32_t, std::string>> Binding(Schema s = Schema::Whole) {
+    std::optional<std::pair<SourceType, std::string>> Binding(Schema s = Schema::Whole) {
         try {
             return Sources().Binding(GetParam(), s);
         } catch (const std::exception& e) {
@@ -91,7 +91,7 @@ TEST_P(FourSources, BindsAndListsManagersAndFundsByName) {
     classMyData1 d{classMyData1::NoBind{}};
     ASSERT_TRUE(Bind(d));
     EXPECT_TRUE(host_.messages.empty()) << host_.messages[0].text;
-    EXPECT_NE(d.tdb, 0);
+    EXPECT_NE(d.tdb, SourceType::None);
     ASSERT_EQ(d.ngest(), 4);
     EXPECT_EQ(Listed(d.gest_list()), (std::vector<std::pair<int32_t, std::string>>{
                                          {1, "Alfa Gestió"}, {2, "Beta Inversions"}, {4, "Delta Antiga"}, {3, "Gamma Buida"}}));
@@ -126,18 +126,18 @@ TEST_P(FourSources, TheSixProbesPassAndTheStoredTextReconnects) {
         return;
     }
     ASSERT_TRUE(b);
-    int32_t tipo = b->first;
+    SourceType tipo = b->first;
     std::string tira = b->second;
     EXPECT_EQ(CheckDatabase(tipo, tira), 6);
     EXPECT_TRUE(host_.messages.empty()) << host_.messages[0].text;
-    if (tipo == 2) {
+    if (tipo == SourceType::Odbc) {
         // The driver's complete form is stored, and it must reconnect.
         EXPECT_EQ(tira.rfind("ODBC;", 0), 0u) << tira;
         EXPECT_NE(tira, b->second);
         std::string again = tira;
         EXPECT_EQ(CheckDatabase(tipo, again), 6) << tira;
         classMyData1 d{classMyData1::NoBind{}};
-        d.FillClass(2, tira);
+        d.FillClass(SourceType::Odbc, tira);
         EXPECT_EQ(d.ngest(), 4);
     } else {
         EXPECT_EQ(tira, b->second);
@@ -150,7 +150,7 @@ TEST_P(FourSources, TheSixProbesPassAndTheStoredTextReconnects) {
 TEST_P(FourSources, OpeningADocumentConnectsOnce) {
     if (GetParam() == SourceKind::JetImported) {
         const uint64_t reads = db::JetFileReads();
-        auto d = Connect({3, std::string(MERIVO_FIXTURES) + "/mdb/jet4_empty.mdb"});
+        auto d = Connect({SourceType::File, std::string(MERIVO_FIXTURES) + "/mdb/jet4_empty.mdb"});
         EXPECT_EQ(db::JetFileReads(), reads + 1);
         return;
     }
@@ -204,7 +204,7 @@ TEST_P(FourSources, AMissingTableOrColumnFailsItsOwnProbe) {
             }
         }
         classMyData1 d{classMyData1::NoBind{}};
-        d.tdb = 3;
+        d.tdb = SourceType::File;
         d.DB = std::move(db);
         classMyData2 s;
         s.CheckInput(d);
@@ -213,7 +213,7 @@ TEST_P(FourSources, AMissingTableOrColumnFailsItsOwnProbe) {
         if (GetParam() == SourceKind::JetImported) continue;  // no file to check
         auto b = Binding(c.schema);
         ASSERT_TRUE(b);
-        int32_t tipo = b->first;
+        SourceType tipo = b->first;
         std::string tira = b->second;
         EXPECT_EQ(CheckDatabase(tipo, tira), 7);
         ASSERT_EQ(host_.messages.size(), 1u);
@@ -373,7 +373,7 @@ TEST_P(Deadlines, AQueryThatNeverEndsIsStoppedAtTheDeadline) {
     ASSERT_TRUE(b);
     classMyData1 d{classMyData1::NoBind{}};
     d.FillClass(b->first, b->second);
-    EXPECT_EQ(d.tdb, 0);
+    EXPECT_EQ(d.tdb, SourceType::None);
     ASSERT_EQ(host_.messages.size(), 1u);
     EXPECT_EQ(host_.messages[0].text.rfind("error al obrir la DB -> The database did not answer within 1.2 seconds", 0), 0u)
         << host_.messages[0].text;

@@ -146,7 +146,7 @@ TEST_F(ProtectTest, ShownConnectionTextsMaskEveryPassword) {
 
 TEST_F(ProtectTest, DefaultsStoreNoClearPasswordAndReadTheWholeTextBack) {
     const std::string text = "ODBC;DSN=Fons;UID=gestor;PWD={Clau;Secreta};Database=hist;";
-    defaults().tdb = 2;
+    defaults().tdb = SourceType::Odbc;
     defaults().connectstring = text;
     MemorySettings store;
     SaveDefaults(store);
@@ -159,12 +159,12 @@ TEST_F(ProtectTest, DefaultsStoreNoClearPasswordAndReadTheWholeTextBack) {
 
     defaults() = DefaultsRecord{};
     LoadDefaults(store);
-    EXPECT_EQ(defaults().tdb, 2);
+    EXPECT_EQ(defaults().tdb, SourceType::Odbc);
     EXPECT_EQ(defaults().connectstring, text);
     EXPECT_TRUE(host_.messages.empty());
 
     // A Jet path is no connection text and is stored as it stands.
-    defaults().tdb = 3;
+    defaults().tdb = SourceType::File;
     defaults().connectstring = "/dades/PWD=x;.db";
     SaveDefaults(store);
     EXPECT_EQ(store.Get("Defaults", "default_connectstring"), std::optional<std::string>("/dades/PWD=x;.db"));
@@ -189,7 +189,7 @@ TEST_F(ProtectTest, AKeyThatCannotBeKeptLeavesThePasswordOutInsteadOfInClear) {
     SetKeyFilePath(dir_.File("blocked/passwords.key"));
     EXPECT_THROW(protect("pw"), ProtectError);
 
-    defaults().tdb = 2;
+    defaults().tdb = SourceType::Odbc;
     defaults().connectstring = "ODBC;DSN=Fons;UID=u;PWD=pw;";
     MemorySettings store;
     SaveDefaults(store);
@@ -213,7 +213,7 @@ TEST_F(ProtectTest, ADamagedKeyFileIsNeitherOverwrittenNorUsed) {
 // Garbage in the key file is the key's fault, not another user's: the
 // settings and a document say the key is damaged.
 TEST_F(ProtectTest, ADamagedKeyFileIsSaidToBeDamagedWhereAPasswordIsRead) {
-    defaults().tdb = 2;
+    defaults().tdb = SourceType::Odbc;
     defaults().connectstring = "ODBC;DSN=Fons;UID=u;PWD=pw;";
     MemorySettings store;
     SaveDefaults(store);

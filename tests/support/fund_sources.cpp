@@ -94,12 +94,12 @@ std::string FundSources::OdbcText(SourceKind k, Schema s) {
            ";PWD=" + db::QuoteConnectValue(PgServer::kPassword) + ";";
 }
 
-std::optional<std::pair<int32_t, std::string>> FundSources::Binding(SourceKind k, Schema s) {
+std::optional<std::pair<SourceType, std::string>> FundSources::Binding(SourceKind k, Schema s) {
     switch (k) {
-        case SourceKind::SqliteFile: return std::make_pair(3, SqlitePath(s));
+        case SourceKind::SqliteFile: return std::make_pair(SourceType::File, SqlitePath(s));
         case SourceKind::JetImported: return std::nullopt;
         case SourceKind::SqliteOdbc:
-        case SourceKind::PgOdbc: return std::make_pair(2, OdbcText(k, s));
+        case SourceKind::PgOdbc: return std::make_pair(SourceType::Odbc, OdbcText(k, s));
     }
     return std::nullopt;
 }
@@ -109,8 +109,8 @@ void FundSources::Bind(classMyData1& d, SourceKind k) {
         d.FillClass(b->first, b->second);
         return;
     }
-    d.FillClass(0, "");  // the defaults and a fresh restriction, without database
-    d.tdb = 3;
+    d.FillClass(SourceType::None, "");  // the defaults and a fresh restriction, without database
+    d.tdb = SourceType::File;
     d.connectstring = name_ + ".mdb";
     d.DB = Open(k);
     d.load_gestora();

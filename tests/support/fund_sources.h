@@ -42,10 +42,10 @@ public:
     // A new connection. Throws db::Error, or std::runtime_error saying why a
     // source could not be set up (PostgreSQL not starting, a driver missing).
     std::unique_ptr<db::Database> Open(SourceKind k, Schema s = Schema::Whole);
-    // The database type and connection text a document binds with (Part of
-    // the document: 3 and a file path, or 2 and an ODBC text); nullopt for the
-    // Jet import path, which has no file.
-    std::optional<std::pair<int32_t, std::string>> Binding(SourceKind k, Schema s = Schema::Whole);
+    // The database type and connection text a document binds with (File and
+    // a file path, or Odbc and an ODBC text); nullopt for the Jet import
+    // path, which has no file.
+    std::optional<std::pair<SourceType, std::string>> Binding(SourceKind k, Schema s = Schema::Whole);
 
     // Binds a definition as a document binds (FillClass); the Jet import path,
     // having no file, gets the same steps with its database handed in.
