@@ -12,8 +12,12 @@ namespace {
 constexpr std::chrono::milliseconds kEventsEvery{100};
 
 std::atomic<long long> g_limitMs{std::chrono::milliseconds(kDefaultQueryTimeout).count()};
+thread_local bool t_events = true;
 
 }  // namespace
+
+NoWindowEventsHere::NoWindowEventsHere() : was_(t_events) { t_events = false; }
+NoWindowEventsHere::~NoWindowEventsHere() { t_events = was_; }
 
 std::chrono::milliseconds QueryTimeout() { return std::chrono::milliseconds(g_limitMs.load()); }
 
@@ -27,7 +31,7 @@ QueryDeadline::QueryDeadline() : limit_(QueryTimeout()) {
 
 bool QueryDeadline::Tick() {
     const auto now = Clock::now();
-    if (now >= nextEvents_) {
+    if (t_events && now >= nextEvents_) {
         host().DoEvents();
         nextEvents_ = Clock::now() + kEventsEvery;
     }

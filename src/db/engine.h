@@ -101,6 +101,10 @@ public:
     // file compiles the statement; a server runs the query under a condition
     // false by its form, which it settles before any table is read.
     virtual void Probe(const std::string& sql, const std::vector<Value>& params = {});
+    // Another connection to the same source, to read beside this one from
+    // another thread; nullptr when the source can have no other (a copy in
+    // memory). Throws Error when the source refuses it.
+    virtual std::unique_ptr<Database> Reopen() const { return nullptr; }
     // The complete connect string of an open ODBC connection; the file path for files.
     virtual std::string Connect() const = 0;
     virtual void Close() = 0;
@@ -131,6 +135,18 @@ std::unique_ptr<Workspace> CreateWorkspace(WorkspaceType type);
 inline constexpr std::chrono::seconds kDefaultQueryTimeout{300};
 std::chrono::milliseconds QueryTimeout();
 void SetQueryTimeout(std::chrono::milliseconds limit);  // at least 1 ms
+// Window events belong to the thread that shows the windows: while one of
+// these lives, the queries of its thread wait without running any.
+class NoWindowEventsHere {
+public:
+    NoWindowEventsHere();
+    ~NoWindowEventsHere();
+    NoWindowEventsHere(const NoWindowEventsHere&) = delete;
+    NoWindowEventsHere& operator=(const NoWindowEventsHere&) = delete;
+
+private:
+    bool was_;
+};
 
 // Backends, also usable directly.
 std::unique_ptr<Database> OpenSqliteFile(const std::string& path);   // read-only

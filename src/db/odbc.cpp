@@ -125,6 +125,11 @@ public:
         return Wait(st.handle);
     }
 
+    std::unique_ptr<Database> Reopen() const override {
+        if (!dbc_) return nullptr;
+        return std::make_unique<OdbcDatabase>(connect_);
+    }
+
     std::string Connect() const override { return connect_; }
     void Close() override { Release(); }
     bool IsOpen() const override { return dbc_ != SQL_NULL_HDBC; }

@@ -78,6 +78,12 @@ public:
         CheckParameters(Prepare(sql), params);
     }
 
+    std::unique_ptr<Database> Reopen() const override {
+        if (!file_) return nullptr;
+        return OpenSqliteFile(connect_);
+    }
+    void MarkFile() { file_ = true; }
+
     std::string Connect() const override { return connect_; }
 
     void Close() override {
@@ -219,6 +225,7 @@ private:
     QueryDeadline* deadline_ = nullptr;  // of the query running now
     bool expired_ = false;
     std::string connect_;
+    bool file_ = false;  // opened from the file connect_ names (not a copy in memory)
     std::unordered_map<std::string, sqlite3_stmt*> cache_;
 };
 
@@ -279,7 +286,8 @@ std::unique_ptr<Database> OpenSqliteFile(const std::string& path) {
     // The file is only read: mapped, its pages are read in place instead of
     // copied through the page cache, which the funds' queries would turn over.
     sqlite3_exec(db, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
-    auto wrapped = WrapSqlite(db, path);
+    auto wrapped = std::make_unique<SqliteDatabase>(db, path);
+    wrapped->MarkFile();
     // The header is read lazily; read the schema now so a damaged or foreign
     // file fails here rather than at the first query.
     try {
@@ -287,7 +295,7 @@ std::unique_ptr<Database> OpenSqliteFile(const std::string& path) {
     } catch (const Error& e) {
         throw Error(e.Number(), "Could not open database '" + path + "': " + e.Description() + ".");
     }
-    return wrapped;
+    return std::unique_ptr<Database>(std::move(wrapped));
 }
 
 }  // namespace merivo::db

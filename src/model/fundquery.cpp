@@ -3,10 +3,18 @@
 // as the join did (equal stored values: the same text, the same date).
 #include "model/fundquery.h"
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_map>
+
+#include "core/host.h"
 
 namespace merivo {
 namespace {
@@ -98,6 +106,131 @@ void FundPriceReader::Read(int32_t idfons, Date from, Date to, std::vector<FundQ
             if (!r) return;
             out.push_back({r->day, r->day ? db::Value() : r->data, db::ToValue(row[1]), r->valor});
         });
+    }
+}
+
+namespace {
+// Reading ahead pays for its connections from this many funds on, with at
+// most kReaders of them, each at most kAheadPerReader funds ahead of the
+// caller (a fund's quotes are kept until it takes them).
+constexpr size_t kStreamFrom = 16, kReaders = 4, kAheadPerReader = 2;
+}  // namespace
+
+struct FundPriceStream::Ahead {
+    struct Slot {
+        bool done = false;
+        std::vector<FundQuote> quotes;
+        std::exception_ptr error;
+    };
+    std::mutex m;
+    std::condition_variable ready, room;
+    std::vector<Slot> slots;
+    std::vector<std::vector<FundQuote>> spare;  // storage handed back, for the next funds
+    size_t next = 0, taken = 0, limit = 0;
+    bool stop = false;
+    std::vector<std::unique_ptr<db::Database>> connections;
+    std::vector<std::thread> threads;
+
+    void Work(db::Database& d, const std::vector<Fund>& funds) {
+        db::NoWindowEventsHere events;
+        FundPriceReader reader(d);
+        for (;;) {
+            size_t k = 0;
+            {
+                std::unique_lock<std::mutex> lock(m);
+                room.wait(lock, [&] { return stop || next >= slots.size() || next < taken + limit; });
+                if (stop || next >= slots.size()) return;
+                k = next++;
+            }
+            Slot got;
+            {
+                std::lock_guard<std::mutex> lock(m);
+                if (!spare.empty()) {
+                    got.quotes = std::move(spare.back());
+                    spare.pop_back();
+                }
+            }
+            try {
+                reader.Read(funds[k].idfons, funds[k].from, funds[k].to, got.quotes);
+            } catch (...) {
+                got.error = std::current_exception();
+            }
+            std::lock_guard<std::mutex> lock(m);
+            got.done = true;
+            slots[k] = std::move(got);
+            ready.notify_all();
+        }
+    }
+};
+
+FundPriceStream::FundPriceStream(db::Database& d, std::vector<Fund> funds) : db_(d), funds_(std::move(funds)) {
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t want = funds_.size() < kStreamFrom ? 0 : std::min(kReaders, cores - 1);
+    std::vector<std::unique_ptr<db::Database>> connections;
+    for (size_t i = 0; i < want; ++i) {
+        try {
+            auto c = d.Reopen();
+            if (!c) break;
+            connections.push_back(std::move(c));
+        } catch (const std::exception&) {
+            break;  // the source takes no more: read with those there are
+        }
+    }
+    if (connections.empty()) {
+        reader_.emplace(d);
+        return;
+    }
+    ahead_ = std::make_unique<Ahead>();
+    ahead_->slots.resize(funds_.size());
+    ahead_->limit = kAheadPerReader * connections.size();
+    ahead_->connections = std::move(connections);
+    for (auto& c : ahead_->connections)
+        ahead_->threads.emplace_back([this, db = c.get()] { ahead_->Work(*db, funds_); });
+}
+
+FundPriceStream::~FundPriceStream() {
+    if (!ahead_) return;
+    {
+        std::lock_guard<std::mutex> lock(ahead_->m);
+        ahead_->stop = true;
+    }
+    ahead_->room.notify_all();
+    for (auto& t : ahead_->threads) t.join();
+    for (auto& c : ahead_->connections) c->Close();
+}
+
+size_t FundPriceStream::Readers() const { return ahead_ ? ahead_->connections.size() : 0; }
+
+void FundPriceStream::Take(size_t k, std::vector<FundQuote>& out) {
+    if (k >= funds_.size()) throw db::Error(kErrSubscript, "Subscript out of range.");
+    if (reader_) {
+        reader_->Read(funds_[k].idfons, funds_[k].from, funds_[k].to, out);
+        return;
+    }
+    Ahead& a = *ahead_;
+    std::unique_lock<std::mutex> lock(a.m);
+    if (k > a.taken) {
+        // Funds skipped by the caller: the readers may pass them.
+        a.taken = k;
+        a.room.notify_all();
+    }
+    while (!a.ready.wait_for(lock, std::chrono::milliseconds(100), [&] { return a.slots[k].done; })) {
+        lock.unlock();
+        host().DoEvents();
+        lock.lock();
+    }
+    Ahead::Slot slot = std::move(a.slots[k]);
+    a.slots[k] = Ahead::Slot{};
+    a.taken = std::max(a.taken, k + 1);
+    std::swap(out, slot.quotes);
+    // Fresh storage for every fund would be handed to the system and back.
+    slot.quotes.clear();
+    if (slot.quotes.capacity() > 0) a.spare.push_back(std::move(slot.quotes));
+    lock.unlock();
+    a.room.notify_all();
+    if (slot.error) {
+        out.clear();
+        std::rethrow_exception(slot.error);
     }
 }
 

@@ -93,6 +93,36 @@ private:
     std::vector<std::pair<std::vector<db::Value>, std::shared_ptr<Rates>>> rates_;  // by (divisa, from, to)
 };
 
+// The price histories of a list of funds, handed over in the list's order,
+// each as FundPriceReader reads it. With enough funds, and a source that can
+// have more connections, they are read ahead on a few connections of their
+// own on other threads while the caller stores the ones already read; the
+// rows, their order and the errors are the same either way.
+class FundPriceStream {
+public:
+    struct Fund {
+        int32_t idfons;
+        Date from, to;
+    };
+    FundPriceStream(db::Database& d, std::vector<Fund> funds);
+    ~FundPriceStream();  // stops the reading ahead and waits for it
+    FundPriceStream(const FundPriceStream&) = delete;
+    FundPriceStream& operator=(const FundPriceStream&) = delete;
+
+    // The quotes of fund k (0-based, k ascending from call to call); throws
+    // what reading it threw. Window events run while it is waited for.
+    void Take(size_t k, std::vector<FundQuote>& out);
+    // How many connections read ahead (0: the funds are read on d itself).
+    size_t Readers() const;
+
+private:
+    struct Ahead;
+    db::Database& db_;
+    std::vector<Fund> funds_;
+    std::optional<FundPriceReader> reader_;  // without reading ahead
+    std::unique_ptr<Ahead> ahead_;
+};
+
 // The error of a fund database holding one key twice (two rows of table
 // with the key, given as "column = value, ..."), naming both.
 db::Error DuplicateKey(const std::string& table, const std::string& key);

@@ -18,6 +18,7 @@
 #include "model/protect.h"
 #include "support/fund_sources.h"
 #include "support/recording_host.h"
+#include "support/synthetic_db.h"
 
 namespace merivo {
 namespace {
@@ -332,6 +333,46 @@ TEST_P(FourSources, TextParametersAndRefusedWrites) {
     EXPECT_EQ(db::AsInt(again->OpenRecordset("SELECT count(*) FROM historic_fons")->Rows()[0][0]),
               static_cast<int64_t>(Sources().data().fons[0].preus.size() + Sources().data().fons[1].preus.size() +
                                    Sources().data().fons[2].preus.size() + Sources().data().fons[3].preus.size()));
+}
+
+// Enough funds to be read ahead on connections of their own: the same quotes
+// in the same order as one reader on the document's connection gives, a
+// fund skipped by the caller included; on a spoiled schema every fund's
+// error, in order, and no reader left waiting.
+TEST_P(FourSources, FundsReadAheadAreTheFundsReadOneByOne) {
+    static FundSources many(test::SyntheticFundData(24, 40), "fons_molts");
+    std::unique_ptr<db::Database> db, spoiled;
+    try {
+        db = many.Open(GetParam());
+        spoiled = many.Open(GetParam(), Schema::NoPriceDate);
+    } catch (const std::exception& e) {
+        FAIL() << e.what();
+    }
+    const Date from = test::kSyntheticFirstDay, to = test::SyntheticLastDay(40);
+    std::vector<FundPriceStream::Fund> funds;
+    for (int32_t id = 1; id <= 24; ++id) funds.push_back({id, from + id % 7, to - id % 5});
+    funds.push_back({99, from, to});  // no such fund: no quote
+    FundPriceReader one(*db);
+    FundPriceStream stream(*db, funds);
+    EXPECT_EQ(stream.Readers() > 0, GetParam() != SourceKind::JetImported) << "a copy in memory has one connection";
+    std::vector<FundQuote> got;
+    for (size_t k = 0; k < funds.size(); ++k) {
+        if (k == 5) continue;  // skipped: the next ones still come
+        SCOPED_TRACE("fund " + std::to_string(funds[k].idfons));
+        stream.Take(k, got);
+        const auto want = one.Read(funds[k].idfons, funds[k].from, funds[k].to);
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            ASSERT_EQ(got[i].Day(), want[i].Day()) << i;
+            ASSERT_EQ(got[i].preu, want[i].preu) << i;
+            ASSERT_EQ(got[i].canvi, want[i].canvi) << i;
+        }
+    }
+    EXPECT_EQ(got.size(), 0u) << "the last fund has no quote";
+
+    FundPriceStream failing(*spoiled, funds);
+    for (size_t k = 0; k + 1 < funds.size(); ++k) EXPECT_THROW(failing.Take(k, got), db::Error) << k;
+    EXPECT_NO_THROW(failing.Take(funds.size() - 1, got)) << "no such fund: its prices are never asked for";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, FourSources, ::testing::ValuesIn(test::kAllSources),
