@@ -68,16 +68,19 @@ std::vector<std::string> Solve(const std::string& program, int tproblem, int nre
     return a;
 }
 
-// The price rows of a solve of nreturns + lag business days up to the last
-// day (the window's five days on each side), every fund in key order.
-std::vector<std::string> ShellScan(int days) {
+// The price rows of a solve of `days` business days up to the last day (the
+// window's five days on each side), every fund: printed as the shell prints
+// them, or only read (every date and price summed up).
+std::vector<std::string> ShellScan(int days, bool print) {
     int n = 0;
     Date first = g_last;
     for (Date x = g_last; n < days; x = x - 1)
         if (!x.IsWeekend() && ++n == days) first = x;
+    const std::string where = " FROM historic_fons WHERE data BETWEEN '" + (first - 5).Iso() + "' AND '" +
+                              (g_last + 5).Iso() + "' AND fons BETWEEN 1 AND " + std::to_string(kFunds);
     return {"sqlite3", "-readonly", g_path,
-            "SELECT fons, data, valor FROM historic_fons WHERE data BETWEEN '" + (first - 5).Iso() + "' AND '" +
-                (g_last + 5).Iso() + "' AND fons BETWEEN 1 AND " + std::to_string(kFunds) + " ORDER BY fons, data"};
+            print ? "SELECT fons, data, valor" + where + " ORDER BY fons, data"
+                  : "SELECT count(*), sum(length(data)), sum(valor)" + where};
 }
 
 void Register(const std::string& name, const std::vector<std::string>& args) {
@@ -116,7 +119,8 @@ int main(int argc, char** argv) {
         Register("Frontier1000_3000returns_json" + tag, Solve(program, 4, 3000, 60, 1000));
         Register("MinRisk_10returns" + tag, Solve(program, 3, 10, 1, 0));
     }
-    Register("SqliteShell_rows_of_3000returns", ShellScan(3000 + 60));
+    Register("SqliteShell_reads_rows_of_3000returns", ShellScan(3000 + 60, false));
+    Register("SqliteShell_prints_rows_of_3000returns", ShellScan(3000 + 60, true));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
