@@ -17,7 +17,7 @@ namespace merivo {
 
 class classMyData1 {
 public:
-    classMyData1();               // binds at once: FillClass(1, "")
+    classMyData1();               // binds at once: FillClass(SourceType::Default, "")
     struct NoBind {};
     explicit classMyData1(NoBind);  // an unbound, empty definition (file reader, tests)
     ~classMyData1();
