@@ -3,6 +3,7 @@
 // database access uses them. Backends: SQLite files, Jet/ACE files (copied into
 // an in-memory SQLite database) and ODBC data sources. Every source is opened
 // read-only. Parameters are bound ("?" placeholders), never pasted into SQL.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -135,17 +136,20 @@ std::unique_ptr<Workspace> CreateWorkspace(WorkspaceType type);
 inline constexpr std::chrono::seconds kDefaultQueryTimeout{300};
 std::chrono::milliseconds QueryTimeout();
 void SetQueryTimeout(std::chrono::milliseconds limit);  // at least 1 ms
-// Window events belong to the thread that shows the windows: while one of
-// these lives, the queries of its thread wait without running any.
+// Window events, and the user's request to stop, belong to the thread that
+// shows the windows: while one of these lives, the queries of its thread
+// wait without running events or asking the host, and stop as the user
+// asked once *stop is set (by that other thread).
 class NoWindowEventsHere {
 public:
-    NoWindowEventsHere();
+    explicit NoWindowEventsHere(const std::atomic<bool>* stop);
     ~NoWindowEventsHere();
     NoWindowEventsHere(const NoWindowEventsHere&) = delete;
     NoWindowEventsHere& operator=(const NoWindowEventsHere&) = delete;
 
 private:
     bool was_;
+    const std::atomic<bool>* stop_;
 };
 
 // Backends, also usable directly.

@@ -4,6 +4,7 @@
 #include "model/fundquery.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -124,6 +125,7 @@ struct FundPriceStream::Ahead {
     };
     std::mutex m;
     std::condition_variable ready, room;
+    std::atomic<bool> cancel{false};  // the readers' queries stop
     std::vector<Slot> slots;
     std::vector<std::vector<FundQuote>> spare;  // storage handed back, for the next funds
     size_t next = 0, taken = 0, limit = 0;
@@ -132,7 +134,7 @@ struct FundPriceStream::Ahead {
     std::vector<std::thread> threads;
 
     void Work(db::Database& d, const std::vector<Fund>& funds) {
-        db::NoWindowEventsHere events;
+        db::NoWindowEventsHere events(&cancel);
         FundPriceReader reader(d);
         for (;;) {
             size_t k = 0;
@@ -193,6 +195,7 @@ FundPriceStream::~FundPriceStream() {
     {
         std::lock_guard<std::mutex> lock(ahead_->m);
         ahead_->stop = true;
+        ahead_->cancel = true;  // what is still being read is not wanted
     }
     ahead_->room.notify_all();
     for (auto& t : ahead_->threads) t.join();
@@ -217,6 +220,10 @@ void FundPriceStream::Take(size_t k, std::vector<FundQuote>& out) {
     while (!a.ready.wait_for(lock, std::chrono::milliseconds(100), [&] { return a.slots[k].done; })) {
         lock.unlock();
         host().DoEvents();
+        if (host().CancelRequested()) {
+            a.cancel = true;
+            throw SolveCancelled();
+        }
         lock.lock();
     }
     Ahead::Slot slot = std::move(a.slots[k]);

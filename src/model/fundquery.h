@@ -110,7 +110,8 @@ public:
     FundPriceStream& operator=(const FundPriceStream&) = delete;
 
     // The quotes of fund k (0-based, k ascending from call to call); throws
-    // what reading it threw. Window events run while it is waited for.
+    // what reading it threw. Window events run while it is waited for, and
+    // SolveCancelled ends the wait when the user asks the solve to stop.
     void Take(size_t k, std::vector<FundQuote>& out);
     // How many connections read ahead (0: the funds are read on d itself).
     size_t Readers() const;

@@ -378,6 +378,31 @@ TEST_P(FourSources, FundsReadAheadAreTheFundsReadOneByOne) {
 INSTANTIATE_TEST_SUITE_P(Sources, FourSources, ::testing::ValuesIn(test::kAllSources),
                          [](const auto& info) { return std::string(test::SourceName(info.param)); });
 
+// A stop the user asks for while funds are read ahead ends the wait at once
+// and the readers' queries with it, though the prices never come (a
+// historic_fons that never ends).
+TEST(ReadAhead, AStopAskedWhileFundsAreReadEndsTheWaitAndTheReaders) {
+    test::TempFundDb file(test::SyntheticFundData(20, 10));
+    test::ExecSql(file.path(), "DROP TABLE historic_fons; CREATE VIEW historic_fons AS WITH RECURSIVE"
+                               " r(fons, data, valor) AS (SELECT 1, '2000-01-03', 1.0 UNION ALL"
+                               " SELECT fons, data, valor FROM r) SELECT fons, data, valor FROM r;");
+    struct Stopping : test::RecordingHost {
+        bool CancelRequested() override { return events >= 3; }
+    } host;
+    auto db = db::OpenSqliteFile(file.path());
+    std::vector<FundPriceStream::Fund> funds;
+    for (int32_t id = 1; id <= 20; ++id) funds.push_back({id, D(2000, 1, 1), D(2000, 12, 31)});
+    const auto start = std::chrono::steady_clock::now();
+    {
+        FundPriceStream stream(*db, funds);
+        ASSERT_GT(stream.Readers(), 0u);
+        std::vector<FundQuote> got;
+        EXPECT_THROW(stream.Take(0, got), SolveCancelled);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "far before the query deadline";
+    EXPECT_EQ(host.events, 3);
+}
+
 // A query that never ends (gestora a recursive view) is stopped at the
 // deadline with a clear description, window events running while it waits,
 // and the connection answers the next query.
