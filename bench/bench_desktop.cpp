@@ -67,7 +67,7 @@ struct Big {
     frmDocument* Document(int tproblem, int npunts) {
         frmDocument* d = main->NewDocument();
         classMyData1& c = d->CurrData();
-        c.FillClass(3, db.path());
+        c.FillClass(SourceType::File, db.path());
         c.select_fons(std::vector<bool>(kFunds, true));
         c.tproblem = tproblem;
         c.npunts = static_cast<int16_t>(npunts);

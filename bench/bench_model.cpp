@@ -21,7 +21,7 @@ bool HaveSample(benchmark::State& state) {
 void BM_LoadGestoraFons(benchmark::State& state) {
     if (!HaveSample(state)) return;
     merivo::classMyData1 d{merivo::classMyData1::NoBind{}};
-    d.LoadDB(3, kSample);
+    d.LoadDB(merivo::SourceType::File, kSample);
     for (auto _ : state) {
         d.load_gestora();
         d.load_fons();
@@ -36,7 +36,7 @@ BENCHMARK(BM_LoadGestoraFons)->Unit(benchmark::kMicrosecond);
 void BM_LoadFonsEveryManager(benchmark::State& state) {
     if (!HaveSample(state)) return;
     merivo::classMyData1 d{merivo::classMyData1::NoBind{}};
-    d.LoadDB(3, kSample);
+    d.LoadDB(merivo::SourceType::File, kSample);
     d.load_gestora();
     for (auto _ : state) {
         for (int g = 1; g <= d.ngest(); ++g) {
@@ -53,7 +53,7 @@ void BM_FillClassWithOpen(benchmark::State& state) {
     merivo::defaults() = merivo::BuiltInDefaults();
     merivo::classMyData1 d{merivo::classMyData1::NoBind{}};
     for (auto _ : state) {
-        d.FillClass(3, kSample);
+        d.FillClass(merivo::SourceType::File, kSample);
         benchmark::DoNotOptimize(d.nfons());
     }
 }

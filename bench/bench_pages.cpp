@@ -46,7 +46,7 @@ struct Setup {
         doc = m->ActiveDocument();
         d = &doc->CurrData();
         // Bound to the 250-fund database as the connection commands bind it.
-        d->FillClass(3, db.path());
+        d->FillClass(SourceType::File, db.path());
         doc->Reload();
         list = doc->findChild<QTreeView*>("ListView1");
         grid1 = doc->findChild<QTableView*>("DataGrid1");

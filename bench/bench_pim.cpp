@@ -20,7 +20,7 @@ struct Setup {
     std::string path = dir.File("cartera.PIM");
     classMyData1 d{classMyData1::NoBind{}};
     Setup() {
-        test::FillSample(d, 250, 20, db.path(), 3);
+        test::FillSample(d, 250, 20, db.path(), merivo::SourceType::File);
         d.nomdoc = path;
         WritePIM(d, path);
     }

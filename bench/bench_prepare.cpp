@@ -1,23 +1,24 @@
 // The solve's preparation over 250 funds x 3,000 returns (lag 10) from an
 // SQLite fund database: the whole PrepareAnalysis and each stage on its own.
-// The database is synthetic: geometric random walks on weekdays with a
-// market holiday now and then, one fund in five priced in EUR.
+// The database is synthetic (support/synthetic_db.h).
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <random>
 
 #include "analysis/classMyData2.h"
 #include "db/funddb_writer.h"
 #include "model/classMyData1.h"
 #include "support/funddb_fixture.h"
+#include "support/synthetic_db.h"
 
 extern char** environ;
 
@@ -26,49 +27,15 @@ namespace {
 using namespace merivo;
 
 constexpr int kFunds = 250, kReturns = 3000, kLag = 10, kWeekdays = 3100;
-const Date kFirst = Date::FromYmd(2006, 1, 2);
 
 std::string g_path;
 Date g_last;
 
-std::vector<Date> Weekdays() {
-    std::vector<Date> days;
-    for (Date d = kFirst; static_cast<int>(days.size()) < kWeekdays; d = d + 1)
-        if (!d.IsWeekend()) days.push_back(d);
-    return days;
-}
-
-void WriteDatabase(const std::string& path) {
-    db::FundDbWriter w(path);
-    w.AddManager(1, "Gestora Sintètica");
-    w.AddCurrency("USD");
-    w.AddCurrency("EUR");
-    std::mt19937_64 rng(42);
-    std::normal_distribution<double> step(0.0002, 0.01), rateStep(0.0, 0.005);
-    const std::vector<Date> days = Weekdays();
-    double rate = 1.2;
-    for (size_t k = 0; k < days.size(); ++k) {
-        w.AddRate("USD", days[k], 1.0);
-        w.AddRate("EUR", days[k], rate);
-        rate *= std::exp(rateStep(rng));
-    }
-    for (int f = 1; f <= kFunds; ++f) {
-        const bool euro = f % 5 == 0;
-        w.AddFund(f, "Fons " + std::to_string(f), euro ? "EUR" : "USD");
-        w.AddManagerFund(1, f);
-        double p = 10 + f;
-        for (size_t k = 0; k < days.size(); ++k) {
-            p *= std::exp(step(rng));
-            if (k % 97 == 13) continue;  // a market holiday: interpolated
-            w.AddPrice(f, days[k], p);
-        }
-    }
-    w.Commit();
-}
+void WriteDatabase(const std::string& path) { db::WriteFundDb(test::SyntheticFundData(kFunds, kWeekdays), path); }
 
 std::unique_ptr<classMyData1> Definition() {
     auto d = std::make_unique<classMyData1>(classMyData1::NoBind{});
-    d->FillClass(3, g_path);
+    d->FillClass(SourceType::File, g_path);
     d->ldata = g_last;
     d->nreturns = kReturns;
     d->lag = kLag;
@@ -77,6 +44,9 @@ std::unique_ptr<classMyData1> Definition() {
     d->lambda = 20;
     return d;
 }
+
+// The best of the repetitions: on a busy machine the least disturbed run.
+double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 void Check(const classMyData2& s, benchmark::State& state) {
     if (s.nerrors > 0) state.SkipWithError(s.get_errors(1).c_str());
@@ -129,7 +99,46 @@ void BM_LoadPrices(benchmark::State& state) {
     }
     Check(s, state);
 }
-BENCHMARK(BM_LoadPrices)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPrices)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min);
+
+// SQLite's own reading of the rows the price stage reads: the same query per
+// fund through the C API, every value taken and nothing done with it. The
+// price stage's figure is measured against this one in the same run.
+void BM_SqliteOwnScan(benchmark::State& state) {
+    sqlite3* h = nullptr;
+    if (sqlite3_open_v2(g_path.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        state.SkipWithError("cannot open the database");
+        return;
+    }
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h, "SELECT data, valor FROM historic_fons WHERE fons = ? AND data BETWEEN ? AND ? ORDER BY data",
+                       -1, &st, nullptr);
+    std::vector<Date> days;
+    for (Date x = g_last; static_cast<int>(days.size()) < kReturns + kLag; x = x - 1)
+        if (!x.IsWeekend()) days.push_back(x);
+    const std::string from = (days.back() - 5).Iso(), to = (g_last + 5).Iso();
+    long rows = 0;
+    for (auto _ : state) {
+        rows = 0;
+        double sum = 0;
+        for (int f = 1; f <= kFunds; ++f) {
+            sqlite3_bind_int(st, 1, f);
+            sqlite3_bind_text(st, 2, from.c_str(), -1, SQLITE_STATIC);
+            sqlite3_bind_text(st, 3, to.c_str(), -1, SQLITE_STATIC);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                sum += sqlite3_column_bytes(st, 0) + sqlite3_column_double(st, 1);
+                benchmark::DoNotOptimize(sqlite3_column_text(st, 0));
+                ++rows;
+            }
+            sqlite3_reset(st);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_SqliteOwnScan)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min);
 
 // An object prepared up to the prices, for the later stages.
 classMyData2& Prepared() {
@@ -235,7 +244,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     test::TempDir dir;
     g_path = dir.File("sintetica.db");
-    g_last = Weekdays().back();
+    g_last = test::SyntheticLastDay(kWeekdays);
     // Written by a child process, so the peak memory below is the analysis'.
     const pid_t child = fork();
     if (child == 0) {

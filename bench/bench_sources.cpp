@@ -15,7 +15,6 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <random>
 
 #include "analysis/classMyData2.h"
 #include "db/jet_import.h"
@@ -23,6 +22,7 @@
 #include "model/fundquery.h"
 #include "support/fund_sources.h"
 #include "support/jet_fixture.h"
+#include "support/synthetic_db.h"
 
 namespace {
 
@@ -31,37 +31,8 @@ using test::SourceKind;
 
 constexpr int kFunds = 250, kPriceDays = 3060, kLag = 10;
 constexpr int kJetDays = 5000;
-const Date kFirst = Date::FromYmd(2006, 1, 2);
 
-// Geometric random walks on weekdays, a market holiday now and then, one fund
-// in five priced in EUR.
-db::FundData Synthetic(int weekdays) {
-    db::FundData d;
-    d.gestores = {{1, "Gestora Sintètica"}};
-    std::vector<Date> days;
-    for (Date x = kFirst; static_cast<int>(days.size()) < weekdays; x = x + 1)
-        if (!x.IsWeekend()) days.push_back(x);
-    std::mt19937_64 rng(42);
-    std::normal_distribution<double> step(0.0002, 0.01), rateStep(0.0, 0.005);
-    db::CurrencyRecord usd{"USD", {}}, eur{"EUR", {}};
-    double rate = 1.2;
-    for (Date x : days) {
-        usd.canvis.push_back({x, 1.0});
-        eur.canvis.push_back({x, rate});
-        rate *= std::exp(rateStep(rng));
-    }
-    d.divises = {usd, eur};
-    for (int f = 1; f <= kFunds; ++f) {
-        db::FundRecord r{f, "Fons " + std::to_string(f), f % 5 == 0 ? "EUR" : "USD", {1}, {}};
-        double p = 10 + f;
-        for (size_t k = 0; k < days.size(); ++k) {
-            p *= std::exp(step(rng));
-            if (k % 97 != 13) r.preus.push_back({days[k], p});
-        }
-        d.fons.push_back(std::move(r));
-    }
-    return d;
-}
+db::FundData Synthetic(int weekdays) { return test::SyntheticFundData(kFunds, weekdays); }
 
 // The grid's np price days plus the window beyond them.
 constexpr int kWeekdays = kPriceDays + 40;
@@ -129,6 +100,23 @@ void BM_PriceQueries(benchmark::State& state, SourceKind k) {
     state.counters["per_row"] =
         benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate |
                                                           benchmark::Counter::kInvert);
+}
+
+// One small query per fund and nothing more: what a query costs on each
+// source before its rows, the price stage pays it twice a fund.
+void BM_QueryRoundTrip(benchmark::State& state, SourceKind k) {
+    std::unique_ptr<db::Database> db;
+    try {
+        db = g_sources->Open(k);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    for (auto _ : state)
+        for (int f = 1; f <= kFunds; ++f)
+            benchmark::DoNotOptimize(db->OpenRecordset(fundsql::kFundCurrency, {db::Value(int64_t{f})}));
+    state.counters["per_query"] = benchmark::Counter(kFunds, benchmark::Counter::kIsIterationInvariantRate |
+                                                                 benchmark::Counter::kInvert);
 }
 
 long JetRows(db::Database& d) {
@@ -232,12 +220,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     test::FundSources sources(Synthetic(kWeekdays), "bench_fons");
     g_sources = &sources;
-    {
-        Date x = kFirst;
-        for (int n = 0; n < kWeekdays; x = x + 1)
-            if (!x.IsWeekend() && ++n == kWeekdays) g_last = x;
-        g_last = g_last - 7;  // the window's five days after the grid stay inside the data
-    }
+    g_last = test::SyntheticLastDay(kWeekdays) - 7;  // the window's five days after the grid stay inside the data
     for (SourceKind k : test::kAllSources) {
         try {
             g_sources->Open(k);  // built before any timing
@@ -249,6 +232,10 @@ int main(int argc, char** argv) {
             ->Iterations(5);
         benchmark::RegisterBenchmark((std::string("BM_PriceQueries/") + test::SourceName(k)).c_str(), BM_PriceQueries,
                                      k)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+        benchmark::RegisterBenchmark((std::string("BM_QueryRoundTrip/") + test::SourceName(k)).c_str(),
+                                     BM_QueryRoundTrip, k)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(5);
     }

@@ -39,7 +39,7 @@ struct Setup {
     Setup() {
         main = desk.Start();
         doc = main->ActiveDocument();
-        doc->CurrData().FillClass(3, db.path());
+        doc->CurrData().FillClass(SourceType::File, db.path());
         doc->Reload();
         grid = doc->findChild<QTableView*>("DataGrid1");
         if (!grid || doc->CurrData().conta_fons() != kFunds) std::abort();

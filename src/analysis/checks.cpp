@@ -11,9 +11,7 @@ namespace {
 bool DatabaseAnswers(const classMyData1& CurrData) {
     if (!CurrData.DB || !CurrData.DB->IsOpen()) return false;
     try {
-        auto rs = CurrData.DB->OpenRecordset(fundsql::kPriceTableAnswers,
-                                             {db::Value(Date::FromYmd(2000, 1, 1))});
-        rs->Close();
+        CurrData.DB->Probe(fundsql::kPriceTableAnswers, {db::Value(Date::FromYmd(2000, 1, 1))});
         return true;
     } catch (...) {
         return false;

@@ -81,10 +81,17 @@ bool classMyData2::LoadPrices(const classMyData1& CurrData) {
         return nerrors == 0;
     }
 
-    // Each currency's rates are read once, each fund's prices once, and the
-    // two are multiplied here.
-    std::optional<FundPriceReader> reader;
-    if (CurrData.DB) reader.emplace(*CurrData.DB);
+    // Each currency's rates are read once, each fund's prices once (read
+    // ahead where the source allows), and the two are multiplied here.
+    std::optional<FundPriceStream> reader;
+    if (CurrData.DB) {
+        std::vector<FundPriceStream::Fund> funds;
+        for (int i = 1; i <= nfons && static_cast<size_t>(i) <= series.size(); ++i) {
+            const Serie& S = series[static_cast<size_t>(i - 1)];
+            funds.push_back({S.id, S.dini, S.dfin});
+        }
+        reader.emplace(*CurrData.DB, std::move(funds));
+    }
     std::vector<FundQuote> quotes;
     for (int i = 1; i <= nfons && static_cast<size_t>(i) <= series.size(); ++i) {
         Serie& S = series[static_cast<size_t>(i - 1)];
@@ -92,8 +99,11 @@ bool classMyData2::LoadPrices(const classMyData1& CurrData) {
         bool read = false;
         try {
             if (!reader) throw RunError(kErrObjectNotSet);
-            reader->Read(S.id, S.dini, S.dfin, quotes);
+            reader->Take(static_cast<size_t>(i - 1), quotes);
             read = true;
+        } catch (const db::Error& e) {
+            if (e.Number() == kErrDuplicateKey) add_error("error: " + e.Description());
+            else logError();
         } catch (...) {
             logError();
         }

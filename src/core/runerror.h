@@ -22,6 +22,7 @@ enum ErrNum : long {
     kErrInvalidNull = 94,        // Invalid use of Null
     kErrInvalidArgument = 3001,  // the database engine refused an argument or an operation
     kErrNoCurrentRecord = 3021,
+    kErrDuplicateKey = 3022,     // two rows with one key
     kErrFileNotFound = 3024,
     kErrTooFewParameters = 3061,
     kErrOdbcCallFailed = 3146,

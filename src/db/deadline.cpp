@@ -12,8 +12,19 @@ namespace {
 constexpr std::chrono::milliseconds kEventsEvery{100};
 
 std::atomic<long long> g_limitMs{std::chrono::milliseconds(kDefaultQueryTimeout).count()};
+thread_local bool t_events = true;
+thread_local const std::atomic<bool>* t_stop = nullptr;
 
 }  // namespace
+
+NoWindowEventsHere::NoWindowEventsHere(const std::atomic<bool>* stop) : was_(t_events), stop_(t_stop) {
+    t_events = false;
+    t_stop = stop;
+}
+NoWindowEventsHere::~NoWindowEventsHere() {
+    t_events = was_;
+    t_stop = stop_;
+}
 
 std::chrono::milliseconds QueryTimeout() { return std::chrono::milliseconds(g_limitMs.load()); }
 
@@ -27,11 +38,15 @@ QueryDeadline::QueryDeadline() : limit_(QueryTimeout()) {
 
 bool QueryDeadline::Tick() {
     const auto now = Clock::now();
-    if (now >= nextEvents_) {
-        host().DoEvents();
-        nextEvents_ = Clock::now() + kEventsEvery;
+    if (!t_events) {
+        if (t_stop && t_stop->load()) cancelled_ = true;
+    } else {
+        if (now >= nextEvents_) {
+            host().DoEvents();
+            nextEvents_ = Clock::now() + kEventsEvery;
+        }
+        if (host().CancelRequested()) cancelled_ = true;
     }
-    if (host().CancelRequested()) cancelled_ = true;
     return cancelled_ || now >= deadline_;
 }
 

@@ -162,38 +162,99 @@ void Recordset::Close() {
     pos_ = 0;
 }
 
-void Database::Scan(const std::string& sql, const std::vector<Value>& params, const RowSink& sink) {
-    auto rs = OpenRecordset(sql, params);
-    for (const auto& row : rs->Rows()) sink(row);
+Value ToValue(const Cell& c) {
+    switch (c.kind) {
+        case Cell::Kind::Null: return std::monostate{};
+        case Cell::Kind::Integer: return c.integer;
+        case Cell::Kind::Real: return c.real;
+        case Cell::Kind::Day: return Date(static_cast<int32_t>(c.integer));
+        default: return std::string(c.bytes);
+    }
 }
 
-FileKind SniffFile(const std::string& path) {
+Cell ToCell(const Value& v) {
+    Cell c;
+    switch (v.index()) {
+        case 1: c.kind = Cell::Kind::Integer; c.integer = std::get<int64_t>(v); break;
+        case 2: c.kind = Cell::Kind::Real; c.real = std::get<double>(v); break;
+        case 3: c.kind = Cell::Kind::Text; c.bytes = std::get<std::string>(v); break;
+        case 4: c.kind = Cell::Kind::Day; c.integer = std::get<Date>(v).day; break;
+        default: break;
+    }
+    return c;
+}
+
+bool SameValue(const Cell& c, const Value& v) {
+    switch (c.kind) {
+        case Cell::Kind::Null: return v.index() == 0;
+        case Cell::Kind::Integer: return v.index() == 1 && std::get<int64_t>(v) == c.integer;
+        case Cell::Kind::Real: return v.index() == 2 && std::get<double>(v) == c.real;
+        case Cell::Kind::Day: return v.index() == 4 && std::get<Date>(v).day == c.integer;
+        default: return v.index() == 3 && std::get<std::string>(v) == c.bytes;
+    }
+}
+
+void Database::Scan(const std::string& sql, const std::vector<Value>& params, const RowSink& sink) {
+    auto rs = OpenRecordset(sql, params);
+    std::vector<Cell> cells;
+    for (const auto& row : rs->Rows()) {
+        cells.clear();
+        for (const Value& v : row) cells.push_back(ToCell(v));
+        sink(cells.data(), static_cast<int>(cells.size()));
+    }
+}
+
+void Database::Probe(const std::string& sql, const std::vector<Value>& params) {
+    OpenRecordset("SELECT * FROM (" + sql + ") AS probe WHERE 1 = 0", params);
+}
+
+namespace {
+
+// The database files a Jet workspace opens, told by their first bytes: a new
+// backend is a file in db/ and a row here (and its kind in engine.h).
+struct FileFormat {
+    FileKind kind;
+    size_t offset;           // where the mark stands
+    std::string_view mark;   // bytes, NULs included
+    std::unique_ptr<Database> (*open)(const std::string& path);
+};
+constexpr FileFormat kFileFormats[] = {
+    {FileKind::Sqlite, 0, std::string_view("SQLite format 3\0", 16), OpenSqliteFile},
+    {FileKind::Jet, 4, "Standard Jet DB", OpenJetFile},
+    {FileKind::Jet, 4, "Standard ACE DB", OpenJetFile},
+};
+constexpr size_t kHeadBytes = 32;  // enough for every mark above
+
+const FileFormat* FormatOf(const std::string& path, bool& missing) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (path.empty() || !fs::is_regular_file(path, ec)) return FileKind::Missing;
+    missing = path.empty() || !fs::is_regular_file(path, ec);
+    if (missing) return nullptr;
     std::ifstream in(path, std::ios::binary);
-    if (!in) return FileKind::Missing;
-    char head[32] = {};
+    missing = !in;
+    if (missing) return nullptr;
+    char head[kHeadBytes] = {};
     in.read(head, sizeof head);
     const auto got = static_cast<size_t>(in.gcount());
-    static const char kSqlite[] = "SQLite format 3";  // with its terminating NUL: 16 bytes
-    if (got >= sizeof kSqlite && std::memcmp(head, kSqlite, sizeof kSqlite) == 0) return FileKind::Sqlite;
-    for (const char* jet : {"Standard Jet DB", "Standard ACE DB"}) {
-        const size_t n = std::strlen(jet);
-        if (got >= 4 + n && std::memcmp(head + 4, jet, n) == 0) return FileKind::Jet;
-    }
-    return FileKind::Unknown;
+    for (const FileFormat& f : kFileFormats)
+        if (got >= f.offset + f.mark.size() && std::string_view(head + f.offset, f.mark.size()) == f.mark) return &f;
+    return nullptr;
+}
+
+}  // namespace
+
+FileKind SniffFile(const std::string& path) {
+    bool missing = false;
+    const FileFormat* f = FormatOf(path, missing);
+    return f ? f->kind : missing ? FileKind::Missing : FileKind::Unknown;
 }
 
 std::unique_ptr<Database> Workspace::OpenDatabase(const std::string& name, const std::string& connect) {
     if (!open_) throw Error(kErrObjectClosed, "Object invalid or no longer set.");
     if (type_ == WorkspaceType::ODBC) return OpenOdbc(connect);
-    switch (SniffFile(name)) {
-        case FileKind::Sqlite: return OpenSqliteFile(name);
-        case FileKind::Jet: return OpenJetFile(name);
-        case FileKind::Unknown: throw Error(kErrUnrecognizedFormat, "Unrecognized database format '" + name + "'.");
-        case FileKind::Missing: break;
-    }
+    bool missing = false;
+    if (const FileFormat* f = FormatOf(name, missing)) return f->open(name);
+    if (!missing) throw Error(kErrUnrecognizedFormat, "Unrecognized database format '" + name + "'.");
     std::error_code ec;
     if (!name.empty() && std::filesystem::exists(name, ec))
         throw Error(kErrFileNotFound, "Could not open file '" + name + "'.");

@@ -5,6 +5,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <condition_variable>
@@ -27,6 +28,10 @@ namespace merivo::db {
 namespace {
 
 constexpr size_t kMaxCachedStatements = 32;
+// Rows are fetched in blocks of bound arrays of at most this many rows and
+// bytes; a text cell holds this many bytes before the rows are read again
+// value by value.
+constexpr size_t kBlockRows = 1024, kBlockBytes = 1 << 20, kTextCell = 256;
 
 bool Ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
@@ -143,6 +148,11 @@ public:
         return Wait(st.handle);
     }
 
+    std::unique_ptr<Database> Reopen() const override {
+        if (!dbc_) return nullptr;
+        return std::make_unique<OdbcDatabase>(connect_);
+    }
+
     std::string Connect() const override { return connect_; }
     void Close() override { Release(); }
     bool IsOpen() const override { return dbc_ != SQL_NULL_HDBC; }
@@ -228,7 +238,7 @@ private:
         SQLSMALLINT ncol = 0;
         Check(SQLNumResultCols(h, &ncol), SQL_HANDLE_STMT, h, "SQLNumResultCols");
         std::vector<std::string> names;
-        std::vector<SQLSMALLINT> types;
+        std::vector<Column> cols;
         for (SQLUSMALLINT c = 1; c <= ncol; ++c) {
             SQLCHAR name[512] = {};
             SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
@@ -237,21 +247,159 @@ private:
                   SQL_HANDLE_STMT, h, "SQLDescribeCol");
             names.emplace_back(reinterpret_cast<char*>(name),
                                std::min<size_t>(nameLen < 0 ? 0 : static_cast<size_t>(nameLen), sizeof name - 1));
-            types.push_back(type);
+            cols.push_back(Describe(type, size));
         }
         std::vector<std::vector<Value>> rows;
-        if (ncol > 0) {
+        if (ncol > 0 && !FetchBlocks(h, cols, rows)) {
+            // Read again value by value: a text longer than its buffer, a
+            // column that cannot be bound, or a row the driver refused in a
+            // block (refused again here, with its own message).
+            rows.clear();
+            SQLFreeStmt(h, SQL_CLOSE);
+            const SQLRETURN again = SQLExecute(h);
+            if (!Ok(again) && again != SQL_NO_DATA) Fail(SQL_HANDLE_STMT, h, "SQLExecute");
             for (;;) {
                 const SQLRETURN f = SQLFetch(h);
                 if (f == SQL_NO_DATA) break;
                 Check(f, SQL_HANDLE_STMT, h, "SQLFetch");
                 std::vector<Value> row;
                 row.reserve(static_cast<size_t>(ncol));
-                for (SQLUSMALLINT c = 1; c <= ncol; ++c) row.push_back(Get(h, c, types[c - 1]));
+                for (SQLUSMALLINT c = 1; c <= ncol; ++c) row.push_back(Get(h, c, cols[c - 1].type));
                 rows.push_back(std::move(row));
             }
         }
         return std::make_unique<Recordset>(std::move(names), std::move(rows));
+    }
+
+    // How a result column is read in blocks: as the C type the value-by-value
+    // read asks for (Get), into an array of cells of `width` bytes.
+    struct Column {
+        SQLSMALLINT type = 0;   // the SQL type described
+        SQLSMALLINT ctype = 0;  // 0: not bound (read value by value)
+        size_t width = 0;
+        std::vector<char> data;
+        std::vector<SQLLEN> ind;
+    };
+
+    static Column Describe(SQLSMALLINT type, SQLULEN size) {
+        Column c;
+        c.type = type;
+        switch (type) {
+            case SQL_INTEGER: case SQL_SMALLINT: case SQL_TINYINT: case SQL_BIGINT: case SQL_BIT:
+                c.ctype = SQL_C_SBIGINT; c.width = sizeof(SQLBIGINT); break;
+            case SQL_DOUBLE: case SQL_FLOAT: case SQL_REAL: case SQL_NUMERIC: case SQL_DECIMAL:
+                c.ctype = SQL_C_DOUBLE; c.width = sizeof(double); break;
+            case SQL_TYPE_DATE: case SQL_DATE: c.ctype = SQL_C_TYPE_DATE; c.width = sizeof(SQL_DATE_STRUCT); break;
+            case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP:
+                c.ctype = SQL_C_TYPE_TIMESTAMP; c.width = sizeof(SQL_TIMESTAMP_STRUCT); break;
+            case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY: break;
+            default:
+                // Texts: four bytes a character in UTF-8, and no more than a
+                // real name or code needs; a longer one is read again.
+                c.ctype = SQL_C_CHAR;
+                c.width = (size > 0 && size < kTextCell / 4 ? size * 4 : kTextCell) + 1;
+        }
+        return c;
+    }
+
+    // Reads every row in blocks of bound arrays, one SQLFetch a block; false
+    // when the rows must be read value by value instead.
+    static bool FetchBlocks(SQLHSTMT h, std::vector<Column>& cols, std::vector<std::vector<Value>>& rows) {
+        size_t rowBytes = 0;
+        for (const Column& c : cols) {
+            if (!c.ctype) return false;
+            rowBytes += c.width + sizeof(SQLLEN);
+        }
+        SQLULEN block = std::clamp<size_t>(kBlockBytes / rowBytes, 1, kBlockRows);
+        SQLULEN fetched = 0;
+        std::vector<SQLUSMALLINT> status;
+        // The handle is cached: whatever happens, it leaves without arrays.
+        struct Unbind {
+            SQLHSTMT h;
+            ~Unbind() {
+                SQLFreeStmt(h, SQL_UNBIND);
+                SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+                SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+                SQLSetStmtAttr(h, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+            }
+        } unbind{h};
+        if (!Ok(SQLSetStmtAttr(h, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)) ||
+            !Ok(SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(block), 0)))
+            return false;
+        // A driver may take a smaller array than asked.
+        if (!Ok(SQLGetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, &block, 0, nullptr)) || block < 1) return false;
+        status.resize(block);
+        if (!Ok(SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0)) ||
+            !Ok(SQLSetStmtAttr(h, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0)))
+            return false;
+        for (size_t i = 0; i < cols.size(); ++i) {
+            Column& c = cols[i];
+            c.data.assign(c.width * block, 0);
+            c.ind.assign(block, 0);
+            if (!Ok(SQLBindCol(h, static_cast<SQLUSMALLINT>(i + 1), c.ctype, c.data.data(),
+                               static_cast<SQLLEN>(c.width), c.ind.data())))
+                return false;
+        }
+        for (;;) {
+            fetched = 0;
+            const SQLRETURN f = SQLFetch(h);
+            if (f == SQL_NO_DATA) return true;
+            if (!Ok(f)) return false;
+            for (SQLULEN r = 0; r < fetched; ++r) {
+                if (status[r] == SQL_ROW_NOROW) continue;
+                if (status[r] != SQL_ROW_SUCCESS && status[r] != SQL_ROW_SUCCESS_WITH_INFO) return false;
+                std::vector<Value>& row = rows.emplace_back();
+                row.reserve(cols.size());
+                for (const Column& c : cols) {
+                    const SQLLEN ind = c.ind[r];
+                    if (ind == SQL_NULL_DATA) {
+                        row.emplace_back();
+                        continue;
+                    }
+                    const char* cell = c.data.data() + r * c.width;
+                    if (c.ctype == SQL_C_CHAR) {
+                        if (ind == SQL_NO_TOTAL || ind < 0 || static_cast<size_t>(ind) >= c.width) return false;
+                        row.emplace_back(std::string(cell, static_cast<size_t>(ind)));
+                    } else {
+                        row.push_back(FromCell(c.ctype, cell));
+                    }
+                }
+            }
+        }
+    }
+
+    // A bound cell as Get reads the same value.
+    static Value FromCell(SQLSMALLINT ctype, const char* cell) {
+        switch (ctype) {
+            case SQL_C_SBIGINT: {
+                SQLBIGINT n = 0;
+                std::memcpy(&n, cell, sizeof n);
+                return static_cast<int64_t>(n);
+            }
+            case SQL_C_DOUBLE: {
+                double d = 0;
+                std::memcpy(&d, cell, sizeof d);
+                return d;
+            }
+            case SQL_C_TYPE_DATE: {
+                SQL_DATE_STRUCT d{};
+                std::memcpy(&d, cell, sizeof d);
+                return FromParts(d.year, d.month, d.day);
+            }
+            default: {
+                SQL_TIMESTAMP_STRUCT t{};
+                std::memcpy(&t, cell, sizeof t);
+                return FromTimestamp(t);
+            }
+        }
+    }
+
+    static Value FromTimestamp(const SQL_TIMESTAMP_STRUCT& t) {
+        const Date day = FromParts(t.year, t.month, t.day);
+        const double secs = t.hour * 3600.0 + t.minute * 60.0 + t.second + t.fraction / 1e9;
+        if (secs == 0) return day;
+        // A time of day travels as the day serial plus the fraction of the day.
+        return day.day + secs / 86400.0;
     }
 
     struct Statement {
@@ -441,11 +589,7 @@ private:
                 SQL_TIMESTAMP_STRUCT t{};
                 Check(SQLGetData(h, c, SQL_C_TYPE_TIMESTAMP, &t, sizeof t, &ind), SQL_HANDLE_STMT, h, "SQLGetData");
                 if (ind == SQL_NULL_DATA) return std::monostate{};
-                const Date day = FromParts(t.year, t.month, t.day);
-                const double secs = t.hour * 3600.0 + t.minute * 60.0 + t.second + t.fraction / 1e9;
-                if (secs == 0) return day;
-                // A time of day travels as the day serial plus the fraction of the day.
-                return day.day + secs / 86400.0;
+                return FromTimestamp(t);
             }
             case SQL_BINARY:
             case SQL_VARBINARY:

@@ -57,13 +57,33 @@ public:
     std::unique_ptr<Recordset> OpenRecordset(const std::string& sql, const std::vector<Value>& params) override {
         std::vector<std::string> names;
         std::vector<std::vector<Value>> rows;
-        Run(sql, params, &names, [&rows](const std::vector<Value>& row) { rows.push_back(row); });
+        Run(sql, params, &names, [&rows](sqlite3_stmt* st, int ncol) {
+            std::vector<Value>& row = rows.emplace_back(static_cast<size_t>(ncol));
+            for (int c = 0; c < ncol; ++c) Column(st, c, row[static_cast<size_t>(c)]);
+        });
         return std::make_unique<Recordset>(std::move(names), std::move(rows));
     }
 
     void Scan(const std::string& sql, const std::vector<Value>& params, const RowSink& sink) override {
-        Run(sql, params, nullptr, sink);
+        std::vector<Cell> cells;
+        Run(sql, params, nullptr, [&](sqlite3_stmt* st, int ncol) {
+            cells.resize(static_cast<size_t>(ncol));
+            for (int c = 0; c < ncol; ++c) ColumnCell(st, c, cells[static_cast<size_t>(c)]);
+            sink(cells.data(), ncol);
+        });
     }
+
+    // Compiling the statement resolves every table and column it names.
+    void Probe(const std::string& sql, const std::vector<Value>& params) override {
+        if (!db_) throw Error(kErrObjectClosed, "Object invalid or no longer set.");
+        CheckParameters(Prepare(sql), params);
+    }
+
+    std::unique_ptr<Database> Reopen() const override {
+        if (!file_) return nullptr;
+        return OpenSqliteFile(connect_);
+    }
+    void MarkFile() { file_ = true; }
 
     std::string Connect() const override { return connect_; }
 
@@ -77,8 +97,9 @@ public:
     bool IsOpen() const override { return db_ != nullptr; }
 
 private:
-    void Run(const std::string& sql, const std::vector<Value>& params, std::vector<std::string>* names,
-             const RowSink& sink) {
+    // Runs one statement; onRow(st, columns) reads each row where it lies.
+    template <class OnRow>
+    void Run(const std::string& sql, const std::vector<Value>& params, std::vector<std::string>* names, OnRow onRow) {
         if (!db_) throw Error(kErrObjectClosed, "Object invalid or no longer set.");
         // Window events run while a query is waited for; one of them must not
         // start another on this connection.
@@ -97,11 +118,8 @@ private:
             ~Reset() { sqlite3_reset(st); sqlite3_clear_bindings(st); }
         } reset{st};
 
-        const int expected = sqlite3_bind_parameter_count(st);
-        if (expected != static_cast<int>(params.size()))
-            throw Error(kErrTooFewParameters, "Wrong number of parameters. Expected " + std::to_string(expected) +
-                                               ", given " + std::to_string(params.size()) + ".");
-        for (int i = 0; i < expected; ++i) Bind(st, i + 1, params[static_cast<size_t>(i)]);
+        CheckParameters(st, params);
+        for (size_t i = 0; i < params.size(); ++i) Bind(st, static_cast<int>(i + 1), params[i]);
 
         const int ncol = sqlite3_column_count(st);
         if (names) {
@@ -111,7 +129,6 @@ private:
                 names->emplace_back(n ? n : "");
             }
         }
-        std::vector<Value> row(static_cast<size_t>(ncol));
         for (;;) {
             int rc = sqlite3_step(st);
             if (rc == SQLITE_DONE) break;
@@ -120,9 +137,15 @@ private:
                 throw deadline.Expired();
             }
             if (rc != SQLITE_ROW) Fail(db_);
-            for (int c = 0; c < ncol; ++c) Column(st, c, row[static_cast<size_t>(c)]);
-            sink(row);
+            onRow(st, ncol);
         }
+    }
+
+    static void CheckParameters(sqlite3_stmt* st, const std::vector<Value>& params) {
+        const int expected = sqlite3_bind_parameter_count(st);
+        if (expected != static_cast<int>(params.size()))
+            throw Error(kErrTooFewParameters, "Wrong number of parameters. Expected " + std::to_string(expected) +
+                                               ", given " + std::to_string(params.size()) + ".");
     }
 
     // Every kProgressSteps steps of a running statement; nonzero stops it.
@@ -186,10 +209,27 @@ private:
         }
     }
 
+    // The same, as stored: a text stays in SQLite's buffer until the next step.
+    static void ColumnCell(sqlite3_stmt* st, int c, Cell& v) {
+        const int type = sqlite3_column_type(st, c);
+        switch (type) {
+            case SQLITE_INTEGER: v.kind = Cell::Kind::Integer; v.integer = sqlite3_column_int64(st, c); break;
+            case SQLITE_FLOAT: v.kind = Cell::Kind::Real; v.real = sqlite3_column_double(st, c); break;
+            case SQLITE_NULL: v.kind = Cell::Kind::Null; break;
+            default: {
+                const auto* p = static_cast<const char*>(sqlite3_column_blob(st, c));
+                const auto n = static_cast<size_t>(sqlite3_column_bytes(st, c));
+                v.kind = type == SQLITE_BLOB ? Cell::Kind::Blob : Cell::Kind::Text;
+                v.bytes = std::string_view(p ? p : "", p ? n : 0);
+            }
+        }
+    }
+
     sqlite3* db_;
     QueryDeadline* deadline_ = nullptr;  // of the query running now
     bool expired_ = false;
     std::string connect_;
+    bool file_ = false;  // opened from the file connect_ names (not a copy in memory)
     std::unordered_map<std::string, sqlite3_stmt*> cache_;
 };
 
@@ -247,7 +287,11 @@ std::unique_ptr<Database> OpenSqliteFile(const std::string& path) {
         sqlite3_close_v2(db);
         throw Error(code, "Could not open database '" + path + "': " + msg + ".");
     }
-    auto wrapped = WrapSqlite(db, path);
+    // The file is only read: mapped, its pages are read in place instead of
+    // copied through the page cache, which the funds' queries would turn over.
+    sqlite3_exec(db, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
+    auto wrapped = std::make_unique<SqliteDatabase>(db, path);
+    wrapped->MarkFile();
     // The header is read lazily; read the schema now so a damaged or foreign
     // file fails here rather than at the first query.
     try {
@@ -255,7 +299,7 @@ std::unique_ptr<Database> OpenSqliteFile(const std::string& path) {
     } catch (const Error& e) {
         throw Error(e.Number(), "Could not open database '" + path + "': " + e.Description() + ".");
     }
-    return wrapped;
+    return std::unique_ptr<Database>(std::move(wrapped));
 }
 
 }  // namespace merivo::db

@@ -244,8 +244,9 @@ void PrincipalPage::FillManagerList() {
 void PrincipalPage::FillFundList() { funds_->SetFunds(CurrData.fons_list()); }
 
 void PrincipalPage::ShowDatabaseInfo() {
-    infoDB->setText(CurrData.tdb != 0 ? ElideForDisplay(QString::fromStdString(MaskConnectPassword(CurrData.connectstring)))
-                                      : QString::fromStdString(LoadResString(1159)));
+    infoDB->setText(CurrData.tdb != SourceType::None
+                        ? ElideForDisplay(QString::fromStdString(MaskConnectPassword(CurrData.connectstring)))
+                        : QString::fromStdString(LoadResString(1159)));
 }
 
 void PrincipalPage::ManagerChosen(int entry) {

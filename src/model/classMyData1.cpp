@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "core/host.h"
 #include "model/defaults.h"
@@ -79,7 +80,7 @@ Restriccio TemplateRestriction() {
     return r;
 }
 
-classMyData1::classMyData1() { FillClass(1, ""); }
+classMyData1::classMyData1() { FillClass(SourceType::Default, ""); }
 
 classMyData1::classMyData1(NoBind) { R2_ = {TemplateRestriction(), Restriccio{}}; }
 
@@ -92,17 +93,25 @@ void classMyData1::CloseDB() {
     WS.reset();
 }
 
-void classMyData1::FillClass(int32_t tipo, const std::string& tira, OpenSource* opened) {
+void classMyData1::FillClass(SourceType tipo, const std::string& tira, OpenSource* opened) {
     LoadDB(tipo, tira, opened);
     try {
         load_gestora();
-        load_fons();
+        try {
+            load_fons();
+        } catch (const db::Error& e) {
+            if (e.Number() != kErrDuplicateKey) throw;
+            // The other managers' funds may still be read: the binding stays,
+            // this manager lists none.
+            host().Message(e.Description(), kAppTitle, Icon::None, Buttons::OK);
+            fons_.clear();
+        }
     } catch (const std::exception& e) {
         // A source that opens but whose tables cannot be read must not take the
         // document down: report it like a failed open and end without database.
         host().Message(kOpenFailed + ErrorDescription(e), kAppTitle, Icon::None, Buttons::OK);
         CloseDB();
-        tdb = 0;
+        tdb = SourceType::None;
         connectstring.clear();
         load_gestora();
         load_fons();
@@ -129,13 +138,13 @@ void classMyData1::FillClass(int32_t tipo, const std::string& tira, OpenSource* 
     LogTxt.clear();
 }
 
-void classMyData1::LoadDB(int32_t tipo, const std::string& tira, OpenSource* opened) {
+void classMyData1::LoadDB(SourceType tipo, const std::string& tira, OpenSource* opened) {
     const SourceRef source = ResolveSource(tipo, tira);
     // Whatever was open before is not this definition's database any more.
     CloseDB();
     tdb = source.tdb;
     connectstring.clear();
-    if (tdb == 0) return;  // 0, and any code outside the documented ones: no database
+    if (tdb == SourceType::None) return;  // also any code outside the known ones: no database
     try {
         OpenSource s = opened && opened->db ? std::move(*opened) : Connect(source);
         WS = std::move(s.ws);
@@ -144,13 +153,13 @@ void classMyData1::LoadDB(int32_t tipo, const std::string& tira, OpenSource* ope
     } catch (const std::exception& e) {
         host().Message(kOpenFailed + ErrorDescription(e), kAppTitle, Icon::None, Buttons::OK);
         CloseDB();
-        tdb = 0;
+        tdb = SourceType::None;
         connectstring.clear();
     }
 }
 
 void classMyData1::load_gestora() {
-    if (tdb == 0 || !DB) {
+    if (tdb == SourceType::None || !DB) {
         gest_.clear();
         return;
     }
@@ -164,14 +173,19 @@ void classMyData1::load_gestora() {
 
 void classMyData1::load_fons() {
     int16_t g = gest_sel();
-    if (tdb == 0 || !DB || g == 0) {
+    if (tdb == SourceType::None || !DB || g == 0) {
         // No database, or no manager to list funds for.
         fons_.clear();
         return;
     }
-    auto rs = DB->OpenRecordset(fundsql::kFundsOfManager, {db::Value(static_cast<int64_t>(gest_[static_cast<size_t>(g - 1)].id))});
+    const int32_t gestora = gest_[static_cast<size_t>(g - 1)].id;
+    auto rs = DB->OpenRecordset(fundsql::kFundsOfManager, {db::Value(static_cast<int64_t>(gestora))});
     std::vector<Entrada> list = ReadEntries(*rs, true);
     rs->Close();
+    // A fund listed twice would be solved as two funds.
+    std::unordered_set<int32_t> seen;
+    for (const Entrada& e : list)
+        if (!seen.insert(e.id).second) throw DuplicateFund(*DB, gestora, e.id);
     fons_ = std::move(list);
 }
 

@@ -17,7 +17,7 @@ namespace merivo {
 
 class classMyData1 {
 public:
-    classMyData1();               // binds at once: FillClass(1, "")
+    classMyData1();               // binds at once: FillClass(SourceType::Default, "")
     struct NoBind {};
     explicit classMyData1(NoBind);  // an unbound, empty definition (file reader, tests)
     ~classMyData1();
@@ -26,7 +26,7 @@ public:
 
     // Public members, in the documented order.
     std::string nomdoc;
-    int32_t tdb = 0;
+    SourceType tdb = SourceType::None;
     std::unique_ptr<db::Workspace> WS;
     std::unique_ptr<db::Database> DB;
     std::string connectstring;
@@ -49,8 +49,8 @@ public:
     // Database binding.
     // With opened, the connection CheckDatabase kept for this very source is
     // taken instead of opening a second one.
-    void FillClass(int32_t tipo, const std::string& tira, OpenSource* opened = nullptr);
-    void LoadDB(int32_t tipo, const std::string& tira, OpenSource* opened = nullptr);
+    void FillClass(SourceType tipo, const std::string& tira, OpenSource* opened = nullptr);
+    void LoadDB(SourceType tipo, const std::string& tira, OpenSource* opened = nullptr);
     void load_gestora();
     void load_fons();
 
@@ -171,6 +171,6 @@ Restriccio TemplateRestriction();
 // The database check: 6 when the source opens and has every table and column
 // of the schema, 7 otherwise. tira may be replaced by the complete connect string.
 // With keep, a database that passes is left open there for LoadDB or FillClass.
-int16_t CheckDatabase(int32_t& tipo, std::string& tira, OpenSource* keep = nullptr);
+int16_t CheckDatabase(SourceType& tipo, std::string& tira, OpenSource* keep = nullptr);
 
 }  // namespace merivo

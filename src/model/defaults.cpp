@@ -56,21 +56,25 @@ DefaultsRecord& defaults() {
     return record;
 }
 
-int32_t DefaultDatabaseType() {
-    int32_t t = defaults().tdb;
-    return t == 1 ? 3 : t;
+SourceType DefaultDatabaseType() {
+    const SourceType t = defaults().tdb;
+    return t == SourceType::Default ? SourceType::File : t;
 }
 
 void LoadDefaults(const SettingsStore& store) {
     DefaultsRecord r = BuiltInDefaults();
-    ReadWhole(store, "default_tdb", r.tdb);
+    int32_t tdb = SourceCode(r.tdb);
+    ReadWhole(store, "default_tdb", tdb);
+    r.tdb = SourceOfCode(tdb);
     if (auto text = store.Get(kSection, "default_connectstring")) {
         // The password of an ODBC text is kept sealed in the store.
         bool failed = false;
-        r.connectstring = IsOdbcSource(r.tdb, *text) ? UnprotectConnectPassword(*text, &failed) : *text;
+        std::string why;
+        r.connectstring = IsOdbcSource(r.tdb, *text) ? UnprotectConnectPassword(*text, &failed, &why) : *text;
         if (failed)
-            host().Message("La contrasenya de la base de dades per defecte està protegida per a un altre usuari i no "
-                           "es pot llegir; caldrà tornar-la a escriure",
+            host().Message(!why.empty() ? why
+                                        : "La contrasenya de la base de dades per defecte està protegida per a un altre "
+                                          "usuari i no es pot llegir; caldrà tornar-la a escriure",
                            kAppTitle, Icon::None, Buttons::OK);
     }
     ReadWhole(store, "default_tproblem", r.tproblem);
@@ -97,7 +101,7 @@ void LoadEngineSettings(const SettingsStore& store) {
 void SaveDefaults(SettingsStore& store) {
     const DefaultsRecord& r = defaults();
     const Regional& rg = regional();
-    store.Set(kSection, "default_tdb", std::to_string(r.tdb));
+    store.Set(kSection, "default_tdb", std::to_string(SourceCode(r.tdb)));
     std::string connect = r.connectstring;
     if (IsOdbcSource(r.tdb, connect)) {
         try {

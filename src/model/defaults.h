@@ -5,11 +5,12 @@
 
 #include "core/date.h"
 #include "core/settings.h"
+#include "model/source_type.h"
 
 namespace merivo {
 
 struct DefaultsRecord {
-    int32_t tdb = 3;
+    SourceType tdb = SourceType::File;
     std::string connectstring;  // built-in: the bundled localmaster.db
     int32_t tproblem = 0;
     Date ldata = Date::FromYmd(2000, 1, 1);
@@ -29,9 +30,9 @@ DefaultsRecord BuiltInDefaults();
 DefaultsRecord& defaults();
 
 // The type of the default database as LoadDB and CheckDatabase open it: the
-// record's tdb, except that a stored 1 (which would name itself) reads as the
-// built-in file type 3.
-int32_t DefaultDatabaseType();
+// record's tdb, except that a stored Default (which would name itself) reads
+// as the built-in File.
+SourceType DefaultDatabaseType();
 
 // Section "Defaults", one text value per field. A key that is absent, or whose
 // text does not convert to its field's type, gives the built-in value.

@@ -4,27 +4,37 @@
 #include "model/fundquery.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_map>
+
+#include "core/host.h"
 
 namespace merivo {
 namespace {
 
-struct ValueHash {
-    size_t operator()(const db::Value& v) const {
-        size_t h = 0;
-        switch (v.index()) {
-            case 1: h = std::hash<int64_t>()(std::get<int64_t>(v)); break;
-            case 2: h = std::hash<double>()(std::get<double>(v)); break;
-            case 3: h = std::hash<std::string>()(std::get<std::string>(v)); break;
-            case 4: h = std::hash<int32_t>()(std::get<Date>(v).day); break;
-            default: break;
-        }
-        return h * 5 + v.index();
+// Hashes a stored value from its cell; equal values (SameValue) hash alike.
+size_t CellHash(const db::Cell& c) {
+    size_t h = 0;
+    switch (c.kind) {
+        case db::Cell::Kind::Integer:
+        case db::Cell::Kind::Day: h = std::hash<int64_t>()(c.integer); break;
+        case db::Cell::Kind::Real: h = std::hash<double>()(c.real); break;
+        case db::Cell::Kind::Text:
+        case db::Cell::Kind::Blob: h = std::hash<std::string_view>()(c.bytes); break;
+        default: break;
     }
-};
+    // A text and a blob of the same bytes are one value, as both read as text.
+    const auto kind = c.kind == db::Cell::Kind::Blob ? db::Cell::Kind::Text : c.kind;
+    return h * 5 + static_cast<size_t>(kind);
+}
 
 }  // namespace
 
@@ -34,8 +44,26 @@ struct FundPriceReader::Rates {
         std::optional<Date> day;  // nullopt: it does not convert
         db::Value valor;
     };
-    std::vector<Row> rows;  // in date order
-    std::unordered_map<db::Value, size_t, ValueHash> byDate;
+    std::vector<Row> rows;                                 // in date order
+    std::unordered_multimap<size_t, size_t> byDate;        // CellHash of data -> row
+
+    // The rate stored on the very date of a price, or nullptr. next is the
+    // row after the last one met: prices and rates both come in date order,
+    // so it is nearly always that one; the index finds the others (of equal
+    // dates, the last one read).
+    const Row* Find(const db::Cell& data, size_t& next) const {
+        size_t at = next;
+        if (at >= rows.size() || !db::SameValue(data, rows[at].data)) {
+            at = rows.size();
+            const auto range = byDate.equal_range(CellHash(data));
+            for (auto it = range.first; it != range.second; ++it)
+                if (db::SameValue(data, rows[it->second].data) && (at == rows.size() || it->second > at))
+                    at = it->second;
+            if (at == rows.size()) return nullptr;
+        }
+        next = at + 1;
+        return &rows[at];
+    }
 };
 
 const FundPriceReader::Rates& FundPriceReader::RatesOf(const db::Value& divisa, Date from, Date to) {
@@ -43,16 +71,16 @@ const FundPriceReader::Rates& FundPriceReader::RatesOf(const db::Value& divisa, 
     for (const auto& [k, r] : rates_)
         if (k == key) return *r;
     auto rates = std::make_shared<Rates>();
-    db_.Scan(fundsql::kCurrencyRates, key, [&rates](const std::vector<db::Value>& row) {
+    db_.Scan(fundsql::kCurrencyRates, key, [&rates](const db::Cell* row, int) {
         // A null date equals nothing in SQL, so it never meets a price.
-        if (db::IsNull(row.at(0))) return;
-        Rates::Row r{row[0], std::nullopt, row.at(1)};
+        if (row[0].kind == db::Cell::Kind::Null) return;
+        Rates::Row r{db::ToValue(row[0]), std::nullopt, db::ToValue(row[1])};
         try {
-            r.day = db::AsDate(row[0]);
+            r.day = db::AsDate(r.data);
         } catch (const db::Error&) {
             // FundQuote::Day converts it again, to fail, for each price it meets.
         }
-        rates->byDate[row[0]] = rates->rows.size();  // of equal dates, the last one read
+        rates->byDate.emplace(CellHash(row[0]), rates->rows.size());
         rates->rows.push_back(std::move(r));
     });
     rates_.emplace_back(std::move(key), rates);
@@ -69,28 +97,160 @@ void FundPriceReader::Read(int32_t idfons, Date from, Date to, std::vector<FundQ
     out.clear();
     const db::Value id(static_cast<int64_t>(idfons));
     std::vector<db::Value> currencies;
-    db_.Scan(fundsql::kFundCurrency, {id}, [&](const std::vector<db::Value>& row) { currencies.push_back(row.at(0)); });
+    db_.Scan(fundsql::kFundCurrency, {id}, [&](const db::Cell* row, int) { currencies.push_back(db::ToValue(row[0])); });
+    if (currencies.size() > 1) throw DuplicateKey("fons", "idfons = " + std::to_string(idfons));
     for (const db::Value& c : currencies) {
         const Rates& rates = RatesOf(c, from, to);
-        // Prices and rates both come in date order: the rate after the last
-        // one met is nearly always the next one; the index finds the others.
         size_t next = 0;
-        db_.Scan(fundsql::kFundPrices, {id, db::Value(from), db::Value(to)}, [&](const std::vector<db::Value>& row) {
-            const db::Value& data = row.at(0);
-            size_t at = next;
-            if (at >= rates.rows.size() || !(rates.rows[at].data == data)) {
-                const auto it = rates.byDate.find(data);
-                if (it == rates.byDate.end()) return;
-                at = it->second;
-            }
-            next = at + 1;
-            const Rates::Row& r = rates.rows[at];
-            out.push_back({r.day, r.day ? db::Value() : r.data, row.at(1), r.valor});
+        db_.Scan(fundsql::kFundPrices, {id, db::Value(from), db::Value(to)}, [&](const db::Cell* row, int) {
+            const Rates::Row* r = rates.Find(row[0], next);
+            if (!r) return;
+            out.push_back({r->day, r->day ? db::Value() : r->data, db::ToValue(row[1]), r->valor});
         });
     }
-    // A fund listed under several currencies (no key on fons): in date order all the same.
-    if (currencies.size() > 1)
-        std::stable_sort(out.begin(), out.end(), [](const FundQuote& a, const FundQuote& b) { return a.day < b.day; });
+}
+
+namespace {
+// Reading ahead pays for its connections from this many funds on, with at
+// most kReaders of them, each at most kAheadPerReader funds ahead of the
+// caller (a fund's quotes are kept until it takes them).
+constexpr size_t kStreamFrom = 16, kReaders = 4, kAheadPerReader = 2;
+}  // namespace
+
+struct FundPriceStream::Ahead {
+    struct Slot {
+        bool done = false;
+        std::vector<FundQuote> quotes;
+        std::exception_ptr error;
+    };
+    std::mutex m;
+    std::condition_variable ready, room;
+    std::atomic<bool> cancel{false};  // the readers' queries stop
+    std::vector<Slot> slots;
+    std::vector<std::vector<FundQuote>> spare;  // storage handed back, for the next funds
+    size_t next = 0, taken = 0, limit = 0;
+    bool stop = false;
+    std::vector<std::unique_ptr<db::Database>> connections;
+    std::vector<std::thread> threads;
+
+    void Work(db::Database& d, const std::vector<Fund>& funds) {
+        db::NoWindowEventsHere events(&cancel);
+        FundPriceReader reader(d);
+        for (;;) {
+            size_t k = 0;
+            {
+                std::unique_lock<std::mutex> lock(m);
+                room.wait(lock, [&] { return stop || next >= slots.size() || next < taken + limit; });
+                if (stop || next >= slots.size()) return;
+                k = next++;
+            }
+            Slot got;
+            {
+                std::lock_guard<std::mutex> lock(m);
+                if (!spare.empty()) {
+                    got.quotes = std::move(spare.back());
+                    spare.pop_back();
+                }
+            }
+            try {
+                reader.Read(funds[k].idfons, funds[k].from, funds[k].to, got.quotes);
+            } catch (...) {
+                got.error = std::current_exception();
+            }
+            std::lock_guard<std::mutex> lock(m);
+            got.done = true;
+            slots[k] = std::move(got);
+            ready.notify_all();
+        }
+    }
+};
+
+FundPriceStream::FundPriceStream(db::Database& d, std::vector<Fund> funds) : db_(d), funds_(std::move(funds)) {
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t want = funds_.size() < kStreamFrom ? 0 : std::min(kReaders, cores - 1);
+    std::vector<std::unique_ptr<db::Database>> connections;
+    for (size_t i = 0; i < want; ++i) {
+        try {
+            auto c = d.Reopen();
+            if (!c) break;
+            connections.push_back(std::move(c));
+        } catch (const std::exception&) {
+            break;  // the source takes no more: read with those there are
+        }
+    }
+    if (connections.empty()) {
+        reader_.emplace(d);
+        return;
+    }
+    ahead_ = std::make_unique<Ahead>();
+    ahead_->slots.resize(funds_.size());
+    ahead_->limit = kAheadPerReader * connections.size();
+    ahead_->connections = std::move(connections);
+    for (auto& c : ahead_->connections)
+        ahead_->threads.emplace_back([this, db = c.get()] { ahead_->Work(*db, funds_); });
+}
+
+FundPriceStream::~FundPriceStream() {
+    if (!ahead_) return;
+    {
+        std::lock_guard<std::mutex> lock(ahead_->m);
+        ahead_->stop = true;
+        ahead_->cancel = true;  // what is still being read is not wanted
+    }
+    ahead_->room.notify_all();
+    for (auto& t : ahead_->threads) t.join();
+    for (auto& c : ahead_->connections) c->Close();
+}
+
+size_t FundPriceStream::Readers() const { return ahead_ ? ahead_->connections.size() : 0; }
+
+void FundPriceStream::Take(size_t k, std::vector<FundQuote>& out) {
+    if (k >= funds_.size()) throw db::Error(kErrSubscript, "Subscript out of range.");
+    if (reader_) {
+        reader_->Read(funds_[k].idfons, funds_[k].from, funds_[k].to, out);
+        return;
+    }
+    Ahead& a = *ahead_;
+    std::unique_lock<std::mutex> lock(a.m);
+    if (k > a.taken) {
+        // Funds skipped by the caller: the readers may pass them.
+        a.taken = k;
+        a.room.notify_all();
+    }
+    while (!a.ready.wait_for(lock, std::chrono::milliseconds(100), [&] { return a.slots[k].done; })) {
+        lock.unlock();
+        host().DoEvents();
+        if (host().CancelRequested()) {
+            a.cancel = true;
+            throw SolveCancelled();
+        }
+        lock.lock();
+    }
+    Ahead::Slot slot = std::move(a.slots[k]);
+    a.slots[k] = Ahead::Slot{};
+    a.taken = std::max(a.taken, k + 1);
+    std::swap(out, slot.quotes);
+    // Fresh storage for every fund would be handed to the system and back.
+    slot.quotes.clear();
+    if (slot.quotes.capacity() > 0) a.spare.push_back(std::move(slot.quotes));
+    lock.unlock();
+    a.room.notify_all();
+    if (slot.error) {
+        out.clear();
+        std::rethrow_exception(slot.error);
+    }
+}
+
+db::Error DuplicateKey(const std::string& table, const std::string& key) {
+    return db::Error(kErrDuplicateKey, "la taula " + table + " té més d'una fila amb la clau " + key);
+}
+
+db::Error DuplicateFund(db::Database& d, int32_t gestora, int32_t idfons) {
+    const db::Value g(static_cast<int64_t>(gestora)), f(static_cast<int64_t>(idfons));
+    auto pairs = d.OpenRecordset(fundsql::kManagerFundPairs, {g, f});
+    if (!pairs->Eof() && db::AsInt(pairs->Field(0)) > 1)
+        return DuplicateKey("gestora_fons", "gestora = " + std::to_string(gestora) + ", fons = " + std::to_string(idfons));
+    return DuplicateKey("fons", "idfons = " + std::to_string(idfons));
 }
 
 db::Value QuoteValue(const FundQuote& q) {

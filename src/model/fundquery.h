@@ -44,6 +44,9 @@ inline constexpr Probe kProbes[] = {
      "no existeix la taula historic_divises o algun dels seus camps "},
 };
 
+// How many times gestora_fons holds one (manager, fund) pair.
+inline constexpr const char* kManagerFundPairs = "SELECT count(*) FROM gestora_fons WHERE gestora = ? AND fons = ?";
+
 // The input check's question whether the price table answers (a date bound).
 inline constexpr const char* kPriceTableAnswers = "SELECT * FROM historic_fons WHERE data = ?";
 
@@ -74,7 +77,8 @@ struct FundQuote {
 class FundPriceReader {
 public:
     explicit FundPriceReader(db::Database& d) : db_(d) {}
-    // Throws db::Error (a query refused).
+    // Throws db::Error (a query refused; DuplicateKey for a fund that fons
+    // holds twice).
     std::vector<FundQuote> Read(int32_t idfons, Date from, Date to);
     // The same into out, whose storage is reused from fund to fund.
     void Read(int32_t idfons, Date from, Date to, std::vector<FundQuote>& out);
@@ -88,6 +92,45 @@ private:
     db::Database& db_;
     std::vector<std::pair<std::vector<db::Value>, std::shared_ptr<Rates>>> rates_;  // by (divisa, from, to)
 };
+
+// The price histories of a list of funds, handed over in the list's order,
+// each as FundPriceReader reads it. With enough funds, and a source that can
+// have more connections, they are read ahead on a few connections of their
+// own on other threads while the caller stores the ones already read; the
+// rows, their order and the errors are the same either way.
+class FundPriceStream {
+public:
+    struct Fund {
+        int32_t idfons;
+        Date from, to;
+    };
+    FundPriceStream(db::Database& d, std::vector<Fund> funds);
+    ~FundPriceStream();  // stops the reading ahead and waits for it
+    FundPriceStream(const FundPriceStream&) = delete;
+    FundPriceStream& operator=(const FundPriceStream&) = delete;
+
+    // The quotes of fund k (0-based, k ascending from call to call); throws
+    // what reading it threw. Window events run while it is waited for, and
+    // SolveCancelled ends the wait when the user asks the solve to stop.
+    void Take(size_t k, std::vector<FundQuote>& out);
+    // How many connections read ahead (0: the funds are read on d itself).
+    size_t Readers() const;
+
+private:
+    struct Ahead;
+    db::Database& db_;
+    std::vector<Fund> funds_;
+    std::optional<FundPriceReader> reader_;  // without reading ahead
+    std::unique_ptr<Ahead> ahead_;
+};
+
+// The error of a fund database holding one key twice (two rows of table
+// with the key, given as "column = value, ..."), naming both.
+db::Error DuplicateKey(const std::string& table, const std::string& key);
+
+// Why a manager's fund list holds fund idfons twice: the pair twice in
+// gestora_fons, else the key twice in fons.
+db::Error DuplicateFund(db::Database& d, int32_t gestora, int32_t idfons);
 
 // The price of a quote: the product, null when either value is null.
 db::Value QuoteValue(const FundQuote& q);

@@ -16,17 +16,17 @@ void Tell(const std::string& text) { host().Message(text, kAppTitle, Icon::None,
 
 }  // namespace
 
-int16_t CheckDatabase(int32_t& tipo, std::string& tira, OpenSource* keep) {
-    // Type 1 is the default database, checked as what it is (a file or an
+int16_t CheckDatabase(SourceType& tipo, std::string& tira, OpenSource* keep) {
+    // The default database is checked as what it is (a file or an
     // ODBC source), the same way LoadDB resolves it.
     const SourceRef source = ResolveSource(tipo, tira);
-    if (source.tdb == 0) return 7;
+    if (source.tdb == SourceType::None) return 7;
 
     OpenSource open;
     try {
         open = Connect(source);
         // The caller stores the driver's complete form of an ODBC connection.
-        tira = source.tdb == 2 ? open.db->Connect() : source.text;
+        tira = source.tdb == SourceType::Odbc ? open.db->Connect() : source.text;
     } catch (const std::exception& e) {
         Tell(ErrorDescription(e));
         open.Close();
@@ -35,8 +35,7 @@ int16_t CheckDatabase(int32_t& tipo, std::string& tira, OpenSource* keep) {
 
     for (const fundsql::Probe& p : fundsql::kProbes) {
         try {
-            auto rs = open.db->OpenRecordset(p.sql);
-            rs->Close();
+            open.db->Probe(p.sql);
         } catch (const std::exception& e) {
             Tell(std::string(p.message) + "\r\n" + ErrorDescription(e));
             open.Close();

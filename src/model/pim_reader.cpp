@@ -263,7 +263,7 @@ private:
 
 // Everything a file holds, read before any of it reaches the definition.
 struct PimContent {
-    int32_t tdb = 0;
+    SourceType tdb = SourceType::None;
     std::string connectstring;
     std::vector<Entrada> gest;
     std::vector<Entrada> fons;
@@ -299,12 +299,14 @@ Header ReadContent(LineReader& lines, PimContent& c) {
     if (first != std::string("\"") + kPimHeader + "\"") return Header::NotPim;
 
     p.Line(1, "tipus de base de dades");
-    c.tdb = p.Long(0);
+    c.tdb = SourceOfCode(p.Long(0));
     p.Line(1, "connexió");
     c.connectstring = p.Text(0);
     if (IsOdbcSource(c.tdb, c.connectstring)) {
         bool failed = false;
-        c.connectstring = UnprotectConnectPassword(c.connectstring, &failed);
+        std::string why;
+        c.connectstring = UnprotectConnectPassword(c.connectstring, &failed, &why);
+        if (failed && !why.empty()) throw FileError(why);
         if (failed)
             throw FileError("La contrasenya de la base de dades d'aquest document està protegida per a un altre usuari "
                             "i no es pot llegir");
@@ -456,7 +458,7 @@ int16_t ReadPIM(classMyData1& d, const std::string& path) {
     file.close();
     if (r != kYes) return r;
 
-    if (d.tdb == 3) d.connectstring = ResolveDatabasePath(d.connectstring, path);
+    if (d.tdb == SourceType::File) d.connectstring = ResolveDatabasePath(d.connectstring, path);
     // The check's connection is the document's: the source is opened (a Jet
     // file copied) once.
     OpenSource checked;

@@ -66,7 +66,7 @@ private:
 void Walk(const classMyData1& d, const std::string& connect, const AsStored& stored, Sink& s) {
     s.Text(kPimHeader);
     s.EndLine();
-    s.Whole(d.tdb);
+    s.Whole(SourceCode(d.tdb));
     s.EndLine();
     s.Text(connect);
     s.EndLine();

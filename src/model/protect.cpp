@@ -193,12 +193,13 @@ std::string protect(const std::string& password) {
     return kPrefix + ToHex(nonce, box.size());
 }
 
-std::optional<std::string> unprotect(const std::string& text) {
+std::optional<std::string> unprotect(const std::string& text, std::string* why) {
     if (!IsProtected(text)) return text;
     std::optional<std::string> key;
     try {
         key = Key(false);
-    } catch (const ProtectError&) {
+    } catch (const ProtectError& e) {
+        if (why) *why = e.what();
         return std::nullopt;
     }
     if (!key) return std::nullopt;
@@ -237,11 +238,11 @@ std::string ProtectConnectPassword(const std::string& connect) {
     });
 }
 
-std::string UnprotectConnectPassword(const std::string& connect, bool* failed) {
+std::string UnprotectConnectPassword(const std::string& connect, bool* failed, std::string* why) {
     bool any = false;
-    std::string out = EachPassword(connect, [&any](const std::string& raw) -> std::optional<std::string> {
+    std::string out = EachPassword(connect, [&any, why](const std::string& raw) -> std::optional<std::string> {
         if (!IsProtected(raw)) return std::nullopt;
-        auto clear = unprotect(raw);
+        auto clear = unprotect(raw, why);
         if (!clear) any = true;
         return clear ? *clear : std::string();
     });

@@ -21,15 +21,16 @@ public:
 std::string protect(const std::string& password);
 // The clear password: a sealed text is opened, any other text passes through as
 // it stands. nullopt when a sealed text cannot be opened (another user's key,
-// damaged text).
-std::optional<std::string> unprotect(const std::string& text);
+// damaged text); then, when the key itself is at fault (a damaged or
+// unreadable key file), why gets the message that says so.
+std::optional<std::string> unprotect(const std::string& text, std::string* why = nullptr);
 bool IsProtected(const std::string& text);
 
 // The "PWD=" item of an ODBC connection text, protected or restored. A text
 // without that item is returned unchanged. Restoring a value that cannot be
-// opened leaves the password empty and sets *failed.
+// opened leaves the password empty and sets *failed (and *why, as unprotect).
 std::string ProtectConnectPassword(const std::string& connect);
-std::string UnprotectConnectPassword(const std::string& connect, bool* failed = nullptr);
+std::string UnprotectConnectPassword(const std::string& connect, bool* failed = nullptr, std::string* why = nullptr);
 // The text with the value of its "PWD=" item emptied (for when it cannot be sealed).
 std::string WithoutConnectPassword(const std::string& connect);
 // The text as a window shows it: every non-empty password value (clear or

@@ -10,14 +10,14 @@ namespace {
 std::atomic<uint64_t> g_connections{0};
 }
 
-SourceRef ResolveSource(int32_t tipo, const std::string& tira) {
-    if (tipo == 1) return ResolveSource(DefaultDatabaseType(), defaults().connectstring);
-    if (tipo != 2 && tipo != 3) return {};
+SourceRef ResolveSource(SourceType tipo, const std::string& tira) {
+    if (tipo == SourceType::Default) return ResolveSource(DefaultDatabaseType(), defaults().connectstring);
+    if (tipo != SourceType::Odbc && tipo != SourceType::File) return {};
     return {tipo, tira};
 }
 
-bool IsOdbcSource(int32_t tdb, const std::string& text) {
-    return tdb == 2 || db::StripOdbcPrefix(text).size() != text.size();
+bool IsOdbcSource(SourceType tdb, const std::string& text) {
+    return tdb == SourceType::Odbc || db::StripOdbcPrefix(text).size() != text.size();
 }
 
 void OpenSource::Close() {
@@ -28,10 +28,10 @@ void OpenSource::Close() {
 }
 
 OpenSource Connect(const SourceRef& source) {
-    if (source.tdb != 2 && source.tdb != 3) throw db::Error(kErrInvalidArgument, "Invalid argument: no database named.");
+    if (source.tdb != SourceType::Odbc && source.tdb != SourceType::File) throw db::Error(kErrInvalidArgument, "Invalid argument: no database named.");
     OpenSource s;
     s.ref = source;
-    const bool odbc = source.tdb == 2;
+    const bool odbc = source.tdb == SourceType::Odbc;
     s.ws = db::CreateWorkspace(odbc ? db::WorkspaceType::ODBC : db::WorkspaceType::Jet);
     s.db = odbc ? s.ws->OpenDatabase("", source.text) : s.ws->OpenDatabase(source.text, "");
     ++g_connections;

@@ -54,7 +54,7 @@ std::optional<std::string> AskDatabaseFile(QWidget* owner) {
 std::optional<std::string> ChooseCheckedDatabaseFile(QWidget* owner, OpenSource* keep) {
     auto path = AskDatabaseFile(owner);
     if (!path) return std::nullopt;
-    int32_t tipo = 3;
+    SourceType tipo = SourceType::File;
     std::string tira = *path;
     if (CheckDatabase(tipo, tira, keep) != 6) return std::nullopt;
     return tira;
@@ -69,7 +69,7 @@ std::optional<std::string> ChooseCheckedOdbcSource(QWidget* owner, OpenSource* k
         text = dialog.connectstring;
         WipeSecret(dialog.connectstring);
     }
-    int32_t tipo = 2;
+    SourceType tipo = SourceType::Odbc;
     if (CheckDatabase(tipo, text, keep) != 6) return std::nullopt;
     return text;
 }

@@ -12,7 +12,7 @@ namespace {
 
 // The save question, then the new binding on the connection the check
 // opened; errors end the command quietly.
-void Rebind(const DocumentBinding& doc, int32_t tipo, const std::optional<std::string>& tira, OpenSource& checked) {
+void Rebind(const DocumentBinding& doc, SourceType tipo, const std::optional<std::string>& tira, OpenSource& checked) {
     if (!tira) return;
     if (doc.Locked && doc.Locked()) return;
     if (doc.AskSaveDocument() == 2) return;
@@ -35,7 +35,7 @@ void DBJetCommand(QWidget* owner, const DocumentBinding& doc) {
     if (!doc.CurrData) return;
     Quietly([&] {
         OpenSource checked;
-        Rebind(doc, 3, ChooseCheckedDatabaseFile(owner, &checked), checked);
+        Rebind(doc, SourceType::File, ChooseCheckedDatabaseFile(owner, &checked), checked);
     });
 }
 
@@ -43,7 +43,7 @@ void DBOdbcCommand(QWidget* owner, const DocumentBinding& doc) {
     if (!doc.CurrData) return;
     Quietly([&] {
         OpenSource checked;
-        Rebind(doc, 2, ChooseCheckedOdbcSource(owner, &checked), checked);
+        Rebind(doc, SourceType::Odbc, ChooseCheckedOdbcSource(owner, &checked), checked);
     });
 }
 

@@ -139,7 +139,7 @@ frmDefaults::frmDefaults(QWidget* parent) : QDialog(parent) {
     Combo2_->setFocus();
 }
 
-void frmDefaults::ShowDatabase(int32_t tdb, const std::string& connect) {
+void frmDefaults::ShowDatabase(SourceType tdb, const std::string& connect) {
     tdb_ = tdb;
     connect_ = connect;
     SetWrappingText(connectstring_, QString::fromStdString(MaskConnectPassword(connect)));
@@ -172,9 +172,9 @@ void frmDefaults::DefaultDB() {
     const int32_t tipo = AskDatabaseType(this);
     if (tipo == 0) return;
     if (tipo == 2) {
-        if (auto text = ChooseCheckedOdbcSource(this)) ShowDatabase(2, *text);
+        if (auto text = ChooseCheckedOdbcSource(this)) ShowDatabase(SourceType::Odbc, *text);
     } else {
-        if (auto path = ChooseCheckedDatabaseFile(this)) ShowDatabase(3, *path);
+        if (auto path = ChooseCheckedDatabaseFile(this)) ShowDatabase(SourceType::File, *path);
     }
 }
 

@@ -8,6 +8,8 @@
 
 #include <QDialog>
 
+#include "model/source_type.h"
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -20,7 +22,7 @@ public:
     explicit frmDefaults(QWidget* parent = nullptr);
 
     // The database being edited (shown masked in the connectstring label).
-    int32_t DatabaseType() const { return tdb_; }
+    SourceType DatabaseType() const { return tdb_; }
     const std::string& ConnectionText() const { return connect_; }
 
     void accept() override;
@@ -28,7 +30,7 @@ public:
 private:
     void Original();
     void DefaultDB();
-    void ShowDatabase(int32_t tdb, const std::string& connect);
+    void ShowDatabase(SourceType tdb, const std::string& connect);
     // The field's check (the parameter page's own); shows the message when
     // it fails.
     bool CheckField(QLineEdit* field);
@@ -43,7 +45,7 @@ private:
     QLineEdit* npunts_;
     QLineEdit* tint_;
     QLabel* connectstring_;
-    int32_t tdb_ = 3;
+    SourceType tdb_ = SourceType::File;
     std::string connect_;
 };
 

@@ -24,7 +24,7 @@ inline Date Iso(const char* s) { return *Date::ParseIso(s); }
 inline std::unique_ptr<classMyData1> BoundDefinition(const std::string& path, int32_t gestora,
                                                      const std::set<int32_t>& ids) {
     auto d = std::make_unique<classMyData1>(classMyData1::NoBind{});
-    d->FillClass(3, path);
+    d->FillClass(SourceType::File, path);
     d->select_gestora(d->gest_index(gestora));
     d->select_fons_by_id(std::vector<int32_t>(ids.begin(), ids.end()));
     d->tproblem = 3;

@@ -71,7 +71,7 @@ TEST_F(DriverTest, InputChecksInOrder) {
         {"frontier 5", [](classMyData1& d) { d.tproblem = 4; d.npunts = 5; }, {}},
         {"frontier 1000", [](classMyData1& d) { d.tproblem = 5; d.npunts = 1000; }, {}},
         {"frontier 1001", [](classMyData1& d) { d.tproblem = 4; d.npunts = 1001; }, {kPunts}},
-        {"no database", [](classMyData1& d) { d.CloseDB(); d.tdb = 0; }, {kDb}},
+        {"no database", [](classMyData1& d) { d.CloseDB(); d.tdb = SourceType::None; }, {kDb}},
         {"everything wrong",
          [](classMyData1& d) {
              d.CloseDB();

@@ -293,7 +293,7 @@ TEST_F(PriceTest, PricesAreBitForBitTheProductsOfTheJoinedQuery) {
     for (const char* manager : {"Fons Europa", "Valors Americans"}) {
         SCOPED_TRACE(manager);
         auto def = std::make_unique<classMyData1>(classMyData1::NoBind{});
-        def->FillClass(3, path);
+        def->FillClass(SourceType::File, path);
         PickManager(*def, manager);
         def->ldata = Ymd(2017, 12, 29);
         def->nreturns = 2500;
@@ -321,6 +321,22 @@ TEST_F(PriceTest, PricesAreBitForBitTheProductsOfTheJoinedQuery) {
         }
         EXPECT_GT(compared, 10000u);
     }
+}
+
+// A document whose list holds a fund once (read from its file) while fons
+// holds two rows with its key: the price stage refuses it, naming both.
+TEST_F(PriceTest, AFundThatFonsHoldsTwiceIsRefused) {
+    TempFundDb db(PriceCases(), "claus.db");
+    auto d = BoundDefinition(db.path(), 1, {kEdges, kEuro});
+    ExecSql(db.path(), "CREATE TABLE f2 (idfons INTEGER, nom TEXT, divisa TEXT); INSERT INTO f2 SELECT * FROM fons;"
+                       " DROP TABLE fons; ALTER TABLE f2 RENAME TO fons; INSERT INTO fons VALUES (6, 'Euro', 'USD');");
+    d->LoadDB(SourceType::File, db.path());  // the lists stay as they were
+    d->ldata = Iso("2024-01-12");
+    d->nreturns = 3;
+    classMyData2 s;
+    s.GlobalSolver(*d);
+    ASSERT_EQ(s.nerrors, 1) << s.get_errors(1);
+    EXPECT_EQ(s.get_errors(1), "error: la taula fons té més d'una fila amb la clau idfons = 6");
 }
 
 }  // namespace

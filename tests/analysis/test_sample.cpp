@@ -84,7 +84,7 @@ TEST_F(AnalysisTest, PreparationOnTheSampleDatabase) {
     }
 
     auto d = std::make_unique<classMyData1>(classMyData1::NoBind{});
-    d->FillClass(3, dbPath);
+    d->FillClass(SourceType::File, dbPath);
     PickManager(*d, "Valors Americans");
     const std::vector<std::string> names = {"AAPL", "BAC", "XOM"};
     std::vector<bool> ticked;

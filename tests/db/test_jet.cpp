@@ -97,7 +97,7 @@ TEST(JetFiles, AnyNameIsOpenedAsJetByItsFirstBytes) {
 
 TEST(JetFiles, AFileWithoutTheFundTablesFailsTheFirstProbe) {
     test::RecordingHost host;
-    int32_t tipo = 3;
+    SourceType tipo = SourceType::File;
     std::string tira = Fixture("jet4_empty.mdb");
     EXPECT_EQ(CheckDatabase(tipo, tira), 7);
     ASSERT_EQ(host.messages.size(), 1u);

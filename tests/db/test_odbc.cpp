@@ -125,7 +125,7 @@ TEST(OdbcConnect, FailuresCarryTheDriverManagersDescription) {
 
     // The database check shows the same description and answers 7.
     test::RecordingHost host;
-    int32_t tipo = 2;
+    SourceType tipo = SourceType::Odbc;
     std::string tira = "ODBC;DSN=NoSuchSource;UID=;PWD=;";
     EXPECT_EQ(CheckDatabase(tipo, tira), 7);
     ASSERT_EQ(host.messages.size(), 1u);

@@ -11,12 +11,14 @@
 #include <cmath>
 
 #include "db/engine.h"
+#include "analysis/classMyData2.h"
 #include "db/jet_import.h"
 #include "model/classMyData1.h"
 #include "model/fundquery.h"
 #include "model/protect.h"
 #include "support/fund_sources.h"
 #include "support/recording_host.h"
+#include "support/synthetic_db.h"
 
 namespace merivo {
 namespace {
@@ -58,7 +60,7 @@ protected:
             return nullptr;
         }
     }
-    std::optional<std::pair<int32_t, std::string>> Binding(Schema s = Schema::Whole) {
+    std::optional<std::pair<SourceType, std::string>> Binding(Schema s = Schema::Whole) {
         try {
             return Sources().Binding(GetParam(), s);
         } catch (const std::exception& e) {
@@ -90,7 +92,7 @@ TEST_P(FourSources, BindsAndListsManagersAndFundsByName) {
     classMyData1 d{classMyData1::NoBind{}};
     ASSERT_TRUE(Bind(d));
     EXPECT_TRUE(host_.messages.empty()) << host_.messages[0].text;
-    EXPECT_NE(d.tdb, 0);
+    EXPECT_NE(d.tdb, SourceType::None);
     ASSERT_EQ(d.ngest(), 4);
     EXPECT_EQ(Listed(d.gest_list()), (std::vector<std::pair<int32_t, std::string>>{
                                          {1, "Alfa Gestió"}, {2, "Beta Inversions"}, {4, "Delta Antiga"}, {3, "Gamma Buida"}}));
@@ -125,18 +127,18 @@ TEST_P(FourSources, TheSixProbesPassAndTheStoredTextReconnects) {
         return;
     }
     ASSERT_TRUE(b);
-    int32_t tipo = b->first;
+    SourceType tipo = b->first;
     std::string tira = b->second;
     EXPECT_EQ(CheckDatabase(tipo, tira), 6);
     EXPECT_TRUE(host_.messages.empty()) << host_.messages[0].text;
-    if (tipo == 2) {
+    if (tipo == SourceType::Odbc) {
         // The driver's complete form is stored, and it must reconnect.
         EXPECT_EQ(tira.rfind("ODBC;", 0), 0u) << tira;
         EXPECT_NE(tira, b->second);
         std::string again = tira;
         EXPECT_EQ(CheckDatabase(tipo, again), 6) << tira;
         classMyData1 d{classMyData1::NoBind{}};
-        d.FillClass(2, tira);
+        d.FillClass(SourceType::Odbc, tira);
         EXPECT_EQ(d.ngest(), 4);
     } else {
         EXPECT_EQ(tira, b->second);
@@ -149,7 +151,7 @@ TEST_P(FourSources, TheSixProbesPassAndTheStoredTextReconnects) {
 TEST_P(FourSources, OpeningADocumentConnectsOnce) {
     if (GetParam() == SourceKind::JetImported) {
         const uint64_t reads = db::JetFileReads();
-        auto d = Connect({3, std::string(MERIVO_FIXTURES) + "/mdb/jet4_empty.mdb"});
+        auto d = Connect({SourceType::File, std::string(MERIVO_FIXTURES) + "/mdb/jet4_empty.mdb"});
         EXPECT_EQ(db::JetFileReads(), reads + 1);
         return;
     }
@@ -175,26 +177,52 @@ TEST_P(FourSources, OpeningADocumentConnectsOnce) {
     EXPECT_TRUE(host_.messages.empty()) << host_.messages[0].text;
 }
 
-TEST_P(FourSources, ATableWithoutItsKeyColumnFailsTheFourthProbe) {
-    if (GetParam() == SourceKind::JetImported) {
-        auto db = Open(Schema::NoIddivisa);
+// A missing table or column fails its own probe, after the earlier ones
+// passed, on every source: the probes compile or plan the query, they never
+// read a row, and that still finds what is missing. The input check's probe
+// of the price table fails on the same spoiled date column.
+TEST_P(FourSources, AMissingTableOrColumnFailsItsOwnProbe) {
+    struct Case {
+        Schema schema;
+        size_t failing;     // index into fundsql::kProbes
+        const char* named;  // what the engine's description names
+        bool priceTable;    // the input check's probe fails too
+    } cases[] = {
+        {Schema::NoIddivisa, 3, "iddivisa", false},
+        {Schema::NoPriceDate, 4, "data", true},
+        {Schema::NoRateTable, 5, "historic_divises", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fundsql::kProbes[c.failing].message);
+        host_.messages.clear();
+        auto db = Open(c.schema);
         ASSERT_TRUE(db);
-        EXPECT_EQ(db->OpenRecordset("SELECT gestora, fons FROM gestora_fons WHERE gestora = 0 AND fons = 0")
-                      ->RecordCount(),
-                  0);
-        EXPECT_THROW(db->OpenRecordset("SELECT iddivisa FROM divisa WHERE iddivisa = 'Z'"), db::Error);
-        return;
+        for (size_t i = 0; i < std::size(fundsql::kProbes); ++i) {
+            if (i < c.failing) {
+                EXPECT_NO_THROW(db->Probe(fundsql::kProbes[i].sql)) << i;
+            } else if (i == c.failing) {
+                EXPECT_THROW(db->Probe(fundsql::kProbes[i].sql), db::Error);
+            }
+        }
+        classMyData1 d{classMyData1::NoBind{}};
+        d.tdb = SourceType::File;
+        d.DB = std::move(db);
+        classMyData2 s;
+        s.CheckInput(d);
+        EXPECT_EQ(s.nerrors >= 1 && s.get_errors(1) == "error acces a DB", c.priceTable);
+
+        if (GetParam() == SourceKind::JetImported) continue;  // no file to check
+        auto b = Binding(c.schema);
+        ASSERT_TRUE(b);
+        SourceType tipo = b->first;
+        std::string tira = b->second;
+        EXPECT_EQ(CheckDatabase(tipo, tira), 7);
+        ASSERT_EQ(host_.messages.size(), 1u);
+        const std::string head = std::string(fundsql::kProbes[c.failing].message) + "\r\n";
+        EXPECT_EQ(host_.messages[0].text.substr(0, head.size()), head) << host_.messages[0].text;
+        EXPECT_NE(host_.messages[0].text.find(c.named, head.size()), std::string::npos)
+            << "the engine's own description follows: " << host_.messages[0].text;
     }
-    auto b = Binding(Schema::NoIddivisa);
-    ASSERT_TRUE(b);
-    int32_t tipo = b->first;
-    std::string tira = b->second;
-    EXPECT_EQ(CheckDatabase(tipo, tira), 7);
-    ASSERT_EQ(host_.messages.size(), 1u);
-    const std::string head = "no existeix la taula divisa o algun dels seus camps \r\n";
-    EXPECT_EQ(host_.messages[0].text.substr(0, head.size()), head) << host_.messages[0].text;
-    EXPECT_GT(host_.messages[0].text.size(), head.size()) << "the engine's own description follows";
-    EXPECT_NE(host_.messages[0].text.find("iddivisa"), std::string::npos) << host_.messages[0].text;
 }
 
 // What the price query must answer: the fund's quotes in the window on days
@@ -249,6 +277,43 @@ TEST_P(FourSources, PriceHistoryWithItsParameters) {
     }
 }
 
+// Rows come in blocks where the driver takes bound arrays: every row, in
+// query order, over many blocks; a text longer than a block's cell and a
+// null read as the value-by-value path reads them. The SQLite file is the
+// reference.
+TEST_P(FourSources, ManyRowsLongTextsAndNullsAsTheFileGivesThem) {
+    auto db = Open();
+    ASSERT_TRUE(db);
+    auto file = Sources().Open(SourceKind::SqliteFile);
+    const std::string many =
+        "SELECT a.fons, a.data, b.valor FROM historic_fons AS a, historic_fons AS b"
+        " ORDER BY a.fons, a.data, b.fons, b.data";
+    auto got = db->OpenRecordset(many);
+    auto want = file->OpenRecordset(many);
+    ASSERT_GT(want->RecordCount(), 2048) << "several blocks";
+    ASSERT_EQ(got->RecordCount(), want->RecordCount());
+    for (size_t i = 0; i < want->Rows().size(); ++i) {
+        const auto& g = got->Rows()[i];
+        const auto& w = want->Rows()[i];
+        ASSERT_EQ(db::AsInt(g[0]), db::AsInt(w[0])) << "row " << i;
+        ASSERT_EQ(db::AsDate(g[1]), db::AsDate(w[1])) << "row " << i;
+        const double v = db::AsDouble(w[2]);
+        ASSERT_NEAR(db::AsDouble(g[2]), v, std::fabs(v) * 1e-14) << "row " << i;
+    }
+
+    const std::string longText(300, 'x');
+    const std::string texts = "SELECT idgestora, CASE WHEN idgestora = 2 THEN NULL ELSE '" + longText +
+                              "' || nom END AS nom FROM gestora ORDER BY idgestora";
+    auto named = db->OpenRecordset(texts);
+    ASSERT_EQ(named->RecordCount(), 4);
+    EXPECT_EQ(db::AsText(named->Rows()[0][1]), longText + "Alfa Gestió");
+    EXPECT_TRUE(db::IsNull(named->Rows()[1][1]));
+    EXPECT_EQ(db::AsText(named->Rows()[3][1]), longText + "Delta Antiga");
+    // The statement is cached: the next run of it reads the same again.
+    EXPECT_EQ(db->OpenRecordset(texts)->Rows()[0], named->Rows()[0]);
+    EXPECT_EQ(db->OpenRecordset(many)->RecordCount(), want->RecordCount());
+}
+
 TEST_P(FourSources, TextParametersAndRefusedWrites) {
     auto db = Open();
     ASSERT_TRUE(db);
@@ -270,8 +335,73 @@ TEST_P(FourSources, TextParametersAndRefusedWrites) {
                                    Sources().data().fons[2].preus.size() + Sources().data().fons[3].preus.size()));
 }
 
+// Enough funds to be read ahead on connections of their own: the same quotes
+// in the same order as one reader on the document's connection gives, a
+// fund skipped by the caller included; on a spoiled schema every fund's
+// error, in order, and no reader left waiting.
+TEST_P(FourSources, FundsReadAheadAreTheFundsReadOneByOne) {
+    static FundSources many(test::SyntheticFundData(24, 40), "fons_molts");
+    std::unique_ptr<db::Database> db, spoiled;
+    try {
+        db = many.Open(GetParam());
+        spoiled = many.Open(GetParam(), Schema::NoPriceDate);
+    } catch (const std::exception& e) {
+        FAIL() << e.what();
+    }
+    const Date from = test::kSyntheticFirstDay, to = test::SyntheticLastDay(40);
+    std::vector<FundPriceStream::Fund> funds;
+    for (int32_t id = 1; id <= 24; ++id) funds.push_back({id, from + id % 7, to - id % 5});
+    funds.push_back({99, from, to});  // no such fund: no quote
+    FundPriceReader one(*db);
+    FundPriceStream stream(*db, funds);
+    EXPECT_EQ(stream.Readers() > 0, GetParam() != SourceKind::JetImported) << "a copy in memory has one connection";
+    std::vector<FundQuote> got;
+    for (size_t k = 0; k < funds.size(); ++k) {
+        if (k == 5) continue;  // skipped: the next ones still come
+        SCOPED_TRACE("fund " + std::to_string(funds[k].idfons));
+        stream.Take(k, got);
+        const auto want = one.Read(funds[k].idfons, funds[k].from, funds[k].to);
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            ASSERT_EQ(got[i].Day(), want[i].Day()) << i;
+            ASSERT_EQ(got[i].preu, want[i].preu) << i;
+            ASSERT_EQ(got[i].canvi, want[i].canvi) << i;
+        }
+    }
+    EXPECT_EQ(got.size(), 0u) << "the last fund has no quote";
+
+    FundPriceStream failing(*spoiled, funds);
+    for (size_t k = 0; k + 1 < funds.size(); ++k) EXPECT_THROW(failing.Take(k, got), db::Error) << k;
+    EXPECT_NO_THROW(failing.Take(funds.size() - 1, got)) << "no such fund: its prices are never asked for";
+}
+
 INSTANTIATE_TEST_SUITE_P(Sources, FourSources, ::testing::ValuesIn(test::kAllSources),
                          [](const auto& info) { return std::string(test::SourceName(info.param)); });
+
+// A stop the user asks for while funds are read ahead ends the wait at once
+// and the readers' queries with it, though the prices never come (a
+// historic_fons that never ends).
+TEST(ReadAhead, AStopAskedWhileFundsAreReadEndsTheWaitAndTheReaders) {
+    test::TempFundDb file(test::SyntheticFundData(20, 10));
+    test::ExecSql(file.path(), "DROP TABLE historic_fons; CREATE VIEW historic_fons AS WITH RECURSIVE"
+                               " r(fons, data, valor) AS (SELECT 1, '2000-01-03', 1.0 UNION ALL"
+                               " SELECT fons, data, valor FROM r) SELECT fons, data, valor FROM r;");
+    struct Stopping : test::RecordingHost {
+        bool CancelRequested() override { return events >= 3; }
+    } host;
+    auto db = db::OpenSqliteFile(file.path());
+    std::vector<FundPriceStream::Fund> funds;
+    for (int32_t id = 1; id <= 20; ++id) funds.push_back({id, D(2000, 1, 1), D(2000, 12, 31)});
+    const auto start = std::chrono::steady_clock::now();
+    {
+        FundPriceStream stream(*db, funds);
+        ASSERT_GT(stream.Readers(), 0u);
+        std::vector<FundQuote> got;
+        EXPECT_THROW(stream.Take(0, got), SolveCancelled);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "far before the query deadline";
+    EXPECT_EQ(host.events, 3);
+}
 
 // A query that never ends (gestora a recursive view) is stopped at the
 // deadline with a clear description, window events running while it waits,
@@ -309,7 +439,7 @@ TEST_P(Deadlines, AQueryThatNeverEndsIsStoppedAtTheDeadline) {
     ASSERT_TRUE(b);
     classMyData1 d{classMyData1::NoBind{}};
     d.FillClass(b->first, b->second);
-    EXPECT_EQ(d.tdb, 0);
+    EXPECT_EQ(d.tdb, SourceType::None);
     ASSERT_EQ(host_.messages.size(), 1u);
     EXPECT_EQ(host_.messages[0].text.rfind("error al obrir la DB -> The database did not answer within 1.2 seconds", 0), 0u)
         << host_.messages[0].text;

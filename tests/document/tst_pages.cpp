@@ -83,7 +83,7 @@ class Pages : public QObject {
     // A new document on the test database (first manager, all funds ticked).
     std::unique_ptr<classMyData1> NewDocument(const std::string& path = {}) {
         defaults() = DefaultsRecord{};
-        defaults().tdb = 3;
+        defaults().tdb = SourceType::File;
         defaults().connectstring = path.empty() ? db_->path() : path;
         defaults().ldata = kFirstDay + 110;
         defaults().nreturns = 40;
@@ -123,7 +123,7 @@ private slots:
         QVERIFY(host.messages.empty());
 
         // Bound to an ODBC source: every password item masked, the sealed form too.
-        d->tdb = 2;
+        d->tdb = SourceType::Odbc;
         d->connectstring = "ODBC;DSN=Fons;UID=u;PWD=s3cret;PASSWORD={x;y};";
         w.pages[0]->Fill();
         QCOMPARE(info->text(), QString("ODBC;DSN=Fons;UID=u;PWD=****;PASSWORD=****;"));
@@ -132,7 +132,7 @@ private slots:
         QVERIFY(d->connectstring.find("s3cret") == std::string::npos);  // sealed
         w.pages[0]->Fill();
         QCOMPARE(info->text(), QString("ODBC;DSN=Fons;UID=u;PWD=****;"));
-        d->tdb = 0;
+        d->tdb = SourceType::None;
         w.pages[0]->Fill();
         QCOMPARE(info->text(), U("No està conectat a cap DB"));
     }

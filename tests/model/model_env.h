@@ -15,7 +15,7 @@ protected:
     ~ModelTest() override { defaults() = saved_; }
 
     // The defaults of a first run, with the default database at path.
-    void DefaultDatabase(const std::string& path, int32_t tdb = 3) {
+    void DefaultDatabase(const std::string& path, SourceType tdb = SourceType::File) {
         defaults() = DefaultsRecord{};
         defaults().tdb = tdb;
         defaults().connectstring = path;

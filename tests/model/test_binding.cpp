@@ -14,7 +14,7 @@ namespace {
 const std::string kOpenFailed = "error al obrir la DB -> ";
 
 void ExpectNoDatabase(const classMyData1& d) {
-    EXPECT_EQ(d.tdb, 0);
+    EXPECT_EQ(d.tdb, SourceType::None);
     EXPECT_EQ(d.connectstring, "");
     EXPECT_EQ(d.DB, nullptr);
     EXPECT_EQ(d.ngest(), 0);
@@ -47,7 +47,7 @@ TEST_F(Binding, NewDefinitionBindsToTheDefaultDatabase) {
     defaults().suavitzat = 1;
     classMyData1 d;
     EXPECT_TRUE(host_.messages.empty());
-    EXPECT_EQ(d.tdb, 3);
+    EXPECT_EQ(d.tdb, SourceType::File);
     EXPECT_EQ(d.connectstring, db_.path());
     ASSERT_NE(d.DB, nullptr);
 
@@ -104,7 +104,7 @@ TEST_F(Binding, FillClassResetsRestrictionsAndParameters) {
     other.sel = true;
     d.set_gest(2, other);
 
-    d.FillClass(3, db_.path());
+    d.FillClass(SourceType::File, db_.path());
     EXPECT_EQ(d.numR2(), 1);
     EXPECT_EQ(d.R2(1).coef, (std::vector<double>{0, 0}));
     EXPECT_EQ(d.R1(1).min, 0.0);
@@ -117,10 +117,10 @@ TEST_F(Binding, FillClassResetsRestrictionsAndParameters) {
 }
 
 TEST_F(Binding, DefaultTypeOneEndsOnTheDefaultFile) {
-    defaults().tdb = 1;  // would name itself; read as the file type
+    defaults().tdb = SourceType::Default;  // would name itself; read as the file type
     classMyData1 d;
     EXPECT_TRUE(host_.messages.empty());
-    EXPECT_EQ(d.tdb, 3);
+    EXPECT_EQ(d.tdb, SourceType::File);
     EXPECT_EQ(d.connectstring, db_.path());
     EXPECT_EQ(d.ngest(), 3);
 }
@@ -166,10 +166,10 @@ TEST_F(Binding, DefaultThatCannotBeOpened) {
 TEST_F(Binding, LoadDbOnAnotherSourceReplacesTheBinding) {
     classMyData1 d;
     TempDir dir;
-    d.LoadDB(3, dir.File("missing.db"));
+    d.LoadDB(SourceType::File, dir.File("missing.db"));
     ASSERT_EQ(host_.messages.size(), 1u);
     ExpectModelMessage(host_.messages[0], kOpenFailed);
-    EXPECT_EQ(d.tdb, 0);
+    EXPECT_EQ(d.tdb, SourceType::None);
     EXPECT_EQ(d.connectstring, "");
     EXPECT_EQ(d.DB, nullptr);
     d.load_gestora();
@@ -179,8 +179,8 @@ TEST_F(Binding, LoadDbOnAnotherSourceReplacesTheBinding) {
 
     struct Case { int32_t tipo; int32_t tdb; };
     for (Case c : {Case{1, 3}, Case{0, 0}, Case{7, 0}, Case{-2, 0}, Case{3, 3}}) {
-        d.LoadDB(c.tipo, db_.path());
-        EXPECT_EQ(d.tdb, c.tdb) << c.tipo;
+        d.LoadDB(SourceOfCode(c.tipo), db_.path());
+        EXPECT_EQ(d.tdb, SourceOfCode(c.tdb)) << c.tipo;
         EXPECT_EQ(d.connectstring, c.tdb ? db_.path() : "") << c.tipo;
         EXPECT_EQ(d.DB != nullptr, c.tdb != 0) << c.tipo;
     }
@@ -191,7 +191,7 @@ TEST_F(Binding, EmptyManagerTableEndsCleanly) {
     ExecSql(db_.path(), "DELETE FROM gestora");
     classMyData1 d;
     EXPECT_TRUE(host_.messages.empty());
-    EXPECT_EQ(d.tdb, 3);
+    EXPECT_EQ(d.tdb, SourceType::File);
     EXPECT_EQ(d.ngest(), 0);
     EXPECT_EQ(d.gest_sel(), 0);
     EXPECT_EQ(d.nfons(), 0);
@@ -249,8 +249,8 @@ TEST_F(Binding, TheSourceRuleIsWrittenOnce) {
     };
     cases[0].text = db_.path();
     for (const auto& c : cases) {
-        const SourceRef r = ResolveSource(c.tipo, c.tira);
-        EXPECT_EQ(r.tdb, c.tdb) << c.tipo;
+        const SourceRef r = ResolveSource(SourceOfCode(c.tipo), c.tira);
+        EXPECT_EQ(r.tdb, SourceOfCode(c.tdb)) << c.tipo;
         EXPECT_EQ(r.text, c.text) << c.tipo;
     }
     struct Odbc {
@@ -259,19 +259,19 @@ TEST_F(Binding, TheSourceRuleIsWrittenOnce) {
         bool odbc;
     } odbc[] = {{2, "DSN=x;", true},      {3, "ODBC;DSN=x;PWD=y;", true}, {0, "odbc;DSN=x;", true},
                 {3, "/data/odbc.db", false}, {1, "", false},           {3, "ODBC", false}};
-    for (const auto& o : odbc) EXPECT_EQ(IsOdbcSource(o.tdb, o.text), o.odbc) << o.tdb << " " << o.text;
+    for (const auto& o : odbc) EXPECT_EQ(IsOdbcSource(SourceOfCode(o.tdb), o.text), o.odbc) << o.tdb << " " << o.text;
 }
 
 class Check : public Binding {};
 
 TEST_F(Check, SoundDatabasePasses) {
-    int32_t tipo = 3;
+    SourceType tipo = SourceType::File;
     std::string tira = db_.path();
     EXPECT_EQ(CheckDatabase(tipo, tira), 6);
     EXPECT_EQ(tira, db_.path());
-    EXPECT_EQ(tipo, 3);
+    EXPECT_EQ(tipo, SourceType::File);
 
-    tipo = 1;
+    tipo = SourceType::Default;
     tira = "ignored";
     EXPECT_EQ(CheckDatabase(tipo, tira), 6);
     EXPECT_EQ(tira, db_.path());  // the default connection text
@@ -300,7 +300,7 @@ TEST_F(Check, EachProbeFailsWithItsOwnMessage) {
         TempFundDb damaged(SmallFundData());
         ExecSql(damaged.path(), c.damage);
         host_.messages.clear();
-        int32_t tipo = 3;
+        SourceType tipo = SourceType::File;
         std::string tira = damaged.path();
         EXPECT_EQ(CheckDatabase(tipo, tira), 7);
         ASSERT_EQ(host_.messages.size(), 1u);  // only the first failing probe speaks
@@ -313,7 +313,7 @@ TEST_F(Check, SourcesThatDoNotOpen) {
     std::ofstream(dir.File("notes.db")) << "not a database";
     for (const std::string& path : {dir.File("missing.db"), dir.File("notes.db")}) {
         host_.messages.clear();
-        int32_t tipo = 3;
+        SourceType tipo = SourceType::File;
         std::string tira = path;
         EXPECT_EQ(CheckDatabase(tipo, tira), 7) << path;
         ASSERT_EQ(host_.messages.size(), 1u);
@@ -328,7 +328,7 @@ TEST_F(Check, SourcesThatDoNotOpen) {
 
 TEST_F(Check, OtherTypesAnswerSevenSilently) {
     for (int32_t t : {0, 4, 5, -1}) {
-        int32_t tipo = t;
+        SourceType tipo = SourceOfCode(t);
         std::string tira = db_.path();
         EXPECT_EQ(CheckDatabase(tipo, tira), 7) << t;
         EXPECT_EQ(tira, db_.path());
@@ -337,6 +337,38 @@ TEST_F(Check, OtherTypesAnswerSevenSilently) {
 }
 
 // The SQLite ODBC driver, registered in the test's own odbcinst.ini.
+// A database without keys on fons or gestora_fons may list a fund twice;
+// it is refused with the table and the key instead of being solved twice.
+// The binding stays: the other managers' funds are still listed.
+TEST_F(Binding, AFundListedTwiceIsRefusedNamingTheTableAndTheKey) {
+    const std::string noKeys =
+        "CREATE TABLE f2 (idfons INTEGER, nom TEXT, divisa TEXT); INSERT INTO f2 SELECT * FROM fons;"
+        " DROP TABLE fons; ALTER TABLE f2 RENAME TO fons;"
+        " CREATE TABLE g2 (gestora INTEGER, fons INTEGER); INSERT INTO g2 SELECT * FROM gestora_fons;"
+        " DROP TABLE gestora_fons; ALTER TABLE g2 RENAME TO gestora_fons;";
+    ExecSql(db_.path(), noKeys + " INSERT INTO fons VALUES (10, 'Alfa Renda bis', 'EUR');"
+                                 " INSERT INTO gestora_fons VALUES (2, 12);");
+    classMyData1 d{classMyData1::NoBind{}};
+    d.FillClass(SourceType::File, db_.path());
+    ASSERT_EQ(host_.messages.size(), 1u);
+    EXPECT_EQ(host_.messages[0].text, "la taula fons té més d'una fila amb la clau idfons = 10");
+    EXPECT_EQ(d.tdb, SourceType::File) << "still bound";
+    EXPECT_EQ(d.ngest(), 3);
+    EXPECT_EQ(d.gest_sel(), 1);
+    EXPECT_EQ(d.nfons(), 0) << "Alfa Gestió lists no fund";
+    EXPECT_TRUE(d.R1_list().empty());
+
+    try {
+        d.select_gestora(2);
+        ADD_FAILURE() << "a pair twice was listed";
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.Description(), "la taula gestora_fons té més d'una fila amb la clau gestora = 2, fons = 12");
+    }
+    EXPECT_EQ(d.gest_sel(), 1) << "nothing changes";
+    EXPECT_TRUE(d.select_gestora(3));
+    EXPECT_EQ(d.nfons(), 0);
+}
+
 class OdbcCheck : public Binding {
 protected:
     void SetUp() override {
@@ -354,7 +386,7 @@ protected:
 };
 
 TEST_F(OdbcCheck, WorkingSourceGivesTheCompleteConnectString) {
-    int32_t tipo = 2;
+    SourceType tipo = SourceType::Odbc;
     std::string tira = "Driver=MerivoSQLite;Database=" + db_.path();
     ASSERT_EQ(CheckDatabase(tipo, tira), 6) << (host_.messages.empty() ? "" : host_.messages[0].text);
     EXPECT_TRUE(host_.messages.empty());
@@ -363,7 +395,7 @@ TEST_F(OdbcCheck, WorkingSourceGivesTheCompleteConnectString) {
 
     classMyData1 d{classMyData1::NoBind{}};
     d.FillClass(tipo, tira);  // the completed text binds again
-    EXPECT_EQ(d.tdb, 2);
+    EXPECT_EQ(d.tdb, SourceType::Odbc);
     EXPECT_EQ(d.connectstring, tira);
     EXPECT_EQ(d.ngest(), 3);
     EXPECT_EQ(d.nfons(), 2);
@@ -372,7 +404,7 @@ TEST_F(OdbcCheck, WorkingSourceGivesTheCompleteConnectString) {
 
 TEST_F(OdbcCheck, ProbeFailsThroughTheDriverToo) {
     ExecSql(db_.path(), "ALTER TABLE divisa RENAME COLUMN iddivisa TO codi");
-    int32_t tipo = 2;
+    SourceType tipo = SourceType::Odbc;
     std::string tira = "Driver=MerivoSQLite;Database=" + db_.path();
     EXPECT_EQ(CheckDatabase(tipo, tira), 7);
     ASSERT_EQ(host_.messages.size(), 1u);

@@ -38,7 +38,7 @@ TEST_F(Defaults, FirstRunHoldsTheBuiltInValues) {
     defaults().lambda = 1;
     LoadDefaults(empty);
     const DefaultsRecord& r = defaults();
-    EXPECT_EQ(r.tdb, 3);
+    EXPECT_EQ(r.tdb, SourceType::File);
     EXPECT_EQ(r.connectstring, dir_.File("localmaster.db"));
     EXPECT_EQ(r.tproblem, 0);
     EXPECT_EQ(r.ldata, Date::FromYmd(2000, 1, 1));
@@ -59,7 +59,7 @@ TEST_F(Defaults, StoredTextsAndRoundTrip) {
     rg.dateSep = "/";
     SetRegional(rg);
     DefaultsRecord r;
-    r.tdb = 3;
+    r.tdb = SourceType::File;
     r.connectstring = "/dades/fons.db";
     r.tproblem = 5;
     r.ldata = Date::FromYmd(2023, 6, 30);
@@ -119,7 +119,7 @@ TEST_F(Defaults, UnconvertibleValuesFallBackOneByOne) {
 TEST_F(Defaults, OdbcPasswordIsSealedInTheStore) {
     const std::string odbc = "DSN=fons;UID=ana;PWD=s3cret;";
     defaults() = BuiltInDefaults();
-    defaults().tdb = 2;
+    defaults().tdb = SourceType::Odbc;
     defaults().connectstring = odbc;
     MemorySettings store;
     SaveDefaults(store);
@@ -128,11 +128,11 @@ TEST_F(Defaults, OdbcPasswordIsSealedInTheStore) {
     EXPECT_EQ(stored.rfind("DSN=fons;UID=ana;PWD=", 0), 0u) << stored;
     defaults() = BuiltInDefaults();
     LoadDefaults(store);
-    EXPECT_EQ(defaults().tdb, 2);
+    EXPECT_EQ(defaults().tdb, SourceType::Odbc);
     EXPECT_EQ(defaults().connectstring, odbc);
 
     // A file path is stored as it stands, even when it looks like a password item.
-    defaults().tdb = 3;
+    defaults().tdb = SourceType::File;
     defaults().connectstring = "/dades/PWD=x;/fons.db";
     SaveDefaults(store);
     EXPECT_EQ(store.Get("Defaults", "default_connectstring"), "/dades/PWD=x;/fons.db");

@@ -190,7 +190,7 @@ TEST_F(PimTest, OldWindows1252FileWithTimeOfDayLoads) {
 
 TEST_F(PimTest, TextsTheOldFormCannotHoldReadBackExactly) {
     classMyData1 d{classMyData1::NoBind{}};
-    test::FillSample(d, 3, 1, "C:\\dades\\fons \"nou\".mdb", 3);
+    test::FillSample(d, 3, 1, "C:\\dades\\fons \"nou\".mdb", SourceType::File);
     const std::vector<std::string> names = {
         "Fons \"Estrella\"",      // double quotes
         "línia 1\r\nlínia 2",      // a line break
@@ -224,7 +224,7 @@ TEST_F(PimTest, OddConnectionTextsEitherReadBackOrAreNotSaved) {
         SCOPED_TRACE(text);
         host_.messages.clear();
         classMyData1 d{classMyData1::NoBind{}};
-        test::FillSample(d, 1, 1, text, 2);
+        test::FillSample(d, 1, 1, text, SourceType::Odbc);
         const std::string path = dir_.File("odd.PIM");
         std::remove(path.c_str());
         if (WritePIM(d, path) != kYes) {
@@ -306,7 +306,7 @@ TEST_F(PimTest, StoredCoefficientCountCountsInTheChecksumOnly) {
 
 TEST_F(PimTest, NoFundsMeansEachRestrictionIsOneLine) {
     classMyData1 d{classMyData1::NoBind{}};
-    test::FillSample(d, 0, 2, "", 0);
+    test::FillSample(d, 0, 2, "", SourceType::None);
     std::string bytes;
     classMyData1 back{classMyData1::NoBind{}};
     ASSERT_EQ(RoundTrip(d, back, &bytes), kYes);
@@ -337,7 +337,7 @@ TEST(PimChecksumTerm, Values) {
 TEST(PimChecksum, SumsEveryStoredValueInFileOrder) {
     SetRegional(Regional{});
     classMyData1 d{classMyData1::NoBind{}};
-    d.tdb = 3;
+    d.tdb = SourceType::File;
     d.connectstring = "ab";
     d.gest_list() = {{5, "c", true}};
     d.fons_list() = {{9, "", false}};

@@ -55,7 +55,7 @@ protected:
 
     // A saved small document at path; the host's calls are cleared after.
     void SaveOld(classMyData1& d, const std::string& path) {
-        test::FillSample(d, 2, 1, "/x/fons.db", 3);
+        test::FillSample(d, 2, 1, "/x/fons.db", SourceType::File);
         ASSERT_EQ(d.SaveFile(path), kYes);
         host_.messages.clear();
     }
@@ -74,7 +74,7 @@ protected:
 
 TEST_F(PimSaveTest, NeverSavedDocumentAsksForANameThroughTheDialog) {
     classMyData1 d{classMyData1::NoBind{}};
-    test::FillSample(d, 2, 1, "/x/fons.db", 3);
+    test::FillSample(d, 2, 1, "/x/fons.db", SourceType::File);
     d.nomdoc = "Document1";
     const std::string path = dir_.File("cartera.PIM");
 
@@ -236,7 +236,7 @@ TEST_F(PimSaveTest, VanishedFolderAndDevicesFailWithTheirDescription) {
 
 TEST_F(PimSaveTest, DocumentWithoutDatabaseSavesButDoesNotOpen) {
     classMyData1 d{classMyData1::NoBind{}};
-    test::FillSample(d, 0, 1, "", 0);
+    test::FillSample(d, 0, 1, "", SourceType::None);
     const std::string path = dir_.File("nodb.PIM");
     ASSERT_EQ(d.SaveFile(path), kYes);
     EXPECT_TRUE(host_.messages.empty());
@@ -253,7 +253,7 @@ TEST_F(PimSaveTest, DocumentWithoutDatabaseSavesButDoesNotOpen) {
 TEST_F(PimSaveTest, OpeningBindsToTheDatabaseTheFileNames) {
     test::TempFundDb db(test::SmallFundData());
     classMyData1 d{classMyData1::NoBind{}};
-    test::FillSample(d, 3, 2, db.path(), 3);
+    test::FillSample(d, 3, 2, db.path(), SourceType::File);
     const std::string path = dir_.File("cartera.PIM");
     ASSERT_EQ(d.SaveFile(path), kYes);
 
@@ -261,7 +261,7 @@ TEST_F(PimSaveTest, OpeningBindsToTheDatabaseTheFileNames) {
     ASSERT_EQ(r.LoadFile(path), kYes);
     EXPECT_TRUE(host_.messages.empty()) << host_.messages.at(0).text;
     EXPECT_EQ(r.nomdoc, path);
-    EXPECT_EQ(r.tdb, 3);
+    EXPECT_EQ(r.tdb, SourceType::File);
     EXPECT_EQ(r.connectstring, db.path());
     ASSERT_TRUE(r.DB);
     EXPECT_TRUE(r.DB->IsOpen());

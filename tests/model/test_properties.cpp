@@ -25,7 +25,7 @@ protected:
 
 TEST_F(PropertiesTest, NeverSavedDocument) {
     classMyData1 d{classMyData1::NoBind{}};
-    test::FillSample(d, 3, 1, "/x/fons.db", 3);
+    test::FillSample(d, 3, 1, "/x/fons.db", SourceType::File);
     d.nomdoc = "Document2";
     FileProperties p = GetFileProperties(d, Date::FromYmd(2024, 3, 9));
     EXPECT_EQ(p.title, "Propietats del fitxer Document2");
@@ -40,7 +40,7 @@ TEST_F(PropertiesTest, NeverSavedDocument) {
 
 TEST_F(PropertiesTest, SavedDocumentShowsItsFileAndTheChecksumInMemory) {
     classMyData1 d{classMyData1::NoBind{}};
-    test::FillSample(d, 3, 1, "/x/fons.db", 3);
+    test::FillSample(d, 3, 1, "/x/fons.db", SourceType::File);
     const std::string path = dir_.File("cartera.PIM");
     ASSERT_EQ(d.SaveFile(path), kYes);
     struct stat st{};

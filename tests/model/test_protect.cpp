@@ -6,8 +6,11 @@
 
 #include "db/odbc_sources.h"
 #include "support/funddb_fixture.h"
+#include "model/classMyData1.h"
 #include "model/defaults.h"
+#include "model/pimfile.h"
 #include "model/protect.h"
+#include "support/pim_sample.h"
 #include "support/recording_host.h"
 
 namespace merivo {
@@ -143,7 +146,7 @@ TEST_F(ProtectTest, ShownConnectionTextsMaskEveryPassword) {
 
 TEST_F(ProtectTest, DefaultsStoreNoClearPasswordAndReadTheWholeTextBack) {
     const std::string text = "ODBC;DSN=Fons;UID=gestor;PWD={Clau;Secreta};Database=hist;";
-    defaults().tdb = 2;
+    defaults().tdb = SourceType::Odbc;
     defaults().connectstring = text;
     MemorySettings store;
     SaveDefaults(store);
@@ -156,12 +159,12 @@ TEST_F(ProtectTest, DefaultsStoreNoClearPasswordAndReadTheWholeTextBack) {
 
     defaults() = DefaultsRecord{};
     LoadDefaults(store);
-    EXPECT_EQ(defaults().tdb, 2);
+    EXPECT_EQ(defaults().tdb, SourceType::Odbc);
     EXPECT_EQ(defaults().connectstring, text);
     EXPECT_TRUE(host_.messages.empty());
 
     // A Jet path is no connection text and is stored as it stands.
-    defaults().tdb = 3;
+    defaults().tdb = SourceType::File;
     defaults().connectstring = "/dades/PWD=x;.db";
     SaveDefaults(store);
     EXPECT_EQ(store.Get("Defaults", "default_connectstring"), std::optional<std::string>("/dades/PWD=x;.db"));
@@ -186,7 +189,7 @@ TEST_F(ProtectTest, AKeyThatCannotBeKeptLeavesThePasswordOutInsteadOfInClear) {
     SetKeyFilePath(dir_.File("blocked/passwords.key"));
     EXPECT_THROW(protect("pw"), ProtectError);
 
-    defaults().tdb = 2;
+    defaults().tdb = SourceType::Odbc;
     defaults().connectstring = "ODBC;DSN=Fons;UID=u;PWD=pw;";
     MemorySettings store;
     SaveDefaults(store);
@@ -205,6 +208,32 @@ TEST_F(ProtectTest, ADamagedKeyFileIsNeitherOverwrittenNorUsed) {
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line, "not a key");
+}
+
+// Garbage in the key file is the key's fault, not another user's: the
+// settings and a document say the key is damaged.
+TEST_F(ProtectTest, ADamagedKeyFileIsSaidToBeDamagedWhereAPasswordIsRead) {
+    defaults().tdb = SourceType::Odbc;
+    defaults().connectstring = "ODBC;DSN=Fons;UID=u;PWD=pw;";
+    MemorySettings store;
+    SaveDefaults(store);
+    classMyData1 d{classMyData1::NoBind{}};
+    test::FillSample(d, 2, 1);
+    const std::string file = dir_.File("document.PIM");
+    ASSERT_EQ(WritePIM(d, file), kYes);
+    { std::ofstream(keyFile_, std::ios::trunc) << "\x01garbage, no key\n"; }
+    SetKeyFilePath(keyFile_);  // a new run: the key is read again
+
+    LoadDefaults(store);
+    classMyData1 back{classMyData1::NoBind{}};
+    back.nomdoc = file;
+    EXPECT_EQ(ReadPIM(back, file), kCancel);
+    ASSERT_EQ(host_.messages.size(), 2u);
+    for (const auto& m : host_.messages) {
+        EXPECT_NE(m.text.find("La clau de les contrasenyes " + keyFile_ + " està malmesa"), std::string::npos) << m.text;
+        EXPECT_EQ(m.text.find("altre usuari"), std::string::npos) << m.text;
+    }
+    EXPECT_EQ(defaults().connectstring, "ODBC;DSN=Fons;UID=u;PWD=;");
 }
 
 TEST_F(ProtectTest, AKeyringTakesTheKeyWhenItCanAndTheFileServesWhenItCannot) {

@@ -117,7 +117,7 @@ struct LongNamesDesktop {
         main = desk.Start();
         doc = main->NewDocument();
         classMyData1& c = doc->CurrData();
-        c.FillClass(3, db.path());
+        c.FillClass(SourceType::File, db.path());
         c.select_fons(std::vector<bool>(kFunds, true));
         c.tproblem = static_cast<int16_t>(tproblem);
         c.npunts = 20;

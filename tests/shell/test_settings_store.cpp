@@ -21,7 +21,7 @@ TEST(QtSettingsStore, DefaultsRoundTripWithoutAClearPassword) {
     const std::string ini = dir.File("Tarquel.ini");
 
     DefaultsRecord want = BuiltInDefaults();
-    want.tdb = 2;
+    want.tdb = SourceType::Odbc;
     want.connectstring = "DSN=Fons;UID=ana;PWD=s3cret!;";
     want.tproblem = 4;
     want.ldata = Date::FromYmd(2017, 12, 29);
@@ -44,7 +44,7 @@ TEST(QtSettingsStore, DefaultsRoundTripWithoutAClearPassword) {
     QtSettingsStore again(QString::fromStdString(ini));
     LoadDefaults(again);
     const DefaultsRecord& got = defaults();
-    EXPECT_EQ(got.tdb, 2);
+    EXPECT_EQ(got.tdb, SourceType::Odbc);
     EXPECT_EQ(got.connectstring, want.connectstring);
     EXPECT_EQ(got.tproblem, 4);
     EXPECT_EQ(got.ldata, want.ldata);

@@ -84,7 +84,7 @@ struct Expected {
 };
 Expected ExpectedAnswer() {
     classMyData1 d{classMyData1::NoBind{}};
-    d.FillClass(3, AppDataFile("localmaster.db"));
+    d.FillClass(SourceType::File, AppDataFile("localmaster.db"));
     d.tproblem = 3;
     d.ldata = Date::FromYmd(2017, 12, 29);
     d.nreturns = 250;
@@ -160,7 +160,7 @@ private slots:
         auto seen = Logon(m, OdbcEnv::kFonsDsn, "", "", "", QMessageBox::No);
         m->Action("mnuToolsDBOdbc")->trigger();
         QVERIFY(seen->seen);
-        QCOMPARE(d->CurrData().tdb, 2);
+        QCOMPARE(d->CurrData().tdb, SourceType::Odbc);
         QVERIFY(d->CurrData().connectstring.rfind("ODBC;DSN=MerivoFons;", 0) == 0);
         // Reload showed the new binding and the fresh definition.
         QVERIFY(Shown(d, "infoDB").startsWith("ODBC;DSN=MerivoFons;"));
@@ -186,7 +186,7 @@ private slots:
         auto seen = Logon(m, kPgDsn, test::PgServer::kUser, test::PgServer::kPassword, kPgDatabase);
         m->Action("mnuToolsDBOdbc")->trigger();
         QVERIFY(seen->seen);
-        QCOMPARE(d->CurrData().tdb, 2);
+        QCOMPARE(d->CurrData().tdb, SourceType::Odbc);
         const QString info = Shown(d, "infoDB");
         QVERIFY2(info.startsWith("ODBC;DSN=MerivoPgE2e;") && info.contains("PWD=****;") && !info.contains("au"),
                  qPrintable(info));
@@ -210,7 +210,7 @@ private slots:
         QTRY_COMPARE(answer.texts().size(), 1);
         QVERIFY(answer.texts()[0].startsWith(QString::fromStdString(kNoGestora) + "\n"));  // CR LF shown as a line break
         QCOMPARE(answer.titles()[0], QString("Tarquel"));
-        QCOMPARE(d->CurrData().tdb, 3);
+        QCOMPARE(d->CurrData().tdb, SourceType::File);
         QCOMPARE(d->CurrData().connectstring, before);
         QCOMPARE(d->CurrData().nfons(), funds);
         QCOMPARE(d->CurrData().numR2(), int16_t(2));
@@ -257,7 +257,7 @@ private slots:
         QVERIFY(yes.texts()[0].startsWith(QString::fromUtf8("Desitges guardar els canvis efectuats en el document ")));
         QVERIFY(QFile::exists(saved));
         QCOMPARE(d->Title(), QString("desat"));
-        QCOMPARE(d->CurrData().tdb, 3);
+        QCOMPARE(d->CurrData().tdb, SourceType::File);
         QCOMPARE(d->CurrData().connectstring, file);
         Solve(m, d);
         ExpectAnswer(d, want_);
@@ -349,14 +349,14 @@ private slots:
                 QTest::mouseClick(Child<QPushButton>(t, "OKButton"), Qt::LeftButton);
             });
             QTest::mouseClick(Child<QPushButton>(f, "defaultDB"), Qt::LeftButton);
-            QCOMPARE(f->DatabaseType(), 2);
+            QCOMPARE(f->DatabaseType(), SourceType::Odbc);
             const QString shown = Child<QLabel>(f, "connectstring")->text();
             QVERIFY2(!shown.contains("Pa55") && shown.contains("PWD=****"), qPrintable(shown));
             QTest::mouseClick(Child<QPushButton>(f, "OKButton"), Qt::LeftButton);
         });
         m->Action("mnuToolsDefaults")->trigger();
         QVERIFY(seen->seen);
-        QCOMPARE(defaults().tdb, 2);
+        QCOMPARE(defaults().tdb, SourceType::Odbc);
         const std::string full = defaults().connectstring;
         QVERIFY2(QString::fromStdString(full).contains("Pa55"), full.c_str());
         {
@@ -371,7 +371,7 @@ private slots:
         QCOMPARE(defaults().connectstring, full);
         // Document1 of the new run is bound to that source.
         frmDocument* d = m->ActiveDocument();
-        QCOMPARE(d->CurrData().tdb, 2);
+        QCOMPARE(d->CurrData().tdb, SourceType::Odbc);
         QVERIFY(!Shown(d, "infoDB").contains("Pa55"));
         defaults() = BuiltInDefaults();
     }

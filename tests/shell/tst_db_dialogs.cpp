@@ -105,7 +105,7 @@ class DbDialogs : public QObject {
         d.nreturns = 7;
     }
     static void ExpectUntouched(const Doc& doc, const std::string& connect) {
-        QCOMPARE(doc.def.tdb, 3);
+        QCOMPARE(doc.def.tdb, SourceType::File);
         QCOMPARE(doc.def.connectstring, connect);
         QCOMPARE(doc.def.numR2(), int16_t(2));
         QCOMPARE(doc.def.R1(1).min, 0.1);
@@ -349,7 +349,7 @@ private slots:
         DBJetCommand(&owner_, doc.Binding());
         QCOMPARE(doc.asks, 2);
         QCOMPARE(doc.reloads, 1);
-        QCOMPARE(doc.def.tdb, 3);
+        QCOMPARE(doc.def.tdb, SourceType::File);
         QCOMPARE(doc.def.connectstring, other_->path());
         QCOMPARE(doc.def.ngest(), int16_t(3));
         QCOMPARE(doc.def.gest(3).nom, std::string("Omega Fons"));
@@ -394,7 +394,7 @@ private slots:
         QVERIFY(seen->seen);
         QCOMPARE(doc.asks, 1);
         QCOMPARE(doc.reloads, 1);
-        QCOMPARE(doc.def.tdb, 2);
+        QCOMPARE(doc.def.tdb, SourceType::Odbc);
         const QString bound = QString::fromStdString(doc.def.connectstring);
         QVERIFY2(bound.startsWith("ODBC;DSN=MerivoFons;") && bound.contains("Database=" + QString::fromStdString(
                                                                   OdbcEnv::Shared().FonsFile())),

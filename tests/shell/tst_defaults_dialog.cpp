@@ -241,7 +241,7 @@ private slots:
             QCOMPARE(Field(&d, "lambda")->text(), QString("20"));
             QCOMPARE(Child<QComboBox>(&d, "Combo2")->currentIndex(), 0);
             QCOMPARE(Child<QComboBox>(&d, "Combo1")->currentIndex(), 0);
-            QCOMPARE(d.DatabaseType(), 3);
+            QCOMPARE(d.DatabaseType(), SourceType::File);
             QCOMPARE(d.ConnectionText(), appDir_->File("localmaster.db"));
             QTest::mouseClick(Child<QPushButton>(&d, "CancelButton"), Qt::LeftButton);
             QVERIFY(d.isHidden());
@@ -249,7 +249,7 @@ private slots:
         }
         // Original values even clear a field that would fail its check; OK
         // then applies the built-in values.
-        defaults().tdb = 2;
+        defaults().tdb = SourceType::Odbc;
         defaults().connectstring = "ODBC;DSN=MerivoFons;UID=u;PWD=p;";
         frmDefaults d(&owner_);
         Show(d);
@@ -278,7 +278,7 @@ private slots:
     }
 
     void passwordIsShownMasked() {
-        defaults().tdb = 2;
+        defaults().tdb = SourceType::Odbc;
         defaults().connectstring = "ODBC;DSN=Fons;UID=u;PWD={s3;cret};Database=hist;";
         frmDefaults d(&owner_);
         auto* label = Child<QLabel>(&d, "connectstring");
@@ -313,12 +313,12 @@ private slots:
         QTest::mouseClick(Child<QPushButton>(&d, "defaultDB"), Qt::LeftButton);
         QVERIFY(seen->seen);
         QCOMPARE(host.messages.size(), size_t(1));
-        QCOMPARE(d.DatabaseType(), 3);
+        QCOMPARE(d.DatabaseType(), SourceType::File);
         QCOMPARE(d.ConnectionText(), funds_->path());
         QCOMPARE(Child<QLabel>(&d, "connectstring")->accessibleName(), QString::fromStdString(funds_->path()));
         QCOMPARE(Fields(defaults()), Fields(Stored()));  // only OK changes the record
         QTest::mouseClick(Child<QPushButton>(&d, "OKButton"), Qt::LeftButton);
-        QCOMPARE(defaults().tdb, 3);
+        QCOMPARE(defaults().tdb, SourceType::File);
         QCOMPARE(defaults().connectstring, funds_->path());
     }
 
@@ -344,19 +344,19 @@ private slots:
         auto seen = chooseSource(true);
         QTest::mouseClick(Child<QPushButton>(&d, "defaultDB"), Qt::LeftButton);
         QVERIFY(seen->seen);
-        QCOMPARE(d.DatabaseType(), 3);
+        QCOMPARE(d.DatabaseType(), SourceType::File);
 
         seen = chooseSource(false);
         QTest::mouseClick(Child<QPushButton>(&d, "defaultDB"), Qt::LeftButton);
         QVERIFY(seen->seen);
         QVERIFY(host.messages.empty());
-        QCOMPARE(d.DatabaseType(), 2);
+        QCOMPARE(d.DatabaseType(), SourceType::Odbc);
         const QString text = QString::fromStdString(d.ConnectionText());
         QVERIFY2(text.startsWith("ODBC;DSN=MerivoFons;") && text.contains("s3cret"), qPrintable(text));
         const QString shown = Child<QLabel>(&d, "connectstring")->text();
         QVERIFY2(!shown.contains("s3cret") && shown.contains("PWD=****"), qPrintable(shown));
         QTest::mouseClick(Child<QPushButton>(&d, "OKButton"), Qt::LeftButton);
-        QCOMPARE(defaults().tdb, 2);
+        QCOMPARE(defaults().tdb, SourceType::Odbc);
         QCOMPARE(QString::fromStdString(defaults().connectstring), text);
     }
 };

@@ -42,7 +42,7 @@ private slots:
         frmMain* m = desk.Restart();
         QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
         frmDocument* d = m->ActiveDocument();
-        QCOMPARE(d->CurrData().tdb, 3);
+        QCOMPARE(d->CurrData().tdb, SourceType::File);
         QCOMPARE(d->CurrData().connectstring, AppDataFile("localmaster.db"));
         QCOMPARE(d->CurrData().nreturns, int16_t(77));
         QVERIFY(ok.texts().isEmpty());
@@ -63,7 +63,7 @@ private slots:
         QVERIFY(shown.contains("/no/such/yyy") && shown.contains("yyy/end.db"));
 
         frmDocument* d = m->ActiveDocument();
-        d->CurrData().tdb = 3;
+        d->CurrData().tdb = SourceType::File;
         d->CurrData().connectstring = path.toStdString();
         d->Reload();
         const QString label = Child<QLabel>(d, "infoDB")->text();

@@ -137,8 +137,8 @@ class SolveSafety : public QObject {
         desk_ = std::make_unique<Desktop>();
         m_ = desk_->Start();
         d_ = m_->ActiveDocument();
-        d_->CurrData().FillClass(2, ConnectText());
-        QCOMPARE(d_->CurrData().tdb, 2);
+        d_->CurrData().FillClass(SourceType::Odbc, ConnectText());
+        QCOMPARE(d_->CurrData().tdb, SourceType::Odbc);
         d_->Reload();
         SetParameters(d_);
         Exec(d_);

@@ -18,6 +18,8 @@ const char* SchemaChange(Schema s) {
         case Schema::EndlessGestora:
             return "DROP TABLE gestora; CREATE VIEW gestora AS WITH RECURSIVE r(idgestora, nom) AS"
                    " (SELECT 1, CAST('x' AS TEXT) UNION ALL SELECT idgestora + 1, nom FROM r) SELECT idgestora, nom FROM r;";
+        case Schema::NoPriceDate: return "ALTER TABLE historic_fons RENAME COLUMN data TO dia;";
+        case Schema::NoRateTable: return "DROP TABLE historic_divises;";
     }
     return nullptr;
 }
@@ -29,6 +31,8 @@ const char* Suffix(Schema s) {
         case Schema::Whole: return "";
         case Schema::NoIddivisa: return "_trencada";
         case Schema::EndlessGestora: return "_infinita";
+        case Schema::NoPriceDate: return "_sense_data";
+        case Schema::NoRateTable: return "_sense_canvis";
     }
     return "";
 }
@@ -90,12 +94,12 @@ std::string FundSources::OdbcText(SourceKind k, Schema s) {
            ";PWD=" + db::QuoteConnectValue(PgServer::kPassword) + ";";
 }
 
-std::optional<std::pair<int32_t, std::string>> FundSources::Binding(SourceKind k, Schema s) {
+std::optional<std::pair<SourceType, std::string>> FundSources::Binding(SourceKind k, Schema s) {
     switch (k) {
-        case SourceKind::SqliteFile: return std::make_pair(3, SqlitePath(s));
+        case SourceKind::SqliteFile: return std::make_pair(SourceType::File, SqlitePath(s));
         case SourceKind::JetImported: return std::nullopt;
         case SourceKind::SqliteOdbc:
-        case SourceKind::PgOdbc: return std::make_pair(2, OdbcText(k, s));
+        case SourceKind::PgOdbc: return std::make_pair(SourceType::Odbc, OdbcText(k, s));
     }
     return std::nullopt;
 }
@@ -105,8 +109,8 @@ void FundSources::Bind(classMyData1& d, SourceKind k) {
         d.FillClass(b->first, b->second);
         return;
     }
-    d.FillClass(0, "");  // the defaults and a fresh restriction, without database
-    d.tdb = 3;
+    d.FillClass(SourceType::None, "");  // the defaults and a fresh restriction, without database
+    d.tdb = SourceType::File;
     d.connectstring = name_ + ".mdb";
     d.DB = Open(k);
     d.load_gestora();
@@ -120,7 +124,14 @@ std::unique_ptr<db::Database> FundSources::Open(SourceKind k, Schema s) {
         case SourceKind::SqliteFile: return db::OpenSqliteFile(SqlitePath(s));
         case SourceKind::JetImported:
             if (s == Schema::EndlessGestora) throw std::runtime_error("the Jet import path holds no views");
-            return JetImportedFundDb(data_, name_ + ".mdb", s == Schema::Whole ? "iddivisa" : "codi");
+            switch (s) {
+                case Schema::NoIddivisa: return JetImportedFundDb(data_, name_ + ".mdb", {{"divisa.iddivisa", "codi"}});
+                case Schema::NoPriceDate:
+                    return JetImportedFundDb(data_, name_ + ".mdb", {{"historic_fons.data", "dia"}});
+                case Schema::NoRateTable:
+                    return JetImportedFundDb(data_, name_ + ".mdb", {{"historic_divises", "historic_canvis"}});
+                default: return JetImportedFundDb(data_, name_ + ".mdb");
+            }
         case SourceKind::SqliteOdbc:
         case SourceKind::PgOdbc: return db::OpenOdbc(OdbcText(k, s));
     }

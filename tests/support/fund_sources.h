@@ -22,11 +22,12 @@ inline constexpr SourceKind kAllSources[] = {SourceKind::SqliteFile, SourceKind:
                                              SourceKind::PgOdbc};
 
 // The schema as built, with the divisa table's key column named otherwise
-// (the database check's fourth probe must fail on it), or with gestora a
+// (the database check's fourth probe must fail on it), with gestora a
 // recursive view that never ends (only the SQLite file and the two ODBC
-// sources: the Jet import path cannot hold a view).
-enum class Schema { Whole, NoIddivisa, EndlessGestora };
-inline constexpr int kSchemas = 3;
+// sources: the Jet import path cannot hold a view), with historic_fons's date
+// column named otherwise, or without the historic_divises table.
+enum class Schema { Whole, NoIddivisa, EndlessGestora, NoPriceDate, NoRateTable };
+inline constexpr int kSchemas = 5;
 
 class FundSources {
 public:
@@ -41,10 +42,10 @@ public:
     // A new connection. Throws db::Error, or std::runtime_error saying why a
     // source could not be set up (PostgreSQL not starting, a driver missing).
     std::unique_ptr<db::Database> Open(SourceKind k, Schema s = Schema::Whole);
-    // The database type and connection text a document binds with (Part of
-    // the document: 3 and a file path, or 2 and an ODBC text); nullopt for the
-    // Jet import path, which has no file.
-    std::optional<std::pair<int32_t, std::string>> Binding(SourceKind k, Schema s = Schema::Whole);
+    // The database type and connection text a document binds with (File and
+    // a file path, or Odbc and an ODBC text); nullopt for the Jet import
+    // path, which has no file.
+    std::optional<std::pair<SourceType, std::string>> Binding(SourceKind k, Schema s = Schema::Whole);
 
     // Binds a definition as a document binds (FillClass); the Jet import path,
     // having no file, gets the same steps with its database handed in.

@@ -5,36 +5,40 @@
 namespace merivo::test {
 
 std::unique_ptr<db::Database> JetImportedFundDb(const db::FundData& data, const std::string& connect,
-                                                const std::string& currencyKey) {
+                                                const JetRenames& renamed) {
     using db::JetCell;
+    const auto name = [&renamed](const std::string& key) {
+        const auto it = renamed.find(key);
+        return it == renamed.end() ? key.substr(key.find('.') + 1) : it->second;
+    };
     db::JetCopy copy;
     const auto id = [](int32_t v) { return JetCell(static_cast<int64_t>(v)); };
     const auto day = [](Date d) { return JetCell(static_cast<double>(d.day)); };
 
-    copy.AddTable("gestora", {{"idgestora", db::kJetLongInt}, {"nom", db::kJetText}});
+    copy.AddTable(name("gestora"), {{"idgestora", db::kJetLongInt}, {"nom", db::kJetText}});
     for (const auto& g : data.gestores) copy.AddRow({id(g.id), g.nom});
     copy.AddIndex({"idgestora"});
 
-    copy.AddTable("fons", {{"idfons", db::kJetLongInt}, {"nom", db::kJetText}, {"divisa", db::kJetText}});
+    copy.AddTable(name("fons"), {{"idfons", db::kJetLongInt}, {"nom", db::kJetText}, {"divisa", db::kJetText}});
     for (const auto& f : data.fons) copy.AddRow({id(f.id), f.nom, f.divisa});
     copy.AddIndex({"idfons"});
 
-    copy.AddTable("gestora_fons", {{"gestora", db::kJetLongInt}, {"fons", db::kJetLongInt}});
+    copy.AddTable(name("gestora_fons"), {{"gestora", db::kJetLongInt}, {"fons", db::kJetLongInt}});
     for (const auto& f : data.fons)
         for (int32_t g : f.gestores) copy.AddRow({id(g), id(f.id)});
     copy.AddIndex({"gestora", "fons"});
     copy.AddIndex({"fons"});
 
-    copy.AddTable("divisa", {{currencyKey, db::kJetText}});
+    copy.AddTable(name("divisa"), {{name("divisa.iddivisa"), db::kJetText}});
     for (const auto& c : data.divises) copy.AddRow({c.id});
-    copy.AddIndex({currencyKey});
+    copy.AddIndex({name("divisa.iddivisa")});
 
-    copy.AddTable("historic_fons", {{"fons", db::kJetLongInt}, {"data", db::kJetDateTime}, {"valor", db::kJetDouble}});
+    copy.AddTable(name("historic_fons"), {{"fons", db::kJetLongInt}, {name("historic_fons.data"), db::kJetDateTime}, {"valor", db::kJetDouble}});
     for (const auto& f : data.fons)
         for (const auto& q : f.preus) copy.AddRow({id(f.id), day(q.data), q.valor});
-    copy.AddIndex({"fons", "data"});
+    copy.AddIndex({"fons", name("historic_fons.data")});
 
-    copy.AddTable("historic_divises",
+    copy.AddTable(name("historic_divises"),
                   {{"divisa", db::kJetText}, {"data", db::kJetDateTime}, {"valor", db::kJetDouble}});
     for (const auto& c : data.divises)
         for (const auto& q : c.canvis) copy.AddRow({c.id, day(q.data), q.valor});

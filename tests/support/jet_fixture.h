@@ -4,6 +4,7 @@
 // to the same copy the libmdb reader fills. No tool here writes Jet files, so
 // this is as close to a Jet fund database as the tests can come; the libmdb
 // reading itself is tested on the real files in fixtures/mdb.
+#include <map>
 #include <memory>
 #include <string>
 
@@ -12,8 +13,10 @@
 
 namespace merivo::test {
 
-// currencyKey names the key column of table divisa (a test may spoil it).
+// A test may spoil the schema: renamed maps a table ("divisa") or a column
+// ("divisa.iddivisa") to the name it gets instead.
+using JetRenames = std::map<std::string, std::string>;
 std::unique_ptr<db::Database> JetImportedFundDb(const db::FundData& data, const std::string& connect = "fons.mdb",
-                                                const std::string& currencyKey = "iddivisa");
+                                                const JetRenames& renamed = {});
 
 }  // namespace merivo::test

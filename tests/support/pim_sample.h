@@ -9,7 +9,7 @@
 namespace merivo::test {
 
 inline void FillSample(classMyData1& d, int funds = 5, int restrictions = 3,
-                       const std::string& connect = "ODBC;DSN=Fons;UID=u;PWD=s3cret;Database=hist;", int32_t tdb = 2) {
+                       const std::string& connect = "ODBC;DSN=Fons;UID=u;PWD=s3cret;Database=hist;", SourceType tdb = SourceType::Odbc) {
     d.tdb = tdb;
     d.connectstring = connect;
     d.gest_list() = {{7, "Alfa Gestió", false}, {3, "Beta Inversions", true}, {12, "Gamma € Crèdit", false}};

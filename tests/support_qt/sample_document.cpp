@@ -19,8 +19,8 @@ std::unique_ptr<classMyData1> SampleDefinition(int tproblem) {
         qWarning("cannot read %s", SampleDocumentPath().c_str());
         return nullptr;
     }
-    d->LoadDB(3, SampleDatabasePath());
-    if (d->tdb == 0) {
+    d->LoadDB(SourceType::File, SampleDatabasePath());
+    if (d->tdb == SourceType::None) {
         qWarning("cannot bind to %s", SampleDatabasePath().c_str());
         return nullptr;
     }

@@ -267,7 +267,8 @@ TEST(BatchSolver, AQueryThatNeverEndsStopsAtTheQueryTimeout) {
     for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
     const int st = pclose(p);
     EXPECT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : -1, 2) << out;
-    EXPECT_NE(out.find("no existeix la taula gestora o algun dels seus camps \nThe database did not answer within 1 "
+    // The check's probe only compiles its query; the manager list is what runs it.
+    EXPECT_NE(out.find("error al obrir la DB -> The database did not answer within 1 "
                        "seconds, the time a query may take: the query was stopped."),
               std::string::npos)
         << out;

@@ -379,9 +379,9 @@ int Run(int argc, char** argv) {
     ConsoleHost console;
     SetHost(&console);
 
-    int32_t tipo = !o.db.empty() ? 3 : !o.odbc.empty() ? 2 : 1;
+    SourceType tipo = !o.db.empty() ? SourceType::File : !o.odbc.empty() ? SourceType::Odbc : SourceType::Default;
     std::string tira = !o.db.empty() ? o.db : o.odbc;
-    if (tipo == 3) {
+    if (tipo == SourceType::File) {
         // Named from the folder this runs in; a saved document must find it
         // from any other (a relative path is looked for beside the document).
         std::error_code ec;
@@ -392,13 +392,13 @@ int Run(int argc, char** argv) {
     classMyData1 d{classMyData1::NoBind{}};
     if (o.isNew) {
         OpenSource checked;
-        if (tipo != 1 && CheckDatabase(tipo, tira, &checked) != kYes) return kExitUsage;
+        if (tipo != SourceType::Default && CheckDatabase(tipo, tira, &checked) != kYes) return kExitUsage;
         d.FillClass(tipo, tira, &checked);
-        if (d.tdb == 0) return kExitUsage;
+        if (d.tdb == SourceType::None) return kExitUsage;
         d.nomdoc = "Document1";
         std::string err = FillNew(d, o);
         if (!err.empty()) return Usage(err);
-    } else if (tipo == 1) {
+    } else if (tipo == SourceType::Default) {
         if (d.LoadFile(o.document) != kYes) return kExitUsage;
     } else {
         bool readOk = false;
@@ -412,7 +412,7 @@ int Run(int argc, char** argv) {
         OpenSource checked;
         if (CheckDatabase(tipo, tira, &checked) != kYes) return kExitUsage;
         d.LoadDB(tipo, tira, &checked);
-        if (d.tdb == 0) return kExitUsage;
+        if (d.tdb == SourceType::None) return kExitUsage;
         d.nomdoc = o.document;
     }
     for (const std::string& s : o.sets) {
