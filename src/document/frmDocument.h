@@ -14,6 +14,7 @@ namespace merivo {
 class classMyData1;
 class classMyData2;
 class XYChartView;
+class CopyChartView;
 class DocumentPage;
 class PageParameters;
 class PageResult;
@@ -59,6 +60,8 @@ public:
     DocumentPage* Page(int p) const;
     QTextEdit* LogTxt() const;
     XYChartView* MSChart1() const;
+    // The chart page 5 shows now (for copy, print and export), or nullptr.
+    CopyChartView* ShownChart() const;
 
     // The outer size the window keeps: 7620 x 5750 twips.
     static QSize FixedOuterSize(const QWidget* w);

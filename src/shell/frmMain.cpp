@@ -41,6 +41,7 @@
 #include "shell/base/icons.h"
 #include "shell/base/qsettings_store.h"
 #include "shell/base/twips.h"
+#include "shell/base/view_settings.h"
 
 namespace merivo {
 
@@ -79,6 +80,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 frmMain::~frmMain() {
+    if (store_ && &ViewSettings() == store_) SetViewSettings(nullptr);
     // The documents go first, while the members their signals reach exist.
     mdiArea_->disconnect(this);
     for (const QPointer<QMdiSubWindow>& sub : opened_)
@@ -246,6 +248,7 @@ void frmMain::Load(QtSettingsStore* store) {
         store = ownStore_;
     }
     store_ = store;
+    SetViewSettings(store_);
     LoadFormTexts(this);
     // Screen readers name a toolbar button by its tool tip.
     for (QAction* a : tbToolBar_->actions())
