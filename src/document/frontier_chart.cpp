@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QChart>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QGraphicsRectItem>
 #include <QGraphicsSimpleTextItem>
 #include <QLegend>
@@ -228,17 +229,42 @@ QPointF FrontierChartView::ViewPosition(const QPointF& value) const {
 void FrontierChartView::PlaceOverlays() {
     const bool names = LayerOn(kNames) && LayerOn(kFunds);
     const QRectF plot = chart()->plotArea();
-    for (qsizetype i = 0; i < names_.size(); ++i) {
+    // A name is drawn only where it covers no other: the funds the portfolio
+    // holds first, then by return, so a crowded chart stays readable.
+    std::vector<int> order(static_cast<size_t>(names_.size()));
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const FundFigure &fa = fundFigures_[static_cast<size_t>(a)], &fb = fundFigures_[static_cast<size_t>(b)];
+        return fa.pes != fb.pes ? fa.pes > fb.pes : fa.rend > fb.rend;
+    });
+    std::vector<QRectF> taken;
+    for (int i : order) {
+        QGraphicsSimpleTextItem* t = names_[i];
         const FundFigure& f = fundFigures_[static_cast<size_t>(i)];
         const QPointF p = chart()->mapToPosition(QPointF(f.risc, f.rend), Series());
-        names_[i]->setPos(p + QPointF(5, -names_[i]->boundingRect().height() / 2));
-        names_[i]->setVisible(names && plot.contains(p));
+        t->setPos(p + QPointF(5, -t->boundingRect().height() / 2));
+        const QRectF r = t->mapRectToParent(t->boundingRect());
+        bool free = names && plot.contains(r);
+        for (size_t k = 0; free && k < taken.size(); ++k) free = !taken[k].intersects(r);
+        t->setVisible(free);
+        if (free) taken.push_back(r);
     }
     if (callout_->isVisible()) {
+        // As many weights as the plot has room for.
+        const Cartera& sel = frontier_[static_cast<size_t>(selected_index_)];
+        const int lines = static_cast<int>((plot.height() - 12) / QFontMetricsF(calloutText_->font()).lineSpacing());
+        calloutText_->setText(PortfolioText(QStringLiteral("Punt %1 de la frontera").arg(selected_index_), sel.rend,
+                                            sel.risc, sel.pessos,
+                                            static_cast<size_t>(std::clamp(lines - 5, 1, int(kCalloutWeights)))));
         const QRectF r = calloutText_->boundingRect().adjusted(-4, -3, 4, 3);
         callout_->setRect(QRectF(QPointF(0, 0), r.size()));
         calloutText_->setPos(4, 3);
-        callout_->setPos(plot.topLeft() + QPointF(6, 6));
+        // In the corner away from the point it tells of.
+        const Cartera& c = frontier_[static_cast<size_t>(selected_index_)];
+        const QPointF p = chart()->mapToPosition(QPointF(c.risc, c.rend), Series());
+        const QSizeF sz = callout_->rect().size();
+        callout_->setPos(p.x() < plot.center().x() ? plot.right() - sz.width() - 6 : plot.left() + 6,
+                         p.y() < plot.center().y() ? plot.bottom() - sz.height() - 6 : plot.top() + 6);
     }
 }
 
@@ -279,7 +305,7 @@ QString FrontierChartView::PortfolioText(const QString& head, double rend, doubl
     t += QStringLiteral("\nPesos:");
     for (const auto& [fund, weight] : top) {
         const size_t i = static_cast<size_t>(fund - 1);
-        const QString name = i < fundFigures_.size() ? Elide(fundFigures_[i].nom, 40) : QString::number(fund);
+        const QString name = i < fundFigures_.size() ? Elide(fundFigures_[i].nom, 32) : QString::number(fund);
         t += QStringLiteral("\n  ") + name + QStringLiteral("  ") + ChartNumber(100 * weight) + QStringLiteral(" %");
     }
     size_t held = 0;
@@ -342,7 +368,6 @@ void FrontierChartView::SelectPoint(int i) {
     const Cartera& c = frontier_[static_cast<size_t>(i)];
     selected_->replace(QList<QPointF>{QPointF(c.risc, c.rend)});
     selected_->setVisible(true);
-    calloutText_->setText(SelectedText());
     callout_->show();
     PlaceOverlays();
     // A screen reader reads the selection as the chart's description.

@@ -107,7 +107,7 @@ void PageResult::InitViewBar() {
         connect(a, &QAction::triggered, this, [this, v] { SetView(static_cast<View>(v)); });
         viewActions_[static_cast<size_t>(v)] = a;
     }
-    bar_->addSeparator();
+    separator_ = bar_->addSeparator();
     // The frontier's layers under one button: the bar fits the page.
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("chartLayersMenu"));
@@ -157,6 +157,7 @@ void PageResult::SetView(View v) {
     layersAction_->setVisible(v == kViewFrontier);
     resetAction_->setVisible(v == kViewFrontier);
     axisAction_->setVisible(v == kViewComposition);
+    separator_->setVisible(v == kViewFrontier || v == kViewComposition);
     SetViewChoiceNumber(frontierType_ ? kFrontierViewKey : kPortfolioViewKey, v);
 }
 

@@ -79,6 +79,7 @@ private:
     QAction* layersAction_ = nullptr;   // the bar's "Capes" button
     QAction* resetAction_ = nullptr;
     QAction* axisAction_ = nullptr;
+    QAction* separator_ = nullptr;
     View view_ = kViewReport;
     bool frontierType_ = false;
 

@@ -6,16 +6,12 @@
 
 #include <QAction>
 #include <QAreaSeries>
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
-#include <QCursor>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QMouseEvent>
-#include <QStackedBarSeries>
 #include <QToolTip>
 #include <QValueAxis>
 
@@ -36,7 +32,10 @@ constexpr int kNamedBars = 24;
 constexpr int kLegendAreas = 8;
 
 QColor FundColour(int k) {
-    // Hues a golden angle apart: neighbours never look alike.
+    // Twelve colours told apart at a glance, then hues a golden angle apart.
+    static const QRgb kPalette[] = {0x4e79a7, 0xf28e2b, 0xe15759, 0x76b7b2, 0x59a14f, 0xedc948,
+                                    0xb07aa1, 0xff9da7, 0x9c755f, 0xbab0ac, 0x1f5fa8, 0x8cd17d};
+    if (k < 12) return QColor(kPalette[k]);
     const int hue = static_cast<int>(std::fmod(k * 137.508, 360.0));
     return QColor::fromHsv(hue, 150 + (k % 3) * 35, 200 - (k % 2) * 40);
 }
@@ -44,77 +43,105 @@ QColor FundColour(int k) {
 
 // ---------------------------------------------------------------- weights
 
+namespace {
+// One area series draws every fund's bar: along the top each bar's outline
+// (x - h, lo), (x - h, hi), (x + h, hi), (x + h, lo), along the bottom its foot;
+// between bars top and bottom run together and enclose nothing. Thousands of
+// bars stay one item to draw, and bars of two series overlap where Qt's bar
+// series would set them side by side.
+QAreaSeries* BarsSeries(QObject* parent) {
+    auto* area = new QAreaSeries(new QLineSeries(parent), new QLineSeries(parent));
+    area->upperSeries()->setParent(area);
+    area->lowerSeries()->setParent(area);
+    return area;
+}
+void SetBars(QAreaSeries* area, const std::vector<std::pair<double, double>>& spans, double h) {
+    QList<QPointF> up, low;
+    up.reserve(static_cast<qsizetype>(spans.size() * 4));
+    low.reserve(static_cast<qsizetype>(spans.size() * 2));
+    for (size_t i = 0; i < spans.size(); ++i) {
+        const double x = static_cast<double>(i), lo = spans[i].first, hi = spans[i].second;
+        up << QPointF(x - h, lo) << QPointF(x - h, hi) << QPointF(x + h, hi) << QPointF(x + h, lo);
+        low << QPointF(x - h, lo) << QPointF(x + h, lo);
+    }
+    area->upperSeries()->replace(up);
+    area->lowerSeries()->replace(low);
+}
+}  // namespace
+
 WeightsChartView::WeightsChartView(QWidget* parent)
-    : CopyChartView(parent), below_(new QBarSet(QString())), range_(new QBarSet(QStringLiteral("Límits del fons"))),
-      weights_(new QBarSet(QStringLiteral("Pes"))), x_(new QBarCategoryAxis), y_(new QValueAxis) {
+    : CopyChartView(parent), ranges_(BarsSeries(this)), weights_(BarsSeries(this)), x_(new QCategoryAxis),
+      y_(new QValueAxis) {
     QChart* c = chart();
-    auto* bounds = new QStackedBarSeries;
-    below_->setColor(Qt::transparent);
-    below_->setBorderColor(Qt::transparent);
-    range_->setColor(QColor(0xc9, 0xd8, 0xea));
-    range_->setBorderColor(QColor(0x8d, 0xa6, 0xc4));
-    bounds->append(below_);
-    bounds->append(range_);
-    bounds->setBarWidth(0.8);
-    auto* held = new QBarSeries;
+    ranges_->setName(QStringLiteral("Límits del fons"));
+    ranges_->setColor(QColor(0xc9, 0xd8, 0xea));
+    ranges_->setPen(Qt::NoPen);
+    weights_->setName(QStringLiteral("Pes"));
     weights_->setColor(QColor(0x1f, 0x5f, 0xa8));
-    weights_->setBorderColor(QColor(0x1f, 0x5f, 0xa8));
-    held->append(weights_);
-    held->setBarWidth(0.4);
-    c->addSeries(bounds);
-    c->addSeries(held);
+    weights_->setPen(Qt::NoPen);
+    c->addSeries(ranges_);
+    c->addSeries(weights_);
     c->addAxis(x_, Qt::AlignBottom);
     c->addAxis(y_, Qt::AlignLeft);
-    for (QAbstractSeries* s : {static_cast<QAbstractSeries*>(bounds), static_cast<QAbstractSeries*>(held)}) {
+    for (QAbstractSeries* s : {static_cast<QAbstractSeries*>(ranges_), static_cast<QAbstractSeries*>(weights_)}) {
         s->attachAxis(x_);
         s->attachAxis(y_);
     }
     y_->setTitleText(QStringLiteral("Pes (%)"));
     y_->setLabelFormat(QStringLiteral("%.4g"));
     x_->setLabelsAngle(-60);
+    x_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
+    x_->setGridLineVisible(false);
     c->legend()->setVisible(true);
     c->legend()->setAlignment(Qt::AlignTop);
-    for (QLegendMarker* m : c->legend()->markers(bounds))
-        if (m->label().isEmpty()) m->setVisible(false);
     c->setMargins(QMargins(4, 4, 4, 4));
-    auto hover = [this](bool on, int i) {
-        if (on) QToolTip::showText(QCursor::pos(), BarText(i), this);
-        else QToolTip::hideText();
-    };
-    connect(weights_, &QBarSet::hovered, this, hover);
-    connect(range_, &QBarSet::hovered, this, hover);
+    viewport()->setMouseTracking(true);
 }
 
 void WeightsChartView::SetFunds(const std::vector<FundFigure>& funds) {
     funds_ = funds;
-    QList<qreal> lo, span, w;
-    QStringList names;
+    std::vector<std::pair<double, double>> bounds, held;
     double top = 0;
-    for (size_t i = 0; i < funds.size(); ++i) {
-        const FundFigure& f = funds[i];
+    for (const FundFigure& f : funds) {
         const double a = std::clamp(f.pmin, 0.0, 1.0) * 100, b = std::clamp(f.pmax, 0.0, 1.0) * 100;
-        lo.append(a);
-        span.append(std::max(0.0, b - a));
-        w.append(f.pes * 100);
+        bounds.emplace_back(a, std::max(a, b));
+        held.emplace_back(0.0, f.pes * 100);
         top = std::max({top, b, f.pes * 100});
-        // Categories must differ: a repeated (or shortened alike) name gets its number.
-        QString name = Elide(Qs(f.nom), 18);
-        if (names.contains(name)) name += QStringLiteral(" (%1)").arg(i + 1);
-        names.append(name);
     }
-    below_->remove(0, below_->count());
-    range_->remove(0, range_->count());
-    weights_->remove(0, weights_->count());
-    below_->append(lo);
-    range_->append(span);
-    weights_->append(w);
-    x_->clear();
-    x_->append(names);
+    // Thin bars on a crowded axis keep a gap between them.
+    SetBars(ranges_, bounds, 0.4);
+    SetBars(weights_, held, 0.22);
+    for (const QString& l : x_->categoriesLabels()) x_->remove(l);
     const bool named = funds.size() <= static_cast<size_t>(kNamedBars);
-    x_->setLabelsVisible(named);
-    x_->setTitleText(named ? QString() : QStringLiteral("Fons (%1)").arg(funds.size()));
+    QStringList used;
+    for (size_t i = 0; i < funds.size() && named; ++i) {
+        // Labels must differ: a repeated (or shortened alike) name gets its number.
+        QString name = Elide(Qs(funds[i].nom), 18);
+        if (used.contains(name)) name += QStringLiteral(" (%1)").arg(i + 1);
+        used.append(name);
+        x_->append(name, static_cast<double>(i) + 0.5);
+    }
+    // Too many to name: one label under them all; a hover names each.
+    if (!named) x_->append(QStringLiteral("%1 fons").arg(funds.size()), static_cast<double>(funds.size()) - 0.5);
+    x_->setLabelsAngle(named ? -60 : 0);
+    x_->setStartValue(-0.5);
+    x_->setRange(-0.5, std::max<double>(0.5, static_cast<double>(funds.size()) - 0.5));
     FitAxis(y_, 0, std::max(top, 1.0), true);
     y_->setMin(0);
+}
+
+WeightsChartView::Bar WeightsChartView::Drawn(int i) const {
+    const QList<QPointF> b = ranges_->upperSeries()->points(), w = weights_->upperSeries()->points();
+    const qsizetype k = 4 * static_cast<qsizetype>(i);
+    if (i < 0 || k + 1 >= b.size() || k + 1 >= w.size()) return {};
+    return {w[k + 1].y(), b[k].y(), b[k + 1].y()};
+}
+
+int WeightsChartView::FundAt(const QPointF& pos) const {
+    const QPointF at = chart()->mapFromScene(mapToScene(pos.toPoint()));
+    if (!chart()->plotArea().contains(at) || funds_.empty()) return -1;
+    const long i = std::lround(chart()->mapToValue(at, weights_).x());
+    return i >= 0 && static_cast<size_t>(i) < funds_.size() ? static_cast<int>(i) : -1;
 }
 
 QString WeightsChartView::BarText(int i) const {
@@ -130,6 +157,13 @@ QString WeightsChartView::DataText() const {
         out += Qs(f.nom) + u'\t' + Gen(100 * f.pes) + u'\t' + Gen(100 * f.pmin) + u'\t' + Gen(100 * f.pmax) +
                QStringLiteral("\r\n");
     return out;
+}
+
+void WeightsChartView::mouseMoveEvent(QMouseEvent* e) {
+    const QString t = BarText(FundAt(e->position()));
+    if (t.isEmpty()) QToolTip::hideText();
+    else QToolTip::showText(e->globalPosition().toPoint(), t, this);
+    CopyChartView::mouseMoveEvent(e);
 }
 
 // ---------------------------------------------------------------- composition
@@ -217,9 +251,9 @@ void CompositionChartView::Rebuild() {
         areaFunds_.push_back(static_cast<int>(k) + 1);
     }
     c->legend()->setVisible(!areas_.isEmpty() && areas_.size() <= kLegendAreas);
-    double lo = 0, hi = 1;
-    if (!points_.empty()) lo = xOf(points_.front()), hi = xOf(points_.back());
-    FitAxis(x_, lo, hi, !points_.empty());
+    // The areas fill the plot from end to end of the frontier.
+    if (points_.empty()) FitAxis(x_, 0, 1, false);
+    else SpanAxis(x_, xOf(points_.front()), xOf(points_.back()));
 }
 
 QString CompositionChartView::HoverText(const QPointF& pos) const {

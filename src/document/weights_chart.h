@@ -10,8 +10,7 @@
 #include "shell/base/chart_view.h"
 
 class QAction;
-class QBarCategoryAxis;
-class QBarSet;
+class QCategoryAxis;
 class QAreaSeries;
 class QValueAxis;
 
@@ -23,22 +22,28 @@ public:
     explicit WeightsChartView(QWidget* parent = nullptr);
 
     void SetFunds(const std::vector<FundFigure>& funds);
-    QBarSet* WeightSet() const { return weights_; }
-    QBarSet* LowerSet() const { return below_; }
-    QBarSet* RangeSet() const { return range_; }
-    QBarCategoryAxis* AxisX() const { return x_; }
+    // Fund i (from 0) is drawn at x = i: its weight bar from 0 up, its bounds
+    // bar from the lower to the upper bound, both in percent.
+    struct Bar {
+        double weight = 0, lo = 0, hi = 0;
+    };
+    Bar Drawn(int i) const;
+    QCategoryAxis* AxisX() const { return x_; }
     QValueAxis* AxisY() const { return y_; }
-    // The text a hover over fund i's bar shows (from 0).
+    // The text a hover over fund i's bar shows (from 0), and the fund under pos.
     QString BarText(int i) const;
+    int FundAt(const QPointF& pos) const;
     // "fund<TAB>weight<TAB>min<TAB>max" lines, in percent.
     QString DataText() const override;
 
+protected:
+    void mouseMoveEvent(QMouseEvent* e) override;
+
 private:
     std::vector<FundFigure> funds_;
-    QBarSet* below_;
-    QBarSet* range_;
-    QBarSet* weights_;
-    QBarCategoryAxis* x_;
+    QAreaSeries* ranges_;
+    QAreaSeries* weights_;
+    QCategoryAxis* x_;
     QValueAxis* y_;
 };
 

@@ -6,8 +6,8 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QAreaSeries>
-#include <QBarSet>
 #include <QChart>
+#include <QGraphicsSimpleTextItem>
 #include <QClipboard>
 #include <QLegend>
 #include <QLineSeries>
@@ -116,6 +116,13 @@ private slots:
             QCOMPARE(p.y(), s.AnnualReturn(s.rendesp[size_t(i - 1)]));
             QVERIFY(chart->NameItems()[i - 1]->text().startsWith(QString::fromStdString(s.FundName(i)).left(10)));
         }
+        // The names drawn never cover one another.
+        QList<QRectF> drawn;
+        for (QGraphicsSimpleTextItem* t : chart->NameItems())
+            if (t->isVisible()) drawn.append(t->mapRectToParent(t->boundingRect()));
+        QVERIFY(drawn.size() > s.nfons / 2);
+        for (qsizetype a = 0; a < drawn.size(); ++a)
+            for (qsizetype b = a + 1; b < drawn.size(); ++b) QVERIFY(!drawn[a].intersects(drawn[b]));
         QVERIFY(!chart->PortfolioSeries()->isVisible());  // no portfolio to mark on a frontier
         // The line leaves the rate and touches the frontier at its best ratio:
         // no frontier point lies above it.
@@ -258,13 +265,18 @@ private slots:
         QVERIFY(Press(BarButton(page, QStringLiteral("Pesos"))));
         WeightsChartView* w = page->Weights();
         QVERIFY(w->isVisible());
-        QCOMPARE(w->WeightSet()->count(), int(s.nfons));
         for (int i = 0; i < s.nfons; ++i) {
-            QCOMPARE(w->WeightSet()->at(i), 100 * s.pessos[size_t(i)]);
-            QCOMPARE(w->LowerSet()->at(i), 100 * s.pmin[size_t(i)]);
-            QVERIFY(std::fabs(w->LowerSet()->at(i) + w->RangeSet()->at(i) - 100 * s.pmax[size_t(i)]) < 1e-9);
+            const WeightsChartView::Bar bar = w->Drawn(i);
+            QCOMPARE(bar.weight, 100 * s.pessos[size_t(i)]);
+            QCOMPARE(bar.lo, 100 * s.pmin[size_t(i)]);
+            QCOMPARE(bar.hi, 100 * s.pmax[size_t(i)]);
+            // The pointer over the bar's middle names its fund.
+            const QPointF mid = w->mapFromScene(w->chart()->mapToScene(
+                w->chart()->mapToPosition(QPointF(i, std::max(bar.weight, 1.0) / 2), w->chart()->series().last())));
+            QCOMPARE(w->FundAt(mid), i);
             QVERIFY(w->BarText(i).startsWith(QString::fromStdString(s.FundName(i + 1))));
         }
+        QCOMPARE(w->Drawn(s.nfons).weight, 0.0);
         QVERIFY(d->ShownChart() == w);
         // The chart shown is the one Edit > Copy and the copy keys take.
         w->setFocus();

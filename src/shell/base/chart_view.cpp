@@ -89,6 +89,20 @@ void FitAxis(QValueAxis* axis, double lo, double hi, bool any) {
     axis->applyNiceNumbers();
 }
 
+void SpanAxis(QValueAxis* axis, double lo, double hi) {
+    if (!(hi > lo) || !std::isfinite(lo) || !std::isfinite(hi)) {
+        FitAxis(axis, lo, hi, std::isfinite(lo) && std::isfinite(hi));
+        return;
+    }
+    // About five ticks, each a 1, 2 or 5 times a power of ten apart.
+    const double raw = (hi - lo) / 4, mag = std::pow(10.0, std::floor(std::log10(raw))), norm = raw / mag;
+    const double step = (norm < 1.5 ? 1 : norm < 3 ? 2 : norm < 7 ? 5 : 10) * mag;
+    axis->setRange(lo, hi);
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(std::ceil(lo / step) * step);
+    axis->setTickInterval(step);
+}
+
 void XYChartView::Rescale() {
     const QList<QPointF> pts = series_->points();
     auto range = [&](auto coord, QValueAxis* axis) {

@@ -45,6 +45,8 @@ protected:
 // Sets the axis to [lo, hi] widened to round ticks; a flat range still gets an
 // axis that shows it, no data (any false) gives 0 ... 1.
 void FitAxis(QValueAxis* axis, double lo, double hi, bool any);
+// Sets the axis to exactly [lo, hi], its ticks at round values inside it.
+void SpanAxis(QValueAxis* axis, double lo, double hi);
 
 class XYChartView : public CopyChartView {
     Q_OBJECT
