@@ -413,6 +413,15 @@ void FrontierChartView::keyPressEvent(QKeyEvent* e) {
                 return;
             }
             break;
+        case Qt::Key_Menu:
+            ShowMenu(mapToGlobal(rect().center()));
+            return;
+        case Qt::Key_F10:
+            if (e->modifiers() == Qt::ShiftModifier) {
+                ShowMenu(mapToGlobal(rect().center()));
+                return;
+            }
+            break;
         case Qt::Key_Escape:
             if (selected_index_ >= 0) {
                 SelectPoint(-1);
@@ -479,13 +488,15 @@ void FrontierChartView::wheelEvent(QWheelEvent* e) {
     e->accept();
 }
 
-void FrontierChartView::contextMenuEvent(QContextMenuEvent* e) {
+void FrontierChartView::contextMenuEvent(QContextMenuEvent* e) { ShowMenu(e->globalPos()); }
+
+void FrontierChartView::ShowMenu(const QPoint& at) {
     QMenu menu(this);
     menu.setAccessibleName(QStringLiteral("Capes del gràfic"));
     menu.addActions(QList<QAction*>(layers_.begin(), layers_.end()));
     menu.addSeparator();
     menu.addAction(reset_);
-    menu.exec(e->globalPos());
+    menu.exec(at);
 }
 
 void FrontierChartView::resizeEvent(QResizeEvent* e) {

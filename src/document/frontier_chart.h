@@ -82,6 +82,7 @@ private:
     void ApplyLayers();
     void PlaceOverlays();
     void ZoomAround(const QPointF& pos, double factor);
+    void ShowMenu(const QPoint& at);
 
     std::vector<Cartera> frontier_;
     std::vector<FundFigure> fundFigures_;

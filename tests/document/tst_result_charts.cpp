@@ -11,6 +11,8 @@
 #include <QClipboard>
 #include <QLegend>
 #include <QLineSeries>
+#include <QMenu>
+#include <QTimer>
 #include <QScatterSeries>
 #include <QTextEdit>
 #include <QToolBar>
@@ -68,6 +70,7 @@ frmDocument* Solved(Desktop& desk, int tproblem, int16_t npunts, double tint) {
     MessageBoxAnswerer ok(QMessageBox::Ok);  // the daily-variation warning, if any
     d->SolveProblem();
     d->ShowPage(5);
+    QTest::qWait(20);  // the chart lays itself out
     return d;
 }
 
@@ -108,6 +111,7 @@ private slots:
         QTest::keyClick(chart, Qt::Key_F);
         QTest::keyClick(chart, Qt::Key_N);
         QTest::keyClick(chart, Qt::Key_T);
+        QTest::qWait(20);
         QVERIFY(chart->FundSeries()->isVisible());
         QCOMPARE(chart->FundSeries()->count(), int(s.nfons));
         for (int i = 1; i <= s.nfons; ++i) {
@@ -149,6 +153,23 @@ private slots:
         const auto top = LargestWeights(p4.pessos, 1);
         QVERIFY(hover.contains(QString::fromStdString(s.FundName(top[0].first)).left(20)));
         QVERIFY(chart->HoverText(QPointF(2, 2)).isEmpty());  // outside the plot
+        // The context menu, from the keyboard's Menu key, offers the layers
+        // and the zoom reset.
+        QStringList offered;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* a : menu->actions())
+                    if (!a->isSeparator()) offered << a->text() + (a->isChecked() ? QStringLiteral(" *") : QString());
+                menu->close();
+            }
+        });
+        probe.start(10);
+        QTest::keyClick(chart, Qt::Key_Menu);
+        probe.stop();
+        QCOMPARE(offered, (QStringList{QStringLiteral("Fons *"), QStringLiteral("Noms dels fons *"),
+                                       QStringLiteral("Cartera resolta *"), QString::fromUtf8("Recta del tipus d'interès *"),
+                                       QStringLiteral("Llegenda"), QStringLiteral("Restableix el zoom")}));
         // A click on it lists its weights; Right moves on along the frontier.
         QTest::mouseClick(chart->viewport(), Qt::LeftButton, {}, at4.toPoint());
         QCOMPARE(chart->SelectedPoint(), 4);
