@@ -8,6 +8,8 @@
 #include <QAreaSeries>
 #include <QCategoryAxis>
 #include <QChart>
+#include <QGraphicsItem>
+#include <QPainter>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -30,6 +32,8 @@ QString Elide(const QString& q, int max) { return q.size() <= max ? q : q.left(m
 constexpr int kNamedBars = 24;
 // Up to this many areas the composition has a legend.
 constexpr int kLegendAreas = 8;
+// The most frontier points the composition draws.
+constexpr size_t kDrawnPoints = 400;
 
 QColor FundColour(int k) {
     // Twelve colours told apart at a glance, then hues a golden angle apart.
@@ -43,41 +47,56 @@ QColor FundColour(int k) {
 
 // ---------------------------------------------------------------- weights
 
-namespace {
-// One area series draws every fund's bar: along the top each bar's outline
-// (x - h, lo), (x - h, hi), (x + h, hi), (x + h, lo), along the bottom its foot;
-// between bars top and bottom run together and enclose nothing. Thousands of
-// bars stay one item to draw, and bars of two series overlap where Qt's bar
-// series would set them side by side.
-QAreaSeries* BarsSeries(QObject* parent) {
-    auto* area = new QAreaSeries(new QLineSeries(parent), new QLineSeries(parent));
-    area->upperSeries()->setParent(area);
-    area->lowerSeries()->setParent(area);
-    return area;
-}
-void SetBars(QAreaSeries* area, const std::vector<std::pair<double, double>>& spans, double h) {
-    QList<QPointF> up, low;
-    up.reserve(static_cast<qsizetype>(spans.size() * 4));
-    low.reserve(static_cast<qsizetype>(spans.size() * 2));
-    for (size_t i = 0; i < spans.size(); ++i) {
-        const double x = static_cast<double>(i), lo = spans[i].first, hi = spans[i].second;
-        up << QPointF(x - h, lo) << QPointF(x - h, hi) << QPointF(x + h, hi) << QPointF(x + h, lo);
-        low << QPointF(x - h, lo) << QPointF(x + h, lo);
+// Every fund's two bars, painted as plain rectangles: as chart series (bar
+// series are set side by side, not over each other; an area series outlining
+// 250 bars takes a tenth of a second to fill) they would draw too slowly.
+class WeightBarsItem : public QGraphicsItem {
+public:
+    WeightBarsItem(QChart* chart, QAbstractSeries* domain) : QGraphicsItem(chart), chart_(chart), domain_(domain) {
+        setZValue(5);
     }
-    area->upperSeries()->replace(up);
-    area->lowerSeries()->replace(low);
-}
-}  // namespace
+    std::vector<WeightsChartView::Bar> bars;
+    QRectF boundingRect() const override { return chart_->plotArea(); }
+    // The plot area moved: so did the bounding rectangle.
+    void Moved() {
+        prepareGeometryChange();
+        update();
+    }
+    void paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) override {
+        const QRectF plot = chart_->plotArea();
+        p->save();
+        p->setClipRect(plot);
+        p->setPen(Qt::NoPen);
+        auto rect = [&](double x, double h, double lo, double hi) {
+            return QRectF(chart_->mapToPosition(QPointF(x - h, hi), domain_),
+                          chart_->mapToPosition(QPointF(x + h, lo), domain_));
+        };
+        // Thin bars on a crowded axis keep a gap between them.
+        for (size_t i = 0; i < bars.size(); ++i)
+            p->fillRect(rect(static_cast<double>(i), 0.4, bars[i].lo, bars[i].hi), kRangeColour);
+        for (size_t i = 0; i < bars.size(); ++i)
+            if (bars[i].weight > 0) p->fillRect(rect(static_cast<double>(i), 0.22, 0, bars[i].weight), kWeightColour);
+        p->restore();
+    }
+    static inline const QColor kRangeColour{0xc9, 0xd8, 0xea};
+    static inline const QColor kWeightColour{0x1f, 0x5f, 0xa8};
+
+private:
+    QChart* chart_;
+    QAbstractSeries* domain_;
+};
 
 WeightsChartView::WeightsChartView(QWidget* parent)
-    : CopyChartView(parent), ranges_(BarsSeries(this)), weights_(BarsSeries(this)), x_(new QCategoryAxis),
-      y_(new QValueAxis) {
+    : CopyChartView(parent), ranges_(new QAreaSeries(new QLineSeries(this))), weights_(new QAreaSeries(new QLineSeries(this))),
+      x_(new QCategoryAxis), y_(new QValueAxis) {
     QChart* c = chart();
+    // The two series draw nothing: they give the legend its entries and the
+    // axes their domain; the bars item paints the bars.
     ranges_->setName(QStringLiteral("Límits del fons"));
-    ranges_->setColor(QColor(0xc9, 0xd8, 0xea));
+    ranges_->setColor(WeightBarsItem::kRangeColour);
     ranges_->setPen(Qt::NoPen);
     weights_->setName(QStringLiteral("Pes"));
-    weights_->setColor(QColor(0x1f, 0x5f, 0xa8));
+    weights_->setColor(WeightBarsItem::kWeightColour);
     weights_->setPen(Qt::NoPen);
     c->addSeries(ranges_);
     c->addSeries(weights_);
@@ -95,22 +114,24 @@ WeightsChartView::WeightsChartView(QWidget* parent)
     c->legend()->setVisible(true);
     c->legend()->setAlignment(Qt::AlignTop);
     c->setMargins(QMargins(4, 4, 4, 4));
+    bars_ = new WeightBarsItem(c, weights_);
+    connect(c, &QChart::plotAreaChanged, this, [this] { bars_->Moved(); });
+    connect(y_, &QValueAxis::rangeChanged, this, [this] { bars_->update(); });
     viewport()->setMouseTracking(true);
 }
 
+WeightsChartView::~WeightsChartView() = default;
+
 void WeightsChartView::SetFunds(const std::vector<FundFigure>& funds) {
     funds_ = funds;
-    std::vector<std::pair<double, double>> bounds, held;
+    bars_->bars.clear();
     double top = 0;
     for (const FundFigure& f : funds) {
         const double a = std::clamp(f.pmin, 0.0, 1.0) * 100, b = std::clamp(f.pmax, 0.0, 1.0) * 100;
-        bounds.emplace_back(a, std::max(a, b));
-        held.emplace_back(0.0, f.pes * 100);
+        bars_->bars.push_back({f.pes * 100, a, std::max(a, b)});
         top = std::max({top, b, f.pes * 100});
     }
-    // Thin bars on a crowded axis keep a gap between them.
-    SetBars(ranges_, bounds, 0.4);
-    SetBars(weights_, held, 0.22);
+    bars_->update();
     for (const QString& l : x_->categoriesLabels()) x_->remove(l);
     const bool named = funds.size() <= static_cast<size_t>(kNamedBars);
     QStringList used;
@@ -131,10 +152,8 @@ void WeightsChartView::SetFunds(const std::vector<FundFigure>& funds) {
 }
 
 WeightsChartView::Bar WeightsChartView::Drawn(int i) const {
-    const QList<QPointF> b = ranges_->upperSeries()->points(), w = weights_->upperSeries()->points();
-    const qsizetype k = 4 * static_cast<qsizetype>(i);
-    if (i < 0 || k + 1 >= b.size() || k + 1 >= w.size()) return {};
-    return {w[k + 1].y(), b[k].y(), b[k + 1].y()};
+    if (i < 0 || static_cast<size_t>(i) >= bars_->bars.size()) return {};
+    return bars_->bars[static_cast<size_t>(i)];
 }
 
 int WeightsChartView::FundAt(const QPointF& pos) const {
@@ -218,8 +237,13 @@ void CompositionChartView::Rebuild() {
     std::stable_sort(points_.begin(), points_.end(), [&](const Cartera& a, const Cartera& b) { return xOf(a) < xOf(b); });
     x_->setTitleText(byReturn ? QStringLiteral("Rendibilitat (%)") : QStringLiteral("Risc (%)"));
 
+    // At most two points drawn a pixel or so: a 1,000-point frontier draws
+    // as fast as a short one, and looks the same.
+    std::vector<size_t> drawn;
+    const size_t m = points_.size() > kDrawnPoints ? kDrawnPoints : points_.size();
+    for (size_t j = 0; j < m; ++j) drawn.push_back(m < 2 ? j : j * (points_.size() - 1) / (m - 1));
     const size_t n = funds_.size();
-    std::vector<double> base(points_.size(), 0.0);
+    std::vector<double> base(drawn.size(), 0.0);
     for (size_t k = 0; k < n; ++k) {
         bool held = false;
         for (const Cartera& p : points_) held = held || (k < p.pessos.size() && p.pessos[k] > 1e-6);
@@ -227,13 +251,14 @@ void CompositionChartView::Rebuild() {
         auto* upper = new QLineSeries;
         auto* lower = new QLineSeries;
         QList<QPointF> up, low;
-        up.reserve(static_cast<qsizetype>(points_.size()));
-        low.reserve(static_cast<qsizetype>(points_.size()));
-        for (size_t i = 0; i < points_.size(); ++i) {
-            const double w = k < points_[i].pessos.size() ? std::max(0.0, points_[i].pessos[k]) * 100 : 0.0;
-            low.append(QPointF(xOf(points_[i]), base[i]));
-            base[i] += w;
-            up.append(QPointF(xOf(points_[i]), base[i]));
+        up.reserve(static_cast<qsizetype>(drawn.size()));
+        low.reserve(static_cast<qsizetype>(drawn.size()));
+        for (size_t j = 0; j < drawn.size(); ++j) {
+            const Cartera& p = points_[drawn[j]];
+            const double w = k < p.pessos.size() ? std::max(0.0, p.pessos[k]) * 100 : 0.0;
+            low.append(QPointF(xOf(p), base[j]));
+            base[j] += w;
+            up.append(QPointF(xOf(p), base[j]));
         }
         upper->replace(up);
         lower->replace(low);

@@ -20,6 +20,7 @@ class WeightsChartView : public CopyChartView {
     Q_OBJECT
 public:
     explicit WeightsChartView(QWidget* parent = nullptr);
+    ~WeightsChartView() override;
 
     void SetFunds(const std::vector<FundFigure>& funds);
     // Fund i (from 0) is drawn at x = i: its weight bar from 0 up, its bounds
@@ -43,6 +44,7 @@ private:
     std::vector<FundFigure> funds_;
     QAreaSeries* ranges_;
     QAreaSeries* weights_;
+    class WeightBarsItem* bars_ = nullptr;
     QCategoryAxis* x_;
     QValueAxis* y_;
 };
