@@ -21,11 +21,13 @@ struct Entrada {
     int32_t id = 0;
     std::string nom;
     bool sel = false;
+    bool operator==(const Entrada&) const = default;
 };
 
 struct Interval {
     double min = 0;
     double max = 1;
+    bool operator==(const Interval&) const = default;
 };
 
 // What a row of the optimiser's problem is. The budget and the return row
@@ -43,6 +45,7 @@ struct Restriccio {
     std::vector<double> coef;
     RowRole role = RowRole::User;
     int16_t n() const { return static_cast<int16_t>(coef.size()); }
+    bool operator==(const Restriccio&) const = default;
 };
 
 }  // namespace merivo

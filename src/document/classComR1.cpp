@@ -1,5 +1,7 @@
 #include "document/classComR1.h"
 
+#include <optional>
+
 #include "model/classMyData1.h"
 
 namespace merivo {
@@ -15,10 +17,42 @@ void classComR1::FillRegs(const classMyData1& def) {
     });
 }
 
-void classComR1::StoreRegs(classMyData1& def) const {
-    ForEachFundRow(def, [&def](const Row& r) {
-        if (static_cast<size_t>(r.fund) <= def.R1_list().size()) def.set_R1(r.fund, {r.v[0] / 100, r.v[1] / 100});
+namespace {
+
+// A bound the row still shows as filled keeps its exact value (percent and
+// back is not always the same number).
+std::optional<Interval> Changed(const classMyData1& def, const FundGridModel::Row& r) {
+    if (static_cast<size_t>(r.fund) > def.R1_list().size()) return std::nullopt;
+    const Interval was = def.R1_list()[static_cast<size_t>(r.fund - 1)];
+    Interval now = was;
+    if (r.v[0] != was.min * 100) now.min = r.v[0] / 100;
+    if (r.v[1] != was.max * 100) now.max = r.v[1] / 100;
+    if (now == was) return std::nullopt;
+    return now;
+}
+
+}  // namespace
+
+std::vector<std::pair<int, Interval>> classComR1::Changes(const classMyData1& def) const {
+    std::vector<std::pair<int, Interval>> out;
+    ForEachFundRow(def, [&](const Row& r) {
+        if (auto now = Changed(def, r)) out.emplace_back(r.fund, *now);
     });
+    return out;
+}
+
+std::vector<std::pair<int, Interval>> classComR1::Changes(const classMyData1& def, int row) const {
+    std::vector<std::pair<int, Interval>> out;
+    if (row < 0 || row >= rowCount()) return out;
+    ForEachFundRow(def, [&](const Row& r) {
+        if (&r == &RowAt(row))
+            if (auto now = Changed(def, r)) out.emplace_back(r.fund, *now);
+    });
+    return out;
+}
+
+void classComR1::StoreRegs(classMyData1& def) const {
+    for (const auto& [fund, bounds] : Changes(def)) def.set_R1(fund, bounds);
 }
 
 }  // namespace merivo

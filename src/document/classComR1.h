@@ -1,6 +1,10 @@
 #pragma once
 // The row source of DataGrid1: one row per selected fund with its bounds in
 // percent (min, fons, max), at least 35 rows, the rest blank.
+#include <utility>
+#include <vector>
+
+#include "core/records.h"
 #include "document/fund_grid.h"
 
 namespace merivo {
@@ -16,6 +20,10 @@ public:
     // Writes each row's bounds back into def's R1, for the fund the row was
     // filled from; blank rows and funds without a row change nothing.
     void StoreRegs(classMyData1& def) const;
+    // What StoreRegs would change: (fund, its new bounds) for each row whose
+    // numbers are no longer those the row was filled with, in row order.
+    std::vector<std::pair<int, Interval>> Changes(const classMyData1& def) const;
+    std::vector<std::pair<int, Interval>> Changes(const classMyData1& def, int row) const;
 };
 
 }  // namespace merivo

@@ -80,16 +80,22 @@ void classComR2::FillRegs(const classMyData1& def, int16_t index) {
     nom_.SetText(QString::fromStdString(r.nom));
 }
 
-void classComR2::StoreRegs(classMyData1& def) const {
-    if (regs_.RowsInUse() == 0 || held_ < 1 || held_ > def.numR2()) return;
+std::optional<Restriccio> classComR2::Stored(const classMyData1& def) const {
+    if (regs_.RowsInUse() == 0 || held_ < 1 || held_ > def.numR2()) return std::nullopt;
     Restriccio r = def.R2(held_);
     regs_.ForEachFundRow(def, [&r](const FundGridModel::Row& row) {
         if (static_cast<size_t>(row.fund) <= r.coef.size()) r.coef[static_cast<size_t>(row.fund - 1)] = row.v[0];
     });
-    r.min = min_.Number() / 100;
-    r.max = max_.Number() / 100;
+    // A bound still shown as loaded keeps its exact value (percent and back
+    // is not always the same number).
+    if (min_.Number() != r.min * 100) r.min = min_.Number() / 100;
+    if (max_.Number() != r.max * 100) r.max = max_.Number() / 100;
     r.nom = nom_.Text().toStdString();
-    def.set_R2(held_, r);
+    return r;
+}
+
+void classComR2::StoreRegs(classMyData1& def) const {
+    if (auto r = Stored(def)) def.set_R2(held_, *r);
 }
 
 }  // namespace merivo

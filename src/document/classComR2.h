@@ -3,9 +3,11 @@
 // fons; at least 35 rows, the rest blank), and the one-row tables "minvalue",
 // "maxvalue" (percent) and "nomvalue" of the restriction held.
 #include <cstdint>
+#include <optional>
 
 #include <QAbstractTableModel>
 
+#include "core/records.h"
 #include "document/fund_grid.h"
 
 namespace merivo {
@@ -57,6 +59,8 @@ public:
     // when no row is in use (no fund selected). Each coefficient goes to the
     // fund its row was filled from; funds without a row keep theirs.
     void StoreRegs(classMyData1& def) const;
+    // The restriction StoreRegs would write, or nothing when it writes none.
+    std::optional<Restriccio> Stored(const classMyData1& def) const;
     int16_t Held() const { return held_; }
 
 private:

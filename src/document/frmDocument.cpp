@@ -11,7 +11,10 @@
 #include <QProxyStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include "analysis/classMyData2.h"
@@ -60,6 +63,8 @@ frmDocument::frmDocument(Binding binding, QWidget* parent)
       Solution_(std::make_unique<classMyData2>()) {
     setObjectName(QStringLiteral("frmDocument"));
     setAttribute(Qt::WA_DeleteOnClose);
+    undo_ = new QUndoStack(this);
+    connect(undo_, &QUndoStack::cleanChanged, this, [this](bool clean) { setWindowModified(!clean); });
 }
 
 frmDocument::~frmDocument() {
@@ -72,8 +77,57 @@ frmDocument::~frmDocument() {
 QSize frmDocument::FixedOuterSize(const QWidget* w) { return TwipsToPixels(kWidthTwips, kHeightTwips, w); }
 
 void frmDocument::SetTitle(const QString& title) {
-    setWindowTitle(title);
+    // "[*]" is where the window shows its mark; one typed in a name is kept.
+    QString t = title;
+    t.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(t + QStringLiteral("[*]"));
     if (!loaded_) Load();
+}
+
+QString frmDocument::Title() const {
+    QString t = windowTitle();
+    if (t.endsWith(QStringLiteral("[*]"))) t.chop(3);
+    return t.replace(QStringLiteral("[*][*]"), QStringLiteral("[*]"));
+}
+
+QString frmDocument::ShownTitle() const { return Title() + (isWindowModified() ? QStringLiteral("*") : QString()); }
+
+bool frmDocument::IsModified() const { return !undo_->isClean(); }
+
+void frmDocument::Undo() {
+    if (Solution_->Solving()) return;
+    undo_->undo();
+}
+
+void frmDocument::Redo() {
+    if (Solution_->Solving()) return;
+    undo_->redo();
+}
+
+int frmDocument::Save(const std::string& filename) {
+    try {
+        get_data();
+    } catch (...) {
+        // the save goes on with what was copied
+    }
+    const int saved = CurrData_->SaveFile(filename);
+    if (saved == kYes) undo_->setClean();
+    return saved;
+}
+
+int frmDocument::AskSaveDocument() {
+    // What the pages show is the document: a bound still in its cell counts.
+    try {
+        get_data();
+    } catch (...) {
+    }
+    if (!IsModified()) return kNo;
+    const std::string text = LoadResString(1154) + FileBaseName(CurrData_->nomdoc) + "?";
+    switch (host().Message(text, kAppTitle, Icon::Exclamation, Buttons::YesNoCancel)) {
+        case kYes: return Save() == kYes ? kYes : kCancel;
+        case kNo: return kNo;
+        default: return kCancel;
+    }
 }
 
 void frmDocument::Load() {
@@ -113,14 +167,18 @@ void frmDocument::Load() {
 
     LoadFormTexts(this);
     // The tab strip is read out by the document's name.
-    Vista_->setAccessibleName(windowTitle());
-    connect(this, &QWidget::windowTitleChanged, Vista_, &QWidget::setAccessibleName);
+    Vista_->setAccessibleName(Title());
+    connect(this, &QWidget::windowTitleChanged, Vista_, [this] { Vista_->setAccessibleName(Title()); });
+    // Ctrl+Z in a field with nothing of its own to undo undoes the document's last edit.
+    for (QLineEdit* e : Vista_->findChildren<QLineEdit*>()) e->installEventFilter(this);
     for (int i = 0; i < 5; ++i)
         pages_[static_cast<size_t>(i)]->setAccessibleName(Vista_->tabText(i).remove(u'&'));
     LayoutPages();
     InitControls();
     FillAll();
     ResetPages();
+    // What the window did to show the document was no edit of it.
+    for (DocumentPage* p : pages_) p->SetUndoStack(undo_);
 }
 
 void frmDocument::LayoutPages() {
@@ -216,6 +274,11 @@ void frmDocument::SetCurrR2(int v) {
 }
 
 void frmDocument::Reload() {
+    // The definition was replaced under the pages (bound to another
+    // database): the edits recorded no longer apply to it, and it differs
+    // from its file.
+    undo_->clear();
+    undo_->resetClean();
     SetCurrR2(1);
     Solution_->Kill();
     Solution_ = std::make_unique<classMyData2>();
@@ -244,26 +307,28 @@ void frmDocument::closeEvent(QCloseEvent* e) {
         e->accept();
         return;
     }
-    const std::string text = LoadResString(1154) + FileBaseName(CurrData_->nomdoc) + "?";
-    const int answer = host().Message(text, kAppTitle, Icon::Exclamation, Buttons::YesNoCancel);
-    if (answer == kYes) {
-        const int saved = CurrData_->SaveFile();
-        Solution_->Kill();
-        if (saved != kYes) {
-            e->ignore();
-            return;
-        }
-    } else if (answer == kNo) {
-        Solution_->Kill();
-    } else {
+    // Yes saves the pages as they stand; a save that fails, or Cancel,
+    // keeps the window with its pages and results.
+    if (AskSaveDocument() == kCancel) {
         e->ignore();
         return;
     }
+    Solution_->Kill();
     closing_ = true;
     e->accept();
 }
 
 bool frmDocument::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::ShortcutOverride) {
+        if (auto* edit = qobject_cast<QLineEdit*>(o)) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            // Left unaccepted, the key goes on to the Edit menu's shortcut.
+            const bool redo = k->matches(QKeySequence::Redo) ||
+                              QKeySequence(k->keyCombination()) == QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+            if ((k->matches(QKeySequence::Undo) && !edit->isUndoAvailable()) || (redo && !edit->isRedoAvailable()))
+                return true;
+        }
+    }
     // The window keeps its designed size in the normal state; minimizing and
     // restoring leave the pages as they were laid out.
     if (e->type() == QEvent::Resize && o == parentWidget()) {

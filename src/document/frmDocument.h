@@ -3,11 +3,13 @@
 // analysis (Solution) and the five pages of the tab strip Vista.
 #include <array>
 #include <memory>
+#include <string>
 
 #include <QWidget>
 
 class QTabWidget;
 class QTextEdit;
+class QUndoStack;
 
 namespace merivo {
 
@@ -37,7 +39,26 @@ public:
     // Setting the title through SetTitle loads a window not yet loaded.
     void Load();
     bool IsLoaded() const { return loaded_; }
+    // The title is the document's name; the window marks it while the
+    // document holds changes not saved.
     void SetTitle(const QString& title);
+    QString Title() const;
+    // The name with the mark, as the title bar shows it ("cartera*").
+    QString ShownTitle() const;
+
+    // The edits of pages 1 to 4, each undoable; the stack's clean state is
+    // the document's unmodified state (since opened or last saved).
+    QUndoStack* UndoStack() const { return undo_; }
+    bool IsModified() const;
+    // Refused while the document solves.
+    void Undo();
+    void Redo();
+    // Save and Save as: the pages copied into CurrData, then SaveFile (a
+    // never-saved document without a name asks for one); 6 saved.
+    int Save(const std::string& filename = "");
+    // The save question when the document holds changes: 6 saved, 7 go on
+    // (answered No, or nothing to save), 2 stop.
+    int AskSaveDocument();
 
     void get_data();
     Q_INVOKABLE void get_data_tab(int page);
@@ -89,6 +110,7 @@ private:
     std::array<DocumentPage*, 5> pages_{};
     PageParameters* params_ = nullptr;
     PageResult* result_ = nullptr;
+    QUndoStack* undo_ = nullptr;
 };
 
 }  // namespace merivo

@@ -34,6 +34,15 @@ FundGridModel::FundGridModel(int columns, int nameColumn, QObject* parent)
 
 void FundGridModel::SetRows(std::vector<Row> rows, int inUse) {
     if (rows.size() < kMinRows) rows.resize(kMinRows);
+    // The same funds in the same rows (values undone, another restriction of
+    // the same funds): the grid keeps its current cell and its place.
+    if (rows.size() == rows_.size() && inUse == inUse_ &&
+        std::equal(rows.begin(), rows.end(), rows_.begin(),
+                   [](const Row& a, const Row& b) { return a.fund == b.fund && a.id == b.id && a.nom == b.nom; })) {
+        rows_ = std::move(rows);
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columns_ - 1));
+        return;
+    }
     beginResetModel();
     rows_ = std::move(rows);
     inUse_ = inUse;
@@ -101,6 +110,7 @@ bool FundGridModel::setData(const QModelIndex& index, const QVariant& value, int
     if (!v) return false;
     r.v[Slot(index.column())] = *v;
     emit dataChanged(index, index);
+    emit valueEdited(index.row());
     return true;
 }
 

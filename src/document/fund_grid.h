@@ -53,6 +53,10 @@ public:
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
     bool setHeaderData(int section, Qt::Orientation o, const QVariant& value, int role) override;
 
+signals:
+    // A number of row r was changed by an edit of its cell.
+    void valueEdited(int r);
+
 private:
     void SetRows(std::vector<Row> rows, int inUse);
     int Slot(int column) const { return column < nameColumn_ ? column : column - 1; }

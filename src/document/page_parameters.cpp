@@ -15,6 +15,7 @@
 #include "core/host.h"
 #include "core/regional.h"
 #include "core/strings.h"
+#include "document/edit_commands.h"
 #include "model/classMyData1.h"
 #include "model/paramchecks.h"
 #include "shell/base/field_checks.h"
@@ -187,12 +188,28 @@ void PageParameters::ShowParameterFields() {
 void PageParameters::OptionClicked(int i) {
     Label9_->setText(Qs(LoadResString(kFixedLabel[i])));
     ShowFixedValue(i);
+    const auto before = CurrData.parametres();
     CurrData.tproblem = i;
+    RecordParameters(before);
 }
 
 void PageParameters::SmoothingSelected() {
     const int i = suavitzat_->currentIndex();
+    const auto before = CurrData.parametres();
     if (i >= 0) CurrData.suavitzat = i;
+    RecordParameters(before);
+}
+
+// A parameter written is one undoable edit; what Store copies at once (the
+// smoothing window's "Aplicar") is one edit too.
+void PageParameters::RecordParameters(const classMyData1::Parametres& before) {
+    if (storing_) return;
+    const auto after = CurrData.parametres();
+    if (after == before) return;
+    classMyData1& d = CurrData;
+    Record(new DefinitionEdit(
+        QString(), [&d, after] { d.set_parametres(after); }, [&d, before] { d.set_parametres(before); },
+        [this] { Fill(); }));
 }
 
 const char* PageParameters::MemberOf(QLineEdit* field) const {
@@ -214,13 +231,25 @@ const char* PageParameters::MemberOf(QLineEdit* field) const {
 bool PageParameters::CheckField(QLineEdit* field) {
     const char* member = MemberOf(field);
     if (!member) return true;
+    const auto before = CurrData.parametres();
     auto msg = SetParameter(CurrData, member, field->text().toStdString());
-    if (!msg) return true;
+    if (!msg) {
+        RecordParameters(before);
+        return true;
+    }
     host().Message(*msg, kAppTitle, Icon::None, Buttons::OK);
     return false;
 }
 
 void PageParameters::Store() {
+    const auto before = CurrData.parametres();
+    storing_ = true;
+    StoreFields();
+    storing_ = false;
+    RecordParameters(before);
+}
+
+void PageParameters::StoreFields() {
     SmoothingSelected();
     CheckField(nreturns_);
     CheckField(lambda_);

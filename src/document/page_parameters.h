@@ -5,6 +5,7 @@
 #include <array>
 
 #include "document/pages.h"
+#include "model/classMyData1.h"
 
 class QButtonGroup;
 class QComboBox;
@@ -44,6 +45,9 @@ private:
     void SmoothingSelected();
     void ExecClicked();
     const char* MemberOf(QLineEdit* field) const;
+    void StoreFields();
+    void RecordParameters(const classMyData1::Parametres& before);
+    bool storing_ = false;
 
     std::array<QRadioButton*, 6> Tp_{};
     QButtonGroup* tpGroup_ = nullptr;

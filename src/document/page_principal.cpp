@@ -15,6 +15,7 @@
 
 #include "core/host.h"
 #include "core/strings.h"
+#include "document/edit_commands.h"
 #include "document/page_metrics.h"
 #include "model/classMyData1.h"
 #include "model/errortext.h"
@@ -86,6 +87,15 @@ private:
 }  // namespace
 
 void FundListModel::SetFunds(const std::vector<Entrada>& funds) {
+    // The same funds with other ticks (an undone tick): the list keeps its
+    // place and its current item.
+    if (!funds_.empty() && funds.size() == funds_.size() &&
+        std::equal(funds.begin(), funds.end(), funds_.begin(),
+                   [](const Entrada& a, const Entrada& b) { return a.id == b.id && a.nom == b.nom; })) {
+        funds_ = funds;
+        emit dataChanged(index(0), index(rowCount() - 1), {Qt::CheckStateRole});
+        return;
+    }
     beginResetModel();
     funds_ = funds;
     endResetModel();
@@ -235,9 +245,10 @@ void PrincipalPage::ShowDatabaseInfo() {
 
 void PrincipalPage::ManagerChosen(int entry) {
     if (entry < 0 || entry >= CurrData.ngest()) return;
+    const classMyData1::EstatGestora before = CurrData.estat_gestora();
     try {
         // The manager's funds come all ticked with fresh restrictions; those of
-        // the previous manager are dropped.
+        // the previous manager are dropped (until the pick is undone).
         if (!CurrData.select_gestora(static_cast<int16_t>(entry + 1))) return;
     } catch (const std::exception& e) {
         // Its funds could not be read: the previous manager stays, as it was.
@@ -245,12 +256,27 @@ void PrincipalPage::ManagerChosen(int entry) {
         FillManagerList();
         return;
     }
-    Fill();
-    emit selectionChanged();
+    classMyData1& d = CurrData;
+    auto show = [this] {
+        Fill();
+        emit selectionChanged();
+    };
+    Record(new DefinitionEdit(
+        Combo1->itemText(entry), [&d, after = d.estat_gestora()] { d.restaura_gestora(after); },
+        [&d, before] { d.restaura_gestora(before); }, show));
+    show();
 }
 
 void PrincipalPage::TicksChanged() {
-    CurrData.select_fons(funds_->Ticks());
+    std::vector<bool> before;
+    for (const Entrada& f : CurrData.fons_list()) before.push_back(f.sel);
+    classMyData1& d = CurrData;
+    Record(new DefinitionEdit(
+        QString(), [&d, after = funds_->Ticks()] { d.select_fons(after); }, [&d, before] { d.select_fons(before); },
+        [this] {
+            FillFundList();
+            emit selectionChanged();
+        }));
     emit selectionChanged();
 }
 

@@ -3,8 +3,10 @@
 #include <QVBoxLayout>
 
 #include "document/classComR1.h"
+#include "document/edit_commands.h"
 #include "document/fund_grid.h"
 #include "document/page_metrics.h"
+#include "model/classMyData1.h"
 #include "shell/base/form_texts.h"
 
 namespace merivo {
@@ -25,13 +27,31 @@ R1Page::R1Page(classMyData1& def, QWidget* parent)
 
     LoadFormTexts(this);
     framed->NameGridFromCaption();
+    connect(SrcR1, &FundGridModel::valueEdited, this, [this](int row) { RecordBounds(SrcR1->Changes(CurrData, row)); });
 }
 
 void R1Page::Fill() { SrcR1->FillRegs(CurrData); }
 
 void R1Page::Store() {
     DataGrid1->LeaveEditMode();
-    SrcR1->StoreRegs(CurrData);
+    RecordBounds(SrcR1->Changes(CurrData));
+}
+
+// The bounds typed reach CurrData at once, each edit undoable.
+void R1Page::RecordBounds(const std::vector<std::pair<int, Interval>>& changes) {
+    if (changes.empty()) return;
+    std::vector<std::pair<int, Interval>> before;
+    for (const auto& c : changes) before.emplace_back(c.first, CurrData.R1(c.first));
+    classMyData1& d = CurrData;
+    Record(new DefinitionEdit(
+        QString(),
+        [&d, changes] {
+            for (const auto& [fund, bounds] : changes) d.set_R1(fund, bounds);
+        },
+        [&d, before] {
+            for (const auto& [fund, bounds] : before) d.set_R1(fund, bounds);
+        },
+        [this] { Fill(); }));
 }
 
 void R1Page::Entered() { DataGrid1->SelectFirstEditable(); }

@@ -2,6 +2,10 @@
 // Page 3: the individual restrictions, one grid row per selected fund with its
 // minimum and maximum weight in percent (DataGrid1 over the row source SrcR1).
 // The grid reaches CurrData when the page is left (Store).
+#include <utility>
+#include <vector>
+
+#include "core/records.h"
 #include "document/pages.h"
 
 namespace merivo {
@@ -19,6 +23,8 @@ public:
     void Entered() override;
 
 private:
+    void RecordBounds(const std::vector<std::pair<int, Interval>>& changes);
+
     classComR1* SrcR1;
     FundGrid* DataGrid1;
 };

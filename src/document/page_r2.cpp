@@ -1,5 +1,7 @@
 #include "document/page_r2.h"
 
+#include <algorithm>
+
 #include <QDataWidgetMapper>
 #include <QEvent>
 #include <QGridLayout>
@@ -17,6 +19,7 @@
 #include "core/regional.h"
 #include "core/strings.h"
 #include "document/classComR2.h"
+#include "document/edit_commands.h"
 #include "document/fund_grid.h"
 #include "document/page_metrics.h"
 #include "model/classMyData1.h"
@@ -146,6 +149,7 @@ R2Page::R2Page(classMyData1& def, QWidget* parent) : DocumentPage(def, parent), 
     fields_[1] = Bind(min2, "minvalue", 1122);
     fields_[2] = Bind(max2, "maxvalue", 1123);
 
+    connect(SrcR2->regs(), &FundGridModel::valueEdited, this, [this] { RecordRestriction(); });
     connect(ScrollIR2, &QSpinBox::valueChanged, this, &R2Page::NavigatorChanged);
     connect(insertarR2, &QPushButton::clicked, this, &R2Page::Insert);
     connect(eliminarR2, &QPushButton::clicked, this, &R2Page::Delete);
@@ -162,12 +166,13 @@ R2Page::BoundField R2Page::Bind(QLineEdit* edit, const char* member, int message
     QDataWidgetMapper* mapper = f.mapper;
     // A bound that is no number is refused with its message and never reaches
     // the table; the check does not compare the minimum with the maximum.
-    SetLeaveCheck(edit, [edit, mapper, messageId] {
+    SetLeaveCheck(edit, [this, edit, mapper, messageId] {
         if (messageId != 0 && !regional().ParseNumber(edit->text().toStdString())) {
             host().Message(LoadResString(messageId), kAppTitle, Icon::None, Buttons::OK);
             return false;
         }
         mapper->submit();
+        RecordRestriction();
         return true;
     });
     SelectAllOnEntry(edit);
@@ -199,7 +204,7 @@ void R2Page::Store() {
         const QModelIndex i = f.mapper->model()->index(0, 0);
         if (f.edit->text() != i.data(Qt::EditRole).toString() && !RunLeaveCheck(f.edit)) f.mapper->revert();
     }
-    SrcR2->StoreRegs(CurrData);
+    RecordRestriction();
 }
 
 void R2Page::Entered() { DataGrid2->SelectFirstEditable(); }
@@ -229,24 +234,57 @@ void R2Page::NavigatorChanged(int value) {
     if (CurrData.conta_fons() <= 0 || CurrR2 < 1 || value == CurrR2) return;
     DataGrid2->LeaveEditMode();
     // The restriction being left keeps its edits.
-    SrcR2->StoreRegs(CurrData);
+    RecordRestriction();
     CurrR2 = static_cast<int16_t>(value);
     ShowCurrentR2();
 }
 
-void R2Page::Insert() {
-    DataGrid2->LeaveEditMode();
-    SrcR2->StoreRegs(CurrData);
-    CurrData.add_R2(CurrR2);
-    ++CurrR2;
+void R2Page::ShowRestriction(int k) {
+    CurrR2 = static_cast<int16_t>(k);
     ShowCurrentR2();
 }
 
+// What the tables hold reaches CurrData at once, each edit undoable.
+void R2Page::RecordRestriction() {
+    const int16_t k = SrcR2->Held();
+    const auto after = SrcR2->Stored(CurrData);
+    if (!after) return;
+    const Restriccio before = CurrData.R2(k);
+    if (*after == before) return;
+    classMyData1& d = CurrData;
+    Record(new DefinitionEdit(
+        QString::fromStdString(after->nom), [&d, k, r = *after] { d.set_R2(k, r); },
+        [&d, k, before] { d.set_R2(k, before); }, [this, k] { ShowRestriction(k); }));
+}
+
+void R2Page::Insert() {
+    DataGrid2->LeaveEditMode();
+    RecordRestriction();
+    const int16_t k = CurrR2;
+    classMyData1& d = CurrData;
+    Record(new DefinitionEdit(
+        QString(), [&d, k] { d.add_R2(k); }, [&d, k] { d.delete_R2(static_cast<int16_t>(k + 1)); },
+        [this, k] { ShowRestriction(k + 1); }, [this, k] { ShowRestriction(k); }));
+    ShowRestriction(k + 1);
+}
+
 void R2Page::Delete() {
-    // Edits of the restriction shown go with it.
-    CurrData.delete_R2(CurrR2);
-    if (CurrR2 > CurrData.numR2()) CurrR2 = CurrData.numR2();
-    ShowCurrentR2();
+    // Edits of the restriction shown that were not taken yet go with it.
+    const int16_t k = CurrR2;
+    if (k < 1 || k > CurrData.numR2()) return;
+    classMyData1& d = CurrData;
+    const Restriccio removed = d.R2(k);
+    const bool only = d.numR2() == 1;
+    auto shown = [this, k] { ShowRestriction(std::min<int>(k, CurrData.numR2())); };
+    Record(new DefinitionEdit(
+        QString::fromStdString(removed.nom), [&d, k] { d.delete_R2(k); },
+        [&d, k, removed, only] {
+            // The only restriction was reset, not removed.
+            if (only) d.set_R2(1, removed);
+            else d.insert_R2(k, removed);
+        },
+        shown, [this, k] { ShowRestriction(k); }));
+    shown();
 }
 
 DocumentPage* CreateR2Page(classMyData1& def, QWidget* parent) { return new R2Page(def, parent); }

@@ -53,6 +53,8 @@ private:
     void NavigatorChanged(int value);
     void Insert();
     void Delete();
+    void RecordRestriction();
+    void ShowRestriction(int k);
 
     classComR2* SrcR2;
     int16_t CurrR2 = 1;

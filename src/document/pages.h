@@ -4,6 +4,9 @@
 // each page reads and writes CurrData through the engine's own operations.
 #include <QWidget>
 
+class QUndoCommand;
+class QUndoStack;
+
 namespace merivo {
 
 class classMyData1;
@@ -19,6 +22,9 @@ public:
     virtual void Store() {}
     // The page has just been shown (the first editable cell is selected).
     virtual void Entered() {}
+    // Where the page's edits go, so that they can be undone (the document's
+    // stack). Without one an edit is simply made.
+    void SetUndoStack(QUndoStack* stack) { undo_ = stack; }
 
 signals:
     // Page 1 changed the manager or the ticked funds: pages 3 and 4 refill
@@ -26,7 +32,13 @@ signals:
     void selectionChanged();
 
 protected:
+    // Makes an edit of CurrData through the undo stack (taking the command).
+    void Record(QUndoCommand* edit);
+
     classMyData1& CurrData;
+
+private:
+    QUndoStack* undo_ = nullptr;
 };
 
 // Page 1 (manager and fund list, database label), page 3 (the individual

@@ -291,6 +291,63 @@ void classMyData1::put_R2(int16_t k, const std::string& nom, double min, double 
         R2_[static_cast<size_t>(k)] = std::move(r);
 }
 
+classMyData1::EstatGestora classMyData1::estat_gestora() const {
+    EstatGestora e;
+    e.gestora = gest_sel();
+    e.fons = fons_;
+    e.R1 = R1_;
+    if (R2_.size() > 1) e.R2.assign(R2_.begin() + 1, R2_.end());
+    return e;
+}
+
+void classMyData1::restaura_gestora(const EstatGestora& e) {
+    if (e.gestora < 0 || e.gestora > ngest())
+        throw std::invalid_argument("restaura_gestora: manager " + std::to_string(e.gestora) + " outside the list");
+    if (e.R1.size() != e.fons.size())
+        throw std::invalid_argument("restaura_gestora: " + std::to_string(e.R1.size()) + " bounds for " +
+                                    std::to_string(e.fons.size()) + " funds");
+    for (const Restriccio& r : e.R2)
+        if (r.coef.size() != e.fons.size())
+            throw std::invalid_argument("restaura_gestora: a restriction with " + std::to_string(r.coef.size()) +
+                                        " coefficients for " + std::to_string(e.fons.size()) + " funds");
+    // A loaded fund list always has at least one collective restriction.
+    if (e.R2.empty() && !e.fons.empty()) throw std::invalid_argument("restaura_gestora: no collective restriction");
+    for (size_t i = 0; i < gest_.size(); ++i) gest_[i].sel = static_cast<int>(i + 1) == e.gestora;
+    fons_ = e.fons;
+    R1_ = e.R1;
+    if (R2_.empty()) R2_.push_back(TemplateRestriction());
+    R2_.resize(1);
+    R2_.insert(R2_.end(), e.R2.begin(), e.R2.end());
+    if (R2_.size() == 1) R2_.push_back(Restriccio{});
+}
+
+void classMyData1::insert_R2(int16_t k, const Restriccio& r) {
+    if (k < 1 || k > numR2() + 1)
+        throw std::out_of_range("insert_R2: position " + std::to_string(k) + " outside 1.." +
+                                std::to_string(numR2() + 1));
+    if (r.coef.size() != fons_.size())
+        throw std::invalid_argument("insert_R2: " + std::to_string(r.coef.size()) + " coefficients for " +
+                                    std::to_string(fons_.size()) + " funds");
+    if (R2_.empty()) R2_.push_back(TemplateRestriction());
+    R2_.insert(R2_.begin() + k, r);
+}
+
+classMyData1::Parametres classMyData1::parametres() const {
+    return {tproblem, ldata, nreturns, lag, lambda, rvalue, npunts, tint, suavitzat};
+}
+
+void classMyData1::set_parametres(const Parametres& p) {
+    tproblem = p.tproblem;
+    ldata = p.ldata;
+    nreturns = p.nreturns;
+    lag = p.lag;
+    lambda = p.lambda;
+    rvalue = p.rvalue;
+    npunts = p.npunts;
+    tint = p.tint;
+    suavitzat = p.suavitzat;
+}
+
 Entrada classMyData1::gest(int i) const {
     CheckIndex(gest_, i, 1, "gest");
     return gest_[static_cast<size_t>(i - 1)];

@@ -93,6 +93,43 @@ public:
     };
     void put_R2(int16_t k, const std::string& nom, double min, double max, const std::vector<FundCoef>& coefs);
 
+    // The inverses the undo of an edit needs.
+    // The manager's share of the definition: which manager is chosen, its
+    // funds with their ticks, and the restrictions on them.
+    struct EstatGestora {
+        int16_t gestora = 0;
+        std::vector<Entrada> fons;
+        std::vector<Interval> R1;
+        std::vector<Restriccio> R2;  // entries 1 ... numR2
+        bool operator==(const EstatGestora&) const = default;
+    };
+    EstatGestora estat_gestora() const;
+    // Puts back what estat_gestora answered (the undo of select_gestora),
+    // without reading the database. Throws std::invalid_argument for a state
+    // that does not fit the manager list or whose restrictions are not
+    // indexed like its funds, and then changes nothing.
+    void restaura_gestora(const EstatGestora& e);
+    // Inserts r as collective restriction k (1 ... numR2() + 1), the undo of
+    // delete_R2. Throws std::out_of_range for another k and
+    // std::invalid_argument for coefficients not one per fund.
+    void insert_R2(int16_t k, const Restriccio& r);
+
+    // The analysis parameters, as one value (what page 2 edits).
+    struct Parametres {
+        int32_t tproblem = 0;
+        Date ldata;
+        int16_t nreturns = 0;
+        double lag = 0;
+        double lambda = 0;
+        double rvalue = 0;
+        int16_t npunts = 0;
+        double tint = 0;
+        int32_t suavitzat = 0;
+        bool operator==(const Parametres&) const = default;
+    };
+    Parametres parametres() const;
+    void set_parametres(const Parametres& p);
+
     // Indexed access; throws std::out_of_range outside the list.
     Entrada gest(int i) const;
     void set_gest(int i, const Entrada& e);

@@ -6,6 +6,7 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QDate>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -17,6 +18,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QUndoStack>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextCursor>
@@ -74,6 +77,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(mdiArea_);
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, &frmMain::SubWindowActivated);
     BuildMenus();
+    UpdateUndoActions();
     BuildToolBar();
     BuildStatusBar();
     SetMainWindow(this);
@@ -126,7 +130,8 @@ void frmMain::BuildMenus() {
     AddItem(f, "mnuFileExit", "1012", &frmMain::mnuFileExit_Click);
 
     QMenu* e = menu("mnuEdit", "1013");
-    AddItem(e, "mnuEditUndo", "1014", &frmMain::mnuEditUndo_Click);
+    AddItem(e, "mnuEditUndo", "1014", &frmMain::mnuEditUndo_Click, QKeySequence(Qt::CTRL | Qt::Key_Z));
+    AddItem(e, "mnuEditRedo", "&Rehacer", &frmMain::mnuEditRedo_Click, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     e->addSeparator();
     AddItem(e, "mnuEditCut", "1015", &frmMain::mnuEditCut_Click, QKeySequence(Qt::CTRL | Qt::Key_X));
     AddItem(e, "mnuEditCopy", "1016", &frmMain::mnuEditCopy_Click, QKeySequence(Qt::CTRL | Qt::Key_C));
@@ -374,6 +379,8 @@ QMdiSubWindow* frmMain::AddDocument(frmDocument* d) {
     if (at.x() + sub->width() > area.width() || at.y() + sub->height() > area.height()) at = QPoint(0, 0);
     sub->move(at);
     opened_.append(sub);
+    connect(d->UndoStack(), &QUndoStack::canUndoChanged, this, &frmMain::UpdateUndoActions);
+    connect(d->UndoStack(), &QUndoStack::canRedoChanged, this, &frmMain::UpdateUndoActions);
     // QWidget's destructor signals before the guards clear: a pointer to the
     // window is not null yet but no longer a QMdiSubWindow. The list is
     // pruned once the window is gone (every use of it skips cleared entries).
@@ -384,7 +391,7 @@ QMdiSubWindow* frmMain::AddDocument(frmDocument* d) {
     return sub;
 }
 
-void frmMain::Refresh(frmDocument* d) { d->setWindowTitle(Qs(FileBaseName(d->CurrData().nomdoc))); }
+void frmMain::Refresh(frmDocument* d) { d->SetTitle(Qs(FileBaseName(d->CurrData().nomdoc))); }
 
 frmDocument* frmMain::NewDocument() {
     ++counter_;
@@ -408,7 +415,15 @@ frmDocument* frmMain::OpenDocument(const QString& path) {
     return d;
 }
 
+void frmMain::UpdateUndoActions() {
+    frmDocument* d = ActiveDocument();
+    QUndoStack* stack = d ? d->UndoStack() : nullptr;
+    if (QAction* a = Action("mnuEditUndo")) a->setEnabled(stack && stack->canUndo());
+    if (QAction* a = Action("mnuEditRedo")) a->setEnabled(stack && stack->canRedo());
+}
+
 void frmMain::SubWindowActivated(QMdiSubWindow* w) {
+    UpdateUndoActions();
     // Only a change to another document is a deactivation: the whole frame
     // losing focus to a dialog leaves the current document as it is.
     if (!w) return;
@@ -419,19 +434,17 @@ void frmMain::SubWindowActivated(QMdiSubWindow* w) {
 
 int frmMain::AskSaveDocument() {
     frmDocument* d = ActiveDocument();
-    if (!d) return kCancel;
-    const std::string text = LoadResString(1154) + FileBaseName(d->CurrData().nomdoc) + "?";
-    switch (host().Message(text, kAppTitle, Icon::Exclamation, Buttons::YesNoCancel)) {
-        case kYes: return d->CurrData().SaveFile() == kYes ? kYes : kCancel;
-        case kNo: return kNo;
-        default: return kCancel;
-    }
+    return d ? d->AskSaveDocument() : int(kCancel);
 }
 
 QFileDialog* frmMain::FileDialog() {
     if (!fileDialog_) {
         fileDialog_ = new QFileDialog(this);
         fileDialog_->setObjectName(QStringLiteral("FileDialog"));
+        // The first save or open starts in the user's documents; then the
+        // dialog stays where the last one was.
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        fileDialog_->setDirectory(!documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath());
     }
     return fileDialog_;
 }
@@ -448,7 +461,10 @@ std::optional<QString> frmMain::AskFileName(bool save, const QString& title, con
     dlg->selectFile(proposed);
     if (dlg->exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dlg->selectedFiles();
-    return files.isEmpty() ? QString() : files.first();
+    if (files.isEmpty()) return QString();
+    // The next use starts where this file is (a name typed with its folder too).
+    dlg->setDirectory(QFileInfo(files.first()).absolutePath());
+    return files.first();
 }
 
 QPrinter* frmMain::Printer() {
@@ -473,8 +489,7 @@ void frmMain::mnuFileClose_Click() {
 void frmMain::mnuFileSave_Click() {
     frmDocument* d = ActiveDocument();
     if (!d) return;
-    Ignoring([&] { d->get_data(); });
-    Ignoring([&] { d->CurrData().SaveFile(); });
+    Ignoring([&] { d->Save(); });
     Refresh(d);
 }
 
@@ -487,15 +502,13 @@ void frmMain::mnuFileSaveAs_Click() {
     auto name = AskFileName(true, Qs(LoadResString(1152)), LoadResString(1151),
                             Qs(FileBaseName(d->CurrData().nomdoc)));
     if (!name || name->isEmpty()) return;
-    Ignoring([&] { d->get_data(); });
-    Ignoring([&] { d->CurrData().SaveFile(name->toStdString()); });
+    Ignoring([&] { d->Save(name->toStdString()); });
     Refresh(d);
 }
 
 void frmMain::mnuFileSaveAll_Click() {
     for (frmDocument* d : Documents()) {
-        Ignoring([&] { d->get_data(); });
-        Ignoring([&] { d->CurrData().SaveFile(); });
+        Ignoring([&] { d->Save(); });
         Refresh(d);
     }
 }
@@ -551,7 +564,7 @@ void frmMain::mnuWindow_Click() {
         if (!sub || !qobject_cast<frmDocument*>(sub->widget())) continue;
         if (n == 0) windowListActions_ << mnuWindow_->addSeparator();
         ++n;
-        QString title = sub->windowTitle();
+        QString title = qobject_cast<frmDocument*>(sub->widget())->ShownTitle();
         title.replace(u'&', QStringLiteral("&&"));
         QAction* a = mnuWindow_->addAction(n < 10 ? QStringLiteral("&%1 %2").arg(n).arg(title) : title);
         a->setObjectName(QStringLiteral("mnuWindowList%1").arg(n));

@@ -82,6 +82,7 @@ public slots:
     void mnuFileExit_Click();
     // Edit
     void mnuEditUndo_Click();
+    void mnuEditRedo_Click();
     void mnuEditCut_Click();
     void mnuEditCopy_Click();
     void mnuEditPaste_Click();
@@ -126,6 +127,7 @@ private:
     void LoadPosition();
     void SavePosition();
     void SubWindowActivated(QMdiSubWindow* w);
+    void UpdateUndoActions();  // Undo and Redo follow the active document's stack
     QMdiSubWindow* AddDocument(frmDocument* d);
     void Refresh(frmDocument* d);  // title := FileBaseName(nomdoc)
     DocumentBinding ActiveBinding();  // the active document for the connection commands

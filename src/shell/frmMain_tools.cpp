@@ -27,10 +27,6 @@ namespace merivo {
 
 namespace {
 
-void NotImplemented(const char* handler) {
-    host().Message(std::string("Agregar código '") + handler + "'.", kAppTitle, Icon::None, Buttons::OK);
-}
-
 // The whole report, as rich text and as plain text.
 void ReportToClipboard(QTextEdit* log) {
     QApplication::clipboard()->setMimeData(RichTextMimeData(*log->document(), LogicalDpiX(log)));
@@ -45,8 +41,26 @@ void ShowList(frmDocument* doc, int code) {
 
 }  // namespace
 
-void frmMain::mnuEditUndo_Click() { NotImplemented("mnuEditUndo_Click"); }
-void frmMain::mnuEditPasteSpecial_Click() { NotImplemented("mnuEditPasteSpecial_Click"); }
+void frmMain::mnuEditUndo_Click() {
+    if (frmDocument* doc = ActiveDocument()) doc->Undo();
+}
+
+void frmMain::mnuEditRedo_Click() {
+    if (frmDocument* doc = ActiveDocument()) doc->Redo();
+}
+
+// The clipboard's text, without its looks, into the report at the selection.
+void frmMain::mnuEditPasteSpecial_Click() {
+    frmDocument* doc = ActiveDocument();
+    if (!doc || !doc->LogTxt()) return;
+    QTextEdit* log = doc->LogTxt();
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!data || !data->hasText()) return;
+    QTextCursor cursor = log->textCursor();
+    cursor.insertText(data->text());
+    log->setTextCursor(cursor);
+    log->setProperty("rtfText", QVariant());
+}
 
 void frmMain::mnuEditCut_Click() {
     frmDocument* doc = ActiveDocument();

@@ -76,13 +76,19 @@ private slots:
         QVERIFY(doc);
         classMyData1& d = doc->CurrData();
         auto* grid1 = Child<QTableView>(doc, "DataGrid1");
-        // Leaving page 3 by its tab stores the grid; leaving page 1 nothing.
+        // A bound reaches the definition as its cell is committed; one
+        // still being typed when page 3 is left, with the page.
         QVERIFY(ShowTab(doc, 3));
         QCOMPARE(grid1->currentIndex(), At(grid1, 0, 0));
         TypeInCell(grid1, 0, 2, "40");
-        QCOMPARE(d.R1(1).max, 1.0);
-        QVERIFY(ShowTab(doc, 1));
         QCOMPARE(d.R1(1).max, 0.4);
+        grid1->setCurrentIndex(At(grid1, 1, 2));
+        QTest::keyClicks(grid1, "4");
+        QTest::keyClicks(QApplication::focusWidget(), "5");
+        QVERIFY(QApplication::focusWidget() != grid1);  // the cell's editor
+        QCOMPARE(d.R1(2).max, 1.0);
+        QVERIFY(ShowTab(doc, 1));
+        QCOMPARE(d.R1(2).max, 0.45);
 
         // A tick on page 1 refills pages 3 and 4.
         ClickTick(Child<QTreeView>(doc, "ListView1"), 0);

@@ -18,6 +18,8 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTreeView>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QValueAxis>
@@ -50,6 +52,17 @@ T* Child(QWidget* w, const char* name) {
     T* c = w->findChild<T*>(QString::fromLatin1(name));
     if (!c) qFatal("no %s", name);
     return c;
+}
+
+bool ShowTab(frmDocument* doc, int p) {
+    QTabBar* bar = doc->Vista()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(p - 1).center());
+    return doc->CurrPage() == p;
+}
+
+QByteArray ReadBack(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QString Plain(QString t) {
@@ -402,41 +415,77 @@ private slots:
         QCOMPARE(Plain(d->LogTxt()->toPlainText()), Plain(batch.out));
     }
 
-    // A refusal of the close question keeps the window; No closes it without
-    // writing; Yes saves first and closes only when the save succeeds.
+    // The question comes for a changed document only: its text and answers.
+    // Cancel keeps the window; Yes saves the pages as they stand (a bound
+    // still in its cell too) and closes only when the save succeeds; No
+    // closes without writing.
     void closeQuestion() {
         Desktop desk;
         frmMain* m = desk.Start();
-        frmDocument* d = m->ActiveDocument();
+        // Untouched: closed without a question.
+        {
+            QPointer<QMdiSubWindow> sub = m->SubWindowOf(m->ActiveDocument());
+            auto none = AnswerMessageBox(QMessageBox::Cancel, 300);
+            sub->close();
+            QVERIFY(WaitFor([&] { return sub.isNull() && none->timedOut; }, 2000));
+            QVERIFY(!none->seen);
+        }
+        const QString doc = desk.SampleDocument();
+        frmDocument* d = m->OpenDocument(doc);
         QPointer<QMdiSubWindow> sub = m->SubWindowOf(d);
+        const QByteArray before = [&] { QFile f(doc); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        QVERIFY(ShowTab(d, 3));
+        auto* grid = Child<QTableView>(d, "DataGrid1");
+        TypeInCell(grid, 0, 0, "12.5");
+        grid->setCurrentIndex(At(grid, 1, 2));
+        QTest::keyClicks(grid, "4");
+        QTest::keyClicks(QApplication::focusWidget(), "2");  // still being typed
         auto seen = AnswerMessageBox(QMessageBox::Cancel);
         sub->close();
         QVERIFY(seen->seen);
-        QCOMPARE(seen->text, QStringLiteral("Desitges guardar els canvis efectuats en el document Document1?"));
+        QCOMPARE(seen->text, QStringLiteral("Desitges guardar els canvis efectuats en el document exemple?"));
         QCOMPARE(seen->title, QStringLiteral("Tarquel"));
         QCOMPARE(seen->icon, QMessageBox::Warning);
         QCOMPARE(seen->buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         QVERIFY(sub && sub->isVisible());
+        QCOMPARE(ReadBack(doc), before);
 
-        // Yes on a never-saved document asks for a name: cancelling keeps it.
+        // Yes with a failing write (the file's name is a folder's): the window
+        // stays, its changes still unsaved.
+        const QString folder = desk.TempPath(QStringLiteral("a-folder"));
+        QVERIFY(QDir().mkpath(folder));
+        d->CurrData().nomdoc = folder.toStdString();
+        {
+            MessageBoxAnswerer answers(QMessageBox::Yes);  // the question, then the write failure (OK)
+            sub->close();
+            QCOMPARE(answers.texts().size(), 2);
+        }
+        QVERIFY(sub && sub->isVisible());
+        QVERIFY(d->IsModified());
+        QVERIFY(QFileInfo(folder).isDir());
+
+        // Yes saves both bounds and closes.
+        d->CurrData().nomdoc = doc.toStdString();
         auto yes = AnswerMessageBox(QMessageBox::Yes);
-        auto cancelName = AnswerNextModal([](QWidget* w) {
-            QCOMPARE(w->windowTitle(), QStringLiteral("Guardar com"));
-            static_cast<QDialog*>(w)->reject();
-        });
-        // (the name dialog opens after the question is answered)
-        QTimer::singleShot(0, [&] {});
         sub->close();
         QVERIFY(yes->seen);
-        QVERIFY(WaitFor([&] { return cancelName->seen; }, 3000));
-        QVERIFY(sub && sub->isVisible());
+        QVERIFY(WaitFor([&] { return sub.isNull(); }, 2000));
+        classMyData1 saved{classMyData1::NoBind{}};
+        const QByteArray bytes = ReadBack(doc);
+        QCOMPARE(ReadPIMText(saved, std::string_view(bytes.constData(), size_t(bytes.size()))), kYes);
+        QCOMPARE(saved.R1(1).min, 0.125);
+        QCOMPARE(saved.R1(2).max, 0.42);
 
-        // Yes with a failing write keeps it open.
-        d->CurrData().nomdoc = desk.TempPath(QStringLiteral("no-such-folder/x.PIM")).toStdString();
-        MessageBoxAnswerer answers(QMessageBox::Yes);  // the question, then the write failure (OK)
-        sub->close();
-        QVERIFY(sub && sub->isVisible());
-        QVERIFY(!QFile::exists(desk.TempPath(QStringLiteral("no-such-folder/x.PIM"))));
+        // Yes on a never-saved document asks for a name: cancelling keeps it.
+        frmDocument* fresh = m->NewDocument();
+        ClickTick(Child<QTreeView>(fresh, "ListView1"), 0);
+        QPointer<QMdiSubWindow> freshSub = m->SubWindowOf(fresh);
+        AnswersInTurn answers({[](QWidget* w) { static_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click(); },
+                               [](QWidget* w) { static_cast<QDialog*>(w)->reject(); }});
+        freshSub->close();
+        QVERIFY(answers.done());
+        QCOMPARE(answers.titles().at(1), QStringLiteral("Guardar com"));
+        QVERIFY(freshSub && freshSub->isVisible());
     }
 
     void closeWithNoWritesNothing() {
@@ -444,16 +493,14 @@ private slots:
         frmMain* m = desk.Start();
         const QString doc = desk.SampleDocument();
         frmDocument* d = m->OpenDocument(doc);
-        const QByteArray before = [&] { QFile f(doc); f.open(QIODevice::ReadOnly); return f.readAll(); }();
-        d->CurrData().nreturns = 99;
+        const QByteArray before = ReadBack(doc);
+        ClickTick(Child<QTreeView>(d, "ListView1"), 0);
         QPointer<QMdiSubWindow> sub = m->SubWindowOf(d);
         auto no = AnswerMessageBox(QMessageBox::No);
         sub->close();
         QVERIFY(no->seen);
         QVERIFY(WaitFor([&] { return sub.isNull(); }, 2000));
-        QFile f(doc);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), before);
+        QCOMPARE(ReadBack(doc), before);
     }
 
     // What goes wrong ends with the engine's message and a working window.

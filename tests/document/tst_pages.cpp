@@ -204,7 +204,7 @@ private slots:
 
         TypeInCell(grid, 0, 0, "12.5");
         QCOMPARE(Text(grid, 0, 0), QString("12.5"));
-        QCOMPARE(d->R1(1).min, 0.1);  // not yet: the page is still shown
+        QCOMPARE(d->R1(1).min, 0.125);  // at once: each bound typed is an edit of its own
         TypeInCell(grid, 0, 2, "33.33333");
         QCOMPARE(Text(grid, 0, 2), QString("33.333"));  // "##0.0##"
         // Esc cancels an edit; an emptied bound comes back; a non-number is

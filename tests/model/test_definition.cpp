@@ -240,6 +240,38 @@ TEST_F(Definition, EditingOperations) {
     }
 }
 
+// The inverses the undo of an edit uses give back the definition exactly.
+TEST_F(Definition, InversesGiveBackTheDefinition) {
+    auto d = WithThree();
+    d->set_R1(2, {0.15, 0.45});
+    d->select_fons({true, false});
+    const std::string before = FormatPIM(*d);
+
+    const classMyData1::EstatGestora was = d->estat_gestora();
+    ASSERT_TRUE(d->select_gestora(2));
+    const classMyData1::EstatGestora other = d->estat_gestora();
+    EXPECT_NE(FormatPIM(*d), before);
+    d->restaura_gestora(was);
+    EXPECT_EQ(FormatPIM(*d), before);
+    d->restaura_gestora(other);
+    EXPECT_EQ(d->gest_sel(), 2);
+    EXPECT_EQ(d->numR2(), 1);
+    d->restaura_gestora(was);
+
+    for (int16_t k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        const Restriccio removed = d->R2(k);
+        d->delete_R2(k);
+        d->insert_R2(k, removed);
+        EXPECT_EQ(FormatPIM(*d), before);
+    }
+    const auto p = d->parametres();
+    d->nreturns = 9;
+    d->tint = 4.5;
+    d->set_parametres(p);
+    EXPECT_EQ(FormatPIM(*d), before);
+}
+
 TEST_F(Definition, RefusedEditsChangeNothing) {
     struct Case {
         const char* name;
@@ -253,6 +285,23 @@ TEST_F(Definition, RefusedEditsChangeNothing) {
         {"restriction 0", [](classMyData1& d) { d.put_R2(0, "X", 0, 1, {}); }},
         {"restriction past the end", [](classMyData1& d) { d.put_R2(5, "X", 0, 1, {}); }},
         {"restriction on a key not listed", [](classMyData1& d) { d.put_R2(1, "X", 0, 1, {{10, 1}, {12, 1}}); }},
+        {"inserted past the end", [](classMyData1& d) { d.insert_R2(5, d.R2(1)); }},
+        {"inserted with one coefficient for two funds", [](classMyData1& d) { d.insert_R2(1, {"X", 0, 1, {1.0}}); }},
+        {"state of a manager not listed", [](classMyData1& d) {
+             auto e = d.estat_gestora();
+             e.gestora = 4;
+             d.restaura_gestora(e);
+         }},
+        {"state with a bound too few", [](classMyData1& d) {
+             auto e = d.estat_gestora();
+             e.R1.pop_back();
+             d.restaura_gestora(e);
+         }},
+        {"state with a restriction not indexed like its funds", [](classMyData1& d) {
+             auto e = d.estat_gestora();
+             e.R2[1].coef.push_back(0);
+             d.restaura_gestora(e);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,7 +3,9 @@
 // and to a PostgreSQL server and solved, database files through the Jet
 // command and the toolbar's "DB", the defaults reaching new documents and a
 // restart through a real settings file, and the properties window.
+#include <optional>
 #include <QAction>
+#include <QTreeView>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -103,9 +105,9 @@ void ExpectAnswer(frmDocument* d, const Expected& want) {
 }
 
 // Picks the data source, types the rest and presses OK (the save question
-// that follows is answered with `save`).
+// that follows for a modified document is answered with `save`).
 auto Logon(frmMain* m, const QString& dsn, const QString& uid, const QString& pwd, const QString& database,
-           QMessageBox::StandardButton save = QMessageBox::No) {
+           std::optional<QMessageBox::StandardButton> save = std::nullopt) {
     return AnswerNext<frmODBCLogon>([=](frmODBCLogon* l) {
         QCOMPARE(l->parentWidget(), static_cast<QWidget*>(m));
         auto* list = Child<QComboBox>(l, "cboDSNList");
@@ -113,7 +115,7 @@ auto Logon(frmMain* m, const QString& dsn, const QString& uid, const QString& pw
         QTest::keyClicks(Child<QLineEdit>(l, "txtUID"), uid);
         QTest::keyClicks(Child<QLineEdit>(l, "txtPWD"), pwd);
         QTest::keyClicks(Child<QLineEdit>(l, "txtDatabase"), database);
-        AnswerMessageBox(save, 30000);
+        if (save) AnswerMessageBox(*save, 30000);
         QTest::mouseClick(Child<QPushButton>(l, "cmdOK"), Qt::LeftButton);
     });
 }
@@ -155,7 +157,7 @@ private slots:
         frmMain* m = desk.Start();
         frmDocument* d = m->ActiveDocument();
         Customise(d);
-        auto seen = Logon(m, OdbcEnv::kFonsDsn, "", "", "");
+        auto seen = Logon(m, OdbcEnv::kFonsDsn, "", "", "", QMessageBox::No);
         m->Action("mnuToolsDBOdbc")->trigger();
         QVERIFY(seen->seen);
         QCOMPARE(d->CurrData().tdb, 2);
@@ -218,11 +220,12 @@ private slots:
 
     // The toolbar's "DB", OK with the options untouched: the Jet command, here
     // with a fund database file named as a Jet file (told by its first bytes).
-    // Yes to the save question saves the never-saved document first.
+    // Yes to the save question saves the changed, never-saved document first.
     void toolbarDbBindsADatabaseFileAndSavesFirst() {
         Desktop desk;
         frmMain* m = desk.Start();
         frmDocument* d = m->ActiveDocument();
+        qtest::ClickTick(Child<QTreeView>(d, "ListView1"), 0);
         const std::string file = dir_->File("cartera.mdb");
         test::WriteFileBytes(file, test::ReadFileBytes(AppDataFile("localmaster.db")));
         const QString saved = QString::fromStdString(dir_->File("desat.PIM"));
@@ -253,11 +256,34 @@ private slots:
         QCOMPARE(yes.texts().size(), 1);
         QVERIFY(yes.texts()[0].startsWith(QString::fromUtf8("Desitges guardar els canvis efectuats en el document ")));
         QVERIFY(QFile::exists(saved));
-        QCOMPARE(d->windowTitle(), QString("desat"));
+        QCOMPARE(d->Title(), QString("desat"));
         QCOMPARE(d->CurrData().tdb, 3);
         QCOMPARE(d->CurrData().connectstring, file);
         Solve(m, d);
         ExpectAnswer(d, want_);
+    }
+
+    // An untouched document is bound to another database without the save
+    // question; it then differs from what was saved, and closing asks.
+    void untouchedDocumentRebindsWithoutTheQuestion() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        frmDocument* d = m->ActiveDocument();
+        const std::string file = dir_->File("altra.db");
+        test::WriteFileBytes(file, test::ReadFileBytes(AppDataFile("localmaster.db")));
+        {
+            MessageBoxAnswerer question(QMessageBox::Cancel);
+            auto seen = ChooseFile(file);
+            m->Action("mnuToolsDBJet")->trigger();
+            QVERIFY(seen->seen);
+            QCOMPARE(question.texts(), QStringList());
+        }
+        QCOMPARE(d->CurrData().connectstring, file);
+        QVERIFY(d->IsModified());
+        auto asked = AnswerMessageBox(QMessageBox::Cancel);
+        m->Action("mnuFileClose")->trigger();
+        QVERIFY(asked->seen);
+        QCOMPARE(m->Documents().size(), 1);
     }
 
     // 45 returns in the defaults reach the next new document (not the open

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -10,6 +11,7 @@
 #include <QPrinter>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTreeView>
 #include <QtTest>
 
 #include "document/frmDocument.h"
@@ -77,21 +79,21 @@ private slots:
         frmMain* m = desk.Start();
         m->NewDocument();
         frmDocument* d3 = m->NewDocument();
-        QCOMPARE(d3->windowTitle(), QStringLiteral("Document3"));
+        QCOMPARE(d3->Title(), QStringLiteral("Document3"));
         const QString target = desk.TempPath(QStringLiteral("cartera.PIM"));
         auto a = AnswerFileDialog(target);
         m->Action("mnuFileSave")->trigger();
         QVERIFY(a.seen->seen);
         QCOMPARE(a.seen->title, QStringLiteral("Guardar com"));
         QCOMPARE(*a.proposed, QStringLiteral("Document3"));
-        QCOMPARE(d3->windowTitle(), QStringLiteral("cartera"));
+        QCOMPARE(d3->Title(), QStringLiteral("cartera"));
         QVERIFY(QFile::exists(target));
         // Cancelling the name keeps name and title.
         frmDocument* d4 = m->NewDocument();
         auto c = AnswerFileDialog(QString());
         m->Action("mnuFileSave")->trigger();
         QVERIFY(c.seen->seen);
-        QCOMPARE(d4->windowTitle(), QStringLiteral("Document4"));
+        QCOMPARE(d4->Title(), QStringLiteral("Document4"));
         QCOMPARE(d4->CurrData().nomdoc, std::string("Document4"));
     }
 
@@ -106,7 +108,7 @@ private slots:
         QCOMPARE(*a.proposed, QStringLiteral("Document1"));
         QVERIFY(QFile::exists(target));
         QVERIFY(!QFile::exists(target + ".PIM"));
-        QCOMPARE(d->windowTitle(), QStringLiteral("cartera"));
+        QCOMPARE(d->Title(), QStringLiteral("cartera"));
         // Saving as an existing file asks first; No keeps the file.
         const QByteArray before = Bytes(target);
         d->CurrData().nreturns = 123;
@@ -158,8 +160,8 @@ private slots:
         m->findChild<QAction*>(QStringLiteral("Abrir"))->trigger();
         const QList<frmDocument*> docs = m->Documents();
         QCOMPARE(docs.size(), 3);
-        QCOMPARE(docs[1]->windowTitle(), QStringLiteral("exemple"));
-        QCOMPARE(docs[2]->windowTitle(), QStringLiteral("exemple"));
+        QCOMPARE(docs[1]->Title(), QStringLiteral("exemple"));
+        QCOMPARE(docs[2]->Title(), QStringLiteral("exemple"));
         docs[1]->CurrData().nreturns = 444;
         QCOMPARE(docs[2]->CurrData().nreturns, int16_t(500));
         // Cancelling Open does nothing.
@@ -185,7 +187,7 @@ private slots:
         QPoint previous(-1, -1);
         for (frmDocument* d : {second, opened}) {
             QMdiSubWindow* sub = m->SubWindowOf(d);
-            QVERIFY2(area.contains(sub->geometry()), qPrintable(d->windowTitle()));
+            QVERIFY2(area.contains(sub->geometry()), qPrintable(d->Title()));
             QVERIFY(sub->pos().x() > previous.x() && sub->pos().y() > previous.y());
             previous = sub->pos();
         }
@@ -197,17 +199,65 @@ private slots:
         QCOMPARE(m->FileDialog()->directory().absolutePath(), QFileInfo(desk.SampleDocument()).absolutePath());
     }
 
+    // A document saved under a name without an extension is found again:
+    // both dialogs list every file under "*"; the first of them after the
+    // start opens in the user's documents folder, the next where the last was.
+    void savedNamesAreFoundAgain() {
+        const QString userDirs = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/user-dirs.dirs");
+        QTemporaryDir documents;
+        QVERIFY(QDir().mkpath(qEnvironmentVariable("XDG_CONFIG_HOME")));
+        {
+            QFile f(userDirs);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("XDG_DOCUMENTS_DIR=\"" + documents.path().toUtf8() + "\"\n");
+        }
+        struct Removed {
+            QString path;
+            ~Removed() { QFile::remove(path); }
+        } removed{userDirs};
+        Desktop desk;
+        frmMain* m = desk.Start();
+        const QString folder = desk.TempPath(QStringLiteral("carpeta"));
+        QVERIFY(QDir().mkpath(folder));
+        QString startedIn;
+        QStringList filters;
+        auto a = AnswerNext<QFileDialog>([&](QFileDialog* dlg) {
+            startedIn = dlg->directory().absolutePath();
+            filters = dlg->nameFilters();
+            TypeName(dlg, folder + QStringLiteral("/meva_cartera"));
+        });
+        m->Action("mnuFileSave")->trigger();
+        QVERIFY(a->seen);
+        QCOMPARE(startedIn, QDir(documents.path()).absolutePath());
+        QCOMPARE(filters, (QStringList{"Arxius tipus PIM (*.PIM)", "Tots els arxius (*)"}));
+        QVERIFY(QFile::exists(folder + QStringLiteral("/meva_cartera")));
+
+        // Open starts in that folder.
+        auto b = AnswerNext<QFileDialog>([&](QFileDialog* dlg) {
+            startedIn = dlg->directory().absolutePath();
+            TypeName(dlg, QStringLiteral("meva_cartera"));
+        });
+        m->Action("mnuFileOpen")->trigger();
+        QVERIFY(b->seen);
+        QCOMPARE(startedIn, QFileInfo(folder).absoluteFilePath());
+        QCOMPARE(m->Documents().size(), 2);
+        QCOMPARE(m->Documents().last()->Title(), QStringLiteral("meva_cartera"));
+    }
+
     void closeAndExitVeto() {
         Desktop desk;
         frmMain* m = desk.Start();
-        m->NewDocument();
+        // Changed documents, so that each is asked.
+        auto change = [](frmDocument* d) { ClickTick(d->findChild<QTreeView*>(QStringLiteral("ListView1")), 0); };
+        change(m->ActiveDocument());
+        change(m->NewDocument());
         QCOMPARE(m->Documents().size(), 2);
         // Close answers the question of the active document.
         auto no = AnswerMessageBox(QMessageBox::No);
         m->Action("mnuFileClose")->trigger();
         QVERIFY(no->seen);
         QVERIFY(WaitFor([&] { return m->Documents().size() == 1; }));
-        m->NewDocument();
+        change(m->NewDocument());
         // Exit: the first answers No (closed), the second Cancel: the
         // program goes on and stores nothing.
         auto click = [](QMessageBox::StandardButton b) {
@@ -218,7 +268,7 @@ private slots:
         QVERIFY(answers.done());
         QVERIFY(m->isVisible());
         QVERIFY(WaitFor([&] { return m->Documents().size() == 1; }));
-        QCOMPARE(m->Documents().first()->windowTitle(), QStringLiteral("Document3"));
+        QCOMPARE(m->Documents().first()->Title(), QStringLiteral("Document3"));
         QVERIFY(!desk.store().Get("Settings", "MainLeft"));
         QVERIFY(!desk.store().Get("Defaults", "default_nreturns"));
         // Both answered No: the program ends and stores position and defaults.

@@ -27,7 +27,7 @@ using merivo::qtest::WaitFor;
 namespace {
 QStringList Titles(frmMain* m) {
     QStringList t;
-    for (frmDocument* d : m->Documents()) t << d->windowTitle();
+    for (frmDocument* d : m->Documents()) t << d->Title();
     return t;
 }
 }  // namespace
@@ -201,7 +201,7 @@ private slots:
             if (a->objectName().startsWith(QLatin1String("mnuWindowList"))) items << a->text() + (a->isChecked() ? "*" : "");
         QCOMPARE(items, (QStringList{"&1 Document1", "&2 Document2*"}));
         menu->findChild<QAction*>("mnuWindowList1")->trigger();
-        QCOMPARE(m->ActiveDocument()->windowTitle(), QStringLiteral("Document1"));
+        QCOMPARE(m->ActiveDocument()->Title(), QStringLiteral("Document1"));
         // Minimized windows line up along the bottom.
         for (frmDocument* d : m->Documents()) m->SubWindowOf(d)->showMinimized();
         m->Action("mnuWindowArrangeIcons")->trigger();

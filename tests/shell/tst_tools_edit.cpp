@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -290,30 +291,41 @@ private slots:
         QCOMPARE(chart->Points().size(), doc->Solution().npunts + 1);
     }
 
-    void undoAndPasteSpecialSayTheyAreNotThere() {
+    // Paste special: the clipboard's text without its looks, at the
+    // selection; Undo with nothing to undo says nothing.
+    void pasteSpecialPastesPlainText() {
         Desktop desk;
         frmMain* m = desk.Start();
-        const QString report = m->Documents().first()->LogTxt()->toPlainText();
-        for (const char* item : {"mnuEditUndo", "mnuEditPasteSpecial"}) {
-            auto seen = qtest::AnswerMessageBox(QMessageBox::Ok);
-            m->Action(item)->trigger();
-            QVERIFY(seen->seen);
-            QCOMPARE(seen->text, QStringLiteral("Agregar código '%1_Click'.").arg(QLatin1String(item)));
-            QCOMPARE(seen->title, QStringLiteral("Tarquel"));
-            QCOMPARE(seen->buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        }
-        QCOMPARE(m->Documents().first()->LogTxt()->toPlainText(), report);
+        frmDocument* doc = m->ActiveDocument();
+        QTextEdit* log = doc->LogTxt();
+        log->setPlainText(QStringLiteral("abc"));
+        QTextCursor cur(log->document());
+        cur.setPosition(1);
+        cur.setPosition(2, QTextCursor::KeepAnchor);  // "b" selected
+        log->setTextCursor(cur);
+        auto* data = new QMimeData;
+        data->setHtml(QStringLiteral("<b>Negreta</b>"));
+        data->setText(QStringLiteral("Negreta"));
+        QApplication::clipboard()->setMimeData(data);
+        auto none = qtest::AnswerMessageBox(QMessageBox::Ok, 300);
+        m->Action("mnuEditUndo")->trigger();
+        m->Action("mnuEditPasteSpecial")->trigger();
+        QCOMPARE(log->toPlainText(), QStringLiteral("aNegretac"));
+        QTextCursor inside(log->document());
+        inside.setPosition(4);
+        QVERIFY(inside.charFormat().fontWeight() != QFont::Bold);
+        QTRY_VERIFY(none->timedOut);
+        QVERIFY(!none->seen);
     }
 
     void withNoDocumentTheCommandsDoNothing() {
         Desktop desk;
         frmMain* m = desk.Start();
-        auto answer = qtest::AnswerMessageBox(QMessageBox::No);
-        m->Action("mnuFileClose")->trigger();
-        QVERIFY(answer->seen);
+        m->Action("mnuFileClose")->trigger();  // untouched: closed without a question
         QTRY_VERIFY(m->Documents().isEmpty());
         QApplication::clipboard()->setText(QStringLiteral("kept"));
-        for (const char* item : {"mnuEditCut", "mnuEditCopy", "mnuEditPaste", "mnuToolsCorba", "mnuToolsPreus"})
+        for (const char* item : {"mnuEditUndo", "mnuEditRedo", "mnuEditCut", "mnuEditCopy", "mnuEditPaste",
+                                 "mnuEditPasteSpecial", "mnuToolsCorba", "mnuToolsPreus"})
             m->Action(item)->trigger();
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
         QVERIFY(OpenTools(m));

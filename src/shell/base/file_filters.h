@@ -1,7 +1,7 @@
 #pragma once
 // File dialog filters written as the program's tables write them ("Text
 // (*.txt)|*.txt|All (*.*)|*.*": description and pattern alternating) turned
-// into the name filters of a QFileDialog.
+// into the name filters of a QFileDialog. An all-files "*.*" becomes "*".
 #include <string>
 
 #include <QStringList>

@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QUndoStack>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -56,11 +57,13 @@ bool Context::WithFrontier(int points, const std::function<bool()>& shoot) {
     d.tproblem = 4;
     d.npunts = static_cast<int16_t>(points);
     sample->Reload();
+    sample->UndoStack()->setClean();  // shown as the saved sample, unmarked
     sample->SolveProblem();
     const bool ok = shoot();
     d.tproblem = oldType;
     d.npunts = oldPoints;
     sample->Reload();
+    sample->UndoStack()->setClean();
     sample->SolveProblem();
     return ok;
 }
