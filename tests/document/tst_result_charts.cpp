@@ -232,6 +232,24 @@ private slots:
         }
         for (const QPointF& p : comp->Areas().last()->upperSeries()->points()) QVERIFY(std::fabs(p.y() - 100) < 1e-6);
         QCOMPARE(comp->Areas()[0]->upperSeries()->at(0).x(), s.punts[0].risc);
+        // The pointer in the middle of a band at a frontier point names its fund.
+        QTest::qWait(20);
+        const Cartera& p5 = s.punts[5];
+        double below = 0;
+        int named = 0;
+        for (int fund : funds) {
+            const double w = 100 * p5.pessos[size_t(fund - 1)];
+            if (w > 3) {
+                const QPointF at = comp->mapFromScene(comp->chart()->mapToScene(
+                    comp->chart()->mapToPosition(QPointF(p5.risc, below + w / 2), comp->Areas()[0])));
+                const QString t = comp->HoverText(at);
+                QVERIFY2(t.startsWith(QString::fromStdString(s.FundName(fund)) + QStringLiteral(": ") + ChartNumber(w)),
+                         qPrintable(t));
+                ++named;
+            }
+            below += w;
+        }
+        QVERIFY(named > 0);
         // Against return instead of risk, from the keyboard.
         comp->setFocus();
         QTest::keyClick(comp, Qt::Key_R);
