@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QAction>
 #include <QApplication>
 #include <QChart>
 #include <QClipboard>
@@ -153,6 +154,15 @@ void CopyChartView::keyPressEvent(QKeyEvent* e) {
         e->accept();
         return;
     }
+    // The view's own keys (its actions' shortcuts) also when the window is not
+    // the active one, where the shortcut map does not look at them.
+    const QKeySequence pressed(e->keyCombination());
+    for (QAction* a : actions())
+        if (a->shortcut() == pressed) {
+            if (a->isEnabled()) a->trigger();
+            e->accept();
+            return;
+        }
     QChartView::keyPressEvent(e);
 }
 
