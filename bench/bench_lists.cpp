@@ -2,7 +2,8 @@
 // 3,000 returns (3,001 price days): opening the covariance list and the price
 // list (from the request to the window painted), and Copy of every price row.
 // The peak memory printed at the end is the run's: run the price list alone
-// (--benchmark_filter=OpenPriceList) for its own.
+// (--benchmark_filter=OpenPriceList) for its own. The price list exported as
+// XLSX and CSV.
 // The prices are geometric random walks set into the series; returns,
 // expected returns and the covariance come from the engine's own stages.
 #include <benchmark/benchmark.h>
@@ -14,10 +15,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QEvent>
 
 #include "analysis/classMyData2.h"
+#include "core/settings.h"
 #include "reporting/ui/result_lists.h"
+#include "shell/base/view_settings.h"
 
 namespace {
 
@@ -96,6 +102,16 @@ BENCHMARK(BM_OpenCovarianceList)->Unit(benchmark::kMillisecond);
 void BM_OpenPriceList(benchmark::State& state) { OpenList(state, kPrices); }
 BENCHMARK(BM_OpenPriceList)->Unit(benchmark::kMillisecond);
 
+// The same in the readable view (fixed decimals, right-aligned).
+void BM_OpenPriceListReadable(benchmark::State& state) {
+    MemorySettings settings;
+    settings.Set("Settings", "ReadableLists", "1");
+    SetViewSettings(&settings);
+    OpenList(state, kPrices);
+    SetViewSettings(nullptr);
+}
+BENCHMARK(BM_OpenPriceListReadable)->Unit(benchmark::kMillisecond);
+
 // The table alone, as the engine builds it, for comparison.
 void BM_PriceTableOnly(benchmark::State& state) {
     classMyData2& s = Analysis();
@@ -115,6 +131,43 @@ void BM_CopyEveryPriceRow(benchmark::State& state) {
     state.counters["MB"] = static_cast<double>(QApplication::clipboard()->text().size()) / (1 << 20);
 }
 BENCHMARK(BM_CopyEveryPriceRow)->Unit(benchmark::kMillisecond);
+
+long PeakKb();
+
+// The price list shown, exported by the window as the export button does:
+// the whole workbook (or CSV text) built and put in place. Run alone
+// (--benchmark_filter=Export) for the export's own peak memory.
+void ExportPrices(benchmark::State& state, const char* name) {
+    classMyData2& s = Analysis();
+    ResultLists::Of(s).ShowTable(kPrices);
+    frmListSeries* w = ResultLists::Of(s).window();
+    const QString path = QDir::temp().filePath(QString::fromLatin1(name));
+    const long before = PeakKb();
+    for (auto _ : state) {
+        const std::string error = w->ExportTo(path);
+        if (!error.empty()) state.SkipWithError(error.c_str());
+    }
+    state.counters["file_MB"] = static_cast<double>(QFileInfo(path).size()) / (1 << 20);
+    state.counters["peak_MB"] = static_cast<double>(PeakKb()) / 1024;
+    state.counters["added_MB"] = static_cast<double>(PeakKb() - before) / 1024;
+    QFile::remove(path);
+}
+void BM_ExportPriceListXlsx(benchmark::State& state) { ExportPrices(state, "merivo-bench-preus.xlsx"); }
+BENCHMARK(BM_ExportPriceListXlsx)->Unit(benchmark::kMillisecond);
+// The same list with the prices as funds publish them (4 decimals).
+void BM_ExportPublishedPricesXlsx(benchmark::State& state) {
+    classMyData2& s = Analysis();
+    std::vector<std::vector<double>> full;
+    for (Serie& S : s.series) {
+        full.push_back(S.preus);
+        for (double& p : S.preus) p = std::round(p * 1e4) / 1e4;
+    }
+    ExportPrices(state, "merivo-bench-publicats.xlsx");
+    for (size_t i = 0; i < s.series.size(); ++i) s.series[i].preus = full[i];
+}
+BENCHMARK(BM_ExportPublishedPricesXlsx)->Unit(benchmark::kMillisecond);
+void BM_ExportPriceListCsv(benchmark::State& state) { ExportPrices(state, "merivo-bench-preus.csv"); }
+BENCHMARK(BM_ExportPriceListCsv)->Unit(benchmark::kMillisecond);
 
 long PeakKb() {
     long peak = 0;

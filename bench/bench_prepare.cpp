@@ -181,6 +181,19 @@ void BM_ScaleCovariance(benchmark::State& state) {
 }
 BENCHMARK(BM_ScaleCovariance)->Unit(benchmark::kMicrosecond);
 
+// What a solve adds so that a stop puts the previous results back: the
+// prepared analysis moved aside at the start and back (a stop) or dropped.
+void BM_KeepResultsBeforeSolve(benchmark::State& state) {
+    classMyData2& s = Prepared();
+    for (auto _ : state) {
+        classMyData2 before(std::move(s));
+        s = std::move(before);
+        benchmark::DoNotOptimize(s.series.data());
+    }
+    Check(s, state);
+}
+BENCHMARK(BM_KeepResultsBeforeSolve)->Unit(benchmark::kMicrosecond);
+
 // The whole batch solve of that size, as a user runs it: merivo-solve binds a
 // new definition to the database (its 250 funds), solves the 1,000-point
 // efficient frontier over 3,060 price days and writes the JSON.

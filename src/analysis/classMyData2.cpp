@@ -13,6 +13,7 @@ namespace merivo {
 
 namespace {
 constexpr const char* kIncorrectData = "Incorrect data. No Solved!";
+constexpr const char* kCancelled = "cancelled";
 
 // Clears the solving flag on every way out of GlobalSolver.
 struct SolvingGuard {
@@ -88,9 +89,19 @@ void classMyData2::Kill() {
 bool classMyData2::GlobalSolver(const classMyData1& CurrData) {
     if (solving_) return false;
     bool result = false;
+    cancelled_ = false;
     {
         SolvingGuard guard(solving_);
         killPending_ = false;
+        // What a stopped solve puts back, moved aside (the reset would drop
+        // it anyway). The hooks and the solver stay with this object: the
+        // release of what is put aside must not close its result list.
+        classMyData2 before(std::move(*this));
+        onShow = std::move(before.onShow);
+        onRelease = std::move(before.onRelease);
+        solver = std::move(before.solver);
+        before.onShow = nullptr;
+        before.onRelease = nullptr;
         try {
             Reset();
             PrepareAnalysis(CurrData);
@@ -99,7 +110,25 @@ bool classMyData2::GlobalSolver(const classMyData1& CurrData) {
                 TrimRestrictions();
                 if (nerrors < 1) result = true;
             }
+            // A stage that caught the stop as a failure of its own has not
+            // ended the solve: it ends here.
+            if (host().CancelRequested()) throw SolveCancelled();
             if (onShow && !killPending_) onShow(*this);
+        } catch (const SolveCancelled&) {
+            auto show = std::move(onShow);
+            auto release = std::move(onRelease);
+            auto calls = std::move(solver);
+            const bool kill = killPending_;
+            *this = std::move(before);
+            onShow = std::move(show);
+            onRelease = std::move(release);
+            solver = std::move(calls);
+            killPending_ = kill;
+            before.onShow = nullptr;
+            before.onRelease = nullptr;
+            cancelled_ = true;
+            host().SetStatus(kCancelled);
+            result = false;
         } catch (...) {
             ErrorInfo e = DescribeCurrentException();
             host().Message("Posa't en contacte amb el desenvolupador! \r\n\r\nDescripció: " + e.description +

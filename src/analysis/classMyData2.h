@@ -31,6 +31,10 @@ class classMyData2 : public Problem {
 public:
     classMyData2();
     ~classMyData2() override;
+    classMyData2(const classMyData2&) = default;
+    classMyData2(classMyData2&&) = default;
+    classMyData2& operator=(const classMyData2&) = default;
+    classMyData2& operator=(classMyData2&&) = default;
 
     // Members beyond the optimiser's (Problem holds info, nerrors, lag, rvalue,
     // tproblem, nfons, factor, risc, rend, nrests, npunts, tint).
@@ -48,6 +52,9 @@ public:
     // runs: window events processed during a solve may ask for another one.
     bool GlobalSolver(const classMyData1& CurrData);
     bool Solving() const { return solving_; }
+    // The last solve was stopped by the user (the host's cancel request) at
+    // one of its pauses: the object holds the results of the solve before.
+    bool Cancelled() const { return cancelled_; }
     // Releases everything. Asked during a solve, the release waits for the
     // solve's end (and no result list refresh follows).
     void Kill();
@@ -87,6 +94,7 @@ private:
     size_t storeHint_ = 0;  // StorePrice: the price day after the last one stored
     bool solving_ = false;
     bool killPending_ = false;
+    bool cancelled_ = false;
 };
 
 }  // namespace merivo

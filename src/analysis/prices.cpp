@@ -97,7 +97,7 @@ bool classMyData2::LoadPrices(const classMyData1& CurrData) {
         } catch (...) {
             logError();
         }
-        host().DoEvents();
+        SolvePause();
         if (!read) continue;
         if (quotes.empty()) {
             add_error(S.nom + " no disposa de preus en aquestes dates");

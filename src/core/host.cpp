@@ -9,4 +9,9 @@ Host* g_host = &g_silent;
 Host& host() { return *g_host; }
 void SetHost(Host* h) { g_host = h ? h : &g_silent; }
 
+void SolvePause() {
+    host().DoEvents();
+    if (host().CancelRequested()) throw SolveCancelled();
+}
+
 }  // namespace merivo

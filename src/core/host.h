@@ -19,6 +19,9 @@ public:
     virtual int Message(const std::string& text, const std::string& caption, Icon icon, Buttons buttons) = 0;
     virtual void SetStatus(const std::string& text) = 0;
     virtual void DoEvents() = 0;
+    // Whether the user asked the running solve to stop (Esc, the Cancel
+    // button); the pauses of a solve look after each DoEvents.
+    virtual bool CancelRequested() { return false; }
     // Empty optional = cancelled; an empty string = the dialog gave an empty name.
     virtual std::optional<std::string> AskSaveFileName(const std::string& title, const std::string& filter,
                                                        const std::string& proposed) = 0;
@@ -41,6 +44,15 @@ public:
 // The program-wide host. Never null.
 Host& host();
 void SetHost(Host* h);  // nullptr restores the silent host
+
+// Thrown at a pause of a solve the user stopped. Not a std::exception, so the
+// stages' handlers of run-time errors let it pass; the solve driver catches it
+// and puts back the results of the solve before.
+struct SolveCancelled {};
+
+// A pause of a solve: pending window events run, then SolveCancelled is
+// thrown if the user asked to stop.
+void SolvePause();
 
 // The application title: the caption of the model's message boxes and the
 // settings store's application name.

@@ -8,6 +8,9 @@
 
 namespace merivo {
 
+// The longest value a store hands out; a longer one reads as absent.
+inline constexpr int kMaxSettingLength = 64 * 1024;
+
 class SettingsStore {
 public:
     virtual ~SettingsStore() = default;

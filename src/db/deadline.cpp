@@ -31,7 +31,8 @@ bool QueryDeadline::Tick() {
         host().DoEvents();
         nextEvents_ = Clock::now() + kEventsEvery;
     }
-    return now >= deadline_;
+    if (host().CancelRequested()) cancelled_ = true;
+    return cancelled_ || now >= deadline_;
 }
 
 Error QueryDeadline::Expired() const {

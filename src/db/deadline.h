@@ -11,8 +11,10 @@ class QueryDeadline {
 public:
     QueryDeadline();
     // Lets pending events run when their turn has come; true once the
-    // deadline has passed.
+    // deadline has passed or the user asked the solve to stop.
     bool Tick();
+    // The query is to stop because the user asked so (not its deadline).
+    bool Cancelled() const { return cancelled_; }
     // The error of a query stopped at its deadline.
     Error Expired() const;
 
@@ -20,6 +22,7 @@ private:
     using Clock = std::chrono::steady_clock;
     Clock::time_point deadline_, nextEvents_;
     std::chrono::milliseconds limit_;
+    bool cancelled_ = false;
 };
 
 }  // namespace merivo::db

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/host.h"
+#include "core/secrets.h"
 #include "db/deadline.h"
 #include "db/engine.h"
 #include "db/odbc_sources.h"
@@ -64,8 +66,23 @@ Date FromParts(int y, int m, int d) { return Date::FromYmd(y, m, d); }
 class OdbcDatabase final : public Database {
 public:
     explicit OdbcDatabase(const std::string& connectText) {
-        const std::string given = StripOdbcPrefix(connectText);
-        std::string text = given;
+        // Every buffer here may hold the password in clear: each is wiped on
+        // the way out, whatever way that is (text is sized once so that no
+        // copy of it is left behind in freed memory).
+        std::string given = StripOdbcPrefix(connectText);
+        std::string text;
+        text.reserve(given.size() + 16);
+        text = given;
+        std::string completed;
+        std::vector<SQLCHAR> out(16384), in;
+        struct Wipe {
+            std::string &given, &text, &completed;
+            std::vector<SQLCHAR>&out, &in;
+            ~Wipe() {
+                for (std::string* s : {&given, &text, &completed}) WipeSecret(*s);
+                for (std::vector<SQLCHAR>* v : {&out, &in}) WipeSecret(v->data(), v->size());
+            }
+        } wipe{given, text, completed, out, in};
         if (!FindConnectItem(text, "ReadOnly")) {
             if (!text.empty() && text.back() != ';') text += ';';
             text += "ReadOnly=1;";
@@ -78,9 +95,9 @@ public:
             // Not every driver takes the attribute before connecting; ask again after.
             const bool before = Ok(SQLSetConnectAttr(dbc_, SQL_ATTR_ACCESS_MODE,
                                                      reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0));
-            std::vector<SQLCHAR> out(16384);
             SQLSMALLINT outLen = 0;
-            std::vector<SQLCHAR> in(text.begin(), text.end());
+            in.reserve(text.size() + 1);
+            in.assign(text.begin(), text.end());
             in.push_back(0);
             Check(SQLDriverConnect(dbc_, nullptr, in.data(), static_cast<SQLSMALLINT>(text.size()), out.data(),
                                    static_cast<SQLSMALLINT>(out.size()), &outLen, SQL_DRIVER_NOPROMPT),
@@ -88,12 +105,18 @@ public:
             connected_ = true;
             if (!before)
                 SQLSetConnectAttr(dbc_, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
-            std::string completed;
-            if (outLen > 0 && static_cast<size_t>(outLen) < out.size() - 1)
+            if (outLen > 0 && static_cast<size_t>(outLen) < out.size() - 1) {
+                completed.reserve(static_cast<size_t>(outLen));
                 completed.assign(reinterpret_cast<char*>(out.data()), static_cast<size_t>(outLen));
-            else
+            } else {
+                completed.reserve(text.size());
                 completed = text;  // none given back, or cut short: what connected
-            connect_ = "ODBC;" + Complete(completed, given);
+            }
+            std::string full = Complete(completed, given);
+            connect_.reserve(full.size() + 5);
+            connect_ = "ODBC;";
+            connect_ += full;
+            WipeSecret(full);
         } catch (...) {
             Release();
             throw;
@@ -186,6 +209,7 @@ private:
                 lock.lock();
             }
         }
+        if (deadline.Cancelled()) throw SolveCancelled();
         if (!shared.error) return std::move(shared.rows);
         if (cancelled) throw deadline.Expired();
         try {

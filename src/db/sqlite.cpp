@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/host.h"
 #include "db/deadline.h"
 #include "db/engine.h"
 #include "db/sqlite_backend.h"
@@ -114,7 +115,10 @@ private:
         for (;;) {
             int rc = sqlite3_step(st);
             if (rc == SQLITE_DONE) break;
-            if (rc == SQLITE_INTERRUPT && expired_) throw deadline.Expired();
+            if (rc == SQLITE_INTERRUPT && expired_) {
+                if (deadline.Cancelled()) throw SolveCancelled();
+                throw deadline.Expired();
+            }
             if (rc != SQLITE_ROW) Fail(db_);
             for (int c = 0; c < ncol; ++c) Column(st, c, row[static_cast<size_t>(c)]);
             sink(row);

@@ -26,6 +26,7 @@
 #include "document/pages.h"
 #include "model/classMyData1.h"
 #include "shell/base/form_texts.h"
+#include "shell/base/solve_session.h"
 #include "shell/base/twips.h"
 
 namespace merivo {
@@ -95,16 +96,17 @@ QString frmDocument::ShownTitle() const { return Title() + (isWindowModified() ?
 bool frmDocument::IsModified() const { return !undo_->isClean(); }
 
 void frmDocument::Undo() {
-    if (Solution_->Solving()) return;
+    if (Solving()) return;
     undo_->undo();
 }
 
 void frmDocument::Redo() {
-    if (Solution_->Solving()) return;
+    if (Solving()) return;
     undo_->redo();
 }
 
 int frmDocument::Save(const std::string& filename) {
+    if (Solving()) return kCancel;  // the pages wait for the solve's end
     try {
         get_data();
     } catch (...) {
@@ -245,12 +247,13 @@ XYChartView* frmDocument::MSChart1() const { return result_ ? result_->MSChart1(
 CopyChartView* frmDocument::ShownChart() const { return result_ ? result_->ShownChart() : nullptr; }
 
 void frmDocument::get_data_tab(int page) {
-    if (!loaded_) return;
+    // The running solve reads the definition: the pages wait for its end.
+    if (!loaded_ || Solving()) return;
     if (page >= 1 && page <= 4) pages_[static_cast<size_t>(page - 1)]->Store();
 }
 
 void frmDocument::get_data() {
-    if (!loaded_) return;
+    if (!loaded_ || Solving()) return;
     // Each page checks a field that still shows a text not yet accepted, as
     // leaving it would have.
     for (int p = 1; p <= 5; ++p) {
@@ -274,6 +277,7 @@ void frmDocument::SetCurrR2(int v) {
 }
 
 void frmDocument::Reload() {
+    if (Solving()) return;  // the solve holds the analysis and the definition
     // The definition was replaced under the pages (bound to another
     // database): the edits recorded no longer apply to it, and it differs
     // from its file.
@@ -289,11 +293,31 @@ void frmDocument::ShowResults() {
     if (result_) result_->ShowResults(*Solution_);
 }
 
+bool frmDocument::Solving() const { return SolveSession::Solving(this) || (Solution_ && Solution_->Solving()); }
+
 void frmDocument::SolveProblem() {
-    if (!loaded_ || Solution_->Solving()) return;
+    // One solve at a time in the whole desktop: a second one would run inside
+    // the pauses of the first.
+    if (!loaded_ || SolveSession::Solving() || Solving()) return;
     BusyPointer busy;
     get_data();
-    Solution_->GlobalSolver(*CurrData_);
+    SolveSession session(this);
+    if (!session.Active()) return;
+    {
+        // The pages cannot edit the definition the solve reads.
+        struct PagesOff {
+            std::array<DocumentPage*, 5>& pages;
+            explicit PagesOff(std::array<DocumentPage*, 5>& p) : pages(p) { Set(false); }
+            ~PagesOff() { Set(true); }
+            void Set(bool on) {
+                for (int i = 0; i < 4; ++i)
+                    if (pages[static_cast<size_t>(i)]) pages[static_cast<size_t>(i)]->setEnabled(on);
+            }
+        } off(pages_);
+        Solution_->GlobalSolver(*CurrData_);
+    }
+    // A stopped solve left the results before it, which the page shows still.
+    if (Solution_->Cancelled()) return;
     ShowResults();
     ShowPage(5);
 }
@@ -303,6 +327,11 @@ void frmDocument::Deactivated() {
 }
 
 void frmDocument::closeEvent(QCloseEvent* e) {
+    // Nothing may free what a running solve holds.
+    if (Solving()) {
+        e->ignore();
+        return;
+    }
     if (!loaded_) {
         e->accept();
         return;

@@ -64,6 +64,8 @@ public:
     Q_INVOKABLE void get_data_tab(int page);
     void Reload();
     void SolveProblem();
+    // A solve of this document runs: it cannot be closed, reloaded or edited.
+    bool Solving() const;
     // What SolveProblem shows once the analysis has run.
     void ShowResults();
     void ShowPage(int p);

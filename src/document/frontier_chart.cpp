@@ -39,11 +39,11 @@ struct LayerText {
 // As first drawn only the solved portfolio is on: the frontier of its own type
 // has none, so the frontier chart starts as the bare frontier.
 constexpr LayerText kLayerTexts[] = {
-    {"Fons", "Funds", "chartFunds", Qt::Key_F},
-    {"Noms dels fons", "FundNames", "chartNames", Qt::Key_N},
-    {"Cartera resolta", "Portfolio", "chartPortfolio", Qt::Key_P},
-    {"Recta del tipus d'interès", "RateLine", "chartRateLine", Qt::Key_T},
-    {"Llegenda", "Legend", "chartLegend", Qt::Key_L},
+    {"Fons", "ChartFunds", "chartFunds", Qt::Key_F},
+    {"Noms dels fons", "ChartFundNames", "chartNames", Qt::Key_N},
+    {"Cartera resolta", "ChartPortfolio", "chartPortfolio", Qt::Key_P},
+    {"Recta del tipus d'interès", "ChartRateLine", "chartRateLine", Qt::Key_T},
+    {"Llegenda", "ChartLegend", "chartLegend", Qt::Key_L},
 };
 
 QString Elide(const std::string& s, int max) {

@@ -21,6 +21,7 @@
 #include "model/errortext.h"
 #include "model/protect.h"
 #include "shell/base/form_texts.h"
+#include "shell/base/long_text.h"
 
 namespace merivo {
 
@@ -239,7 +240,7 @@ void PrincipalPage::FillManagerList() {
 void PrincipalPage::FillFundList() { funds_->SetFunds(CurrData.fons_list()); }
 
 void PrincipalPage::ShowDatabaseInfo() {
-    infoDB->setText(CurrData.tdb != 0 ? QString::fromStdString(MaskConnectPassword(CurrData.connectstring))
+    infoDB->setText(CurrData.tdb != 0 ? ElideForDisplay(QString::fromStdString(MaskConnectPassword(CurrData.connectstring)))
                                       : QString::fromStdString(LoadResString(1159)));
 }
 

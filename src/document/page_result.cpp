@@ -45,8 +45,8 @@ constexpr ViewText kViewTexts[] = {
     {"Composició", "viewComposition", "La composició de la cartera al llarg de la frontera"},
 };
 // The settings keys of the view a frontier and a single portfolio open at.
-constexpr const char* kFrontierViewKey = "FrontierView";
-constexpr const char* kPortfolioViewKey = "PortfolioView";
+constexpr const char* kFrontierViewKey = "ChartFrontierView";
+constexpr const char* kPortfolioViewKey = "ChartPortfolioView";
 }  // namespace
 
 PageResult::PageResult(classMyData1& def, QWidget* parent) : DocumentPage(def, parent) {

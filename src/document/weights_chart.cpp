@@ -203,12 +203,12 @@ CompositionChartView::CompositionChartView(QWidget* parent)
     byReturn_->setObjectName(QStringLiteral("chartByReturn"));
     byReturn_->setToolTip(QStringLiteral("Eix horitzontal: rendibilitat en lloc de risc (R)"));
     byReturn_->setCheckable(true);
-    byReturn_->setChecked(ViewChoice("CompositionByReturn", false));
+    byReturn_->setChecked(ViewChoice("ChartCompositionByReturn", false));
     byReturn_->setShortcut(QKeySequence(Qt::Key_R));
     byReturn_->setShortcutContext(Qt::WidgetShortcut);
     addAction(byReturn_);
     connect(byReturn_, &QAction::toggled, this, [this](bool on) {
-        SetViewChoice("CompositionByReturn", on);
+        SetViewChoice("ChartCompositionByReturn", on);
         Rebuild();
     });
     viewport()->setMouseTracking(true);

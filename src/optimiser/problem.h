@@ -24,7 +24,12 @@ struct Cartera {
 
 class Problem {
 public:
+    Problem() = default;
     virtual ~Problem() = default;
+    Problem(const Problem&) = default;
+    Problem(Problem&&) = default;
+    Problem& operator=(const Problem&) = default;
+    Problem& operator=(Problem&&) = default;
 
     // Members (see the analysis object for the rest).
     std::string info;

@@ -151,7 +151,7 @@ bool Problem::MaxReturnFixedRisk() {
         else
             lo = {mid, cur};
         ++k;
-        host().DoEvents();
+        SolvePause();
     }
 
     k = 0;
@@ -170,7 +170,7 @@ bool Problem::MaxReturnFixedRisk() {
         lo = hi;
         hi = {mid, cur};
         ++k;
-        host().DoEvents();
+        SolvePause();
     }
 
     rend = AnnualReturn(mid);
@@ -222,7 +222,7 @@ bool Problem::EfficientFrontier() {
     StartFrontier(vmin, emax, step);
     for (int i = 1; i <= npunts; ++i) {
         SolveFrontierPoint(i, i * step + vmin.rend);  // a failed point stays at zero
-        host().DoEvents();
+        SolvePause();
     }
     RemoveReturnRestriction();
     return true;
@@ -263,7 +263,7 @@ bool Problem::OptimalPoint() {
             haveBest = true;
             bestPoint = i;
         }
-        host().DoEvents();
+        SolvePause();
     }
     RemoveReturnRestriction();
     punts.clear();

@@ -1,6 +1,8 @@
 #include "reporting/tables.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "analysis/classMyData2.h"
@@ -29,11 +31,24 @@ std::string Gen(double v) { return regional().FormatGeneral(v); }
 std::string Fix4(double v) { return regional().FormatFixed(v, 4); }
 std::string Fix3(double v) { return regional().FormatFixed(v, 3); }
 
+constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
+
 ResultTable Begin(const classMyData2& s, int code, int titleId) {
     ResultTable t;
     t.code = code;
-    t.title = FileBaseName(s.nomdoc) + " - " + LoadResString(titleId);
+    t.name = LoadResString(titleId);
+    t.title = FileBaseName(s.nomdoc) + " - " + t.name;
     return t;
+}
+
+// The label column, then `rest` for every other of the nc columns.
+void Columns(ResultTable& t, ColumnKind label, TableColumn rest) {
+    t.columns.assign(static_cast<size_t>(std::max(t.nc, 1)), rest);
+    t.columns[0] = TableColumn{label};
+}
+
+constexpr TableColumn Number(int decimals, bool percent = false, const char* format = "") {
+    return TableColumn{ColumnKind::Number, decimals, percent, format};
 }
 
 void FundHeadings(const classMyData2& s, ResultTable& t) {
@@ -44,9 +59,15 @@ void FundHeadings(const classMyData2& s, ResultTable& t) {
 
 // A row is added with its label and key before its cells are made, so the
 // row at which a table ends keeps them and the cells made so far.
-std::vector<std::string>& AddRow(ResultTable& t, const std::string& label, int number) {
-    t.rows.push_back({label, "p" + std::to_string(number), {}});
-    return t.rows.back().cells;
+TableRow& AddRow(ResultTable& t, const std::string& label, int number, double labelValue) {
+    t.rows.push_back({label, "p" + std::to_string(number), {}, {labelValue}, std::nullopt});
+    return t.rows.back();
+}
+TableRow& AddRow(ResultTable& t, int index) { return AddRow(t, std::to_string(index), index, index); }
+
+void Put(TableRow& row, std::string text, double value) {
+    row.cells.push_back(std::move(text));
+    row.values.push_back(value);
 }
 
 template <class Fill>
@@ -68,13 +89,19 @@ ResultTable ShowCorba(const classMyData2& s) {
     t.nc = s.nfons + 3;
     t.headings = {"index", "risc", "rend"};
     FundHeadings(s, t);
+    Columns(t, ColumnKind::Index, Number(2, true, "0.0###"));
+    if (t.nc > 2) t.columns[1] = t.columns[2] = Number(4, true, "0.0###");
     return Rows(std::move(t), [&](ResultTable& t) {
         if (s.punts.empty()) throw MissingItem{};
         for (size_t i = 0; i < s.punts.size(); ++i) {
             const Cartera& p = s.punts[i];
-            auto& cells = AddRow(t, std::to_string(i), static_cast<int>(i));
-            cells = {Fix4(p.risc), Fix4(p.rend)};
-            for (int k = 1; k <= s.nfons; ++k) cells.push_back(Fix4(At(p.pessos, k) * 100));
+            TableRow& row = AddRow(t, static_cast<int>(i));
+            Put(row, Fix4(p.risc), p.risc);
+            Put(row, Fix4(p.rend), p.rend);
+            for (int k = 1; k <= s.nfons; ++k) {
+                const double w = At(p.pessos, k) * 100;
+                Put(row, Fix4(w), w);
+            }
         }
     });
 }
@@ -90,6 +117,7 @@ ResultTable ShowWeights(const classMyData2& s) {
     }
     t.nc = 2;
     t.headings = {"index", "pes"};
+    Columns(t, ColumnKind::Index, Number(6));
     if (!ok) {
         t.complete = false;
         return t;
@@ -97,9 +125,10 @@ ResultTable ShowWeights(const classMyData2& s) {
     return Rows(std::move(t), [&](ResultTable& t) {
         if (w.empty()) return;  // a smoothing type without weights: no rows
         for (int i = 1; i <= s.nreturns; ++i) {
-            auto& cells = AddRow(t, std::to_string(i), i);
+            TableRow& row = AddRow(t, i);
             if (static_cast<size_t>(i) >= w.size()) throw MissingItem{};
-            cells.push_back(Gen(w[static_cast<size_t>(i)][1]));
+            const double v = w[static_cast<size_t>(i)][1];
+            Put(row, Gen(v), v);
         }
     });
 }
@@ -108,10 +137,12 @@ ResultTable ShowE(const classMyData2& s) {
     ResultTable t = Begin(s, kReturns, 1224);
     t.nc = 2;
     t.headings = {"fons", "rend (%)"};
+    Columns(t, ColumnKind::Text, Number(4, true));
     return Rows(std::move(t), [&](ResultTable& t) {
         for (int i = 1; i <= s.nfons; ++i) {
-            auto& cells = AddRow(t, SerieAt(s, i).nom, i);
-            cells.push_back(Gen(s.AnnualReturn(At(s.rendesp, i))));
+            TableRow& row = AddRow(t, SerieAt(s, i).nom, i, kNoValue);
+            const double v = s.AnnualReturn(At(s.rendesp, i));
+            Put(row, Gen(v), v);
         }
     });
 }
@@ -121,11 +152,12 @@ ResultTable ShowCV(const classMyData2& s) {
     t.nc = s.nfons + 1;
     t.headings = {"Correlacions"};
     FundHeadings(s, t);
+    Columns(t, ColumnKind::Text, Number(2, true));
     return Rows(std::move(t), [&](ResultTable& t) {
         const size_t n = static_cast<size_t>(s.nfons);
         if (s.covar.size() < n * n) throw MissingItem{};
         for (int i = 1; i <= s.nfons; ++i) {
-            auto& cells = AddRow(t, SerieAt(s, i).nom, i);
+            TableRow& row = AddRow(t, SerieAt(s, i).nom, i, kNoValue);
             for (int j = 1; j <= s.nfons; ++j) {
                 double m = 0;
                 if (j == i) {
@@ -136,59 +168,88 @@ ResultTable ShowCV(const classMyData2& s) {
                 }
                 // A fund without variation has no correlation: the table ends there.
                 if (!std::isfinite(m)) throw MissingItem{};
-                cells.push_back(Gen(m));
+                Put(row, Gen(m), m);
             }
         }
     });
 }
+
+namespace {
+// Return r runs from price day r to the day lag price days on (rounded half
+// to even, as the returns are computed); the row stands for that later day.
+std::optional<Date> ReturnDay(const classMyData2& s, int r) {
+    if (s.series.empty()) return std::nullopt;
+    const Serie& first = s.series.front();
+    const double later = std::nearbyint(r + static_cast<double>(s.lag));
+    if (later < 1 || later > static_cast<double>(first.dates.size())) return std::nullopt;
+    return first.dates[static_cast<size_t>(later) - 1];
+}
+}  // namespace
 
 ResultTable ShowLogReturns(const classMyData2& s) {
     ResultTable t = Begin(s, kLogReturns, 1226);
     t.nc = s.nfons + 1;
     t.headings = {"index"};
     FundHeadings(s, t);
+    Columns(t, ColumnKind::Index, Number(6));
     return Rows(std::move(t), [&](ResultTable& t) {
         for (int r = 1; r <= s.nreturns; ++r) {
-            auto& cells = AddRow(t, std::to_string(r), r);
-            for (int j = 1; j <= s.nfons; ++j) cells.push_back(Gen(At(SerieAt(s, j).ret, r)));
+            TableRow& row = AddRow(t, r);
+            row.day = ReturnDay(s, r);
+            for (int j = 1; j <= s.nfons; ++j) {
+                const double v = At(SerieAt(s, j).ret, r);
+                Put(row, Gen(v), v);
+            }
         }
     });
 }
 
 namespace {
 template <class Cell>
-ResultTable ByPriceDay(const classMyData2& s, int code, int titleId, Cell cell) {
+ResultTable ByPriceDay(const classMyData2& s, int code, int titleId, TableColumn column, Cell cell) {
     ResultTable t = Begin(s, code, titleId);
     t.nc = s.nfons + 1;
     t.headings = {"data"};
     FundHeadings(s, t);
+    Columns(t, ColumnKind::Date, column);
     return Rows(std::move(t), [&](ResultTable& t) {
         const Serie& first = SerieAt(s, 1);
         for (int d = 1; d <= first.np; ++d) {
-            auto& cells = AddRow(t, regional().FormatDate(At(first.dates, d)), d);
-            for (int j = 1; j <= s.nfons; ++j) cells.push_back(cell(SerieAt(s, j), d));
+            const Date day = At(first.dates, d);
+            TableRow& row = AddRow(t, regional().FormatDate(day), d, day.day);
+            row.cells.reserve(static_cast<size_t>(s.nfons));
+            row.values.reserve(static_cast<size_t>(s.nfons) + 1);
+            for (int j = 1; j <= s.nfons; ++j) cell(row, SerieAt(s, j), d);
         }
     });
 }
 }  // namespace
 
 ResultTable ShowPreus(const classMyData2& s) {
-    return ByPriceDay(s, kPrices, 1227, [](const Serie& S, int d) { return Gen(At(S.preus, d)); });
+    return ByPriceDay(s, kPrices, 1227, Number(4), [](TableRow& row, const Serie& S, int d) {
+        const double v = At(S.preus, d);
+        Put(row, Gen(v), v);
+    });
 }
 
 ResultTable ShowItpl(const classMyData2& s) {
-    return ByPriceDay(s, kInterpolations, 1229,
-                      [](const Serie& S, int d) { return std::string(At(S.itpl, d) ? "True" : "False"); });
+    return ByPriceDay(s, kInterpolations, 1229, TableColumn{ColumnKind::Flag},
+                      [](TableRow& row, const Serie& S, int d) {
+                          const bool f = At(S.itpl, d);
+                          Put(row, f ? "True" : "False", f ? 1 : 0);
+                      });
 }
 
 ResultTable ShowW(const classMyData2& s) {
     ResultTable t = Begin(s, kSolution, 1228);
     t.nc = 2;
     t.headings = {"fons", "pes (%)"};
+    Columns(t, ColumnKind::Text, Number(3, true, "0.0##"));
     return Rows(std::move(t), [&](ResultTable& t) {
         for (int i = 1; i <= s.nfons; ++i) {
-            auto& cells = AddRow(t, SerieAt(s, i).nom, i);
-            cells.push_back(Fix3(At(s.pessos, i) * 100));
+            TableRow& row = AddRow(t, SerieAt(s, i).nom, i, kNoValue);
+            const double w = At(s.pessos, i) * 100;
+            Put(row, Fix3(w), w);
         }
     });
 }
@@ -237,5 +298,45 @@ std::string CopyText(const ResultTable& t, const std::vector<bool>& selected) {
 }
 
 std::string CopyAllText(const ResultTable& t) { return CopyText(t, std::vector<bool>(t.rows.size(), true)); }
+
+namespace {
+const TableColumn* ColumnAt(const ResultTable& t, int column) {
+    if (column < 0 || column >= static_cast<int>(t.columns.size())) return nullptr;
+    return &t.columns[static_cast<size_t>(column)];
+}
+}  // namespace
+
+bool IsNumberColumn(const ResultTable& t, int column) {
+    const TableColumn* c = ColumnAt(t, column);
+    return c && c->kind == ColumnKind::Number;
+}
+
+std::string ReadableHeading(const ResultTable& t, int column) {
+    if (column < 0 || column >= static_cast<int>(t.headings.size())) return {};
+    std::string h = t.headings[static_cast<size_t>(column)];
+    if (column == 0 && t.code == kLogReturns) return "data";
+    const TableColumn* c = ColumnAt(t, column);
+    if (c && c->percent && h.find('%') == std::string::npos) h += " (%)";
+    return h;
+}
+
+std::string ReadableText(const ResultTable& t, size_t row, int column) {
+    if (row >= t.rows.size() || column < 0) return {};
+    const TableRow& r = t.rows[row];
+    if (column == 0) return r.day ? regional().FormatDate(*r.day) : r.label;
+    const size_t c = static_cast<size_t>(column - 1);
+    if (c >= r.cells.size()) return {};
+    const TableColumn* col = ColumnAt(t, column);
+    const double v = c + 1 < r.values.size() ? r.values[c + 1] : kNoValue;
+    if (!col || col->kind != ColumnKind::Number || !std::isfinite(v)) return r.cells[c];
+    // Exactly the column's decimals, so the figures line up.
+    std::string text = regional().FormatFixed(v, col->decimals);
+    const size_t point = text.rfind(regional().decimal);
+    if (point != std::string::npos) {
+        const size_t have = text.size() - point - regional().decimal.size();
+        if (have < static_cast<size_t>(col->decimals)) text.append(static_cast<size_t>(col->decimals) - have, '0');
+    }
+    return text;
+}
 
 }  // namespace merivo

@@ -2,9 +2,12 @@
 // The eight result tables of a solved analysis object (title, headings, rows)
 // and their tab-separated Copy text. The result list window shows them; the
 // batch solver prints them.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "core/date.h"
 
 namespace merivo {
 
@@ -14,13 +17,32 @@ struct TableRow {
     std::string label;
     std::string key;  // "p" + row number
     std::vector<std::string> cells;
+    // The numbers behind the label (index 0) and the cells (index c): a
+    // number, a row index, a date's day number, a flag's 0 or 1; NaN for a
+    // text. Exports write these, so a spreadsheet gets numbers and dates.
+    std::vector<double> values;
+    // The day a log-return row stands for (the day of its later price).
+    std::optional<Date> day;
+};
+
+// What a column holds, for the readable view and the exports.
+enum class ColumnKind : uint8_t { Text, Index, Date, Number, Flag };
+struct TableColumn {
+    ColumnKind kind = ColumnKind::Text;
+    int decimals = 0;      // a number column's fixed decimals in the readable view
+    bool percent = false;  // its values are percentages
+    // The number format of the list's own texts ("0.0###"), "" for the
+    // general number text.
+    const char* format = "";
 };
 
 struct ResultTable {
     int code = 0;       // list kind, 1 ... 8
     std::string title;  // FileBaseName(nomdoc copy) + " - " + table title
+    std::string name;   // the table title alone
     int nc = 0;         // number of columns, label included
     std::vector<std::string> headings;
+    std::vector<TableColumn> columns;  // nc entries, 0 the label
     std::vector<TableRow> rows;
     // False when the table ended at its first missing item: the rows so far
     // stay and the window is not displayed by the table itself.
@@ -51,5 +73,12 @@ std::optional<int> TableCodeByName(const std::string& name);
 // selected empty = no row selected.
 std::string CopyText(const ResultTable& t, const std::vector<bool>& selected);
 std::string CopyAllText(const ResultTable& t);
+
+// The readable view of a table: numbers with their column's fixed decimals,
+// percent columns marked "(%)" in their headings, the log-returns' first
+// column their days. Copy and the exports keep the full texts.
+std::string ReadableHeading(const ResultTable& t, int column);
+std::string ReadableText(const ResultTable& t, size_t row, int column);
+bool IsNumberColumn(const ResultTable& t, int column);
 
 }  // namespace merivo

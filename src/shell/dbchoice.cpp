@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 
+#include "core/secrets.h"
 #include "core/strings.h"
 #include "model/classMyData1.h"
 #include "shell/base/app_refs.h"
@@ -66,6 +67,7 @@ std::optional<std::string> ChooseCheckedOdbcSource(QWidget* owner, OpenSource* k
         dialog.exec();
         if (dialog.status == 2) return std::nullopt;
         text = dialog.connectstring;
+        WipeSecret(dialog.connectstring);
     }
     int32_t tipo = 2;
     if (CheckDatabase(tipo, text, keep) != 6) return std::nullopt;

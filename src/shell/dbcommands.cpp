@@ -14,7 +14,9 @@ namespace {
 // opened; errors end the command quietly.
 void Rebind(const DocumentBinding& doc, int32_t tipo, const std::optional<std::string>& tira, OpenSource& checked) {
     if (!tira) return;
+    if (doc.Locked && doc.Locked()) return;
     if (doc.AskSaveDocument() == 2) return;
+    if (doc.Locked && doc.Locked()) return;
     doc.CurrData->FillClass(tipo, *tira, &checked);
     doc.Reload();
 }

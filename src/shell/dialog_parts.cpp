@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "core/host.h"
+#include "shell/base/long_text.h"
 
 namespace merivo {
 
@@ -35,12 +36,13 @@ QLabel* FieldLabel(const char* tag, QWidget* field, QWidget* parent) {
 }
 
 void ShowFieldMessage(QWidget* parent, const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kAppTitle), QString::fromStdString(text), QMessageBox::Ok,
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kAppTitle), ElideForDisplay(QString::fromStdString(text)), QMessageBox::Ok,
                     parent);
     box.exec();
 }
 
-void SetWrappingText(QLabel* label, const QString& text) {
+void SetWrappingText(QLabel* label, const QString& whole) {
+    const QString text = ElideForDisplay(whole);
     QString shown;
     shown.reserve(text.size() + text.size() / 8);
     for (QChar c : text) {

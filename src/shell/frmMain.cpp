@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QUndoStack>
@@ -43,12 +44,21 @@
 #include "shell/base/form_texts.h"
 #include "shell/base/icons.h"
 #include "shell/base/qsettings_store.h"
+#include "shell/base/solve_session.h"
 #include "shell/base/twips.h"
 #include "shell/base/view_settings.h"
+#include "shell/export_commands.h"
 
 namespace merivo {
 
 namespace {
+
+// Disabled while a solve runs (menu items and toolbar keys).
+constexpr const char* kSolveLockedCommands[] = {
+    "mnuFileClose", "mnuFileSave", "mnuFileSaveAs", "mnuFileSaveAll", "mnuFileProperties", "mnuFileExport", "mnuEditUndo", "mnuEditRedo",
+    "mnuToolsExec", "mnuToolsDB", "mnuToolsDBJet", "mnuToolsDBOdbc", "mnuToolsCorba", "mnuToolsPessos",
+    "mnuToolsE", "mnuToolsCV", "mnuToolsLogReturns", "mnuToolsPreus", "mnuToolsW", "mnuToolsItpl",
+    "Guardar", "Run", "DB"};
 
 constexpr double kDefaultLeft = 1000, kDefaultTop = 1000, kDefaultWidth = 6500, kDefaultHeight = 6500;
 
@@ -81,16 +91,22 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     BuildToolBar();
     BuildStatusBar();
     SetMainWindow(this);
+    connect(SolveNotifier::instance(), &SolveNotifier::started, this, [this] { SolveStateChanged(true); });
+    connect(SolveNotifier::instance(), &SolveNotifier::ended, this, [this] { SolveStateChanged(false); });
 }
 
 frmMain::~frmMain() {
-    if (store_ && &ViewSettings() == store_) SetViewSettings(nullptr);
     // The documents go first, while the members their signals reach exist.
     mdiArea_->disconnect(this);
-    for (const QPointer<QMdiSubWindow>& sub : opened_)
-        if (sub) sub->disconnect(this);
+    for (const QPointer<QMdiSubWindow>& sub : opened_) {
+        if (!sub) continue;
+        sub->disconnect(this);
+        // A document's undo stack signals as it is cleared on its way out.
+        if (auto* d = qobject_cast<frmDocument*>(sub->widget())) d->UndoStack()->disconnect(this);
+    }
     delete mdiArea_;
     delete printer_;
+    if (store_ && ViewSettings() == store_) SetViewSettings(nullptr);
     delete ownStore_;
     if (MainWindow() == this) SetMainWindow(nullptr);
 }
@@ -126,6 +142,7 @@ void frmMain::BuildMenus() {
     AddItem(f, "mnuFileProperties", "1007", &frmMain::mnuFileProperties_Click);
     f->addSeparator();
     AddItem(f, "mnuFilePrint", "1010", &frmMain::mnuFilePrint_Click);
+    AddExportItem(*this, *f);
     f->addSeparator();
     AddItem(f, "mnuFileExit", "1012", &frmMain::mnuFileExit_Click);
 
@@ -224,6 +241,17 @@ void frmMain::BuildStatusBar() {
     }
     panelStatus_->setMinimumWidth(1);
     sb->addWidget(panelStatus_, 1);
+    // Stops a running solve, as Esc does; shown only while one runs.
+    cancelSolve_ = new QPushButton(Qs(LoadResString(1056)), sb);
+    cancelSolve_->setObjectName(QStringLiteral("cmdCancelSolve"));
+    cancelSolve_->setAccessibleName(cancelSolve_->text());
+    cancelSolve_->setFocusPolicy(Qt::NoFocus);
+    cancelSolve_->hide();
+    connect(cancelSolve_, &QPushButton::clicked, this, [] {
+        if (SolveSession* s = SolveSession::Current()) s->RequestCancel();
+    });
+    SolveSession::SetCancelButton(cancelSolve_);
+    sb->addPermanentWidget(cancelSolve_);
     sb->addPermanentWidget(panelDate_);
     sb->addPermanentWidget(panelTime_);
     sb->setSizeGripEnabled(true);
@@ -323,6 +351,13 @@ void frmMain::SavePosition() {
 }
 
 void frmMain::closeEvent(QCloseEvent* e) {
+    // A running solve is stopped first; the exit goes on once it has ended.
+    if (SolveSession* s = SolveSession::Current()) {
+        s->RequestCancel();
+        exitAfterSolve_ = true;
+        e->ignore();
+        return;
+    }
     // Every document is asked first; one that stays open stops the exit.
     const QList<QPointer<QMdiSubWindow>> subs = opened_;
     for (const QPointer<QMdiSubWindow>& sub : subs) {
@@ -417,7 +452,7 @@ frmDocument* frmMain::OpenDocument(const QString& path) {
 
 void frmMain::UpdateUndoActions() {
     frmDocument* d = ActiveDocument();
-    QUndoStack* stack = d ? d->UndoStack() : nullptr;
+    QUndoStack* stack = d && !d->Solving() ? d->UndoStack() : nullptr;
     if (QAction* a = Action("mnuEditUndo")) a->setEnabled(stack && stack->canUndo());
     if (QAction* a = Action("mnuEditRedo")) a->setEnabled(stack && stack->canRedo());
 }
@@ -483,19 +518,20 @@ void frmMain::mnuFileOpen_Click() {
 }
 
 void frmMain::mnuFileClose_Click() {
+    if (frmDocument* d = ActiveDocument(); d && d->Solving()) return;
     if (QMdiSubWindow* sub = mdiArea_->currentSubWindow()) sub->close();
 }
 
 void frmMain::mnuFileSave_Click() {
     frmDocument* d = ActiveDocument();
-    if (!d) return;
+    if (!d || d->Solving()) return;
     Ignoring([&] { d->Save(); });
     Refresh(d);
 }
 
 void frmMain::mnuFileSaveAs_Click() {
     frmDocument* d = ActiveDocument();
-    if (!d) return;
+    if (!d || d->Solving()) return;
     // The dialog opens in the document's own folder.
     if (HasFolderSeparator(d->CurrData().nomdoc))
         FileDialog()->setDirectory(QFileInfo(Qs(d->CurrData().nomdoc)).absolutePath());
@@ -507,6 +543,7 @@ void frmMain::mnuFileSaveAs_Click() {
 }
 
 void frmMain::mnuFileSaveAll_Click() {
+    if (SolveSession::Solving()) return;
     for (frmDocument* d : Documents()) {
         Ignoring([&] { d->Save(); });
         Refresh(d);
@@ -591,6 +628,25 @@ void frmMain::mnuWindowArrangeIcons_Click() {
         if (x > 0 && x + s.width() > mdiArea_->viewport()->width()) x = 0;
         sub->move(x, bottom - s.height());
         x += s.width();
+    }
+}
+
+// ---------------------------------------------------------------- a running solve
+
+// The commands that would close, rebind, reload or edit a document, start a
+// second solve or read a half-built analysis wait for the solve's end.
+void frmMain::SolveStateChanged(bool solving) {
+    for (const char* name : kSolveLockedCommands)
+        if (QAction* a = Action(name)) a->setEnabled(!solving);
+    cancelSolve_->setVisible(solving);
+    // The result lists and the undo items as the document now stands.
+    if (!solving) {
+        Ignoring([&] { mnuTools_Click(); });
+        UpdateUndoActions();
+    }
+    if (!solving && exitAfterSolve_) {
+        exitAfterSolve_ = false;
+        QTimer::singleShot(0, this, &QWidget::close);
     }
 }
 

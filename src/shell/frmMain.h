@@ -16,6 +16,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QPrinter;
+class QPushButton;
 class QTimer;
 class QToolBar;
 
@@ -124,6 +125,7 @@ private:
     void BuildToolBar();
     void BuildStatusBar();
     void UpdateClock();
+    void SolveStateChanged(bool solving);
     void LoadPosition();
     void SavePosition();
     void SubWindowActivated(QMdiSubWindow* w);
@@ -139,6 +141,8 @@ private:
     QLabel* panelStatus_ = nullptr;
     QLabel* panelDate_ = nullptr;
     QLabel* panelTime_ = nullptr;
+    QPushButton* cancelSolve_ = nullptr;
+    bool exitAfterSolve_ = false;
     QTimer* clock_ = nullptr;
     QMenu* mnuWindow_ = nullptr;
     QList<QAction*> windowListActions_;

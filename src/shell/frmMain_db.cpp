@@ -14,7 +14,7 @@ namespace merivo {
 // follows it.
 DocumentBinding frmMain::ActiveBinding() {
     frmDocument* d = ActiveDocument();
-    if (!d) return {};
+    if (!d || d->Solving()) return {};
     QPointer<frmDocument> doc = d;
     return {&d->CurrData(),
             [this, doc] {
@@ -24,11 +24,14 @@ DocumentBinding frmMain::ActiveBinding() {
             },
             [doc] {
                 if (doc) doc->Reload();
-            }};
+            },
+            // Gone or solving since the command began (its dialogs let
+            // events run): the binding must not change.
+            [doc] { return !doc || doc->Solving(); }};
 }
 
 void frmMain::mnuFileProperties_Click() {
-    if (frmDocument* d = ActiveDocument()) ShowProperties(d->CurrData(), this);
+    if (frmDocument* d = ActiveDocument(); d && !d->Solving()) ShowProperties(d->CurrData(), this);
 }
 
 void frmMain::mnuToolsDBJet_Click() { DBJetCommand(this, ActiveBinding()); }

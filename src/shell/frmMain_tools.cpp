@@ -2,6 +2,7 @@
 // clipboard), the Tools menu's result lists and smoothing investigation, and
 // the Help menu. Each acts on the active document window; with none open the
 // document commands do nothing.
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
@@ -18,6 +19,7 @@
 #include "reporting/ui/rtf_document.h"
 #include "reporting/ui/rtf_writer.h"
 #include "shell/base/chart_view.h"
+#include "shell/base/solve_session.h"
 #include "shell/base/twips.h"
 #include "shell/frmAbout.h"
 #include "shell/frmMain.h"
@@ -33,7 +35,7 @@ void ReportToClipboard(QTextEdit* log) {
 }
 
 void ShowList(frmDocument* doc, int code) {
-    if (!doc) return;
+    if (!doc || doc->Solving()) return;  // the analysis is being rebuilt
     ResultLists& lists = ResultLists::Of(doc->Solution());
     lists.ShowTable(code);
     lists.Splash();
@@ -115,6 +117,10 @@ void frmMain::mnuTools_Click() {
         classMyData2 none;
         ResultLists::UpdateMenu(none);
     }
+    if (SolveSession::Solving())
+        for (const char* name : {"mnuToolsCorba", "mnuToolsPessos", "mnuToolsE", "mnuToolsCV", "mnuToolsLogReturns",
+                                 "mnuToolsPreus", "mnuToolsW", "mnuToolsItpl"})
+            if (QAction* a = Action(name)) a->setEnabled(false);
 }
 
 void frmMain::mnuToolsSuavitzat_Click() {

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "core/secrets.h"
 #include "db/odbc_sources.h"
 #include "shell/base/form_texts.h"
 #include "shell/dialog_parts.h"
@@ -112,6 +113,7 @@ void frmODBCLogon::accept() {
     logon.driver = cboDrivers_->currentText().toStdString();
     logon.server = txtServer_->text().toStdString();
     connectstring = db::BuildConnectText(logon);
+    WipeSecret(logon.pwd);
     status = 1;
     QDialog::accept();
 }

@@ -1,4 +1,8 @@
 // merivo: the desktop application.
+#include "core/secrets.h"
 #include "shell/modmain.h"
 
-int main(int argc, char** argv) { return merivo::RunDesktop(argc, argv); }
+int main(int argc, char** argv) {
+    merivo::MakeNonDumpable();
+    return merivo::RunDesktop(argc, argv);
+}

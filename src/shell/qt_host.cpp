@@ -6,6 +6,8 @@
 #include <QPushButton>
 
 #include "shell/base/app_refs.h"
+#include "shell/base/long_text.h"
+#include "shell/base/solve_session.h"
 #include "shell/frmMain.h"
 
 namespace merivo {
@@ -25,7 +27,7 @@ int QtHost::Message(const std::string& text, const std::string& caption, Icon ic
     QMessageBox box(DialogParent());
     box.setWindowTitle(Qs(caption));
     // The engine writes CR LF; a message box breaks lines at LF.
-    box.setText(Qs(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    box.setText(ElideForDisplay(Qs(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))));
     box.setTextFormat(Qt::PlainText);
     switch (icon) {
         case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
@@ -76,8 +78,15 @@ void QtHost::SetStatus(const std::string& text) {
 
 void QtHost::DoEvents() {
     // The window repaints and timers run; clicks and keys wait, so nothing
-    // can start a second solve or close a window in the middle of one.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // can start a second solve or close a window in the middle of one. A
+    // solve lets Esc and its Cancel button through.
+    if (SolveSession* s = SolveSession::Current()) s->ProcessEvents();
+    else QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool QtHost::CancelRequested() {
+    const SolveSession* s = SolveSession::Current();
+    return s && s->CancelRequested();
 }
 
 std::optional<std::string> QtHost::AskSaveFileName(const std::string& title, const std::string& filter,

@@ -11,6 +11,7 @@ public:
     int Message(const std::string& text, const std::string& caption, Icon icon, Buttons buttons) override;
     void SetStatus(const std::string& text) override;
     void DoEvents() override;
+    bool CancelRequested() override;
     std::optional<std::string> AskSaveFileName(const std::string& title, const std::string& filter,
                                                const std::string& proposed) override;
 };

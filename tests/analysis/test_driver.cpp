@@ -357,6 +357,48 @@ TEST_F(DriverTest, ReleaseAskedDuringASolveWaitsForItsEnd) {
     EXPECT_EQ(releases, 1);
 }
 
+// The user stops a frontier solve at a pause of the price load or of the
+// frontier: the object is as the solve before left it, the status says so,
+// no box, no result list refresh or release; the next solve runs whole.
+TEST_F(DriverTest, AStoppedSolveKeepsTheResultsBefore) {
+    struct CancelHost : RecordingHost {
+        int cancelAt = 0;
+        bool CancelRequested() override { return cancelAt > 0 && events >= cancelAt; }
+    } h;
+    auto d = Valid();
+    d->tproblem = 3;
+    classMyData2 s;
+    int shows = 0, releases = 0;
+    s.onShow = [&](classMyData2&) { ++shows; };
+    s.onRelease = [&] { ++releases; };
+    ASSERT_TRUE(s.GlobalSolver(*d));
+    const State before = Snapshot(s);
+    d->tproblem = 4;
+    d->npunts = 10;
+    for (int at : {1, 2, 5}) {  // after the first fund, after the last, at the third frontier point
+        SCOPED_TRACE(at);
+        h.events = 0;
+        h.cancelAt = at;
+        shows = 0;
+        EXPECT_FALSE(s.GlobalSolver(*d));
+        EXPECT_EQ(h.events, at);
+        EXPECT_TRUE(s.Cancelled());
+        EXPECT_FALSE(s.Solving());
+        EXPECT_EQ(Snapshot(s), before);
+        EXPECT_EQ(s.tproblem, 3);
+        EXPECT_EQ(h.LastStatus(), "cancelled");
+        EXPECT_TRUE(h.messages.empty());
+        EXPECT_EQ(shows, 0);
+        EXPECT_EQ(releases, 0);
+    }
+    h.cancelAt = 0;
+    EXPECT_TRUE(s.GlobalSolver(*d));
+    EXPECT_FALSE(s.Cancelled());
+    EXPECT_EQ(s.punts.size(), 11u);
+    EXPECT_EQ(h.LastStatus(), "Solved!");
+    EXPECT_EQ(shows, 1);
+}
+
 TEST_F(DriverTest, RunTimeErrorsEndInTheUnexpectedErrorBox) {
     // Each number comes from the one table, wherever the error is raised; the
     // solve then reads as failed everywhere, not as a solution.

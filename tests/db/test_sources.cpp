@@ -337,6 +337,23 @@ TEST_P(Deadlines, AQueryThatNeverEndsIsStoppedAtTheDeadline) {
     EXPECT_EQ(refused.front(), kErrInvalidOperation);
 }
 
+// The user stops the solve while its query waits: the query ends at once
+// (well before its deadline) with the solve's stop, and the connection
+// answers the next query.
+TEST_P(Deadlines, AQueryTheUserStopsEndsAtOnce) {
+    auto db = Open(Schema::EndlessGestora);
+    ASSERT_TRUE(db);
+    struct Stopping : test::RecordingHost {
+        bool CancelRequested() override { return events >= 2; }
+    } stopping;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(db->OpenRecordset("SELECT idgestora, nom FROM gestora WHERE idgestora = 0"), SolveCancelled);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(stopping.events, 2);
+    EXPECT_LT(took, std::chrono::milliseconds(1000));
+    EXPECT_EQ(db::AsInt(db->OpenRecordset("SELECT count(*) FROM fons")->Rows()[0][0]), 4);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sources, Deadlines,
                          ::testing::Values(SourceKind::SqliteFile, SourceKind::SqliteOdbc, SourceKind::PgOdbc),
                          [](const auto& info) { return std::string(test::SourceName(info.param)); });

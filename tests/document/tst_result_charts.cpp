@@ -199,7 +199,7 @@ private slots:
 
         // The choice is kept: solved again after a restart, the layers are
         // on and the axes are the same round ticks.
-        QCOMPARE(desk.store().Get("Charts", "Funds").value_or(""), std::string("1"));
+        QCOMPARE(desk.store().Get("Settings", "ChartFunds").value_or(""), std::string("1"));
         desk.Restart();
         frmDocument* again = Solved(desk, kProblemFrontier, 10, 2.0);
         FrontierChartView* chart2 = ResultPage(again)->Frontier();
@@ -256,7 +256,7 @@ private slots:
         QCOMPARE(comp->Areas()[0]->upperSeries()->at(0).x(), s.punts[0].rend);
         QCOMPARE(comp->AxisX()->titleText(), QStringLiteral("Rendibilitat (%)"));
         // The view is kept for the next frontier.
-        QCOMPARE(desk.store().Get("Charts", "FrontierView").value_or(""), std::string("3"));
+        QCOMPARE(desk.store().Get("Settings", "ChartFrontierView").value_or(""), std::string("3"));
     }
 
     void portfolioViewsBesideTheReport() {
@@ -322,7 +322,7 @@ private slots:
         QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
         QVERIFY(QApplication::clipboard()->text().startsWith(QString::fromStdString(s.FundName(1)) + u'\t'));
         // The next solve of a single portfolio opens at the view left.
-        QCOMPARE(desk.store().Get("Charts", "PortfolioView").value_or(""), std::string("2"));
+        QCOMPARE(desk.store().Get("Settings", "ChartPortfolioView").value_or(""), std::string("2"));
         d->SolveProblem();
         QVERIFY(w->isVisible());
     }

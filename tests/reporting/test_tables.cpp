@@ -1,11 +1,18 @@
-// The result tables and their Copy text, on hand-filled analysis objects.
+// The result tables, their Copy text, their readable view and their CSV and
+// XLSX files, on hand-filled analysis objects.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "analysis/classMyData2.h"
 #include "core/regional.h"
+#include "reporting/export.h"
 #include "reporting/tables.h"
 
 using namespace merivo;
@@ -161,4 +168,118 @@ TEST_F(Fixture, TheRowWhereATableEndsKeepsItsLabelAndCellsSoFar) {
         EXPECT_EQ(t.rows.back().key, "p" + std::to_string(c.show == ShowCorba ? c.rows - 1 : c.rows));
         EXPECT_EQ(t.rows.back().cells, c.cells);
     }
+}
+
+TEST_F(Fixture, ReadableViewFixesDecimalsMarksPercentsAndDatesTheReturns) {
+    classMyData2 s;
+    FillThree(s);
+    s.punts.push_back({4.5, 1.23456, {0.2, 0.3, 0.5}});
+    struct Case {
+        const char* decimal;
+        ResultTable (*show)(const classMyData2&);
+        size_t row;
+        int column;
+        std::string heading, text;
+    } cases[] = {
+        {".", ShowCorba, 0, 0, "index", "0"},
+        {".", ShowCorba, 0, 1, "risc (%)", "1.2346"},
+        {".", ShowCorba, 0, 2, "rend (%)", "4.5000"},
+        {".", ShowCorba, 0, 3, "A (%)", "20.00"},
+        {",", ShowCorba, 0, 2, "rend (%)", "4,5000"},
+        {".", ShowW, 0, 1, "pes (%)", "12.345"},
+        {".", ShowW, 1, 1, "pes (%)", "50.000"},
+        {".", ShowE, 0, 1, "rend (%)", "5.2000"},  // already marked: not twice
+        {".", ShowCV, 1, 0, "Correlacions", "B"},
+        {".", ShowCV, 0, 2, "B (%)", "0.00"},
+        {".", ShowPreus, 1, 0, "data", "04/01/2000"},
+        {",", ShowPreus, 1, 3, "C", "10,5000"},
+        {".", ShowItpl, 1, 2, "B", "True"},
+        // Return 1 of lag 5 ends past the three price days: no day, its index.
+        {".", ShowLogReturns, 0, 0, "data", "1"},
+        {".", ShowLogReturns, 1, 1, "A", "-0.020000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.decimal) + " " + c.heading + " " + c.text);
+        Regional r;
+        r.decimal = c.decimal;
+        SetRegional(r);
+        const ResultTable t = c.show(s);
+        EXPECT_EQ(ReadableHeading(t, c.column), c.heading);
+        EXPECT_EQ(ReadableText(t, c.row, c.column), c.text);
+    }
+    // A lag the price days cover: each return stands for its later price's day.
+    SetRegional(Regional{});
+    s.lag = 1;
+    const ResultTable r = ShowLogReturns(s);
+    EXPECT_EQ(ReadableText(r, 0, 0), "04/01/2000");
+    EXPECT_EQ(ReadableText(r, 1, 0), "05/01/2000");
+    EXPECT_EQ(r.rows[1].label, "2");  // Copy keeps the index
+}
+
+TEST_F(Fixture, CsvUsesTheUserSeparatorsAndQuotesWhatNeedsIt) {
+    classMyData2 s;
+    FillThree(s);
+    s.series[0].nom = "Renda \"Fixa\", curta";
+    s.series[1].nom = "Mixt; 50";
+    const std::string bom = "\xEF\xBB\xBF";
+    EXPECT_EQ(CsvText(ShowW(s)), bom +
+                                     "fons,pes (%)\r\n"
+                                     "\"Renda \"\"Fixa\"\", curta\",12.345\r\n"
+                                     "Mixt; 50,50.0\r\n"
+                                     "C,37.655\r\n");
+    Regional comma;
+    comma.decimal = ",";
+    SetRegional(comma);
+    EXPECT_EQ(CsvSeparator(), ';');
+    EXPECT_EQ(CsvText(ShowW(s)), bom +
+                                     "fons;pes (%)\r\n"
+                                     "\"Renda \"\"Fixa\"\", curta\";12,345\r\n"
+                                     "\"Mixt; 50\";50,0\r\n"
+                                     "C;37,655\r\n");
+    // A table that ended early: its last row as far as it went.
+    s.series[2].preus.resize(2);
+    const std::string prices = CsvText(ShowPreus(s));
+    EXPECT_EQ(prices.substr(prices.rfind("05/01/2000")), "05/01/2000;11;11;\r\n");
+}
+
+TEST_F(Fixture, AnExportThatFailsLeavesThePreviousFileAsItWas) {
+    classMyData2 s;
+    FillThree(s);
+    const ResultTable t = ShowPreus(s);
+    const auto dir = std::filesystem::temp_directory_path() / ("merivo-export-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    auto read = [](const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    using Writer = std::function<ExportError(const std::string&)>;
+    const std::pair<const char*, Writer> writers[] = {
+        {"preus.csv", [&](const std::string& p) { return WriteCsv(p, t); }},
+        {"preus.xlsx", [&](const std::string& p) { return WriteXlsx(p, {&t}); }},
+    };
+    for (const auto& [name, write] : writers) {
+        SCOPED_TRACE(name);
+        const auto path = dir / name;
+        ASSERT_EQ(write(path.string()), "");
+        const std::string first = read(path);
+        ASSERT_GT(first.size(), 20u);
+        if (std::string(name).ends_with(".xlsx")) EXPECT_EQ(first.substr(0, 2), "PK");
+        else EXPECT_NE(first.find("04/01/2000,10.5,10.5,10.5\r\n"), std::string::npos);
+
+        // Marked read-only: refused (even for root), the file untouched.
+        chmod(path.c_str(), 0444);
+        const ExportError e = write(path.string());
+        EXPECT_NE(e.find(path.string()), std::string::npos) << e;
+        EXPECT_EQ(read(path), first);
+        chmod(path.c_str(), 0644);
+
+        // A folder that does not exist: a message, nothing made.
+        const auto nowhere = dir / "no" / name;
+        EXPECT_NE(write(nowhere.string()), "");
+        EXPECT_FALSE(std::filesystem::exists(nowhere.parent_path()));
+    }
+    // No temporary workbook left behind.
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+        EXPECT_EQ(e.path().filename().string().rfind("merivo-xlsx-", 0), std::string::npos) << e.path();
+    std::filesystem::remove_all(dir);
 }

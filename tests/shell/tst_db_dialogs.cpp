@@ -96,7 +96,7 @@ class DbDialogs : public QObject {
         int asks = 0, reloads = 0;
         int answer = 7;
         DocumentBinding Binding() {
-            return {&def, [this] { ++asks; return answer; }, [this] { ++reloads; }};
+            return {&def, [this] { ++asks; return answer; }, [this] { ++reloads; }, nullptr};
         }
     };
     static void Customise(classMyData1& d) {

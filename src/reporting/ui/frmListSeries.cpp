@@ -5,16 +5,24 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSignalBlocker>
+#include <QStandardPaths>
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "core/host.h"
+#include "reporting/export.h"
 #include "reporting/ui/result_lists.h"
 #include "shell/base/chart_view.h"
 #include "shell/base/form_texts.h"
+#include "shell/base/view_settings.h"
 
 namespace merivo {
 
@@ -34,19 +42,52 @@ int ResultTableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(table_.headings.size());
 }
 
+void ResultTableModel::SetReadable(bool on) {
+    if (on == readable_) return;
+    beginResetModel();
+    readable_ = on;
+    endResetModel();
+}
+
+QString ResultTableModel::FullText(int row, int column) const {
+    const TableRow& r = table_.rows[static_cast<size_t>(row)];
+    if (column == 0) return QString::fromStdString(r.label);
+    const size_t c = static_cast<size_t>(column - 1);
+    return c < r.cells.size() ? QString::fromStdString(r.cells[c]) : QString();
+}
+
 QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid()) return {};
-    const TableRow& row = table_.rows[static_cast<size_t>(index.row())];
-    if (index.column() == 0) return QString::fromStdString(row.label);
-    const size_t c = static_cast<size_t>(index.column() - 1);
-    return c < row.cells.size() ? QString::fromStdString(row.cells[c]) : QString();
+    if (!index.isValid()) return {};
+    switch (role) {
+        case Qt::DisplayRole:
+            if (readable_)
+                return QString::fromStdString(ReadableText(table_, static_cast<size_t>(index.row()), index.column()));
+            return FullText(index.row(), index.column());
+        case Qt::ToolTipRole: {
+            // The full value where the view shows it shortened.
+            if (!readable_) return {};
+            const QString full = FullText(index.row(), index.column());
+            const QString shown =
+                QString::fromStdString(ReadableText(table_, static_cast<size_t>(index.row()), index.column()));
+            return full == shown ? QVariant() : QVariant(full);
+        }
+        case Qt::TextAlignmentRole:
+            if (readable_ && IsNumberColumn(table_, index.column()))
+                return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+            return {};
+    }
+    return {};
 }
 
 QVariant ResultTableModel::headerData(int section, Qt::Orientation o, int role) const {
-    if (role != Qt::DisplayRole || o != Qt::Horizontal || section < 0 ||
-        section >= static_cast<int>(table_.headings.size()))
+    if (o != Qt::Horizontal || section < 0 || section >= static_cast<int>(table_.headings.size()))
         return QAbstractTableModel::headerData(section, o, role);
-    return QString::fromStdString(table_.headings[static_cast<size_t>(section)]);
+    if (role == Qt::DisplayRole)
+        return QString::fromStdString(readable_ ? ReadableHeading(table_, section)
+                                                : table_.headings[static_cast<size_t>(section)]);
+    if (role == Qt::TextAlignmentRole && readable_ && IsNumberColumn(table_, section))
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    return QAbstractTableModel::headerData(section, o, role);
 }
 
 // --- list ---
@@ -80,7 +121,9 @@ void ListSeriesView::keyPressEvent(QKeyEvent* e) {
 
 namespace {
 
-enum { kSelectAllPicture = -1, kCopyPicture = -2 };
+enum { kSelectAllPicture = -1, kCopyPicture = -2, kExportPicture = -3, kReadablePicture = -4 };
+
+constexpr const char* kReadableKey = "ReadableLists";
 
 // The table buttons' pictures, drawn here: the desktop's icon themes have
 // nothing for a frontier or a correlation matrix.
@@ -151,6 +194,27 @@ QIcon DrawnIcon(int code) {
             p.setPen(QPen(accent, 1.2));
             for (int i = 0; i < 3; ++i) p.drawLine(QPointF(12, 11.5 + i * 3), QPointF(18, 11.5 + i * 3));
             break;
+        case kExportPicture:
+            p.setBrush(Qt::white);
+            p.drawRect(QRectF(3.5, 2.5, 13, 18));
+            p.setPen(QPen(ink, 1));
+            for (int r = 0; r < 4; ++r) p.drawLine(QPointF(3.5, 7 + r * 3.5), QPointF(16.5, 7 + r * 3.5));
+            p.drawLine(QPointF(9, 2.5), QPointF(9, 20.5));
+            p.setPen(QPen(accent, 2));
+            p.drawLine(QPointF(13, 15), QPointF(21.5, 15));
+            p.drawPolyline(QPolygonF({{18, 11.5}, {21.5, 15}, {18, 18.5}}));
+            break;
+        case kReadablePicture: {
+            QFont f = p.font();
+            f.setPixelSize(9);
+            f.setBold(true);
+            p.setFont(f);
+            // Figures lined up on the right, as the view shows them.
+            p.drawText(QRectF(0, 1, 23, 11), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("1.50"));
+            p.setPen(accent);
+            p.drawText(QRectF(0, 12, 23, 11), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("12.3"));
+            break;
+        }
         case kInterpolations:
             p.drawLine(3, 17, 21, 7);
             p.setBrush(ink);
@@ -198,11 +262,31 @@ frmListSeries::frmListSeries(QWidget* parent)
         a->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + n++)));
         a->setShortcutContext(Qt::WindowShortcut);
         const int code = item.code;
-        connect(a, &QAction::triggered, this, [this, a, code] {
-            a->setChecked(IsMixed(code));  // UpdateMenu decides the look, not the click
+        // The button's state, not a click: a screen reader's toggle, a
+        // shortcut and the mouse all reach it. UpdateMenu decides the look.
+        connect(a, &QAction::toggled, this, [this, a, code] {
+            {
+                const QSignalBlocker quiet(a);
+                a->setChecked(IsMixed(code));
+            }
             emit tableRequested(code);
         });
     }
+    Toolbar1->addSeparator();
+    QAction* exp = add("Exportar", ThemeIcon("document-export", kExportPicture), 0);
+    exp->setToolTip(QStringLiteral("Exporta el llistat (XLSX o CSV)"));
+    exp->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));  // as File > Exportar
+    exp->setShortcutContext(Qt::WindowShortcut);
+    connect(exp, &QAction::triggered, this, &frmListSeries::Export);
+    readable_ = add("Llegible", DrawnIcon(kReadablePicture), 0);
+    readable_->setToolTip(QStringLiteral("Xifres llegibles"));
+    readable_->setCheckable(true);
+    readable_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    readable_->setShortcutContext(Qt::WindowShortcut);
+    connect(readable_, &QAction::toggled, this, [this](bool on) {
+        SetReadable(on);
+        SetViewChoice(kReadableKey, on);
+    });
 
     Llista->setModel(model_);
     Llista->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -227,6 +311,56 @@ frmListSeries::frmListSeries(QWidget* parent)
     // A button's accessible name is its action's text: the tooltip, loaded.
     for (QAction* a : Toolbar1->actions())
         if (!a->isSeparator()) a->setText(a->toolTip());
+    readable_->setChecked(ViewChoice(kReadableKey, false));
+}
+
+void frmListSeries::SetReadable(bool on) {
+    if (readable_->isChecked() != on) {
+        readable_->setChecked(on);  // comes back here through toggled
+        return;
+    }
+    model_->SetReadable(on);
+    FitColumns();
+}
+
+QString frmListSeries::AskExportName() {
+    QFileDialog dlg(this, QStringLiteral("Exportar el llistat"));
+    dlg.setObjectName(QStringLiteral("ExportDialog"));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    const QStringList filters = {QStringLiteral("Llibre XLSX (*.xlsx)"), QStringLiteral("Text CSV (*.csv)"),
+                                 QStringLiteral("Tots els arxius (*)")};
+    dlg.setNameFilters(filters);
+    dlg.setDefaultSuffix(QStringLiteral("xlsx"));
+    connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, filters](const QString& f) {
+        dlg.setDefaultSuffix(f == filters[1] ? QStringLiteral("csv") : f == filters[0] ? QStringLiteral("xlsx") : QString());
+    });
+    // The user's documents the first time, then where the last export went.
+    dlg.setDirectory(exportFolder_.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                                             : exportFolder_);
+    QString proposed = windowTitle();
+    proposed.replace(u'/', u'_');
+    dlg.selectFile(proposed);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+    const QString name = dlg.selectedFiles().first();
+    exportFolder_ = QFileInfo(name).absolutePath();
+    return name;
+}
+
+void frmListSeries::Export() {
+    const QString name = AskExportName();
+    if (name.isEmpty()) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);  // a 3,000-day workbook takes a moment
+    const std::string error = ExportTo(name);
+    QApplication::restoreOverrideCursor();
+    if (!error.empty()) host().Message(error, kAppTitle, Icon::Exclamation, Buttons::OK);
+}
+
+std::string frmListSeries::ExportTo(const QString& path) const {
+    const std::string p = QFile::encodeName(path).toStdString();
+    if (path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) return WriteCsv(p, model_->table());
+    return WriteXlsx(p, {&model_->table()});
 }
 
 void frmListSeries::Fill(ResultTable t) {
@@ -241,21 +375,20 @@ void frmListSeries::FitColumns() {
     // Each column as wide as its longest text among the heading and the first
     // rows: measuring every cell of a 3,000-day table would take longer than
     // filling it.
-    const ResultTable& t = model_->table();
+    // The texts measured are those shown (readable or full).
+    const int rows = std::min(model_->rowCount(), 200);
     const QFontMetrics fm(Llista->font());
     const QFontMetrics hfm(Llista->horizontalHeader()->font());
-    const size_t sample = std::min<size_t>(t.rows.size(), 200);
     QHeaderView* header = Llista->horizontalHeader();
-    for (size_t c = 0; c < t.headings.size(); ++c) {
-        const std::string* longest = nullptr;
-        for (size_t r = 0; r < sample; ++r) {
-            const TableRow& row = t.rows[r];
-            const std::string* text = c == 0 ? &row.label : c - 1 < row.cells.size() ? &row.cells[c - 1] : nullptr;
-            if (text && (!longest || text->size() > longest->size())) longest = text;
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        QString longest;
+        for (int r = 0; r < rows; ++r) {
+            const QString text = model_->index(r, c).data().toString();
+            if (text.size() > longest.size()) longest = text;
         }
-        int width = hfm.horizontalAdvance(QString::fromStdString(t.headings[c])) + 24;
-        if (longest) width = std::max(width, fm.horizontalAdvance(QString::fromStdString(*longest)) + 16);
-        header->resizeSection(static_cast<int>(c), std::clamp(width, 48, 400));
+        int width = hfm.horizontalAdvance(model_->headerData(c, Qt::Horizontal).toString()) + 24;
+        if (!longest.isEmpty()) width = std::max(width, fm.horizontalAdvance(longest) + 16);
+        header->resizeSection(c, std::clamp(width, 48, 400));
     }
 }
 
@@ -284,6 +417,7 @@ QAction* frmListSeries::TableButton(int code) const {
 void frmListSeries::SetMixed(int code, bool mixed) {
     if (QAction* a = TableButton(code)) {
         a->setProperty("mixed", mixed);
+        const QSignalBlocker quiet(a);  // the look, not a request for the table
         a->setChecked(mixed);
     }
 }

@@ -18,13 +18,17 @@ namespace merivo {
 
 class classMyData2;
 
-// Serves a ResultTable: column 0 the row's label, column c its cell c.
+// Serves a ResultTable: column 0 the row's label, column c its cell c. In
+// the readable view the numbers stand right-aligned with their column's fixed
+// decimals, and the full text is the tooltip.
 class ResultTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     using QAbstractTableModel::QAbstractTableModel;
     void SetTable(ResultTable t);
     const ResultTable& table() const { return table_; }
+    void SetReadable(bool on);
+    bool readable() const { return readable_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -32,7 +36,10 @@ public:
     QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
 
 private:
+    QString FullText(int row, int column) const;
+
     ResultTable table_;
+    bool readable_ = false;
 };
 
 // The list: Esc closes its window, C with Ctrl or Alt copies the selection.
@@ -67,6 +74,19 @@ public:
     // The Copy text of the current selection.
     std::string CopyTextOfSelection() const;
 
+    // The export button: asks for a file name (XLSX or CSV) and writes the
+    // table shown; a failure is reported and leaves any previous file as it
+    // was.
+    void Export();
+    // Writes the table shown to path: CSV for a name ending in .csv, else
+    // XLSX. Empty when written, else the message.
+    std::string ExportTo(const QString& path) const;
+
+    // The readable view of the numbers (the "Llegible" button), remembered
+    // in the settings.
+    void SetReadable(bool on);
+    bool readable() const { return model_->readable(); }
+
     // The table button of a list kind (1 ... 8) and its mixed look (the
     // button of the table shown).
     QAction* TableButton(int code) const;
@@ -82,10 +102,13 @@ signals:
 
 private:
     void FitColumns();
+    QString AskExportName();
 
     QToolBar* Toolbar1;
     ListSeriesView* Llista;
     ResultTableModel* model_;
+    QAction* readable_ = nullptr;
+    QString exportFolder_;
 };
 
 }  // namespace merivo

@@ -17,7 +17,11 @@ QtSettingsStore::QtSettingsStore(const QString& iniPath) : settings_(iniPath, QS
 std::optional<std::string> QtSettingsStore::Get(const std::string& section, const std::string& key) const {
     QVariant v = settings_.value(KeyOf(section, key));
     if (!v.isValid()) return std::nullopt;
-    return v.toString().toStdString();
+    const QString text = v.toString();
+    // Longer than any real value: read as a malformed one, the built-in
+    // value stays.
+    if (text.size() > kMaxSettingLength) return std::nullopt;
+    return text.toStdString();
 }
 
 void QtSettingsStore::Set(const std::string& section, const std::string& key, const std::string& value) {

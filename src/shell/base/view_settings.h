@@ -1,20 +1,19 @@
 #pragma once
-// The settings store the windows keep their view choices in (which chart, its
-// layers): the main window's store once it is loaded, an in-memory one before.
-#include <string>
-
-#include "core/settings.h"
-
+// The settings store of the run, for the views that remember how the user
+// chose to see them (the main window sets it when it loads; until then, and
+// in a window test without one, nothing is remembered).
 namespace merivo {
 
-SettingsStore& ViewSettings();
-// nullptr restores the in-memory store.
+class SettingsStore;
+
+SettingsStore* ViewSettings();
 void SetViewSettings(SettingsStore* store);
 
-// A choice kept as "1" or "0" in section "Charts"; fallback when it was never made.
-bool ViewChoice(const std::string& key, bool fallback);
-void SetViewChoice(const std::string& key, bool on);
-int ViewChoiceNumber(const std::string& key, int fallback, int lo, int hi);
-void SetViewChoiceNumber(const std::string& key, int value);
+// A remembered on/off choice of section "Settings", or `fallback`.
+bool ViewChoice(const char* key, bool fallback);
+void SetViewChoice(const char* key, bool on);
+// A remembered whole number lo ... hi of section "Settings", or `fallback`.
+int ViewChoiceNumber(const char* key, int fallback, int lo, int hi);
+void SetViewChoiceNumber(const char* key, int value);
 
 }  // namespace merivo

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/secrets.h"
 #include "db/engine.h"
 #include "db/funddb_import.h"
 #include "db/funddb_writer.h"
@@ -194,6 +195,7 @@ int Import(const std::string& manifest, const std::string& output, bool force) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    merivo::MakeNonDumpable();
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string output, list, manifest;
     bool force = false;

@@ -15,6 +15,7 @@
 #include "analysis/classMyData2.h"
 #include "core/appdir.h"
 #include "core/files.h"
+#include "core/secrets.h"
 #include "core/strings.h"
 #include "core/runerror.h"
 #include "model/classMyData1.h"
@@ -396,6 +397,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    MakeNonDumpable();
     // Whatever the engine lets through ends here with a message, not an abort.
     try {
         return Run(argc, argv);

@@ -1,0 +1,103 @@
+// The result list window's readable view and its export button: the sample's
+// frontier, and 250 funds with long names over two years of prices.
+#include <cmath>
+#include <random>
+
+#include <QAction>
+#include <QToolBar>
+
+#include "analysis/classMyData2.h"
+#include "document/frmDocument.h"
+#include "reporting/ui/result_lists.h"
+#include "shell/screenshots/shots.h"
+
+namespace merivo::shots {
+
+namespace {
+
+void Readable(frmListSeries* w, bool on) {
+    if (QAction* a = w->toolbar()->findChild<QAction*>(QStringLiteral("Llegible"))) a->setChecked(on);
+}
+
+// 250 funds named as fund houses name them, 520 price days, returns computed.
+std::unique_ptr<classMyData2> ManyFunds() {
+    auto s = std::make_unique<classMyData2>();
+    static const char* kinds[] = {"Renda Variable Europea", "Renda Fixa Curt Termini", "Mixt Flexible Global",
+                                  "Tecnologia i Innovació", "Dividend Creixement Internacional"};
+    const int funds = 250, days = 520;
+    s->nomdoc = "/home/analista/Carteres globals.PIM";
+    s->nfons = funds;
+    s->lag = 1;
+    s->nreturns = days - 1;
+    std::vector<Date> dates;
+    for (Date d = Date::FromYmd(2022, 1, 3); static_cast<int>(dates.size()) < days; d = d + 1)
+        if (!d.IsWeekend()) dates.push_back(d);
+    std::mt19937_64 rng(7);
+    std::normal_distribution<double> step(0.0002, 0.009);
+    for (int f = 0; f < funds; ++f) {
+        Serie S;
+        S.nom = std::string(kinds[f % 5]) + " Classe " + static_cast<char>('A' + f % 3) + " " + std::to_string(f + 1);
+        S.np = static_cast<int16_t>(days);
+        S.dates = dates;
+        S.itpl.assign(static_cast<size_t>(days), false);
+        double p = 8 + (f % 40) * 3.1;
+        for (int t = 0; t < days; ++t) S.preus.push_back(std::round((p *= std::exp(step(rng))) * 1e4) / 1e4);
+        S.nret = s->nreturns;
+        S.ret.assign(static_cast<size_t>(S.nret), 0.0);
+        s->series.push_back(std::move(S));
+    }
+    s->ComputeReturns();
+    s->nerrors = 0;
+    return s;
+}
+
+}  // namespace
+
+MERIVO_SHOT(61, "list_readable_frontier") {
+    return ctx.WithFrontier(20, [&] {
+        ResultLists& lists = ResultLists::Of(ctx.sample->Solution());
+        lists.ShowTable(kFrontier);
+        lists.Splash();
+        frmListSeries* w = lists.window();
+        w->resize(900, 440);
+        Readable(w, true);
+        w->list()->selectRow(3);
+        const bool ok = ctx.Grab(w);
+        Readable(w, false);
+        w->close();
+        return ok;
+    });
+}
+
+// The sample solved as it stands: its weights.
+MERIVO_SHOT(62, "list_readable_solution") {
+    if (!ctx.sample) return false;
+    ResultLists& lists = ResultLists::Of(ctx.sample->Solution());
+    lists.ShowTable(kSolution);
+    lists.Splash();
+    frmListSeries* w = lists.window();
+    w->resize(520, 300);
+    Readable(w, true);
+    const bool ok = ctx.Grab(w);
+    Readable(w, false);
+    w->close();
+    return ok;
+}
+
+MERIVO_SHOT(63, "list_readable_prices_250") {
+    auto s = ManyFunds();
+    ResultLists& lists = ResultLists::Of(*s);
+    lists.ShowTable(kPrices);
+    lists.Splash();
+    frmListSeries* w = lists.window();
+    w->resize(1000, 480);
+    Readable(w, true);
+    bool ok = ctx.Grab(w);
+    lists.ShowTable(kLogReturns);
+    ok = ctx.Grab(w, QStringLiteral("list_readable_logreturns_250")) && ok;
+    Readable(w, false);
+    w->close();
+    return ok;
+}
+
+}  // namespace merivo::shots

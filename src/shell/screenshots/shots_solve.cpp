@@ -1,0 +1,27 @@
+// A solve running: the status line with its stage, the Cancel button beside
+// it, and the solving document's pages greyed.
+#include <QTimer>
+
+#include "document/frmDocument.h"
+#include "shell/base/solve_session.h"
+#include "shell/frmMain.h"
+#include "shell/screenshots/shots.h"
+
+namespace merivo::shots {
+
+MERIVO_SHOT(45, "main_solving") {
+    if (!ctx.sample) return false;
+    bool ok = false, ran = false;
+    // Taken at the solve's first pause, then the solve is stopped: the sample
+    // keeps the results it had.
+    QTimer::singleShot(0, ctx.main, [&] {
+        ran = true;
+        ok = ctx.Grab(ctx.main);
+        if (SolveSession* s = SolveSession::Current()) s->RequestCancel();
+    });
+    ctx.sample->ShowPage(2);
+    ctx.sample->SolveProblem();
+    return ran && ok;
+}
+
+}  // namespace merivo::shots

@@ -1,0 +1,287 @@
+// A solve through the real windows on a document bound to a PostgreSQL source
+// that answers as slowly as a test asks: Esc and the status bar's Cancel stop
+// it (the query too) and the previous results stay; while it runs, the
+// commands that would close, rebind, reload or edit the document are
+// disabled, and refused when they arrive anyway (by the accessibility bus, as
+// screen readers send them); exit stops the solve first; other input waits
+// for the solve's end.
+#include <chrono>
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAction>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QtTest>
+
+#include "analysis/classMyData2.h"
+#include "db/odbc_sources.h"
+#include "document/frmDocument.h"
+#include "model/classMyData1.h"
+#include "shell/base/solve_session.h"
+#include "shell/frmMain.h"
+#include "support/funddb_fixture.h"
+#include "support/odbc_env.h"
+#include "support/pg_server.h"
+#include "support_qt/desktop.h"
+#include "support_qt/dialog_answers.h"
+#include "support_qt/qt_test_main.h"
+#include "support_qt/user_input.h"
+
+using namespace merivo;
+using merivo::qtest::Child;
+using merivo::qtest::Desktop;
+using merivo::qtest::MessageBoxAnswerer;
+
+namespace {
+
+constexpr const char* kDatabase = "fons_lent";
+
+// The price table a view whose every row waits the seconds held in lentitud.
+void MakeSlowSource(test::PgServer& pg) {
+    pg.LoadFundData(test::SampleFundData(), kDatabase);
+    pg.Psql(kDatabase,
+            "ALTER TABLE historic_fons RENAME TO historic_fons_t;"
+            " CREATE TABLE lentitud (segons float8 NOT NULL); INSERT INTO lentitud VALUES (0);"
+            " CREATE FUNCTION lent() RETURNS boolean LANGUAGE plpgsql VOLATILE AS $$"
+            " DECLARE s float8; BEGIN SELECT segons INTO s FROM lentitud;"
+            " IF s > 0 THEN PERFORM pg_sleep(s); END IF; RETURN true; END $$;"
+            " CREATE VIEW historic_fons AS SELECT fons, data, valor FROM historic_fons_t WHERE lent();"
+            " GRANT SELECT ON ALL TABLES IN SCHEMA public TO " +
+                std::string(test::PgServer::kUser) + ";");
+}
+
+void SetSlowness(int seconds) {
+    test::PgServer::Shared().Psql(kDatabase, "UPDATE lentitud SET segons = " + std::to_string(seconds) + ";");
+}
+
+std::string ConnectText() {
+    test::OdbcEnv::Shared();
+    return "ODBC;Driver=" + std::string(test::OdbcEnv::kPgDriver) + ";Server=127.0.0.1;Port=" +
+           std::to_string(test::PgServer::Shared().port()) + ";Database=" + kDatabase +
+           ";UID=" + test::PgServer::kUser + ";PWD=" + db::QuoteConnectValue(test::PgServer::kPassword) + ";";
+}
+
+// The minimum-risk portfolio of the first manager's funds, 250 returns.
+void SetParameters(frmDocument* d) {
+    classMyData1& c = d->CurrData();
+    c.tproblem = 3;
+    c.ldata = Date::FromYmd(2017, 12, 29);
+    c.nreturns = 250;
+    c.lag = 1;
+    d->Reload();
+}
+
+void Exec(frmDocument* d) { QTest::mouseClick(Child<QPushButton>(d, "Exec"), Qt::LeftButton); }
+
+// Runs during the next solve, once it waits for the source.
+void DuringTheSolve(std::function<void()> f) { QTimer::singleShot(400, f); }
+
+// The accessible "press" of action as a screen reader sends it, through the
+// accessible tree of the widget that shows it; false when no such child.
+bool PressAccessible(QWidget* shownIn, QAction* action) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(shownIn);
+    if (!iface) return false;
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface* c = iface->child(i);
+        if (!c) continue;
+        const bool match = c->object() == action ||
+                           (qobject_cast<QWidget*>(c->object()) &&
+                            qobject_cast<QToolBar*>(shownIn) &&
+                            static_cast<QToolBar*>(shownIn)->widgetForAction(action) == c->object());
+        if (!match) continue;
+        QAccessibleActionInterface* a = c->actionInterface();
+        if (!a) return false;
+        a->doAction(QAccessibleActionInterface::pressAction());
+        return true;
+    }
+    return false;
+}
+
+QMenu* MenuOf(frmMain* m, QAction* a) {
+    for (QMenu* menu : m->findChildren<QMenu*>())
+        if (menu->actions().contains(a)) return menu;
+    return nullptr;
+}
+
+struct Results {
+    double rend = 0, risc = 0;
+    std::vector<double> pessos;
+    QString report;
+    static Results Of(frmDocument* d) {
+        return {d->Solution().rend, d->Solution().risc, d->Solution().pessos, d->LogTxt()->toPlainText()};
+    }
+    bool operator==(const Results&) const = default;
+};
+
+}  // namespace
+
+class SolveSafety : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Desktop> desk_;
+    frmMain* m_ = nullptr;
+    frmDocument* d_ = nullptr;
+    Results solved_;
+
+    // A document bound to the slow source, solved once while it is quick.
+    void StartBound() {
+        SetSlowness(0);
+        desk_ = std::make_unique<Desktop>();
+        m_ = desk_->Start();
+        d_ = m_->ActiveDocument();
+        d_->CurrData().FillClass(2, ConnectText());
+        QCOMPARE(d_->CurrData().tdb, 2);
+        d_->Reload();
+        SetParameters(d_);
+        Exec(d_);
+        QCOMPARE(m_->StatusText(), QString("Solved!"));
+        solved_ = Results::Of(d_);
+        QVERIFY(solved_.risc > 0 && !solved_.report.isEmpty());
+        SetSlowness(30);
+    }
+
+private slots:
+    void initTestCase() {
+        try {
+            MakeSlowSource(test::PgServer::Shared());
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
+        }
+    }
+    void cleanup() {
+        desk_.reset();
+        SetSlowness(0);
+    }
+
+    void stoppedByEscOrCancelWithinASecond_data() {
+        QTest::addColumn<bool>("button");
+        QTest::newRow("Esc") << false;
+        QTest::newRow("Cancel button") << true;
+    }
+    void stoppedByEscOrCancelWithinASecond() {
+        QFETCH(bool, button);
+        StartBound();
+        d_->ShowPage(2);
+        QElapsedTimer sinceStop;
+        bool shownWhileSolving = false;
+        DuringTheSolve([&] {
+            auto* cancel = Child<QPushButton>(m_, "cmdCancelSolve");
+            shownWhileSolving = cancel->isVisible() && !Child<QLineEdit>(d_, "nreturns")->isEnabled();
+            sinceStop.start();
+            if (button) QTest::mouseClick(cancel, Qt::LeftButton);
+            else QTest::keyClick(m_->windowHandle(), Qt::Key_Escape);
+        });
+        Exec(d_);
+        QVERIFY(sinceStop.isValid());
+        QVERIFY2(sinceStop.elapsed() < 1000, qPrintable(QString::number(sinceStop.elapsed())));
+        QVERIFY(shownWhileSolving);
+        QCOMPARE(m_->StatusText(), QString("cancelled"));
+        QVERIFY(d_->Solution().Cancelled());
+        QVERIFY(Results::Of(d_) == solved_);
+        QCOMPARE(d_->CurrPage(), 2);  // the page stays: nothing new to show
+        QVERIFY(!Child<QPushButton>(m_, "cmdCancelSolve")->isVisible());
+        QVERIFY(Child<QLineEdit>(d_, "nreturns")->isEnabled());
+
+        // The connection answers the next solve.
+        SetSlowness(0);
+        Exec(d_);
+        QCOMPARE(m_->StatusText(), QString("Solved!"));
+        QVERIFY(!d_->Solution().Cancelled());
+        QVERIFY(Results::Of(d_) == solved_);
+        QCOMPARE(d_->CurrPage(), 5);
+    }
+
+    // Keys and clicks that are not Esc or Cancel reach their widget once the
+    // solve has ended, in their order.
+    void otherInputWaitsForTheEnd() {
+        StartBound();
+        QLineEdit other;
+        other.show();
+        QString duringSolve = "not run";
+        DuringTheSolve([&] {
+            QTest::keyClicks(&other, "abc");
+            duringSolve = other.text();
+            QTest::keyClick(m_->windowHandle(), Qt::Key_Escape);
+        });
+        Exec(d_);
+        QCOMPARE(duringSolve, QString());
+        QTRY_COMPARE(other.text(), QString("abc"));
+    }
+
+    void commandsOnTheSolvingDocumentAreRefused() {
+        StartBound();
+        const std::string connect = d_->CurrData().connectstring;
+        const classMyData2* analysis = &d_->Solution();
+        const int documents = int(m_->Documents().size());
+        const char* locked[] = {"mnuFileClose",   "mnuFileSave",    "mnuFileSaveAs", "mnuFileSaveAll",
+                                "mnuFileProperties", "mnuFileExport", "mnuToolsExec", "mnuToolsDBJet",
+                                "mnuToolsDBOdbc", "mnuToolsW",      "Guardar",       "Run",
+                                "DB"};
+        for (const char* name : locked) QVERIFY2(m_->Action(name)->isEnabled(), name);
+        QStringList wrong;
+        bool ran = false;
+        DuringTheSolve([&] {
+            ran = true;
+            for (const char* name : locked) {
+                QAction* a = m_->Action(name);
+                if (a->isEnabled()) wrong << QString("%1 enabled").arg(name);
+                QWidget* shown = MenuOf(m_, a);
+                if (!shown) shown = m_->findChild<QToolBar*>("tbToolBar");
+                if (!PressAccessible(shown, a)) wrong << QString("%1 not found").arg(name);
+            }
+            // The same commands reached otherwise still refuse.
+            m_->mnuFileClose_Click();
+            m_->mnuToolsDBOdbc_Click();
+            m_->mnuToolsDBJet_Click();
+            m_->ChooseDatabase();
+            m_->mnuFileSaveAll_Click();
+            d_->Reload();
+            if (m_->SubWindowOf(d_)->close()) wrong << "closed";
+            // A tab change does not write the pages into the definition.
+            d_->Vista()->setCurrentIndex(2);
+            if (QApplication::activeModalWidget()) wrong << "a dialog opened";
+            QTest::keyClick(m_->windowHandle(), Qt::Key_Escape);
+        });
+        Exec(d_);
+        QVERIFY(ran);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(", ")));
+        QCOMPARE(int(m_->Documents().size()), documents);
+        QCOMPARE(d_->CurrData().connectstring, connect);
+        QCOMPARE(&d_->Solution(), analysis);
+        QVERIFY(Results::Of(d_) == solved_);
+        for (const char* name : locked) QVERIFY2(m_->Action(name)->isEnabled(), name);
+    }
+
+    // File > Salir during a solve stops it; the exit then asks its questions
+    // (No) and closes every window.
+    void exitDuringASolveStopsItFirst() {
+        StartBound();
+        MessageBoxAnswerer no(QMessageBox::No);
+        QPointer<QMdiSubWindow> sub = m_->SubWindowOf(d_);
+        bool pressed = false, stillOpen = false;
+        DuringTheSolve([&] {
+            QAction* exit = m_->Action("mnuFileExit");
+            pressed = PressAccessible(MenuOf(m_, exit), exit);
+            stillOpen = sub && sub->isVisible();  // nothing closes before the solve ends
+        });
+        Exec(d_);
+        QVERIFY(pressed);
+        QVERIFY(stillOpen);
+        QCOMPARE(m_->StatusText(), QString("cancelled"));
+        QTRY_VERIFY(!m_->isVisible());
+        QTRY_VERIFY(sub.isNull());
+        QCOMPARE(no.texts().size(), 1);
+        QVERIFY(no.texts()[0].startsWith("Desitges guardar els canvis"));
+    }
+};
+
+MERIVO_QTEST_MAIN(SolveSafety)
+#include "tst_solve_safety.moc"

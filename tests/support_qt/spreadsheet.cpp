@@ -1,0 +1,64 @@
+#include "support_qt/spreadsheet.h"
+
+#include <utility>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace merivo::qtest {
+
+bool HaveCalc() { return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty(); }
+
+QStringList CsvFields(QString line) {
+    line.remove(u'\r');
+    QStringList out;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quoted && c == u'"' && i + 1 < line.size() && line[i + 1] == u'"') field += line[++i];
+        else if (c == u'"') quoted = !quoted;
+        else if (c == u',' && !quoted) out << std::exchange(field, QString());
+        else field += c;
+    }
+    out << field;
+    return out;
+}
+
+QStringList CalcToCsv(const QTemporaryDir& dir, const QString& file, const QString& infilter, int sheet,
+                      bool quoteTexts) {
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty()) return {};
+    QProcess lo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), dir.path());
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));  // sheet names in file names stay UTF-8
+    lo.setProcessEnvironment(env);
+    QStringList args = {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+                        QStringLiteral("--headless")};
+    if (!infilter.isEmpty()) args << QStringLiteral("--infilter=") + infilter;
+    const QString out = dir.filePath(QStringLiteral("out"));
+    args << QStringLiteral("--convert-to")
+         << QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,%1,true,false,false,false,%2")
+                .arg(quoteTexts ? QStringLiteral("true") : QStringLiteral("false"))
+                .arg(sheet)
+         << QStringLiteral("--outdir") << out << file;
+    lo.start(soffice, args);
+    if (!lo.waitForFinished(180000)) return {};
+    QStringList files;
+    for (const QFileInfo& f : QDir(out).entryInfoList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name))
+        files << f.filePath();
+    return files;
+}
+
+QStringList Lines(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+}  // namespace merivo::qtest
