@@ -237,11 +237,19 @@ void CompositionChartView::Rebuild() {
     std::stable_sort(points_.begin(), points_.end(), [&](const Cartera& a, const Cartera& b) { return xOf(a) < xOf(b); });
     x_->setTitleText(byReturn ? QStringLiteral("Rendibilitat (%)") : QStringLiteral("Risc (%)"));
 
-    // At most two points drawn a pixel or so: a 1,000-point frontier draws
-    // as fast as a short one, and looks the same.
+    // The points drawn lie at least 1/400 of the axis apart: where the
+    // frontier climbs at almost the same risk, the chart's own thinning of
+    // close points would keep different ones on the two edges of an area
+    // (and cut a wedge out of it); and a 1,000-point frontier draws as fast
+    // as a short one, looking the same.
     std::vector<size_t> drawn;
-    const size_t m = points_.size() > kDrawnPoints ? kDrawnPoints : points_.size();
-    for (size_t j = 0; j < m; ++j) drawn.push_back(m < 2 ? j : j * (points_.size() - 1) / (m - 1));
+    if (!points_.empty()) {
+        const double gap = (xOf(points_.back()) - xOf(points_.front())) / static_cast<double>(kDrawnPoints);
+        drawn.push_back(0);
+        for (size_t j = 1; j + 1 < points_.size(); ++j)
+            if (xOf(points_[j]) - xOf(points_[drawn.back()]) >= gap) drawn.push_back(j);
+        if (points_.size() > 1) drawn.push_back(points_.size() - 1);
+    }
     const size_t n = funds_.size();
     std::vector<double> base(drawn.size(), 0.0);
     for (size_t k = 0; k < n; ++k) {

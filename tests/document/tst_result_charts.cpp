@@ -20,6 +20,7 @@
 #include <QValueAxis>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 #include "analysis/classMyData2.h"
@@ -225,7 +226,10 @@ private slots:
         const std::vector<int> funds = comp->AreaFunds();
         for (size_t k = 0; k < funds.size(); ++k) {
             const QList<QPointF> up = comp->Areas()[qsizetype(k)]->upperSeries()->points();
-            QCOMPARE(up.size(), qsizetype(s.punts.size()));
+            // Points of the frontier, thinned where they crowd the axis.
+            QVERIFY(up.size() > 1 && up.size() <= qsizetype(s.punts.size()));
+            for (const QPointF& p : up)
+                QVERIFY(std::any_of(s.punts.begin(), s.punts.end(), [&](const Cartera& c) { return c.risc == p.x(); }));
             double held = 0;
             for (const Cartera& c : s.punts) held = std::max(held, c.pessos[size_t(funds[k] - 1)]);
             QVERIFY(held > 1e-6);

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUndoStack>
 
 #include "analysis/classMyData2.h"
 #include "db/funddb_writer.h"
@@ -52,6 +53,7 @@ bool Solved(Context& ctx, frmDocument* d, int type, int npunts, double tint, con
     c.npunts = static_cast<int16_t>(npunts);
     c.tint = tint;
     d->Reload();
+    d->UndoStack()->setClean();  // shown as saved, unmarked
     d->SolveProblem();
     d->ShowPage(5);
     Front(ctx, d);
@@ -62,6 +64,7 @@ bool Solved(Context& ctx, frmDocument* d, int type, int npunts, double tint, con
     c.npunts = oldPoints;
     c.tint = oldTint;
     d->Reload();
+    d->UndoStack()->setClean();
     d->SolveProblem();
     return ok;
 }
