@@ -148,6 +148,11 @@ void PageResult::SetView(View v) {
     view_ = v;
     viewActions_[v]->setChecked(true);
     if (v == kViewFrontier || v == kViewComposition) TracePicture();
+    if (v == kViewComposition && !compositionFrontier_.empty()) {
+        // Built when first looked at: a frontier solve shows the frontier.
+        composition_->SetFrontier(compositionFrontier_, funds_);
+        compositionFrontier_.clear();
+    }
     switch (v) {
         case kViewReport: stack_->setCurrentWidget(LogTxt_); break;
         case kViewFrontier: stack_->setCurrentWidget(MSChart1_); break;
@@ -168,7 +173,7 @@ void PageResult::TracePicture() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const std::vector<Cartera> traced = TraceFrontier(*untraced_, PicturePoints(*untraced_));
     MSChart1_->SetPicture(traced, funds_, portfolio_, CapitalLine(*untraced_, traced));
-    composition_->SetFrontier(traced, funds_);
+    compositionFrontier_ = traced;
     untraced_.reset();
     QApplication::restoreOverrideCursor();
 }
@@ -191,6 +196,8 @@ void PageResult::ShowResults(const classMyData2& s) {
     untraced_.reset();
     funds_.clear();
     portfolio_.reset();
+    compositionFrontier_.clear();
+    composition_->SetFrontier({}, {});
     if (s.nerrors != 0) {
         ShowErrorLog(s);
         bar_->hide();
@@ -245,9 +252,9 @@ void PageResult::ReplaceDocument(QTextDocument* fresh) {
 void PageResult::DrawFrontier(const classMyData2& s) {
     const int n = std::min<int>(s.npunts, static_cast<int>(s.punts.size()) - 1);
     const std::vector<Cartera> points(s.punts.begin(), s.punts.begin() + std::max(n + 1, 0));
-    const std::vector<FundFigure> funds = FundFigures(s);
-    MSChart1_->SetPicture(points, funds, std::nullopt, CapitalLine(s, points));
-    composition_->SetFrontier(points, funds);
+    funds_ = FundFigures(s);
+    MSChart1_->SetPicture(points, funds_, std::nullopt, CapitalLine(s, points));
+    compositionFrontier_ = points;
 }
 
 void PageResult::ShowReport(const classMyData2& s) {

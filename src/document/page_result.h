@@ -88,6 +88,8 @@ private:
     std::unique_ptr<Problem> untraced_;
     std::vector<FundFigure> funds_;
     std::optional<Cartera> portfolio_;
+    // The frontier the composition draws, until it is first shown.
+    std::vector<Cartera> compositionFrontier_;
 };
 
 }  // namespace merivo
