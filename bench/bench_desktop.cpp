@@ -12,7 +12,11 @@
 #include <memory>
 
 #include <QAbstractTextDocumentLayout>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QMdiArea>
+#include <QMimeData>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -135,6 +139,21 @@ void BM_ReportLaidOutWhole(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReportLaidOutWhole)->Unit(benchmark::kMillisecond);
+
+// Edit > Copiar on the whole 250-fund report: its RTF, HTML and text with
+// every row of the grids written out.
+void BM_ReportCopied(benchmark::State& state) {
+    Big& b = big();
+    b.report->ShowResults();
+    b.report->ShowPage(5);
+    b.main->MdiArea()->setActiveSubWindow(b.main->SubWindowOf(b.report));
+    for (auto _ : state) {
+        b.main->Action("mnuEditCopy")->trigger();
+        if (!QApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("text/rtf")))
+            state.SkipWithError("no RTF on the clipboard");
+    }
+}
+BENCHMARK(BM_ReportCopied)->Unit(benchmark::kMillisecond);
 
 // From the solved frontier to page 5 painted with its 1,001 points.
 void BM_FrontierChartDrawn(benchmark::State& state) {

@@ -83,17 +83,68 @@ std::string Regional::FormatFixed(double v, int maxDecimals) const {
     return (v < 0 && !zero ? "-" : "") + whole + decimal + frac;
 }
 
+namespace {
+
+enum class Groups { None, Stripped, Malformed };
+
+// The whole part of text (up to end, after a sign) written with sep between
+// groups of three digits ("12.345.678"): the separators are removed. A whole
+// part without sep is left alone; one with sep anywhere else is malformed.
+Groups StripGroups(std::string& text, const std::string& sep, size_t end) {
+    if (sep.empty()) return Groups::None;
+    const size_t first = text.find(sep);
+    if (first == std::string::npos || first >= end) return Groups::None;
+    size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
+    std::string digits = text.substr(0, i);
+    int run = 0;
+    bool firstGroup = true;
+    while (i < end) {
+        if (text.compare(i, sep.size(), sep) == 0) {
+            if (run == 0 || run > 3 || (!firstGroup && run != 3)) return Groups::Malformed;
+            firstGroup = false;
+            run = 0;
+            i += sep.size();
+        } else if (text[i] >= '0' && text[i] <= '9') {
+            digits += text[i++];
+            ++run;
+        } else {
+            return Groups::Malformed;
+        }
+    }
+    if (run != 3) return Groups::Malformed;
+    text = digits + text.substr(end);
+    return Groups::Stripped;
+}
+
+}  // namespace
+
 std::optional<double> Regional::ParseNumber(const std::string& in) const {
-    std::string s;
     size_t b = in.find_first_not_of(" \t");
     size_t f = in.find_last_not_of(" \t");
     if (b == std::string::npos) return std::nullopt;
-    s = in.substr(b, f - b + 1);
+    std::string s = in.substr(b, f - b + 1);
+    const std::string sep = group == decimal ? std::string() : group;
     if (!decimal.empty() && decimal != ".") {
-        auto p = s.find(decimal);
-        // (Rebuilt rather than replaced in place: GCC 12 warns falsely about
-        // string::replace there.)
-        if (p != std::string::npos) s = s.substr(0, p) + '.' + s.substr(p + decimal.size());
+        const size_t p = s.find(decimal);
+        if (p != std::string::npos) {
+            std::string whole = s.substr(0, p);
+            if (StripGroups(whole, sep, whole.size()) == Groups::Malformed) return std::nullopt;
+            s = whole + '.' + s.substr(p + decimal.size());
+        } else if (s.find('.') != std::string::npos) {
+            // "1.000": a thousand where '.' groups digits, refused where it
+            // might (no group separator known, or another one). A '.' that
+            // cannot separate groups ("1.5") is the C form's decimal point.
+            std::string grouped = s;
+            if (StripGroups(grouped, ".", grouped.size()) == Groups::Stripped) {
+                if (sep != ".") return std::nullopt;
+                s = grouped;
+            }
+        } else if (StripGroups(s, sep, s.size()) == Groups::Malformed) {
+            return std::nullopt;
+        }
+    } else {
+        const size_t end = std::min(s.find('.'), s.find_first_of("eE"));
+        if (StripGroups(s, sep, std::min(end, s.size())) == Groups::Malformed) return std::nullopt;
     }
     for (char c : s)
         if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return std::nullopt;
@@ -115,7 +166,7 @@ std::string Regional::FormatDate(Date d) const {
     int y, m, dd;
     d.ToYmd(y, m, dd);
     char ys[16], ms[8], ds[8];
-    std::snprintf(ys, sizeof ys, fourDigitYear ? "%04d" : "%02d", fourDigitYear ? y : y % 100);
+    std::snprintf(ys, sizeof ys, "%04d", y);
     std::snprintf(ms, sizeof ms, "%02d", m);
     std::snprintf(ds, sizeof ds, "%02d", dd);
     switch (dateOrder) {

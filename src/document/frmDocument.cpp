@@ -6,14 +6,16 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QProxyStyle>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QTimer>
 #include <QUndoStack>
 #include <QVBoxLayout>
 
@@ -75,7 +77,7 @@ frmDocument::~frmDocument() {
     if (Solution_) Solution_->Kill();
 }
 
-QSize frmDocument::FixedOuterSize(const QWidget* w) { return TwipsToPixels(kWidthTwips, kHeightTwips, w); }
+QSize frmDocument::OpeningSize(const QWidget* w) { return TwipsToPixels(kWidthTwips, kHeightTwips, w); }
 
 void frmDocument::SetTitle(const QString& title) {
     // "[*]" is where the window shows its mark; one typed in a name is kept.
@@ -150,6 +152,8 @@ void frmDocument::Load() {
     Vista_->tabBar()->setExpanding(false);
     Vista_->tabBar()->setUsesScrollButtons(true);
     Vista_->setDocumentMode(false);
+    // A click on a tab takes the focus, as the field left by it can tell.
+    Vista_->tabBar()->setFocusPolicy(Qt::StrongFocus);
 
     pages_[0] = CreatePrincipalPage(*CurrData_, Vista_);
     pages_[1] = params_ = new PageParameters(*CurrData_, Vista_);
@@ -168,6 +172,7 @@ void frmDocument::Load() {
     connect(Vista_, &QTabWidget::currentChanged, this, &frmDocument::TabChanged);
 
     LoadFormTexts(this);
+    AssignTabKeys();
     // The tab strip is read out by the document's name.
     Vista_->setAccessibleName(Title());
     connect(this, &QWidget::windowTitleChanged, Vista_, [this] { Vista_->setAccessibleName(Title()); });
@@ -181,15 +186,57 @@ void frmDocument::Load() {
     ResetPages();
     // What the window did to show the document was no edit of it.
     for (DocumentPage* p : pages_) p->SetUndoStack(undo_);
+
+    // The next and the previous page from anywhere in the window, before a
+    // grid or a field can take the key for itself.
+    const struct {
+        QKeyCombination key;
+        int step;
+    } pageKeys[] = {{Qt::CTRL | Qt::Key_Tab, 1},           {Qt::CTRL | Qt::Key_PageDown, 1},
+                    {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, -1}, {Qt::CTRL | Qt::Key_Backtab, -1},
+                    {Qt::CTRL | Qt::Key_PageUp, -1}};
+    for (const auto& k : pageKeys) {
+        auto* sc = new QShortcut(QKeySequence(k.key), this);
+        sc->setContext(Qt::WidgetWithChildrenShortcut);
+        const int step = k.step;
+        connect(sc, &QShortcut::activated, this, [this, step] {
+            if (Vista_) Vista_->setCurrentIndex((Vista_->currentIndex() + step + Vista_->count()) % Vista_->count());
+        });
+    }
+}
+
+void frmDocument::AssignTabKeys() {
+    // The access keys of the frame's menu bar win; of two tabs with the same
+    // key the first keeps it. A tab that loses its key is shown without it.
+    QList<QKeySequence> taken;
+    if (auto* frame = qobject_cast<QMainWindow*>(window()))
+        for (QAction* a : frame->menuBar()->actions()) taken << QKeySequence::mnemonic(a->text());
+    for (int i = 0; i < Vista_->count(); ++i) {
+        QString text = Vista_->tabText(i);
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (key.isEmpty()) continue;
+        if (!taken.contains(key)) {
+            taken << key;
+            continue;
+        }
+        for (qsizetype at = text.indexOf(u'&'); at >= 0 && at + 1 < text.size(); at = text.indexOf(u'&', at + 2)) {
+            if (text[at + 1] != u'&') {
+                text.remove(at, 1);
+                break;
+            }
+        }
+        Vista_->setTabText(i, text);
+    }
 }
 
 void frmDocument::LayoutPages() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, TwipsToPixelsY(kTabTopTwips, this), 0, 0);
     layout->addWidget(Vista_);
-    const QSize outer = FixedOuterSize(this);
+    // The designed size is the one it opens at and is restored to; the pages
+    // grow with the window when it is resized or maximised.
+    const QSize outer = OpeningSize(this);
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-        sub->installEventFilter(this);
         sub->resize(outer);
     } else {
         resize(outer);
@@ -356,19 +403,6 @@ bool frmDocument::eventFilter(QObject* o, QEvent* e) {
                               QKeySequence(k->keyCombination()) == QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
             if ((k->matches(QKeySequence::Undo) && !edit->isUndoAvailable()) || (redo && !edit->isRedoAvailable()))
                 return true;
-        }
-    }
-    // The window keeps its designed size in the normal state; minimizing and
-    // restoring leave the pages as they were laid out.
-    if (e->type() == QEvent::Resize && o == parentWidget()) {
-        auto* sub = static_cast<QWidget*>(o);
-        if (!(sub->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))) {
-            const QSize outer = FixedOuterSize(this);
-            if (sub->size() != outer)
-                QTimer::singleShot(0, sub, [sub, outer] {
-                    if (!(sub->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) && sub->size() != outer)
-                        sub->resize(outer);
-                });
         }
     }
     return QWidget::eventFilter(o, e);

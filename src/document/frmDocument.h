@@ -85,9 +85,10 @@ public:
     XYChartView* MSChart1() const;
     // The chart page 5 shows now (for copy, print and export), or nullptr.
     CopyChartView* ShownChart() const;
+    PageResult* ResultPage() const { return result_; }
 
-    // The outer size the window keeps: 7620 x 5750 twips.
-    static QSize FixedOuterSize(const QWidget* w);
+    // The outer size the window opens at and is restored to: 7620 x 5750 twips.
+    static QSize OpeningSize(const QWidget* w);
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -100,6 +101,7 @@ private:
     void FillAll();
     void ResetPages();
     void TabChanged(int index);
+    void AssignTabKeys();
     void RefreshRestrictions();
 
     std::unique_ptr<classMyData1> CurrData_;

@@ -62,7 +62,11 @@ PageParameters::PageParameters(classMyData1& def, QWidget* parent) : DocumentPag
         tpGroup_->addButton(b, i);
         typesLayout->addWidget(b);
         Tp_[static_cast<size_t>(i)] = b;
-        connect(b, &QRadioButton::clicked, this, [this, i] { OptionClicked(i); });
+        // The option's state, not a click, chooses the type: a screen reader's
+        // toggle action and the arrow keys check it without a click.
+        connect(b, &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on) OptionClicked(i);
+        });
     }
 
     auto* frameFixed = new QGroupBox(QStringLiteral("1181"), this);
@@ -165,17 +169,22 @@ void PageParameters::ShowProblemType() {
         rvalue_->clear();
         return;
     }
-    Tp_[static_cast<size_t>(t)]->setChecked(true);
-    OptionClicked(t);
+    Tp_[static_cast<size_t>(t)]->setChecked(true);  // its handler shows the fixed value
+}
+
+QString PageParameters::FixedText(int i) const {
+    switch (i) {
+        case kProblemFixedRisk: case kProblemFixedReturn: return Number(CurrData.rvalue);
+        case kProblemFrontier: return Number(CurrData.npunts);
+        case kProblemOptimalPoint: return Number(CurrData.tint);
+        default: return {};
+    }
 }
 
 void PageParameters::ShowFixedValue(int i) {
-    switch (i) {
-        case kProblemFixedRisk: case kProblemFixedReturn: rvalue_->setText(Number(CurrData.rvalue)); break;
-        case kProblemFrontier: rvalue_->setText(Number(CurrData.npunts)); break;
-        case kProblemOptimalPoint: rvalue_->setText(Number(CurrData.tint)); break;
-        default: rvalue_->clear(); break;
-    }
+    rvalue_->setText(FixedText(i));
+    // The types that take no value have nothing to type there.
+    rvalue_->setEnabled(FixedValueMember(i) != nullptr);
 }
 
 void PageParameters::ShowParameterFields() {
@@ -217,14 +226,7 @@ const char* PageParameters::MemberOf(QLineEdit* field) const {
     if (field == nreturns_) return "nreturns";
     if (field == lag_) return "lag";
     if (field == lambda_) return "lambda";
-    if (field == rvalue_) {
-        switch (CurrData.tproblem) {
-            case kProblemFixedRisk: case kProblemFixedReturn: return "rvalue";
-            case kProblemFrontier: return "npunts";
-            case kProblemOptimalPoint: return "tint";
-            default: return nullptr;  // nothing is checked or written
-        }
-    }
+    if (field == rvalue_) return FixedValueMember(CurrData.tproblem);  // nullptr: nothing is checked or written
     return nullptr;
 }
 
@@ -232,7 +234,8 @@ bool PageParameters::CheckField(QLineEdit* field) {
     const char* member = MemberOf(field);
     if (!member) return true;
     const auto before = CurrData.parametres();
-    auto msg = SetParameter(CurrData, member, field->text().toStdString());
+    const std::string text = field->text().toStdString();
+    auto msg = field == rvalue_ ? SetFixedValue(CurrData, text) : SetParameter(CurrData, member, text);
     if (!msg) {
         RecordParameters(before);
         return true;
@@ -263,12 +266,8 @@ void PageParameters::StoreFields() {
 QString PageParameters::Shown(QLineEdit* field) const {
     if (field == ldata_) return Qs(regional().FormatDate(CurrData.ldata));
     if (field == lag_) return Number(CurrData.lag);
-    switch (CurrData.tproblem) {
-        case kProblemFixedRisk: case kProblemFixedReturn: return Number(CurrData.rvalue);
-        case kProblemFrontier: return Number(CurrData.npunts);
-        case kProblemOptimalPoint: return Number(CurrData.tint);
-        default: return field->text();  // nothing is checked or written
-    }
+    // The types that take no value check and write nothing.
+    return FixedValueMember(CurrData.tproblem) ? FixedText(CurrData.tproblem) : field->text();
 }
 
 void PageParameters::Entered() {}

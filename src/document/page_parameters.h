@@ -42,6 +42,7 @@ private:
     void ShowParameterFields();
     void OptionClicked(int i);
     void ShowFixedValue(int i);
+    QString FixedText(int i) const;  // the fixed-value field's text for type i
     void SmoothingSelected();
     void ExecClicked();
     const char* MemberOf(QLineEdit* field) const;

@@ -20,6 +20,7 @@
 #include "model/classMyData1.h"
 #include "model/errortext.h"
 #include "model/protect.h"
+#include "shell/base/field_checks.h"
 #include "shell/base/form_texts.h"
 #include "shell/base/long_text.h"
 
@@ -162,6 +163,9 @@ PrincipalPage::PrincipalPage(classMyData1& def, QWidget* parent)
     Combo1->setToolTip(QStringLiteral("1125"));
     Combo1->setEditable(false);
     Combo1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // Another manager drops every bound and restriction: never by a wheel
+    // passing over the list.
+    WheelOnlyWithFocus(Combo1);
 
     // InitFundList: report view, one column.
     ListView1->setObjectName(QStringLiteral("ListView1"));

@@ -69,6 +69,8 @@ R2Page::R2Page(classMyData1& def, QWidget* parent) : DocumentPage(def, parent), 
     // Created in the order of the Tab key.
     ScrollIR2 = new UpDown(frame);
     ScrollIR2->setObjectName(QStringLiteral("ScrollIR2"));
+    // A wheel over it would step past a field still holding a refused text.
+    WheelOnlyWithFocus(ScrollIR2);
     indexR2 = new QLabel(frame);
     indexR2->setObjectName(QStringLiteral("indexR2"));
     indexR2->setToolTip(QStringLiteral("1133"));

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QChart>
 #include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPrinter>
 #include <QStackedLayout>
 #include <QToolBar>
 #include <QToolButton>
@@ -15,15 +20,18 @@
 #include <QScrollBar>
 #include <QTextCharFormat>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 
 #include "analysis/classMyData2.h"
 #include "core/strings.h"
 #include "reporting/report.h"
 #include "reporting/rtf_reader.h"
+#include "document/report_view.h"
 #include "reporting/ui/rtf_document.h"
 #include "document/frontier_chart.h"
 #include "document/weights_chart.h"
+#include "reporting/ui/rtf_writer.h"
 #include "shell/base/chart_view.h"
 #include "shell/base/twips.h"
 #include "shell/base/view_settings.h"
@@ -47,6 +55,68 @@ constexpr ViewText kViewTexts[] = {
 // The settings keys of the view a frontier and a single portfolio open at.
 constexpr const char* kFrontierViewKey = "ChartFrontierView";
 constexpr const char* kPortfolioViewKey = "ChartPortfolioView";
+// What a screen reader reads of the log: its text with the report's rows
+// written out (the view holds each row as one object character). Read-only
+// text: no caret or selection is offered.
+class LogAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit LogAccessible(QTextEdit* log) : QAccessibleWidget(log, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State st = QAccessibleWidget::state();
+        st.readOnly = true;
+        st.multiLine = true;
+        st.selectableText = true;
+        return st;
+    }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Value ? Full() : QAccessibleWidget::text(t);
+    }
+
+    QString text(int start, int end) const override { return Full().mid(start, end - start); }
+    int characterCount() const override { return static_cast<int>(Full().size()); }
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* start, int* end) const override {
+        *start = *end = 0;
+        return {};
+    }
+
+private:
+    QString Full() const {
+        auto* log = static_cast<QTextEdit*>(widget());
+        auto* page = qobject_cast<PageResult*>(log->parentWidget());
+        const QTextDocument* doc = log->document();
+        if (doc != doc_ || doc->revision() != revision_) {
+            text_ = page ? page->ReportText() : log->toPlainText();
+            doc_ = doc;
+            revision_ = doc->revision();
+        }
+        return text_;
+    }
+    mutable const QTextDocument* doc_ = nullptr;
+    mutable int revision_ = -1;
+    mutable QString text_;
+};
+
+QAccessibleInterface* LogAccessibleFactory(const QString& key, QObject* object) {
+    if (key == QLatin1String("QTextEdit") && object->objectName() == QLatin1String("LogTxt"))
+        if (auto* log = qobject_cast<QTextEdit*>(object); log && qobject_cast<PageResult*>(log->parentWidget()))
+            return new LogAccessible(log);
+    return nullptr;
+}
 }  // namespace
 
 PageResult::PageResult(classMyData1& def, QWidget* parent) : DocumentPage(def, parent) {
@@ -65,6 +135,12 @@ PageResult::PageResult(classMyData1& def, QWidget* parent) : DocumentPage(def, p
     LogTxt_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     LogTxt_->setAccessibleName(Qs(LoadResString(1114)).remove(u'&'));
     stack_->addWidget(LogTxt_);
+    rows_ = new ReportRows(this);
+    static const bool accessible = [] {
+        QAccessible::installFactory(LogAccessibleFactory);
+        return true;
+    }();
+    (void)accessible;
 
     MSChart1_ = new FrontierChartView(this);
     MSChart1_->setObjectName(QStringLiteral("MSChart1"));
@@ -273,7 +349,7 @@ void PageResult::ShowReport(const classMyData2& s) {
     // Filled apart and then shown: filled in place, every insertion would lay
     // out again; shown, the view lays out what it shows and the rest in steps.
     auto* fresh = new QTextDocument(LogTxt_);
-    FillTextDocument(fresh, doc, dpi);
+    rows_->Fill(fresh, doc, dpi);
     ReplaceDocument(fresh);
 
     LogTxt_->setProperty("rtfText", QString::fromStdString(out.text));
@@ -293,5 +369,56 @@ void PageResult::Entered() {
 }
 
 QList<QPointF> PageResult::ChartPoints() const { return MSChart1_->Points(); }
+
+QString PageResult::ReportText() const { return rows_->PlainText(*LogTxt_->document()); }
+
+QMimeData* PageResult::ReportMimeData() const {
+    QMimeData* data = RichTextMimeData(*rows_->TextCopy(*LogTxt_->document()), LogicalDpiX(LogTxt_));
+    // The report as written keeps its tables for a word processor.
+    const QVariant rtf = LogTxt_->property("rtfText");
+    if (rtf.isValid())
+        for (const char* f : {"text/rtf", "text/richtext", "application/rtf"})
+            if (data->hasFormat(QString::fromLatin1(f))) data->setData(QString::fromLatin1(f), rtf.toString().toUtf8());
+    return data;
+}
+
+void PageResult::PasteRtf(const std::string& rtf) {
+    // Read as the report is read, so the pasted text keeps its looks and its
+    // tables stay rows of this page.
+    QTextDocument pasted;
+    rows_->Fill(&pasted, rtf::Parse(rtf), LogicalDpiX(LogTxt_), true);
+    QTextCursor cursor = LogTxt_->textCursor();
+    cursor.insertFragment(QTextDocumentFragment(&pasted));
+    LogTxt_->setTextCursor(cursor);
+}
+
+bool PageResult::ShowsChart() const { return ShownChart() != nullptr; }
+
+void PageResult::Print(QPrinter* printer, bool selectionOnly) {
+    if (ShowsChart()) {
+        // The chart as it stands, as large as the page allows with its own
+        // proportions.
+        QPainter painter;
+        if (!painter.begin(printer)) return;
+        const QRectF page = printer->pageRect(QPrinter::DevicePixel).translated(
+            -printer->pageRect(QPrinter::DevicePixel).topLeft());
+        CopyChartView* chart = ShownChart();
+        QSizeF size = chart->size();
+        if (size.isEmpty()) size = QSizeF(4, 3);
+        size.scale(page.size(), Qt::KeepAspectRatio);
+        chart->render(&painter, QRectF(page.topLeft(), size), chart->rect());
+        painter.end();
+        return;
+    }
+    if (selectionOnly && LogTxt_->textCursor().hasSelection()) {
+        QTextDocument part;
+        part.setDefaultTextOption(LogTxt_->document()->defaultTextOption());
+        rows_->Register(&part);
+        QTextCursor(&part).insertFragment(LogTxt_->textCursor().selection());
+        part.print(printer);
+        return;
+    }
+    LogTxt_->document()->print(printer);
+}
 
 }  // namespace merivo

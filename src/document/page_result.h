@@ -6,6 +6,7 @@
 // the composition along the frontier. Each view starts as the page first
 // draws it; the choice is kept in the settings.
 #include <memory>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -14,6 +15,8 @@
 
 class QAction;
 class QActionGroup;
+class QMimeData;
+class QPrinter;
 class QStackedLayout;
 class QTextDocument;
 class QTextEdit;
@@ -26,6 +29,7 @@ class CopyChartView;
 class CompositionChartView;
 class FrontierChartView;
 class WeightsChartView;
+class ReportRows;
 class XYChartView;
 
 class PageResult : public DocumentPage {
@@ -54,6 +58,18 @@ public:
     View CurrentView() const { return view_; }
     // The points the chart shows (risk, return).
     QList<QPointF> ChartPoints() const;
+    bool ShowsChart() const;
+    ReportRows* Rows() const { return rows_; }
+    // Prints what the page shows: the chart, or the log (only its selected
+    // part when selectionOnly and there is a selection).
+    void Print(QPrinter* printer, bool selectionOnly);
+    // The log's text with the report's rows written out.
+    QString ReportText() const;
+    // The whole log for the clipboard: RTF (the report's own while it is
+    // shown unchanged), HTML and plain text.
+    QMimeData* ReportMimeData() const;
+    // RTF pasted at the log's cursor, replacing the selection.
+    void PasteRtf(const std::string& rtf);
 
 private:
     void InitChart();
@@ -90,6 +106,7 @@ private:
     std::optional<Cartera> portfolio_;
     // The frontier the composition draws, until it is first shown.
     std::vector<Cartera> compositionFrontier_;
+    ReportRows* rows_ = nullptr;
 };
 
 }  // namespace merivo

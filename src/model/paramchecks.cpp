@@ -22,7 +22,40 @@ std::optional<int16_t> ToInt16(double v) {
     if (!std::isfinite(r) || r < -32768 || r > 32767) return std::nullopt;
     return static_cast<int16_t>(r);
 }
+
+// The frontier points are stored in 16 bits; the analysis checks their range.
+const char* const kPointsMessage = "El número de punts de la frontera ha de ser un enter fins a 32767";
+const char* const kRateMessage = "El tipus d'interés ha de ser un real";
+
+// Writes a fixed value already read as a number; the message when it does not fit.
+std::optional<std::string> WriteFixed(classMyData1& d, const std::string& member, double v) {
+    if (member == "rvalue") d.rvalue = v;
+    else if (member == "tint") d.tint = v;
+    else {
+        auto n = ToInt16(v);
+        if (!n) return kPointsMessage;
+        d.npunts = *n;
+    }
+    return std::nullopt;
+}
 }  // namespace
+
+const char* FixedValueMember(int tproblem) {
+    switch (tproblem) {
+        case kProblemFixedRisk: case kProblemFixedReturn: return "rvalue";
+        case kProblemFrontier: return "npunts";
+        case kProblemOptimalPoint: return "tint";
+        default: return nullptr;
+    }
+}
+
+std::optional<std::string> SetFixedValue(classMyData1& d, const std::string& text) {
+    const char* member = FixedValueMember(d.tproblem);
+    if (!member) return std::nullopt;
+    auto v = regional().ParseNumber(text);
+    if (!v) return LoadResString(1121);
+    return WriteFixed(d, member, *v);
+}
 
 std::optional<std::string> SetParameter(classMyData1& d, const std::string& member, const std::string& text) {
     const Regional& rg = regional();
@@ -53,15 +86,8 @@ std::optional<std::string> SetParameter(classMyData1& d, const std::string& memb
     }
     if (member == "rvalue" || member == "npunts" || member == "tint") {
         auto v = rg.ParseNumber(text);
-        if (!v) return LoadResString(1121);
-        if (member == "rvalue") d.rvalue = *v;
-        else if (member == "tint") d.tint = *v;
-        else {
-            auto n = ToInt16(*v);
-            if (!n) return LoadResString(1121);
-            d.npunts = *n;
-        }
-        return std::nullopt;
+        if (!v) return member == "rvalue" ? LoadResString(1121) : member == "tint" ? kRateMessage : kPointsMessage;
+        return WriteFixed(d, member, *v);
     }
     if (member == "tproblem" || member == "suavitzat") {
         int hi = member == "tproblem" ? kProblemOptimalPoint : 1;

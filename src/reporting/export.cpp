@@ -59,10 +59,11 @@ std::string SheetName(const std::string& name, std::set<std::string>& used) {
     return unique;
 }
 
-// The user's short date form as a spreadsheet number format.
+// The user's short date form as a spreadsheet number format (four-digit
+// years, as every date is shown).
 std::string DateFormat() {
     const Regional& r = regional();
-    const std::string y = r.fourDigitYear ? "yyyy" : "yy";
+    const std::string y = "yyyy";
     const std::string& s = r.dateSep;
     switch (r.dateOrder) {
         case DateOrder::MDY: return "mm" + s + "dd" + s + y;

@@ -16,6 +16,7 @@
 #include "core/appdir.h"
 #include "core/regional.h"
 #include "core/cp1252.h"
+#include "reporting/report_grid.h"
 
 namespace merivo {
 namespace {
@@ -288,12 +289,45 @@ void BuildReport(const std::string& tpl, std::string& report, const classMyData2
     if (s.nerrors != 0) return;
     size_t pos = 0;
     std::string chunk;
+    // Paragraphs with the same tab stops, one after another, of which one
+    // lists funds or restrictions, form a grid (a heading over its rows) and
+    // are written as tables. Other paragraphs, and a list across a
+    // paragraph alone, stay as the template has them.
+    const int32_t textWidth = TemplateTextWidth(tpl);
+    std::vector<std::string> grid;
+    std::string gridTabs;
+    bool gridLists = false;
+    auto flush = [&] {
+        if (grid.size() > 1 && gridLists) {
+            report += LayOutGrid(grid, textWidth);
+        } else {
+            for (const std::string& g : grid) report += g;
+        }
+        grid.clear();
+        gridLists = false;
+    };
     while (ReadChunk(tpl, pos, chunk)) {
         std::vector<Marker> entries = CollectMarkers(chunk);
+        const bool lists = std::any_of(entries.begin(), entries.end(), [&](const Marker& e) {
+            return e.orient == 2 || ColumnCount(e, s) > 1 || ListCount(e, s) > 1 || e.code == kItemCovariance ||
+                   e.code == kItemRowCoef;
+        });
+        // Paragraphs without tab stops of their own join only when each
+        // spreads a list across it.
+        const bool across = std::any_of(entries.begin(), entries.end(), [&](const Marker& e) {
+            return e.orient == 2 || e.code == kItemCovariance || e.code == kItemRowCoef;
+        });
+        std::string tabs = TabStopWords(chunk);
+        if (tabs.empty() && across) tabs = "across";
+        if (tabs.empty() || tabs != gridTabs) flush();
+        gridTabs = tabs;
         ExpandMarkers(chunk, entries, s);
         ReplaceMarkers(chunk, entries, s);
-        report += chunk;
+        gridLists = gridLists || lists;
+        grid.push_back(std::move(chunk));
+        chunk.clear();
     }
+    flush();
 }
 
 std::string BuildReport(const std::string& tpl, const classMyData2& s) {

@@ -211,7 +211,10 @@ private:
         if (w == "page" || w == "sect") return EndParagraph(true);
         if (w == "line") return Char('\n');
         if (w == "tab") return Char('\t');
-        if (w == "cell" || w == "nestcell") return Char('\t');
+        if (w == "cell" || w == "nestcell") {
+            if (st_.dest == Dest::Text && para_.cellAlign.size() < kMaxCells) para_.cellAlign.push_back(q.align);
+            return Char('\t');
+        }
         if (w == "row" || w == "nestrow") return EndRow();
         if (w == "emdash") return Char(0x2014);
         if (w == "endash") return Char(0x2013);
@@ -267,6 +270,18 @@ private:
         if (w == "sb") { q.spaceBefore = p; return; }
         if (w == "sa") { q.spaceAfter = p; return; }
         if (w == "intbl") { q.inTable = true; return; }
+        // Table rows.
+        if (w == "trowd") {
+            row_ = RowProps{};
+            return;
+        }
+        if (w == "cellx") {
+            if (row_.cellRight.size() < kMaxCells) row_.cellRight.push_back(p);
+            return;
+        }
+        if (w == "trgaph") { row_.gap = std::max(p, 0); return; }
+        if (w == "trleft") { row_.left = p; return; }
+        if (w == "trhdr") { row_.header = true; return; }
         if (w == "tqr") { q.next.kind = TabStop::Right; return; }
         if (w == "tqc") { q.next.kind = TabStop::Center; return; }
         if (w == "tqdec") { q.next.kind = TabStop::Decimal; return; }
@@ -400,6 +415,15 @@ private:
             if (para_.runs.back().text.empty()) para_.runs.pop_back();
         }
         st_.para.inTable = true;
+        // Rows repeat their definition: the copies are bounded in all, so a
+        // file of endless rows cannot take the memory (past it rows are text).
+        if (row_.cellRight.size() <= cellBudget_) {
+            para_.cellRight = row_.cellRight;
+            cellBudget_ -= row_.cellRight.size();
+        }
+        para_.rowLeft = row_.left;
+        para_.cellGap = row_.gap;
+        para_.headerRow = row_.header;
         EndParagraph(true);
     }
 
@@ -424,8 +448,17 @@ private:
         para_ = Paragraph{};
     }
 
+    // The row definition in force: rows keep it until the next \trowd.
+    struct RowProps {
+        std::vector<int32_t> cellRight;
+        int32_t left = 0, gap = 0;
+        bool header = false;
+    };
+
     std::string_view in_;
     size_t pos_ = 0;
+    RowProps row_;
+    size_t cellBudget_ = size_t{1} << 22;
     Document doc_;
     State st_;
     std::vector<State> stack_;

@@ -48,6 +48,13 @@ struct Paragraph {
     int32_t leftIndent = 0, rightIndent = 0, firstIndent = 0;  // twips
     int32_t spaceBefore = 0, spaceAfter = 0;                   // twips
     bool inTable = false;  // a table row: cells are separated by tabs
+    // A table row's geometry (\trowd): the right edge of each cell (\cellx),
+    // the row's left edge (\trleft) and half the space between cells
+    // (\trgaph), in twips; headerRow for \trhdr.
+    std::vector<int32_t> cellRight;
+    std::vector<Align> cellAlign;  // each cell's paragraph alignment
+    int32_t rowLeft = 0, cellGap = 0;
+    bool headerRow = false;
     std::string Text() const;
 };
 
@@ -69,6 +76,7 @@ struct Document {
 // Limits that keep hostile input harmless.
 inline constexpr int kMaxGroupDepth = 256;    // deeper groups share the innermost state
 inline constexpr size_t kMaxTabStops = 64;    // per paragraph
+inline constexpr size_t kMaxCells = 4096;     // per table row
 
 Document Parse(std::string_view rtf);
 // Paragraphs joined with line feeds (each one ends with "\n").

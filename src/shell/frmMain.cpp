@@ -1,6 +1,8 @@
 #include "shell/frmMain.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <QAction>
 #include <QActionGroup>
@@ -11,6 +13,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -37,6 +40,7 @@
 #include "core/regional.h"
 #include "core/strings.h"
 #include "document/frmDocument.h"
+#include "document/page_result.h"
 #include "model/classMyData1.h"
 #include "model/defaults.h"
 #include "shell/base/app_refs.h"
@@ -196,6 +200,13 @@ void frmMain::BuildMenus() {
     AddItem(h, "mnuHelpSearchForHelpOn", "1035", &frmMain::mnuHelpSearchForHelpOn_Click);
     h->addSeparator();
     AddItem(h, "mnuHelpAbout", "1036", &frmMain::mnuHelpAbout_Click);
+
+    // F1: the help of the page in front (the status line promises it).
+    auto* f1 = new QAction(this);
+    f1->setObjectName(QStringLiteral("HelpKey"));
+    f1->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(f1, &QAction::triggered, this, [this] { Ignoring([&] { HelpKey(); }); });
+    addAction(f1);
 }
 
 void frmMain::BuildToolBar() {
@@ -299,17 +310,18 @@ void frmMain::LoadPosition() {
     const double values[4] = {kDefaultLeft, kDefaultTop, kDefaultWidth, kDefaultHeight};
     const char* keys[4] = {"MainLeft", "MainTop", "MainWidth", "MainHeight"};
     double v[4];
-    bool stored = true;
+    bool stored = true, any = false;
     for (int i = 0; i < 4; ++i) {
         v[i] = values[i];
         if (auto text = store_->Get("Settings", keys[i])) {
+            any = true;
             auto n = regional().ParseNumber(*text);
             if (!n || std::fabs(*n) > 1e7) stored = false;
             else v[i] = *n;
         }
     }
-    QRect r(TwipsToPixelsX(v[0], this), TwipsToPixelsY(v[1], this), TwipsToPixelsX(v[2], this),
-            TwipsToPixelsY(v[3], this));
+    const QRect r(TwipsToPixelsX(v[0], this), TwipsToPixelsY(v[1], this), TwipsToPixelsX(v[2], this),
+                  TwipsToPixelsY(v[3], this));
     // A window too small to use, or whose title bar is on no screen, is put
     // where a first run puts it.
     bool onScreen = false;
@@ -317,27 +329,91 @@ void frmMain::LoadPosition() {
         const QRect strip = QRect(r.left(), r.top(), r.width(), 30).intersected(s->geometry());
         if (strip.width() >= 60 && strip.height() >= 10) onScreen = true;
     }
-    if (!stored || !onScreen || r.width() < 120 || r.height() < 80)
-        r = QRect(TwipsToPixelsX(kDefaultLeft, this), TwipsToPixelsY(kDefaultTop, this),
-                  TwipsToPixelsX(kDefaultWidth, this), TwipsToPixelsY(kDefaultHeight, this));
-    wantedGeometry_ = r;
-    move(r.topLeft());
-    resize(r.size());
+    firstRun_ = !any || !stored || !onScreen || r.width() < 120 || r.height() < 80;
+    wantedGeometry_ = firstRun_ ? QRect(QPoint(), FirstRunInnerSize()) : r;
+    Place();
+}
+
+QSize frmMain::FirstRunInnerSize() {
+    // A document window whole, with room for a second one cascaded below it.
+    // What the frame's bars and the area's border take is measured on the
+    // laid-out window; before it is shown, laid out wide enough for the menu
+    // bar to stay on one line (showEvent measures again on the real one).
+    const QSize doc = frmDocument::OpeningSize(this);
+    const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    QSize bars;
+    if (isVisible()) {
+        bars = size() - mdiArea_->viewport()->size();
+    } else {
+        resize(std::max(doc.width() * 2, menuBar()->sizeHint().width()), doc.height() * 2);
+        layout()->setGeometry(rect());
+        const int border = 2 * mdiArea_->frameWidth();
+        bars = size() - mdiArea_->size() + QSize(border, border);
+    }
+    return {std::max(doc.width() + step + bars.width(), menuBar()->sizeHint().width()),
+            doc.height() + step + bars.height()};
+}
+
+void frmMain::Place() {
+    // The stored rectangle is the outer one (frame included), and so is a
+    // first run's centring; the frame is known only once the window manager
+    // has added it (none before the window is shown).
+    const QRect frame = frameGeometry(), inner = geometry();
+    const QMargins m(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                     frame.bottom() - inner.bottom());
+    const QSize extra(m.left() + m.right(), m.top() + m.bottom());
+    QRect outer = firstRun_ ? QRect(QPoint(), wantedGeometry_.size() + extra) : wantedGeometry_;
+    QScreen* screen = QGuiApplication::screenAt(outer.topLeft() + QPoint(outer.width() / 2, 10));
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        // Never larger than the screen's free area, and then inside it.
+        const QRect avail = screen->availableGeometry();
+        if (outer.width() > avail.width()) outer.setRect(avail.left(), outer.top(), avail.width(), outer.height());
+        if (outer.height() > avail.height()) outer.setRect(outer.left(), avail.top(), outer.width(), avail.height());
+        if (firstRun_) outer.moveCenter(avail.center());
+    }
+    resize(outer.size() - extra);
+    move(outer.topLeft());  // a top-level window's position is its frame's
+    placedSize_ = outer.size() - extra;
 }
 
 void frmMain::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
     if (placed_) return;
     placed_ = true;
-    // The stored size is the outer one: once the frame is known, the inner
-    // size gives way to it.
-    QTimer::singleShot(0, this, [this] {
-        const QSize extra = frameGeometry().size() - geometry().size();
-        if (!extra.isEmpty() && !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))) {
-            resize(wantedGeometry_.size() - extra);
-            move(wantedGeometry_.topLeft());
+    if (firstRun_) {
+        wantedGeometry_.setSize(FirstRunInnerSize());
+        Place();
+    }
+    // The window manager frames the window some time after it is shown, and
+    // the frame may grow in steps (borders, then the title bar): the outer
+    // rectangle is placed again at each change, until the frame has held for
+    // a while. On a platform without frames nothing changes.
+    auto* wait = new QTimer(this);
+    wait->setInterval(20);
+    struct Watch {
+        int ticks = 0, steady = 0;
+        QSize frame;
+    };
+    auto watch = std::make_shared<Watch>();
+    connect(wait, &QTimer::timeout, this, [this, wait, watch] {
+        // A window the user has resized or maximised meanwhile stays as it is.
+        const Qt::WindowStates placedBySomeoneElse = Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen;
+        if (size() != placedSize_ || (windowState() & placedBySomeoneElse)) {
+            wait->deleteLater();
+            return;
         }
+        const QSize frame = frameGeometry().size() - geometry().size();
+        if (frame != watch->frame) {
+            watch->frame = frame;
+            watch->steady = 0;
+            Place();
+        } else if (!frame.isNull()) {
+            ++watch->steady;
+        }
+        if (watch->steady >= 10 || ++watch->ticks >= 150) wait->deleteLater();
     });
+    wait->start();
 }
 
 void frmMain::SavePosition() {
@@ -399,7 +475,7 @@ QMdiSubWindow* frmMain::SubWindowOf(frmDocument* d) const {
 QMdiSubWindow* frmMain::AddDocument(frmDocument* d) {
     QMdiSubWindow* sub = mdiArea_->addSubWindow(
         d, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-               Qt::WindowCloseButtonHint);
+               Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(ProgramIcon());
     sub->setObjectName(QStringLiteral("DocumentWindow"));
@@ -552,10 +628,11 @@ void frmMain::mnuFileSaveAll_Click() {
 
 void frmMain::mnuFilePrint_Click() {
     frmDocument* d = ActiveDocument();
-    if (!d || !d->LogTxt()) return;
-    QTextEdit* log = d->LogTxt();
+    if (!d || !d->ResultPage()) return;
+    PageResult* page = d->ResultPage();
     QPrinter* printer = Printer();
-    const bool selection = log->textCursor().hasSelection();
+    // What the page shows is printed: the chart, or the log.
+    const bool selection = !page->ShowsChart() && d->LogTxt()->textCursor().hasSelection();
     QPrintDialog dlg(printer, this);
     dlg.setObjectName(QStringLiteral("PrintDialog"));
     dlg.setWindowTitle(Qs(LoadResString(1040)));
@@ -564,14 +641,7 @@ void frmMain::mnuFilePrint_Click() {
     dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
     dlg.setPrintRange(selection ? QAbstractPrintDialog::Selection : QAbstractPrintDialog::AllPages);
     if (dlg.exec() != QDialog::Accepted) return;
-    if (selection && printer->printRange() == QPrinter::Selection) {
-        QTextDocument part;
-        part.setDefaultTextOption(log->document()->defaultTextOption());
-        QTextCursor(&part).insertFragment(log->textCursor().selection());
-        part.print(printer);
-    } else {
-        log->document()->print(printer);
-    }
+    page->Print(printer, selection && printer->printRange() == QPrinter::Selection);
 }
 
 void frmMain::mnuFileExit_Click() { close(); }

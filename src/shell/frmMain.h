@@ -127,7 +127,10 @@ private:
     void UpdateClock();
     void SolveStateChanged(bool solving);
     void LoadPosition();
+    QSize FirstRunInnerSize();
+    void Place();  // the wanted rectangle with the frame as it is now
     void SavePosition();
+    void HelpKey();  // F1
     void SubWindowActivated(QMdiSubWindow* w);
     void UpdateUndoActions();  // Undo and Redo follow the active document's stack
     QMdiSubWindow* AddDocument(frmDocument* d);
@@ -152,7 +155,9 @@ private:
     QtSettingsStore* ownStore_ = nullptr;
     QPointer<QMdiSubWindow> lastActive_;
     QList<QPointer<QMdiSubWindow>> opened_;  // opening order
-    QRect wantedGeometry_;
+    QRect wantedGeometry_;  // outer; a first run's holds the inner size only
+    bool firstRun_ = false;
+    QSize placedSize_;  // the inner size Place set
     bool placed_ = false;
     int counter_ = 0;
 };

@@ -13,6 +13,7 @@
 #include "analysis/classMyData2.h"
 #include "core/host.h"
 #include "document/frmDocument.h"
+#include "document/page_result.h"
 #include "reporting/rtf_reader.h"
 #include "reporting/ui/frmSuavitzat.h"
 #include "reporting/ui/result_lists.h"
@@ -30,9 +31,7 @@ namespace merivo {
 namespace {
 
 // The whole report, as rich text and as plain text.
-void ReportToClipboard(QTextEdit* log) {
-    QApplication::clipboard()->setMimeData(RichTextMimeData(*log->document(), LogicalDpiX(log)));
-}
+void ReportToClipboard(frmDocument* doc) { QApplication::clipboard()->setMimeData(doc->ResultPage()->ReportMimeData()); }
 
 void ShowList(frmDocument* doc, int code) {
     if (!doc || doc->Solving()) return;  // the analysis is being rebuilt
@@ -68,7 +67,7 @@ void frmMain::mnuEditCut_Click() {
     frmDocument* doc = ActiveDocument();
     if (!doc) return;
     QTextEdit* log = doc->LogTxt();
-    ReportToClipboard(log);
+    ReportToClipboard(doc);
     log->clear();
     log->setProperty("rtfText", QVariant());
 }
@@ -81,7 +80,7 @@ void frmMain::mnuEditCopy_Click() {
         chart->CopyToClipboard();
         return;
     }
-    ReportToClipboard(doc->LogTxt());
+    ReportToClipboard(doc);
 }
 
 void frmMain::mnuEditPaste_Click() {
@@ -93,10 +92,8 @@ void frmMain::mnuEditPaste_Click() {
     QTextCursor cursor = log->textCursor();  // the selection is replaced
     const std::string rtf = RtfOf(data);
     if (!rtf.empty()) {
-        // Read as the report is read, so the pasted text keeps its looks.
-        QTextDocument pasted;
-        FillTextDocument(&pasted, rtf::Parse(rtf), LogicalDpiX(log));
-        cursor.insertFragment(QTextDocumentFragment(&pasted));
+        doc->ResultPage()->PasteRtf(rtf);
+        cursor = log->textCursor();
     } else if (data->hasHtml()) {
         cursor.insertFragment(QTextDocumentFragment::fromHtml(data->html()));
     } else if (data->hasText()) {
@@ -140,6 +137,20 @@ void frmMain::mnuToolsItpl_Click() { ShowList(ActiveDocument(), kInterpolations)
 void frmMain::mnuFileSend_Click() { SendSupportMail(); }
 void frmMain::mnuHelpContents_Click() { ShowHelp(this, false); }
 void frmMain::mnuHelpSearchForHelpOn_Click() { ShowHelp(this, true); }
+
+void frmMain::HelpKey() {
+    // The help page's section on the page in front: the parameters answer
+    // what each problem type does, the result page how to read it.
+    QString section;
+    if (frmDocument* d = ActiveDocument()) {
+        switch (d->CurrPage()) {
+            case 2: section = QStringLiteral("problemes"); break;
+            case 5: section = QStringLiteral("informe"); break;
+            default: section = QStringLiteral("document"); break;
+        }
+    }
+    ShowHelpAt(this, section);
+}
 
 void frmMain::mnuHelpAbout_Click() {
     frmAbout about(this);

@@ -1,5 +1,6 @@
 #include "shell/help_commands.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -23,6 +24,8 @@ namespace {
 
 constexpr const char* kNoHelp =
     "No se puede mostrar el contenido de la Ayuda. No hay Ayuda asociada a este proyecto.";
+constexpr const char* kNoBrowser =
+    "No se puede abrir la Ayuda: no hay ningún navegador que la muestre. La página de Ayuda es ";
 constexpr const char* kNoSysInfo = "La información del sistema no está disponible en este momento";
 
 QString Setting(const char* key) {
@@ -69,6 +72,10 @@ bool OpenWithDesktop(const QUrl& url, QString* error) {
 }
 
 void ShowHelp(QWidget* mainWindow, bool search) {
+    ShowHelpAt(mainWindow, search ? QStringLiteral("index") : QString());  // the page's index of topics
+}
+
+void ShowHelpAt(QWidget* mainWindow, const QString& section) {
     const std::string title = mainWindow ? mainWindow->windowTitle().toStdString() : kAppTitle;
     if (HelpFileName().isEmpty()) {
         host().Message(kNoHelp, title, Icon::Information, Buttons::OK);
@@ -80,9 +87,26 @@ void ShowHelp(QWidget* mainWindow, bool search) {
         return;
     }
     QUrl url = QUrl::fromLocalFile(path);
-    if (search) url.setFragment(QStringLiteral("index"));  // the page's index of topics
-    QString error;
-    if (!OpenWithDesktop(url, &error)) host().Message(error.toStdString(), title, Icon::None, Buttons::OK);
+    if (!section.isEmpty()) url.setFragment(section);
+    // xdg-open answers 3 or 4 when no browser can show the page. One still
+    // running at exit is stopped then; a browser it started goes on.
+    const std::string failed = kNoBrowser + path.toStdString();
+    auto* p = new QProcess(QCoreApplication::instance());
+    p->setProgram(QStringLiteral("xdg-open"));
+    p->setArguments({url.toString(QUrl::FullyEncoded)});
+    p->setStandardInputFile(QProcess::nullDevice());
+    p->setStandardOutputFile(QProcess::nullDevice());
+    p->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(p, &QProcess::finished, p, [p, failed, title](int code, QProcess::ExitStatus status) {
+        p->deleteLater();
+        if (status != QProcess::NormalExit || code != 0) host().Message(failed, title, Icon::None, Buttons::OK);
+    });
+    QObject::connect(p, &QProcess::errorOccurred, p, [p, failed, title](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart) return;
+        p->deleteLater();
+        host().Message(failed, title, Icon::None, Buttons::OK);
+    });
+    p->start();
 }
 
 QString SupportAddress() {

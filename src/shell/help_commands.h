@@ -21,6 +21,11 @@ void SetHelpFileName(const QString& name);
 // index for a search) in the browser; messages titled with the main
 // window's title when there is no help or it cannot be opened.
 void ShowHelp(QWidget* mainWindow, bool search);
+// The help page at one of its sections ("" for its top). A browser that
+// cannot be started, or none at all, is said in a message that names the
+// page's path, so that it can be opened by hand; it comes once xdg-open
+// has answered.
+void ShowHelpAt(QWidget* mainWindow, const QString& section);
 
 // The support address: "SupportAddress" of section "Settings" in the
 // settings store, else the build's MERIVO_SUPPORT_ADDRESS.

@@ -25,7 +25,8 @@ void PrepareDesktop() {
     static QtHost qtHost;
     QCoreApplication::setOrganizationName(QString::fromLatin1(kAppTitle));
     QCoreApplication::setApplicationName(QString::fromLatin1(kAppTitle));
-    QGuiApplication::setApplicationDisplayName(QString::fromLatin1(kAppTitle));
+    // No display name: the platform would append it to every window's title
+    // (" — Tarquel"), cutting the dialogs' own titles short.
     QGuiApplication::setWindowIcon(ProgramIcon());
     SetHost(&qtHost);
     SetRegional(RegionalFromLocale(QLocale::system()));

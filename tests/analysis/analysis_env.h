@@ -54,7 +54,6 @@ protected:
         r.decimal = ".";
         r.dateOrder = DateOrder::DMY;
         r.dateSep = "/";
-        r.fourDigitYear = true;
         SetRegional(r);
     }
     ~AnalysisTest() override { SetRegional(savedRegional_); }

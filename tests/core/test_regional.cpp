@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "reporting/report.h"
@@ -67,8 +68,42 @@ TEST(Regional, ParseNumber) {
     }
     Regional comma = Comma();
     EXPECT_DOUBLE_EQ(*comma.ParseNumber("1,5"), 1.5);
-    EXPECT_DOUBLE_EQ(*comma.ParseNumber("1.5"), 1.5);  // a C-form number is always accepted
+    EXPECT_DOUBLE_EQ(*comma.ParseNumber("1.5"), 1.5);  // a '.' that groups nothing is the C form's point
     EXPECT_FALSE(comma.ParseNumber("1,5,3").has_value());
+}
+
+// "1.000" is a thousand to a user whose digits are grouped with '.', and 1 in
+// the C form: it is read as the user's form says, or refused where the form
+// does not say; never silently as another number.
+TEST(Regional, DigitGroups) {
+    Regional catalan = Comma();
+    catalan.group = ".";
+    Regional unknown = Comma();  // no group separator known
+    Regional french = Comma();
+    french.group = "\u202f";
+    Regional english;
+    english.group = ",";
+    struct Case { const Regional* r; const char* text; std::optional<double> v; };
+    const Case cases[] = {
+        {&catalan, "1.000", 1000},        {&catalan, "-12.345.678,5", -12345678.5}, {&catalan, "1.000,25", 1000.25},
+        {&catalan, "1.5", 1.5},           {&catalan, "1.00,5", std::nullopt},      {&catalan, "1.0000", 1.0},
+        {&catalan, "12.34.567", std::nullopt},                                     {&catalan, "1000", 1000},
+        {&unknown, "1.000", std::nullopt}, {&unknown, "2.500.000", std::nullopt},  {&unknown, "0.25", 0.25},
+        {&french, "1.000", std::nullopt}, {&french, "1\u202f000,5", 1000.5},       {&french, "1\u202f00", std::nullopt},
+        {&english, "1,000", 1000},        {&english, "1,234,567.25", 1234567.25},   {&english, "1,5", std::nullopt},
+        {&english, "1.000", 1.0},         {&english, "1.000,5", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto v = c.r->ParseNumber(c.text);
+        EXPECT_EQ(v.has_value(), c.v.has_value()) << c.text;
+        if (v && c.v) {
+            EXPECT_DOUBLE_EQ(*v, *c.v) << c.text;
+        }
+    }
+    // Numbers the program writes read back unchanged in every form.
+    for (const Regional* r : {&catalan, &unknown, &french, &english})
+        for (double v : {1000.0, 1234567.0, 0.001, -2500.5})
+            EXPECT_EQ(r->ParseNumber(r->FormatGeneral(v)), v) << r->FormatGeneral(v);
 }
 
 TEST(Regional, FormatFixed) {
@@ -86,24 +121,28 @@ TEST(Regional, FormatFixed) {
 }
 
 TEST(Regional, DatesInEachOrder) {
-    struct Case { DateOrder order; const char* sep; bool four; const char* text; };
+    // Years always have four digits; two-digit input is still read.
+    struct Case { DateOrder order; const char* sep; const char* text; const char* shortYear; };
     const Case cases[] = {
-        {DateOrder::DMY, "/", true, "31/12/2000"},
-        {DateOrder::MDY, "/", true, "12/31/2000"},
-        {DateOrder::YMD, "-", true, "2000-12-31"},
-        {DateOrder::DMY, ".", false, "31.12.00"},
+        {DateOrder::DMY, "/", "31/12/2000", "31/12/00"},
+        {DateOrder::MDY, "/", "12/31/2000", "12/31/00"},
+        {DateOrder::YMD, "-", "2000-12-31", "00-12-31"},
+        {DateOrder::DMY, ".", "31.12.2000", "31.12.00"},
     };
     Date d = Date::FromYmd(2000, 12, 31);
     for (const auto& c : cases) {
         Regional r;
         r.dateOrder = c.order;
         r.dateSep = c.sep;
-        r.fourDigitYear = c.four;
         EXPECT_EQ(r.FormatDate(d), c.text);
-        auto back = r.ParseDate(c.text);
-        ASSERT_TRUE(back.has_value()) << c.text;
-        EXPECT_EQ(*back, d) << c.text;
+        for (const char* text : {c.text, c.shortYear}) {
+            auto back = r.ParseDate(text);
+            ASSERT_TRUE(back.has_value()) << text;
+            EXPECT_EQ(*back, d) << text;
+        }
     }
+    Regional r;
+    EXPECT_EQ(r.FormatDate(Date::FromYmd(1929, 1, 1)), "01/01/1929");
 }
 
 TEST(Regional, ParseDate) {

@@ -1,6 +1,7 @@
 // The document window: pages and tabs, the parameter fields typed into with
 // focus changes, the result page, the close question, and one solve per
 // problem type against the batch solver.
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QMenu>
 #include <QTreeView>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -32,9 +34,12 @@
 #include "core/host.h"
 #include "core/strings.h"
 #include "document/frmDocument.h"
+#include "document/page_result.h"
 #include "model/classMyData1.h"
 #include "model/pimfile.h"
+#include "model/defaults.h"
 #include "shell/base/chart_view.h"
+#include "shell/base/regional_qt.h"
 #include "shell/base/twips.h"
 #include "shell/frmMain.h"
 #include "support_qt/desktop.h"
@@ -105,32 +110,51 @@ Solved BatchSolve(const QString& doc, const QStringList& sets, bool json) {
 class DocumentWindow : public QObject {
     Q_OBJECT
 private slots:
-    void opensOnPageOneAtItsFixedSize() {
+    void opensOnPageOneAtItsDesignedSize() {
         Desktop desk;
         frmMain* m = desk.Start();
         frmDocument* d = m->ActiveDocument();
         QVERIFY(d);
         QCOMPARE(d->CurrPage(), 1);
         QCOMPARE(d->Vista()->currentIndex(), 0);
+        // The menu bar's access keys win (Ay&uda), and of two tabs with one
+        // key the first keeps it: the others are shown without theirs.
         QStringList tabs;
         for (int i = 0; i < 5; ++i) tabs << d->Vista()->tabText(i);
-        QCOMPARE(tabs, (QStringList{"&Principal", QString::fromUtf8("&Paràmetres"), "&Restriccions individuals",
-                                    "&Restriccions colectives", "Res&ultat"}));
+        QCOMPARE(tabs, (QStringList{"&Principal", QString::fromUtf8("Paràmetres"), "&Restriccions individuals",
+                                    "Restriccions colectives", "Resultat"}));
         QCOMPARE(d->Vista()->tabBar()->tabToolTip(4), QString::fromUtf8("Pàgina de resultats"));
         QMdiSubWindow* sub = m->SubWindowOf(d);
-        const QSize fixed = TwipsToPixels(7620, 5750, d);
-        QCOMPARE(sub->size(), fixed);
-        // Resized by its border it snaps back; minimized and restored it keeps its pages.
-        sub->resize(700, 500);
-        QVERIFY(WaitFor([&] { return sub->size() == fixed; }, 2000));
+        const QSize designed = TwipsToPixels(7620, 5750, d);
+        QCOMPARE(sub->size(), designed);
+        QVERIFY(sub->windowFlags() & Qt::WindowMaximizeButtonHint);
+        // The whole tab strip fits the designed width.
+        QVERIFY(d->Vista()->tabBar()->tabRect(4).right() <= d->Vista()->width());
+        // Resized, it keeps the size and the pages grow with it; maximised
+        // it fills the area, and restored it is back at its size.
+        QVERIFY(m->OpenDocument(desk.SampleDocument()));
+        frmDocument* e = m->ActiveDocument();
+        QMdiSubWindow* esub = m->SubWindowOf(e);
+        e->SolveProblem();
+        const QSize report = e->LogTxt()->size();
+        esub->resize(designed + QSize(120, 90));
+        QTest::qWait(50);
+        QCOMPARE(esub->size(), designed + QSize(120, 90));
+        QCOMPARE(e->LogTxt()->size(), report + QSize(120, 90));
+        esub->resize(designed);
+        esub->showMaximized();
+        QTRY_COMPARE(esub->size(), m->MdiArea()->viewport()->size());
+        QVERIFY(e->LogTxt()->width() > report.width() && e->LogTxt()->height() > report.height());
+        esub->showNormal();
+        QTRY_COMPARE(esub->size(), designed);
+        QCOMPARE(e->LogTxt()->size(), report);
+        // Minimized and restored it keeps its pages.
         const QRect pages = d->Vista()->geometry();
         sub->showMinimized();
         QTest::qWait(20);
         sub->showNormal();
-        QVERIFY(WaitFor([&] { return sub->size() == fixed; }, 2000));
+        QTRY_COMPARE(sub->size(), designed);
         QCOMPARE(d->Vista()->geometry(), pages);
-        // The whole tab strip fits the fixed width.
-        QVERIFY(d->Vista()->tabBar()->tabRect(4).right() <= d->Vista()->width());
     }
 
     void tabsStoreThePageLeft() {
@@ -151,25 +175,124 @@ private slots:
         // Leaving page 5 (or 1) writes nothing and goes on.
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
         QCOMPARE(d->CurrPage(), 1);
-        // A click on another tab leaves the field: a refusal keeps the page
-        // and the focus, and the click does nothing.
+        // A click on another tab with a refused text in a field: the message,
+        // once, and the page changes; the definition keeps its value.
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
         auto* ldata = Child<QLineEdit>(d, "ldata");
         const Date before = d->CurrData().ldata;
         TypeInField(ldata, QStringLiteral("31/13/1999"));
-        auto seen = AnswerMessageBox(QMessageBox::Ok);
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
-        QVERIFY(WaitFor([&] { return seen->seen; }, 2000));
-        QCOMPARE(seen->text, QString::fromStdString(LoadResString(1117)));
-        QTest::qWait(20);
-        QCOMPARE(d->CurrPage(), 2);
-        QVERIFY(ldata->hasFocus());
-        QCOMPARE(d->CurrData().ldata.day, before.day);  // the refused text never reached the definition
-        // Once accepted, the page may be left.
+        {
+            MessageBoxAnswerer ok(QMessageBox::Ok);
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
+            QTRY_COMPARE(ok.texts(), QStringList{QString::fromStdString(LoadResString(1117))});
+            QTest::qWait(50);
+            QCOMPARE(ok.texts().size(), 1);
+            QCOMPARE(d->CurrPage(), 3);
+            QCOMPARE(d->Vista()->currentIndex(), 2);
+            QCOMPARE(d->CurrData().ldata.day, before.day);  // the refused text never reached the definition
+            // Back on page 2 the text is still there, and leaving it again by
+            // a tab's key shows the message again.
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+            QCOMPARE(ldata->text(), QStringLiteral("31/13/1999"));
+            QApplication::setActiveWindow(m);  // offscreen, the message box may leave none active
+            ldata->setFocus();
+            QTRY_VERIFY(ldata->hasFocus());
+            QTest::keyClick(ldata, Qt::Key_R, Qt::AltModifier);  // &Restriccions individuals
+            QTRY_COMPARE(ok.texts().size(), 2);
+            QCOMPARE(d->CurrPage(), 3);
+        }
+        // Once accepted, the value is taken as the page is left.
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
         TypeInField(ldata, QStringLiteral("31/12/1999"));
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(4).center());
         QCOMPARE(d->CurrPage(), 5);
         QCOMPARE(d->CurrData().ldata.day, Date::FromYmd(1999, 12, 31).day);
+    }
+
+    // Every page by the keyboard: the tabs' own keys where the menu bar's do
+    // not win, and the next and previous page from any control, grids too.
+    void pagesByTheKeyboard() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        frmDocument* d = m->ActiveDocument();
+        QApplication::setActiveWindow(m);
+        auto* help = m->findChild<QMenu*>("mnuHelp");
+        bool helpShown = false;
+        QObject::connect(help, &QMenu::aboutToShow, [&] {
+            helpShown = true;
+            QTimer::singleShot(0, help, &QMenu::close);
+        });
+        d->ShowPage(3);
+        auto* grid = Child<QTableView>(d, "DataGrid1");
+        grid->setFocus();
+        QTRY_VERIFY(grid->hasFocus());
+        QTest::keyClick(grid, Qt::Key_U, Qt::AltModifier);  // Ay&uda, not Res&ultat
+        QTRY_VERIFY(helpShown);
+        QCOMPARE(d->CurrPage(), 3);
+        QTRY_VERIFY(!help->isVisible());
+        QApplication::setActiveWindow(m);
+        grid->setFocus();
+        QTRY_VERIFY(grid->hasFocus());
+        const struct {
+            QKeyCombination key;
+            int page;
+        } steps[] = {{Qt::CTRL | Qt::Key_Tab, 4},   {Qt::CTRL | Qt::Key_PageDown, 5}, {Qt::CTRL | Qt::Key_Tab, 1},
+                     {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, 5}, {Qt::CTRL | Qt::Key_PageUp, 4},
+                     {Qt::CTRL | Qt::Key_PageUp, 3}, {Qt::ALT | Qt::Key_P, 1}, {Qt::ALT | Qt::Key_R, 3}};
+        for (const auto& s : steps) {
+            QWidget* f = QApplication::focusWidget();
+            QVERIFY(f);
+            QTest::keyClick(f, s.key.key(), s.key.keyboardModifiers());
+            QTRY_COMPARE(d->CurrPage(), s.page);
+            QCOMPARE(d->Vista()->currentIndex(), s.page - 1);
+        }
+    }
+
+    // A screen reader checks an option through its toggle action, with no
+    // click: the page follows the option's state.
+    void problemTypeByTheAccessibleAction() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        frmDocument* d = m->ActiveDocument();
+        d->ShowPage(2);
+        auto* label = Child<QLabel>(d, "Label9");
+        for (int type : {1, 4, 0}) {
+            auto* option = Child<QRadioButton>(d, qPrintable(QStringLiteral("Tp%1").arg(type)));
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(option);
+            QVERIFY(a && a->actionInterface());
+            QVERIFY(a->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+            a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            QTRY_COMPARE(d->CurrData().tproblem, type);
+        }
+        QCOMPARE(label->text(), QStringLiteral("Risc (%)"));
+        QAccessible::queryAccessibleInterface(Child<QRadioButton>(d, "Tp1"))->actionInterface()->doAction(
+            QAccessibleActionInterface::toggleAction());
+        QTRY_COMPARE(label->text(), QStringLiteral("Rendibilitat (%)"));
+    }
+
+    // A Catalan desktop: dates with four-digit years, numbers with the
+    // comma, and "1.000" a thousand as the user writes it.
+    void theUsersRegionalForms() {
+        Desktop desk(RegionalFromLocale(QLocale(QLocale::Catalan, QLocale::Spain)));
+        defaults().ldata = Date::FromYmd(2000, 1, 1);
+        frmMain* m = desk.Start();
+        frmDocument* d = m->ActiveDocument();
+        d->ShowPage(2);
+        QCOMPARE(Child<QLineEdit>(d, "ldata")->text(), QStringLiteral("01/01/2000"));
+        QVERIFY(m->findChild<QLabel*>("Panel2")->text().contains(QString::number(QDate::currentDate().year())));
+        auto* lambda = Child<QLineEdit>(d, "lambda");
+        TypeInField(lambda, QStringLiteral("1.000"));
+        QCOMPARE(LeaveByTab(lambda), QString());
+        QCOMPARE(d->CurrData().lambda, 1000.0);
+        TypeInField(lambda, QStringLiteral("0,97"));
+        QCOMPARE(LeaveByTab(lambda), QString());
+        QCOMPARE(d->CurrData().lambda, 0.97);
+        // Two-digit years are still read.
+        auto* ldata = Child<QLineEdit>(d, "ldata");
+        TypeInField(ldata, QStringLiteral("31/12/99"));
+        QCOMPARE(LeaveByTab(ldata), QString());
+        QCOMPARE(d->CurrData().ldata, Date::FromYmd(1999, 12, 31));
+        defaults() = BuiltInDefaults();
     }
 
     void deactivationCopiesThePages() {
@@ -203,9 +326,10 @@ private slots:
         QTest::newRow("lambda zero") << 0 << "lambda" << "0" << 0 << "lambda" << 0.0;
         QTest::newRow("risk") << 0 << "rvalue" << "7.5" << 0 << "rvalue" << 7.5;
         QTest::newRow("risk text") << 0 << "rvalue" << "x" << 1121 << "" << 0.0;
-        QTest::newRow("maximum return takes any text") << 2 << "rvalue" << "x" << 0 << "" << 0.0;
         QTest::newRow("frontier points") << 4 << "rvalue" << "20" << 0 << "npunts" << 20.0;
         QTest::newRow("frontier points round to even") << 4 << "rvalue" << "20.5" << 0 << "npunts" << 20.0;
+        QTest::newRow("frontier points text") << 4 << "rvalue" << "abc" << 1121 << "" << 0.0;
+        QTest::newRow("frontier points over 16 bits") << 4 << "rvalue" << "40000" << -1 << "" << 0.0;
         QTest::newRow("optimal point rate") << 5 << "rvalue" << "2.5" << 0 << "tint" << 2.5;
         QTest::newRow("date") << 0 << "ldata" << "31/12/1999" << 0 << "ldata" << double(Date::FromYmd(1999, 12, 31).day);
         QTest::newRow("date month 13") << 0 << "ldata" << "31/13/1999" << 1117 << "" << 0.0;
@@ -229,7 +353,9 @@ private slots:
         TypeInField(edit, text);
         const QString shown = LeaveByTab(edit);
         if (message) {
-            QCOMPARE(shown, QString::fromStdString(LoadResString(message)));
+            // -1: the frontier points' own message.
+            const QString points = QString::fromUtf8("El número de punts de la frontera ha de ser un enter fins a 32767");
+            QCOMPARE(shown, message > 0 ? QString::fromStdString(LoadResString(message)) : points);
             QVERIFY2(edit->hasFocus(), "a refused field keeps the focus");
             QCOMPARE(std::make_tuple(c.nreturns, c.lag, c.lambda, c.rvalue, c.npunts, c.tint, c.ldata.day), before);
             return;
@@ -257,9 +383,18 @@ private slots:
         ClickOption(Child<QRadioButton>(d, "Tp0"));
         QCOMPARE(label->text(), QStringLiteral("Risc (%)"));
         QCOMPARE(rvalue->text(), fixed);
+        // The types that take no value: the field is empty and disabled, and
+        // whatever it held is not checked.
+        rvalue->setText(QStringLiteral("x"));
         ClickOption(Child<QRadioButton>(d, "Tp2"));
         QCOMPARE(rvalue->text(), QString());
+        QVERIFY(!rvalue->isEnabled());
+        ClickOption(Child<QRadioButton>(d, "Tp3"));
+        QVERIFY(!rvalue->isEnabled());
+        QCOMPARE(label->text(), QStringLiteral("Rendibilitat (%)"));
+        d->get_data();
         ClickOption(Child<QRadioButton>(d, "Tp4"));
+        QVERIFY(rvalue->isEnabled());
         QCOMPARE(label->text(), QStringLiteral("Punts"));
         QCOMPARE(rvalue->text(), QString::number(c.npunts));
         ClickOption(Child<QRadioButton>(d, "Tp5"));
@@ -412,7 +547,7 @@ private slots:
             return;
         }
         QVERIFY(d->LogTxt()->isVisible());
-        QCOMPARE(Plain(d->LogTxt()->toPlainText()), Plain(batch.out));
+        QCOMPARE(Plain(d->ResultPage()->ReportText()), Plain(batch.out));
     }
 
     // The question comes for a changed document only: its text and answers.

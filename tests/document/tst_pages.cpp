@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <memory>
@@ -282,6 +283,49 @@ private slots:
         QCOMPARE(d->numR2(), int16_t(1));
         QCOMPARE(w.Find<QLabel>("indexR2")->text(), QString("1"));
         QCOMPARE(nav->maximum(), 1);
+    }
+
+    // The wheel passing over the manager list or the navigator changes
+    // nothing; once the control has the focus it steps as the keys do.
+    void theWheelNeedsTheFocus() {
+        BoxHost host;
+        auto d = NewDocument();
+        PagesWindow w(*d);
+        auto wheel = [](QWidget* target, int steps) {
+            const QPointF at = QPointF(target->rect().center());
+            QWheelEvent e(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120 * steps), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+            QApplication::sendEvent(target, &e);
+        };
+        auto* combo = w.Find<QComboBox>("Combo1");
+        auto* list = w.Find<QTreeView>("ListView1");
+        list->setFocus();
+        wheel(combo, 1);
+        QCOMPARE(combo->currentText(), QString("Alfa"));
+        QCOMPARE(d->gest_sel(), int16_t(1));
+        combo->setFocus();
+        wheel(combo, 1);
+        QCOMPARE(combo->currentText(), QString("Beta"));
+        QCOMPARE(d->gest_sel(), int16_t(2));
+
+        // Page 4 with a refused text in a field: the wheel over the
+        // navigator neither steps nor skips the field's check.
+        d->add_R2(1);  // Beta's two restrictions
+        w.pages[2]->Fill();
+        QVERIFY(w.Show(2));
+        auto* nav = w.Find<QSpinBox>("ScrollIR2");
+        auto* min = w.Find<QLineEdit>("min2");
+        TypeInField(min, "abc");
+        wheel(nav, -1);
+        QCOMPARE(w.Find<QLabel>("indexR2")->text(), QString("1"));
+        QVERIFY(host.messages.empty());
+        QCOMPARE(QApplication::focusWidget(), min);
+        TypeInField(min, "5");
+        QTest::keyClick(min, Qt::Key_Tab);
+        nav->setFocus();
+        wheel(nav, -1);
+        QCOMPARE(w.Find<QLabel>("indexR2")->text(), QString("2"));
+        QCOMPARE(d->R2(1).min, 0.05);
     }
 
     void aManagerWhoseFundsCannotBeReadLeavesThePageAsItWas() {

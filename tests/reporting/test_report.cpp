@@ -5,12 +5,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 
 #include "analysis/classMyData2.h"
 #include "core/regional.h"
 #include "support/funddb_fixture.h"
 #include "reporting/report.h"
+#include "reporting/report_grid.h"
 #include "reporting/rtf_reader.h"
 
 namespace merivo {
@@ -225,6 +229,101 @@ std::string ReadAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The shipped template's two grids as a reader sees them: tables whose rows
+// share their cells' edges, no wider than the page, each figure fitting its
+// cell and standing under the heading of its own fund, every one once.
+TEST(Report, GridsAreTablesWithEveryFigureUnderItsFund) {
+    RegionalScope dmy{Regional{}};
+    const std::string tpl = ReadAll(MERIVO_SOURCE_DIR "/resources/plantilla.rtf");
+    const int32_t width = TemplateTextWidth(tpl);
+    EXPECT_EQ(width, 11906 - 2 * 2603);
+    struct GridCase {
+        int funds;
+        size_t nameLength;
+    };
+    for (const GridCase& c : {GridCase{3, 4}, GridCase{12, 50}, GridCase{250, 50}}) {
+        SCOPED_TRACE(c.funds);
+        classMyData2 s;
+        FillSolved(s);
+        s.nfons = c.funds;
+        s.series.assign(static_cast<size_t>(c.funds), Serie{});
+        for (int i = 0; i < c.funds; ++i) {
+            std::string n = "F" + std::to_string(i + 1) + " Renda Variable Europea Creixement Sostenible Global";
+            s.series[static_cast<size_t>(i)].nom = n.substr(0, std::max(c.nameLength, n.find(' ')));
+        }
+        s.covar.resize(static_cast<size_t>(c.funds * c.funds));
+        for (size_t k = 0; k < s.covar.size(); ++k) s.covar[k] = (k % 7 == 0 ? -1.0 : 1.0) * (1e-6 + k * 1e-7) * s.factor;
+        s.rests[0].coef.assign(static_cast<size_t>(c.funds), 0.0);
+        for (int i = 0; i < c.funds; i += 3) s.rests[0].coef[static_cast<size_t>(i)] = 0.125 * (i % 5);
+        const rtf::Document doc = rtf::Parse(BuildReport(tpl, s));
+
+        auto fundOf = [&](const std::string& name) {
+            for (int i = 0; i < c.funds; ++i)
+                if (s.series[static_cast<size_t>(i)].nom == name) return i + 1;
+            return 0;
+        };
+        auto cells = [](const rtf::Paragraph& p) {
+            std::vector<std::string> out{""};
+            for (char ch : p.Text()) ch == '\t' ? out.push_back("") : void(out.back() += ch);
+            return out;
+        };
+        std::map<std::string, std::set<std::pair<int, int>>> seen;  // heading of the grid -> (row, fund)
+        std::vector<int> heading;
+        std::string grid;
+        std::vector<int32_t> edges;
+        for (const rtf::Paragraph& p : doc.paragraphs) {
+            if (!p.inTable) {
+                heading.clear();
+                continue;
+            }
+            ASSERT_FALSE(p.cellRight.empty());
+            EXPECT_LE(p.cellRight.back(), width);
+            const std::vector<std::string> t = cells(p);
+            ASSERT_EQ(t.size(), p.cellRight.size());
+            if (p.headerRow) {
+                grid = t[0];
+                edges = p.cellRight;
+                heading = {0};
+                for (size_t k = 1; k < t.size(); ++k) heading.push_back(fundOf(t[k]));
+                // The grids of funds; the tables of other columns are checked
+                // for their shape only.
+                if (std::count(heading.begin(), heading.end(), 0) > 1) grid.clear();
+                continue;
+            }
+            ASSERT_EQ(p.cellRight, edges) << "a row and its heading share their cells";
+            for (size_t k = 1; k < t.size() && !grid.empty(); ++k) {
+                const int32_t room = p.cellRight[k] - p.cellRight[k - 1] - 2 * p.cellGap;
+                EXPECT_LE(EstimatedTextWidth(t[k], 16, false), room) << t[k];
+                const int col = heading[k];
+                Marker m;
+                if (grid == "Fons") {
+                    m.code = kItemCovariance;
+                    const int row = fundOf(t[0]);
+                    m.index = (row - 1) * c.funds + col;
+                    EXPECT_TRUE(seen[grid].insert({row, col}).second);
+                } else {
+                    m.code = kItemRowCoef;
+                    m.index = col;
+                    EXPECT_TRUE(seen[grid].insert({1, col}).second);
+                }
+                EXPECT_EQ(t[k], ItemText(m, s)) << grid << " column " << k;
+            }
+        }
+        EXPECT_EQ(seen["Fons"].size(), static_cast<size_t>(c.funds * c.funds));
+        EXPECT_EQ(seen["Restricci\xC3\xB3"].size(), static_cast<size_t>(c.funds));
+    }
+    // A template's grid without tab stops is a table too; a list across a
+    // paragraph alone, or rows with stops of their own, stay as written.
+    classMyData2 s;
+    FillSolved(s);
+    const std::string P = "\r\n\\par";
+    const rtf::Document bare = rtf::Parse(BuildReport("{\\rtf1 Fons\\tab <item01->" + P + "<item01>\\tab <item11>" + P + "}", s));
+    ASSERT_EQ(bare.paragraphs.size(), 4u);
+    EXPECT_EQ(bare.paragraphs[0].cellRight.size(), 4u);
+    EXPECT_EQ(bare.paragraphs[3].Text(), "Gamma\t-3.00E-06\t0.00E+00\t1.25E-03");
+    EXPECT_EQ(BuildReport("<item01->" + P + "\\tx900 <item01>\\tab <item21>" + P, s).find("\\trowd"), std::string::npos);
+}
+
 TEST(Report, ShippedTemplateFillsEveryMarker) {
     const std::string tpl = ReadAll(MERIVO_SOURCE_DIR "/resources/plantilla.rtf");
     ASSERT_FALSE(tpl.empty());
@@ -250,16 +349,18 @@ TEST(Report, ShippedTemplateFillsEveryMarker) {
     const std::string text = rtf::PlainText(doc);
     for (const char* want : {"Gestora Àlfa", "optimització del risc", "31/03/2020", "trobada solució óptima!",
                              "Alfa\t0.0\t1.0\t   25.0 %", "Beta\t0.1\t0.6\t   50.0 %", "Gamma\t0.0\t0.5\t   25.0 %",
-                             "Renda fixa\t0.2\t0.8", "Renda fixa\t1\t0\t0.5\t",
-                             "Alfa\t1.00E-04\t2.00E-05\t-3.00E-06\t", "Fons analitzats:\nAlfa\tBeta\tGamma\t",
+                             "Renda fixa\t0.2\t0.8", "Renda fixa\t1\t0\t0.5",
+                             "Alfa\t1.00E-04\t2.00E-05\t-3.00E-06", "Fons analitzats:\nAlfa\tBeta\tGamma\t",
                              "Rendibilitat anual (%):\t7.5", "Risc anual (%):\t12.25"})
         EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
-    // The per-fund paragraph keeps its right-aligned tab stops.
+    // The per-fund lines are a table of four cells, the figures set right
+    // as the template's right-aligned tab stops set them.
     bool found = false;
     for (const rtf::Paragraph& p : doc.paragraphs)
-        if (p.Text().rfind("Beta\t", 0) == 0 && p.tabs.size() == 3) {
+        if (p.Text().rfind("Beta\t", 0) == 0 && p.Text().find(" %") != std::string::npos) {
             found = true;
-            EXPECT_EQ(p.tabs[2].kind, rtf::TabStop::Right);
+            EXPECT_TRUE(p.inTable);
+            EXPECT_EQ(p.align, rtf::Align::Right);
         }
     EXPECT_TRUE(found);
 

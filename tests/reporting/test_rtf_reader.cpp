@@ -145,6 +145,19 @@ TEST(RtfReader, TableRowsAreMarked) {
     EXPECT_TRUE(d.paragraphs[1].inTable);
     EXPECT_EQ(d.paragraphs[1].Text(), "x\ty");
     EXPECT_FALSE(d.paragraphs[2].inTable);
+
+    // A row keeps its geometry; the next row definition replaces it.
+    const Document g = Parse("{\\rtf1\\trowd\\trgaph60\\trleft-60\\trhdr\\cellx900\\cellx1800\\pard\\intbl a\\cell\\qr b\\cell\\row"
+                             "\\trowd\\cellx500\\pard\\intbl c\\cell\\row}");
+    ASSERT_EQ(g.paragraphs.size(), 2u);
+    EXPECT_EQ(g.paragraphs[0].cellRight, (std::vector<int32_t>{900, 1800}));
+    EXPECT_EQ(g.paragraphs[0].rowLeft, -60);
+    EXPECT_EQ(g.paragraphs[0].cellGap, 60);
+    EXPECT_TRUE(g.paragraphs[0].headerRow);
+    EXPECT_EQ(g.paragraphs[0].cellAlign, (std::vector<Align>{Align::Left, Align::Right}));
+    EXPECT_EQ(g.paragraphs[1].cellRight, (std::vector<int32_t>{500}));
+    EXPECT_FALSE(g.paragraphs[1].headerRow);
+    EXPECT_EQ(g.paragraphs[1].Text(), "c");
 }
 
 TEST(RtfReader, HostileInputStaysBoundedAndFast) {
@@ -173,6 +186,18 @@ TEST(RtfReader, HostileInputStaysBoundedAndFast) {
     const Document td = Parse(tabs);
     ASSERT_EQ(td.paragraphs.size(), 1u);
     EXPECT_EQ(td.paragraphs[0].tabs.size(), kMaxTabStops);
+
+    // A row of many cells repeated endlessly: each row is capped, and so are
+    // the copies of its definition in all.
+    std::string rows = "{\\rtf1 \\trowd";
+    for (int k = 0; k < 10000; ++k) rows += "\\cellx1";
+    for (int k = 0; k < 200000; ++k) rows += "\\row";
+    const Document rd = Parse(rows + "}");
+    ASSERT_EQ(rd.paragraphs.size(), 200000u);
+    size_t kept = 0;
+    for (const Paragraph& p : rd.paragraphs) kept += p.cellRight.size();
+    EXPECT_EQ(rd.paragraphs[0].cellRight.size(), kMaxCells);
+    EXPECT_LE(kept, size_t{1} << 22);
 
     // Long control words and numbers, and a flood of paragraphs.
     std::string words = "{\\rtf1 \\" + std::string(100000, 'a') + "1" + std::string(100000, '9') + " b";
@@ -211,7 +236,7 @@ TEST(RtfReader, PlainTextOfTheShippedReport) {
         "Valor fixat:\t\n";
     EXPECT_EQ(text.substr(0, expected_start.size()), expected_start);
     for (const char* want : {"Fons Ú\t0.0\t1.0\t  100.0 %\n", "Fons Dos\t0.0\t1.0\t    0.0 %\n",
-                             "Fons Ú\t4.00E-04\t1.00E-04\t\n", "Fons Dos\t1.00E-04\t9.00E-04\t\n",
+                             "Fons Ú\t4.00E-04\t1.00E-04\n", "Fons Dos\t1.00E-04\t9.00E-04\n",
                              "Solució:\ttrobada solució óptima!\n", "Rendibilitat anual (%):\t9.75\n",
                              "Risc anual (%):\t32.25\n", "void restriction\t0\t0\n"})
         EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;

@@ -204,9 +204,12 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("returns") << "nreturns" << "2"
                                  << QString::fromUtf8("El número de returns ha de ser un enter superior a 2");
-        // Not checked on leaving, but never stored as something else.
-        QTest::newRow("points") << "npunts" << "molts" << "El valor fixat ha de ser un real";
-        QTest::newRow("rate") << "tint" << "" << "El valor fixat ha de ser un real";
+        // Not checked on leaving, but never stored as something else; the
+        // message names the field (these are not the fixed value).
+        const QString points = QString::fromUtf8("El número de punts de la frontera ha de ser un enter fins a 32767");
+        QTest::newRow("points") << "npunts" << "molts" << points;
+        QTest::newRow("points over 16 bits") << "npunts" << "40000" << points;
+        QTest::newRow("rate") << "tint" << "" << QString::fromUtf8("El tipus d'interés ha de ser un real");
     }
     void okRefusesAFieldThatFails() {
         QFETCH(QString, field);

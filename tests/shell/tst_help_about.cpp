@@ -10,13 +10,18 @@
 #include <QtTest>
 
 #include "core/appdir.h"
+#include "core/host.h"
 #include "shell/base/qsettings_store.h"
+#include "document/frmDocument.h"
 #include "shell/frmAbout.h"
+#include "shell/frmMain.h"
 #include "shell/help_commands.h"
 #include "support/recording_host.h"
+#include "support_qt/desktop.h"
 #include "support_qt/qt_test_main.h"
 
 using namespace merivo;
+using merivo::qtest::Desktop;
 
 namespace {
 
@@ -142,13 +147,45 @@ private slots:
         QVERIFY(QString::fromStdString(host_->messages[0].text).contains(QStringLiteral("no_existeix.html")));
         main_.setWindowTitle(QStringLiteral("Tarquel"));
 
-        // xdg-open missing: its failure is said.
-        host_->messages.clear();
-        QFile::rename(Tool("xdg-open"), Tool("xdg-open.off"));
-        ShowHelp(&main_, false);
-        QFile::rename(Tool("xdg-open.off"), Tool("xdg-open"));
-        QCOMPARE(host_->messages.size(), size_t(1));
-        QVERIFY(QString::fromStdString(host_->messages[0].text).startsWith(QStringLiteral("xdg-open")));
+        // No browser to show the page (xdg-open answers 3), or no xdg-open at
+        // all: the message names the page, to be opened by hand.
+        const QString path = QString(MERIVO_BIN_DIR) + "/merivo.html";
+        for (bool installed : {true, false}) {
+            host_->messages.clear();
+            QFile::rename(Tool("xdg-open"), Tool("xdg-open.off"));
+            if (installed) {
+                QFile f(Tool("xdg-open"));
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write("#!/bin/sh\nexit 3\n");
+                f.close();
+                QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            }
+            ShowHelp(&main_, false);
+            QTRY_COMPARE(host_->messages.size(), size_t(1));
+            QFile::remove(Tool("xdg-open"));
+            QFile::rename(Tool("xdg-open.off"), Tool("xdg-open"));
+            QVERIFY2(QString::fromStdString(host_->messages[0].text).endsWith(path), host_->messages[0].text.c_str());
+            QCOMPARE(host_->messages[0].caption, std::string("Tarquel"));
+        }
+    }
+
+    // F1 opens the section of the page in front.
+    void helpKeyOpensThePagesSection() {
+        Desktop desk;
+        SetHost(host_.get());  // the desktop set its own
+        frmMain* m = desk.Start();
+        const QString page = QUrl::fromLocalFile(QString(MERIVO_BIN_DIR) + "/merivo.html").toString();
+        const struct {
+            int page;
+            const char* section;
+        } cases[] = {{1, "#document"}, {2, "#problemes"}, {4, "#document"}, {5, "#informe"}};
+        for (const auto& c : cases) {
+            QFile::remove(Tool("xdg-open") + ".args");
+            m->ActiveDocument()->ShowPage(c.page);
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m, Qt::Key_F1);
+            QTRY_COMPARE(ArgsOf(Tool("xdg-open")), QStringList{page + c.section});
+        }
+        QVERIFY(Messages().empty());
     }
 };
 

@@ -6,7 +6,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QtTest>
 
@@ -30,6 +32,19 @@ QStringList Titles(frmMain* m) {
     for (frmDocument* d : m->Documents()) t << d->Title();
     return t;
 }
+
+// Where a first run puts the window: centred on the screen's free area, the
+// document window whole inside the frame's area with room for a second one
+// cascaded below it.
+bool PlacedAsAFirstRun(frmMain* m) {
+    const QRect avail = m->screen()->availableGeometry();
+    const QRect frame = m->frameGeometry();
+    if ((frame.center() - avail.center()).manhattanLength() > 2) return false;
+    QMdiSubWindow* sub = m->SubWindowOf(m->Documents().first());
+    const QRect area = m->MdiArea()->viewport()->rect();
+    const int step = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+    return area.contains(sub->geometry().translated(step, step)) && sub->size() == frmDocument::OpeningSize(sub);
+}
 }  // namespace
 
 class MainWindow : public QObject {
@@ -40,8 +55,9 @@ private slots:
         frmMain* m = desk.Start();
         QCOMPARE(m->windowTitle(), QStringLiteral("Tarquel"));
         QCOMPARE(Titles(m), QStringList{QStringLiteral("Document1")});
-        // 1000, 1000, 6500 x 6500 twips at 96 dots an inch.
-        QCOMPARE(m->frameGeometry(), QRect(67, 67, 433, 433));
+        // Nothing stored: large enough for the document window, centred.
+        QTRY_VERIFY2(PlacedAsAFirstRun(m), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(m->frameGeometry().x())
+                         .arg(m->frameGeometry().y()).arg(m->frameGeometry().width()).arg(m->frameGeometry().height())));
         QCOMPARE(m->StatusText(), QStringLiteral("Press F1 for help"));
     }
 
@@ -146,7 +162,7 @@ private slots:
         QCOMPARE(desk.store().Get("Settings", "MainLeft").value_or(""), std::to_string(frame.left() * 15));
         QCOMPARE(desk.store().Get("Settings", "MainWidth").value_or(""), std::to_string(frame.width() * 15));
         m = desk.Start();
-        QCOMPARE(m->frameGeometry(), frame);
+        QTRY_COMPARE(m->frameGeometry(), frame);  // once the frame is there
         // Minimized at exit: the stored position stays as it was.
         m->showMinimized();
         m->move(10, 10);
@@ -174,7 +190,7 @@ private slots:
         desk.store().Set("Settings", "MainWidth", width.toStdString());
         desk.store().Set("Settings", "MainHeight", "9000");
         frmMain* m = desk.Start();
-        QCOMPARE(m->frameGeometry(), QRect(67, 67, 433, 433));
+        QTRY_VERIFY(PlacedAsAFirstRun(m));
     }
 
     void defaultsReachTheFirstDocumentOfTheNextRun() {

@@ -22,6 +22,7 @@
 
 #include "analysis/classMyData2.h"
 #include "document/frmDocument.h"
+#include "document/page_result.h"
 #include "model/classMyData1.h"
 #include "reporting/ui/frmSuavitzat.h"
 #include "reporting/ui/result_lists.h"
@@ -244,6 +245,7 @@ private slots:
         Solve(source, 3);
         QTextEdit* log = source->LogTxt();
         const QString text = log->toPlainText();
+        const QString written = source->ResultPage()->ReportText();
         const QString looks = Looks(log->document());
         QVERIFY(text.contains(QStringLiteral("Valors Americans")));
 
@@ -251,12 +253,13 @@ private slots:
         QVERIFY(log->toPlainText().isEmpty());
         const QMimeData* clip = QApplication::clipboard()->mimeData();
         for (const char* f : {"text/rtf", "text/richtext", "text/plain"}) QVERIFY2(clip->hasFormat(f), f);
-        QCOMPARE(clip->text(), text);
+        QCOMPARE(clip->text(), written);
 
         frmDocument* target = m->Documents().first();
         m->MdiArea()->setActiveSubWindow(m->SubWindowOf(target));
         m->Action("mnuEditPaste")->trigger();
         QCOMPARE(target->LogTxt()->toPlainText(), text);
+        QCOMPARE(target->ResultPage()->ReportText(), written);
         QCOMPARE(Looks(target->LogTxt()->document()), looks);
 
         // Pasting again replaces the selection.
@@ -277,7 +280,7 @@ private slots:
         c.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
         doc->LogTxt()->setTextCursor(c);
         m->Action("mnuEditCopy")->trigger();
-        QCOMPARE(QApplication::clipboard()->text(), doc->LogTxt()->toPlainText());
+        QCOMPARE(QApplication::clipboard()->text(), doc->ResultPage()->ReportText());
         QVERIFY(!doc->LogTxt()->toPlainText().isEmpty());
 
         Solve(doc, 4);

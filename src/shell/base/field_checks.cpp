@@ -4,7 +4,9 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTabBar>
 #include <QTimer>
+#include <QWheelEvent>
 
 namespace merivo {
 
@@ -98,6 +100,9 @@ private:
             default: return false;
         }
         QWidget* next = QApplication::focusWidget();
+        // A click on the tab strip changes the page: the page checks its
+        // fields as it is left, and the change goes ahead.
+        if (reason == Qt::MouseFocusReason && qobject_cast<QTabBar*>(next)) return false;
         return next && next != field_ && !field_->isAncestorOf(next) && next->window() == field_->window();
     }
 
@@ -135,6 +140,7 @@ bool Guard::eventFilter(QObject* o, QEvent* e) {
             LeaveCheck* c = CheckAround(QApplication::focusWidget());
             if (!w || !c || w == c->field() || c->field()->isAncestorOf(w) || w->window() != c->field()->window())
                 return false;
+            if (qobject_cast<QTabBar*>(w)) return false;  // a tab's access key changes the page
             if (!c->Run()) {
                 Refuse(c->field());
                 return true;
@@ -167,7 +173,27 @@ protected:
     }
 };
 
+class WheelWithFocus : public QObject {
+public:
+    explicit WheelWithFocus(QWidget* w) : QObject(w) { w->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Wheel) return false;
+        auto* w = static_cast<QWidget*>(o);
+        if (w->hasFocus() || w->isAncestorOf(QApplication::focusWidget())) return false;
+        e->ignore();
+        return true;
+    }
+};
+
 }  // namespace
+
+void WheelOnlyWithFocus(QWidget* control) {
+    if (!control) return;
+    if (control->focusPolicy() == Qt::WheelFocus) control->setFocusPolicy(Qt::StrongFocus);
+    new WheelWithFocus(control);
+}
 
 void SetLeaveCheck(QWidget* field, std::function<bool()> check) {
     if (!field) return;

@@ -6,9 +6,11 @@ Regional RegionalFromLocale(const QLocale& locale) {
     Regional r;
     const QString dec = locale.decimalPoint();
     if (!dec.isEmpty()) r.decimal = dec.toStdString();
+    r.group = locale.groupSeparator().toStdString();
 
-    // The short date form, e.g. "dd/MM/yyyy", "M/d/yy", "dd.MM.yy", "yyyy-MM-dd".
-    // A form that names the month in words (the C locale's "d MMM yyyy") has
+    // The short date form, e.g. "dd/MM/yyyy", "M/d/yy", "dd.MM.yy", "yyyy-MM-dd":
+    // its order and separator; years are written with four digits whatever it
+    // says. A form that names the month in words (the C locale's "d MMM yyyy") has
     // no numeric order to follow: the built-in day/month/year form stays.
     const QString f = locale.dateFormat(QLocale::ShortFormat);
     if (f.contains(QLatin1String("MMM"))) return r;
@@ -23,7 +25,6 @@ Regional RegionalFromLocale(const QLocale& locale) {
             break;
         }
     }
-    r.fourDigitYear = f.contains(QLatin1String("yyyy"));
     return r;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The regional conventions of a Qt locale: its decimal separator and the
-// order, separator and year digits of its short date form.
+// The regional conventions of a Qt locale: its decimal and group separators
+// and the order and separator of its short date form.
 #include <QLocale>
 
 #include "core/regional.h"
