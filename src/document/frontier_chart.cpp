@@ -46,9 +46,12 @@ constexpr LayerText kLayerTexts[] = {
     {"Llegenda", "ChartLegend", "chartLegend", Qt::Key_L},
 };
 
+// Long names lose their middle: funds of one family differ at the end.
 QString Elide(const std::string& s, int max) {
     QString q = QString::fromStdString(s);
-    return q.size() <= max ? q : q.left(max - 1) + QChar(0x2026);
+    if (q.size() <= max) return q;
+    const int head = (max - 1) / 2;
+    return q.left(head) + QChar(0x2026) + q.right(max - 1 - head);
 }
 }  // namespace
 

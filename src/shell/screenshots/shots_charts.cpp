@@ -165,6 +165,11 @@ MERIVO_SHOT(47, "chart_250_frontier") {
                    FrontierChartView::kRateLine});
         bool fine = d->Solution().nerrors == 0;
         fine = ctx.Grab(sub) && fine;
+        // A larger window gives the chart the room: more names find a place.
+        const QRect was = sub->geometry();
+        sub->setGeometry(QRect(was.topLeft() - QPoint(280, 130), QSize(1060, 760)));
+        fine = ctx.Grab(sub, QStringLiteral("chart_250_frontier_large")) && fine;
+        sub->setGeometry(was);
         Layers(d, {FrontierChartView::kFunds, FrontierChartView::kPortfolio, FrontierChartView::kRateLine});
         Result(d)->Frontier()->SelectPoint(60);
         fine = ctx.Grab(sub, QStringLiteral("chart_250_frontier_point")) && fine;
