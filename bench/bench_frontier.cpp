@@ -3,8 +3,11 @@
 // funds (covariance from 3,000 daily returns; budget row plus two collective
 // rows; bounds 0 to 30 %). Prices are not part of it.
 //
-// The Cold benchmarks trace the same frontier with the warm start off and
-// report the largest weight difference between the two paths.
+// The frontier reads its points from the exact path (turning_points; the
+// point solves then number none, so warm_share is 0); bench_path sets it
+// against the point-by-point solves. The Cold benchmarks trace the same
+// frontier with the warm start off and report the largest weight difference
+// between the two.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -100,6 +103,7 @@ void BM_Frontier(benchmark::State& state) {
     int failed = 0;
     for (size_t i = 1; i < p.punts.size(); ++i) failed += p.punts[i].risc == 0.0;
     state.counters["failed_points"] = failed;
+    state.counters["turning_points"] = static_cast<double>(p.path.turns.size());
     state.counters["warm_share"] =
         after.calls > before.calls ? double(after.warm - before.warm) / double(after.calls - before.calls) : 0.0;
     if (p.nerrors != 0) state.SkipWithError("frontier failed");

@@ -7,6 +7,7 @@
 #include "core/host.h"
 #include "core/runerror.h"
 #include "optimiser/problem_internal.h"
+#include "optimiser/qp_solver.h"
 
 using merivo::problem_detail::kBudgetRowName;
 using merivo::problem_detail::kReturnRowName;
@@ -15,7 +16,6 @@ namespace merivo {
 
 namespace {
 constexpr double kTradingDays = 260.0;
-constexpr double kBig = 1.0E30;
 
 bool InRange(int i, int n, size_t size) { return i >= 1 && i <= n && static_cast<size_t>(i) <= size; }
 }  // namespace
@@ -197,7 +197,7 @@ bool Problem::CallSolver(const std::vector<Restriccio>& rows, int mrows, bool qu
     a.primal.assign(nn + mm, 0.0);
     a.dual.resize(nn + mm);
     a.status.resize(nn + mm);
-    double big = kBig, opt = 0;
+    double big = qp::kInf, opt = 0;
     int32_t code = 0, memsiz = 0;
     int32_t mArg = m, nArg = n;
 
@@ -345,6 +345,9 @@ double Problem::ReturnToPeriod(double R) const { return R / (PeriodsPerYear(lag)
 
 double Problem::RiskToVariance(double S) const { return (S * S) / (PeriodsPerYear(lag) * 10000.0); }
 
-void Problem::ResetSolverState() { BpmpdReset(); }
+void Problem::ResetSolverState() {
+    BpmpdReset();
+    path = FrontierPath{};
+}
 
 }  // namespace merivo

@@ -22,6 +22,35 @@ struct Cartera {
     std::vector<double> pessos;
 };
 
+// A turning point of the efficient path: where a fund reaches or leaves a
+// bound or a restriction starts or stops binding. Between two of them the
+// weights are affine in the return target.
+struct PathTurn {
+    double target = 0;          // per-period expected return
+    double rend = 0, risc = 0;  // annual percent
+    std::vector<double> pessos;
+    // Multipliers of the variance problem (w'Cw): y for the rows as traced
+    // (the user's rows, the budget row, the return row), z for the funds'
+    // bounds; those of the segment below and of the one above, which differ
+    // where several changes meet at one target.
+    std::vector<double> y, z, y_above, z_above;
+    // What changes here going up in return ("BAC enters", "Financeres binds"):
+    // several at one target are listed funds first, then restrictions, each in
+    // the problem's order.
+    std::vector<std::string> events;
+};
+
+struct FrontierPath {
+    std::vector<PathTurn> turns;  // ascending in return; the first is the minimum variance
+    std::string declined;         // why no path was traced, when one was tried
+    // The best excess return per unit of risk over the whole path (optimal
+    // point problems), in annual figures.
+    bool has_tangency = false;
+    Cartera tangency;
+    double tangency_ratio = 0;
+    bool ok() const { return !turns.empty(); }
+};
+
 class Problem {
 public:
     Problem() = default;
@@ -110,7 +139,22 @@ public:
     bool EfficientFrontier();
     bool OptimalPoint();
 
-    // Drops the solver's warm-start memory (a new problem).
+    // The exact efficient path, traced by the fixed-return, fixed-risk,
+    // frontier and optimal-point problems; they read their points from it and
+    // solve point by point only where it was declined. It stays after the
+    // solve for whoever draws the frontier.
+    FrontierPath path;
+    bool use_path = true;  // off: point by point, as another solver would do
+    // The minimum-variance weights at a per-period return target, read from
+    // the path (a target beyond either end takes that end).
+    std::vector<double> PathWeights(double target) const;
+    // The same point in annual figures (rend, risc) with its weights.
+    Cartera PathPoint(double target) const;
+    // The per-period return on the path whose variance is v, on the first
+    // segment that reaches it, in closed form; false when no point has it.
+    bool PathReturnAtVariance(double v, double& target) const;
+
+    // Drops the solver's warm-start memory and the path (a new problem).
     void ResetSolverState();
 
     // The name of fund i (1-based) in explanations shown to the user; the
@@ -138,6 +182,16 @@ protected:
     int FindReturnRow() const;
     void TakeExtreme(const Cartera& c);
     void StartFrontier(const Cartera& vmin, const Cartera& emax, double& step);
+    // The path is this solver's own: another function behind the call, or
+    // the warm start turned off, means point by point.
+    bool PathUsable() const;
+    // Traces path from the maximum-return weights; false (path.declined says
+    // why) when it cannot be followed.
+    bool TracePath(const std::vector<double>& top);
+    // The minimum-variance portfolio at a return target and its variance:
+    // from the path, else solved with the return row pinned there.
+    bool FrontierAt(double target, std::vector<double>& weights, double& variance);
+    void FindTangency();
     bool SolveFrontierPoint(int i, double target);
 };
 

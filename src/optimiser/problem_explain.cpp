@@ -10,6 +10,7 @@
 #include "core/regional.h"
 #include "optimiser/problem.h"
 #include "optimiser/problem_internal.h"
+#include "optimiser/qp_solver.h"
 
 namespace merivo {
 
@@ -97,7 +98,7 @@ std::string Problem::ExplainInfeasibility() const {
 
     bool finite = true;
     for (size_t i = 0; i < nn; ++i) finite = finite && std::isfinite(lo[i]) && std::isfinite(hi[i]) &&
-                                            std::fabs(lo[i]) < 1e30 && std::fabs(hi[i]) < 1e30;
+                                            std::fabs(lo[i]) < qp::kInf && std::fabs(hi[i]) < qp::kInf;
 
     // The budget row against the sums of the bounds.
     int budget = 0;
@@ -217,22 +218,22 @@ std::vector<int> Problem::ClashingGroup(const std::vector<int>& candidates, int 
         const Restriccio& r = rests[static_cast<size_t>(j - 1)];
         const double s = scale(r);
         Restriccio side;
-        if (r.min > -1e30) {
+        if (r.min > -qp::kInf) {
             side.coef = coefs(r, s, 1.0);
             side.min = r.min / s;
-            side.max = 1e30;
+            side.max = qp::kInf;
             rows.push_back(side);
         }
-        if (r.max < 1e30) {
+        if (r.max < qp::kInf) {
             side.coef = coefs(r, -s, 1.0);
             side.min = -r.max / s;
-            side.max = 1e30;
+            side.max = qp::kInf;
             rows.push_back(side);
         }
     }
     std::vector<double> lo(pmin.begin(), pmin.begin() + n), hi(pmax.begin(), pmax.begin() + n), c(nn + 1, 0.0);
     lo.push_back(0.0);
-    hi.push_back(1e30);
+    hi.push_back(qp::kInf);
     c[nn] = 1.0;
     std::vector<double> x(nn + 1, 0.0);
     double t = 0;
@@ -247,8 +248,8 @@ std::vector<int> Problem::ClashingGroup(const std::vector<int>& candidates, int 
                 const double s = scale(r);
                 double act = 0;
                 for (size_t i = 0; i < nn && i < r.coef.size(); ++i) act += r.coef[i] * x[i];
-                const double violation = std::max(r.min > -1e30 ? (r.min - act) / s : -1e300,
-                                                  r.max < 1e30 ? (act - r.max) / s : -1e300);
+                const double violation = std::max(r.min > -qp::kInf ? (r.min - act) / s : -1e300,
+                                                  r.max < qp::kInf ? (act - r.max) / s : -1e300);
                 if (violation >= t - widen * std::max(1.0, t)) tight.push_back(j);
             }
             if (tight.size() < group.size() && !tight.empty() && !feasible(tight)) {

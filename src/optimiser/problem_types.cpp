@@ -26,6 +26,7 @@ void Problem::FindExtremes(Cartera& vmin, Cartera& emax, bool& ok) {
     vmin.pessos.assign(n, 0.0);
     emax.pessos.assign(n, 0.0);
     RemoveReturnRestriction();
+    path = FrontierPath{};
 
     int32_t mode = 1;
     bool lpOk = false;
@@ -34,6 +35,16 @@ void Problem::FindExtremes(Cartera& vmin, Cartera& emax, bool& ok) {
         emax.risc = PortfolioVariance(emax.pessos);
     else
         add_error("error PL en recerca emax");
+
+    // The path ends at the minimum-variance portfolio: one walk down from the
+    // maximum return instead of the cold quadratic solve.
+    if (lpOk && PathUsable() && TracePath(emax.pessos)) {
+        vmin.pessos = path.turns.front().pessos;
+        vmin.risc = PortfolioVariance(vmin.pessos);
+        vmin.rend = PortfolioReturn(rendesp, vmin.pessos);
+        ok = true;
+        return;
+    }
 
     mode = 0;
     bool qpOk = false;
@@ -94,11 +105,8 @@ bool Problem::MinRiskFixedReturn() {
         return true;
     }
     AddReturnRestriction();
-    int32_t mode = 0;
-    bool solved = false;
     double v = 0;
-    SolveQP(v, pessos, mode, solved);
-    if (solved) {
+    if (FrontierAt(target, pessos, v)) {
         rend = AnnualReturn(PortfolioReturn(rendesp, pessos));
         risc = AnnualRisk(v);
     } else {
@@ -134,15 +142,11 @@ bool Problem::MaxReturnFixedRisk() {
     AddReturnRestriction();
     const double targetRisk = AnnualRisk(targetvar);
     auto gap = [&] { return std::fabs(targetRisk - AnnualRisk(cur)); };
-    int32_t mode = 0;
-    bool solved = false;
 
     int16_t k = 0;
     while ((k < 100 && lo.r != hi.r && gap() > 0.001) || k < 3) {
         mid = (hi.r + lo.r) / 2;
-        SetReturnRestriction(mid, mid);
-        SolveQP(cur, w, mode, solved);
-        if (!solved) {
+        if (!FrontierAt(mid, w, cur)) {
             add_error("error QP al resoldre el problema maxima rendibilitat fixat el risc (biseccio)");
             return false;
         }
@@ -161,9 +165,7 @@ bool Problem::MaxReturnFixedRisk() {
         // has that return; the end itself is the nearest answer there.
         if (mid > emax.rend) mid = emax.rend;
         if (mid < vmin.rend) mid = vmin.rend;
-        SetReturnRestriction(mid, mid);
-        SolveQP(cur, w, mode, solved);
-        if (!solved) {
+        if (!FrontierAt(mid, w, cur)) {
             add_error("error QP al resoldre el problema maxima rendibilitat fixat el risc (secant)");
             return false;
         }
@@ -200,12 +202,9 @@ void Problem::StartFrontier(const Cartera& vmin, const Cartera& emax, double& st
 // the solve, and its figures recomputed from its weights.
 bool Problem::SolveFrontierPoint(int i, double target) {
     host().SetStatus(Percent(i, npunts));
-    SetReturnRestriction(target, target);
     Cartera& p = punts[static_cast<size_t>(i)];
     double v = 0;
-    bool solved = false;
-    int32_t mode = 0;
-    SolveQP(v, p.pessos, mode, solved);
+    const bool solved = FrontierAt(target, p.pessos, v);
     if (solved) {
         p.rend = AnnualReturn(PortfolioReturn(rendesp, p.pessos));
         p.risc = AnnualRisk(PortfolioVariance(p.pessos));
@@ -268,6 +267,7 @@ bool Problem::OptimalPoint() {
     RemoveReturnRestriction();
     punts.clear();
     punts.shrink_to_fit();
+    FindTangency();
     return result;
 }
 

@@ -10,6 +10,35 @@ namespace merivo::qp::detail {
 
 namespace {
 
+// Thresholds, each relative to the size of what it compares.
+// Rank of the active rows over the free columns: rows are scaled to a largest
+// coefficient of 1, so a pivot this small is a row the others already give.
+constexpr double kRowRank = 1e-10;
+// Pseudo-inverse cut of the working-set system: a few units of rounding above
+// the machine epsilon of a system whose entries are about 1.
+constexpr double kSystemRank = 1e-13;
+// A bound, row limit or multiplier sign broken by less than this is rounding.
+constexpr double kBroken = 1e-12;
+// A new Cholesky pivot below this share of its diagonal means Q(free, free)
+// turns singular (a duplicate fund): the column is frozen instead.
+constexpr double kPivot = 1e-10;
+// The Schur complement of the active rows: pivots below this share of the
+// largest mean dependent rows over the free columns.
+constexpr double kSchurPivot = 1e-12;
+// Singular values below this share of the largest are a dependency among the
+// active rows (looser than kRowRank: the SVD sees rows times free columns).
+constexpr double kDependency = 1e-9;
+// A rate of change below this share of the step's largest is no change: the
+// ratio test must not stop for rounding in a direction.
+constexpr double kRate = 1e-13;
+// The target counts as reached within this (relative) distance.
+constexpr double kReached = 1e-13;
+// A change that would leave its limit less than this (relative) behind when the
+// segment runs on to the target falls at the target itself.
+constexpr double kOvershoot = 1e-14;
+// Floor for scales that may be zero, so a ratio never divides by zero.
+constexpr double kTiny = 1e-300;
+
 double BoundValue(const Model& md, int i, Bound b) { return b == Bound::Upper ? md.hi(i) : md.lo(i); }
 double RowValue(const Model& md, int j, Bound b) { return b == Bound::Upper ? md.rhi(j) : md.rlo(j); }
 bool IsFixed(const Model& md, int i) { return md.lo(i) == md.hi(i); }
@@ -58,7 +87,7 @@ Point SolveOnSet(const Model& md, const WorkingSet& ws, const Point& ref) {
         for (int q = 0; q < r; ++q)
             for (int a = 0; a < k; ++a) At(a, q) = md.A(s.R[q], s.F[a]);
         Eigen::ColPivHouseholderQR<MatrixXd> qr(At);
-        qr.setThreshold(1e-10);
+        qr.setThreshold(kRowRank);
         std::vector<char> keep(r, 0);
         for (int q = 0; q < qr.rank(); ++q) keep[qr.colsPermutation().indices()(q)] = 1;
         std::vector<int> kept;
@@ -91,7 +120,7 @@ Point SolveOnSet(const Model& md, const WorkingSet& ws, const Point& ref) {
             rhs(k + q) = RowValue(md, j, ws.row[j]) - md.A.row(j).dot(pt.x);
         }
         Eigen::CompleteOrthogonalDecomposition<MatrixXd> cod;
-        cod.setThreshold(1e-13);
+        cod.setThreshold(kSystemRank);
         cod.compute(K);
         const VectorXd d = cod.solve(rhs);
         for (int a = 0; a < k; ++a) pt.x(s.F[a]) += d(a);
@@ -104,7 +133,7 @@ Point SolveOnSet(const Model& md, const WorkingSet& ws, const Point& ref) {
 // Moves the working set towards the conditions the last answer broke.
 bool Correct(const Model& md, const Point& pt, WorkingSet& ws) {
     const double S = std::max({1.0, MaxAbs(pt.y), MaxAbs(pt.z)});
-    const double eps = 1e-12;
+    const double eps = kBroken;
     bool changed = false;
     for (int i = 0; i < md.n; ++i) {
         Bound& b = ws.col[i];
@@ -185,7 +214,7 @@ bool FactorAppend(const Model& md, Factor& f, int i) {
     for (int a = 0; a < k; ++a) l(a) = md.Q(f.free[a], i);
     if (k) f.L.topLeftCorner(k, k).triangularView<Eigen::Lower>().solveInPlace(l);
     const double d2 = md.Q(i, i) - l.squaredNorm();
-    if (!(d2 > 1e-10 * std::max(md.Q(i, i), 1e-300))) return false;
+    if (!(d2 > kPivot * std::max(md.Q(i, i), kTiny))) return false;
     f.L.row(k).head(k) = l.transpose();
     f.L(k, k) = std::sqrt(d2);
     f.free.push_back(i);
@@ -194,8 +223,8 @@ bool FactorAppend(const Model& md, Factor& f, int i) {
 
 }  // namespace
 
-bool Polish(const Model& md, WorkingSet& ws, Point& pt, double tol) {
-    for (int round = 0; round < 6; ++round) {
+bool Polish(const Model& md, WorkingSet& ws, Point& pt, double tol, int rounds) {
+    for (int round = 0; round < rounds; ++round) {
         Point cand = SolveOnSet(md, ws, pt);
         if (Kkt(md, cand).worst() <= tol) {
             pt = std::move(cand);
@@ -218,10 +247,14 @@ bool BuildFactor(const Model& md, WorkingSet& ws, Factor& f) {
 }
 
 bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double target, int max_steps,
-                int& steps, double tol) {
+                int& steps, double tol, Walk* walk) {
     const int n = md.n, m = md.m, last = m - 1;
     steps = 0;
-    if (!f.valid || m == 0) return false;
+    auto fail = [&](const char* why) {
+        if (walk) walk->why = why;
+        return false;
+    };
+    if (!f.valid || m == 0) return fail("no factor of the covariance on the free funds");
     double t = md.A.row(last).dot(pt.x);
 
     std::vector<int> R, B;
@@ -244,7 +277,7 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
         sf.compute(S);
         if (sf.info() != Eigen::Success) return false;
         const VectorXd D = sf.vectorD().cwiseAbs();
-        if (r && !(D.minCoeff() > 1e-12 * D.maxCoeff())) return false;
+        if (r && !(D.minCoeff() > kSchurPivot * D.maxCoeff())) return false;
         return true;
     };
 
@@ -271,46 +304,69 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
             const double smax = sv.size() ? sv(0) : 0.0;
             int rank = 0;
             for (int q = 0; q < sv.size(); ++q)
-                if (sv(q) > 1e-9 * std::max(smax, 1e-300)) ++rank;
+                if (sv(q) > kDependency * std::max(smax, kTiny)) ++rank;
             if (rank == r) return false;
             N = svd.matrixV().rightCols(r - rank);
         }
+        // kind -1: any dependency among the active constraints (a vertex held
+        // by more than it needs), shifted whichever way lets one go first.
         VectorXd phi = VectorXd::Zero(r);  // the new constraint's share of a combination
-        for (int q = 0; q < r; ++q) phi(q) = kind == 1 ? (Rn[q] == idx ? 1.0 : 0.0) : md.A(Rn[q], idx);
+        if (kind < 0)
+            phi = N.col(0);
+        else
+            for (int q = 0; q < r; ++q) phi(q) = kind == 1 ? (Rn[q] == idx ? 1.0 : 0.0) : md.A(Rn[q], idx);
         const VectorXd alpha = N * (N.transpose() * phi);
         // The combination sum(alpha_j a_j) - sum(beta_i e_i) over the bound columns is zero.
         VectorXd dyv = VectorXd::Zero(m), dzv = VectorXd::Zero(n);
         for (int q = 0; q < r; ++q) dyv(Rn[q]) = alpha(q);
         for (int i = 0; i < n; ++i)
             if (ws.col[i] != Bound::None) dzv(i) = -md.A.col(i).dot(dyv);
-        const double own = kind == 1 ? dyv(idx) : dzv(idx);
+        const double own = kind < 0 ? 1.0 : kind == 1 ? dyv(idx) : dzv(idx);
         const double scale = std::max(MaxAbs(dyv), MaxAbs(dzv));
-        if (!(std::fabs(own) > 1e-9 * scale)) return false;
-        const double sign = (side == Bound::Lower) == (own > 0) ? 1.0 : -1.0;
-        const double eps = 1e-12 * scale;
+        if (!(std::fabs(own) > kDependency * scale)) return false;
+        double sign = (side == Bound::Lower) == (own > 0) ? 1.0 : -1.0;
+        const double eps = kBroken * scale;
         double tau = INF;
         int drop_kind = -1, drop = -1;
-        for (int j : Rn) {
-            if ((kind == 1 && j == idx) || j == last || IsEquality(md, j)) continue;
-            const double d = sign * dyv(j);
-            if (ws.row[j] == Bound::Lower && d < -eps && std::max(pt.y(j), 0.0) / -d < tau) {
-                tau = std::max(pt.y(j), 0.0) / -d;
-                drop_kind = 1, drop = j;
-            } else if (ws.row[j] == Bound::Upper && d > eps && std::max(-pt.y(j), 0.0) / d < tau) {
-                tau = std::max(-pt.y(j), 0.0) / d;
-                drop_kind = 1, drop = j;
+        auto search = [&] {
+            for (int j : Rn) {
+                if ((kind == 1 && j == idx) || j == last || IsEquality(md, j)) continue;
+                const double d = sign * dyv(j);
+                if (ws.row[j] == Bound::Lower && d < -eps && std::max(pt.y(j), 0.0) / -d < tau) {
+                    tau = std::max(pt.y(j), 0.0) / -d;
+                    drop_kind = 1, drop = j;
+                } else if (ws.row[j] == Bound::Upper && d > eps && std::max(-pt.y(j), 0.0) / d < tau) {
+                    tau = std::max(-pt.y(j), 0.0) / d;
+                    drop_kind = 1, drop = j;
+                }
             }
-        }
-        for (int i = 0; i < n; ++i) {
-            if (ws.col[i] == Bound::None || ws.col[i] == Bound::Frozen || (kind == 0 && i == idx) || IsFixed(md, i))
-                continue;
-            const double d = sign * dzv(i);
-            if (ws.col[i] == Bound::Lower && d < -eps && std::max(pt.z(i), 0.0) / -d < tau) {
-                tau = std::max(pt.z(i), 0.0) / -d;
-                drop_kind = 0, drop = i;
-            } else if (ws.col[i] == Bound::Upper && d > eps && std::max(-pt.z(i), 0.0) / d < tau) {
-                tau = std::max(-pt.z(i), 0.0) / d;
-                drop_kind = 0, drop = i;
+            for (int i = 0; i < n; ++i) {
+                if (ws.col[i] == Bound::None || ws.col[i] == Bound::Frozen || (kind == 0 && i == idx) ||
+                    IsFixed(md, i))
+                    continue;
+                const double d = sign * dzv(i);
+                if (ws.col[i] == Bound::Lower && d < -eps && std::max(pt.z(i), 0.0) / -d < tau) {
+                    tau = std::max(pt.z(i), 0.0) / -d;
+                    drop_kind = 0, drop = i;
+                } else if (ws.col[i] == Bound::Upper && d > eps && std::max(-pt.z(i), 0.0) / d < tau) {
+                    tau = std::max(-pt.z(i), 0.0) / d;
+                    drop_kind = 0, drop = i;
+                }
+            }
+        };
+        search();
+        if (kind < 0) {  // the other way round, if it lets one go sooner
+            const double tau1 = tau;
+            const int k1 = drop_kind, d1 = drop;
+            sign = -sign;
+            tau = INF;
+            drop = -1;
+            search();
+            if (d1 >= 0 && (drop < 0 || tau1 <= tau)) {
+                sign = -sign;
+                tau = tau1;
+                drop_kind = k1;
+                drop = d1;
             }
         }
         if (drop < 0) return false;
@@ -338,19 +394,35 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
         if (!setup()) {
             const double gap = target - t;
             bool ok = false;
-            if (added >= 0)
-                ok = exchange(added_kind, added, added_kind == 1 ? ws.row[added] : ws.col[added]) && setup();
-            else if (gap != 0)
-                // The last row itself depends on the others: moving it up (down)
-                // follows the largest (smallest) multiplier it can have.
-                ok = exchange(1, last, gap > 0 ? Bound::Lower : Bound::Upper) && setup();
-            if (!ok) return std::fabs(gap) <= 1e-13 * std::max(1.0, std::fabs(target)) && accept_here();
+            // A constraint just added: its own dependency; else the last row
+            // itself depends on the others: moving it up (down) follows the
+            // largest (smallest) multiplier it can have. At a vertex held by
+            // more constraints than it needs (the walk down from the top),
+            // once per spare one.
+            const bool down = walk && walk->to_release;
+            const int tries = down ? m + n : 1;
+            for (int spare = 0; spare < tries && !ok && (added >= 0 || gap != 0); ++spare) {
+                bool moved = added >= 0
+                                 ? exchange(added_kind, added, added_kind == 1 ? ws.row[added] : ws.col[added])
+                                 : exchange(1, last, gap > 0 ? Bound::Lower : Bound::Upper);
+                // What is left depends without the row or bound just named.
+                if (!moved && down) moved = exchange(-1, -1, Bound::Lower);
+                if (!moved) break;
+                ok = setup();
+            }
+            if (!ok) {
+                const bool at_end = !(walk && walk->to_release) &&
+                                    std::fabs(gap) <= kReached * std::max(1.0, std::fabs(target)) && accept_here();
+                if (at_end && walk) walk->end = t;
+                return at_end || fail("a degenerate vertex: the active restrictions depend on each other");
+            }
+            if (walk && walk->turn) walk->turn(t, pt, ws);
         }
         added_kind = added = -1;
         const int k = static_cast<int>(f.free.size()), r = static_cast<int>(R.size());
         const double rem_signed = target - t;
         if (rem_signed == 0) break;
-        if (++steps > max_steps) return false;
+        if (++steps > max_steps) return fail("too many turning points");
         const double dir = rem_signed > 0 ? 1.0 : -1.0, rem = std::fabs(rem_signed);
 
         // d/dt of the solution: Q dx = A_R' dlam, A_R dx = e_last.
@@ -366,14 +438,14 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
         for (int q = 0; q < r; ++q) dy(R[q]) = dlam(q);
 
         // Ratio test: the first bound or row met, or multiplier that turns.
-        const double xrate_tol = 1e-13 * std::max(1e-300, MaxAbs(dxf));
+        const double xrate_tol = kRate * std::max(kTiny, MaxAbs(dxf));
         double best = INF;
         int kind = -1, which = -1;
         Bound to = Bound::None;
         // Overshoot: how far past its limit (relative) a change would be left
         // if the segment ran on to the target without taking it.
         double overshoot = 0;
-        const double mscale = std::max({MaxAbs(pt.y), MaxAbs(pt.z), MaxAbs(md.c), 1e-300});
+        const double mscale = std::max({MaxAbs(pt.y), MaxAbs(pt.z), MaxAbs(md.c), kTiny});
         auto consider = [&](double delta, int kd, int w, Bound b, double rel_rate) {
             delta = std::max(delta, 0.0);
             if (delta < rem) overshoot = std::max(overshoot, (rem - delta) * rel_rate);
@@ -394,7 +466,7 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
         for (int j = 0; j < m; ++j) {
             if (ws.row[j] != Bound::None) continue;
             const double rate = dir * drow(j), act = md.A.row(j).dot(pt.x);
-            const double rtol = 1e-13 * MaxAbs(md.A.row(j)) * std::max(1e-300, MaxAbs(dx));
+            const double rtol = kRate * MaxAbs(md.A.row(j)) * std::max(kTiny, MaxAbs(dx));
             if (rate > rtol && std::isfinite(md.rhi(j))) consider((md.rhi(j) - act) / rate, 1, j, Bound::Upper, rate / std::max(1.0, std::fabs(md.rhi(j))));
             if (rate < -rtol && std::isfinite(md.rlo(j))) consider((act - md.rlo(j)) / -rate, 1, j, Bound::Lower, -rate / std::max(1.0, std::fabs(md.rlo(j))));
         }
@@ -408,7 +480,7 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
             dz(i) = qdx(i) - md.A.col(i).dot(dy);
             dzmax = std::max(dzmax, std::fabs(dz(i)));
         }
-        const double dytol = 1e-13 * std::max({1e-300, dzmax, MaxAbs(dlam)});
+        const double dytol = kRate * std::max({kTiny, dzmax, MaxAbs(dlam)});
         for (int i = 0; i < n; ++i) {
             if (ws.col[i] == Bound::None || IsFixed(md, i)) continue;
             const double rate = dir * dz(i);
@@ -416,6 +488,10 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
             if (ws.col[i] == Bound::Lower && rate < -dytol) consider(std::max(pt.z(i), 0.0) / -rate, 2, i, Bound::None, -rate / mscale);
             if (ws.col[i] == Bound::Upper && rate > dytol) consider(std::max(-pt.z(i), 0.0) / rate, 2, i, Bound::None, rate / mscale);
         }
+        // Walking down to the minimum variance: the last row lets go where its
+        // multiplier reaches zero.
+        if (walk && walk->to_release && dir * dy(last) < -dytol)
+            consider(std::max(pt.y(last), 0.0) / -(dir * dy(last)), 4, last, Bound::None, -dir * dy(last) / mscale);
         for (int j = 0; j < m; ++j) {
             if (ws.row[j] == Bound::None || j == last || IsEquality(md, j)) continue;
             const double rate = dir * dy(j);
@@ -425,7 +501,9 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
 
         // A change that falls at the target itself (up to rounding) is not taken:
         // the answer at the target is the end of this segment.
-        if (best >= rem || overshoot <= 1e-14) {
+        if (walk && walk->to_release && (kind < 0 || best >= rem))
+            return fail("the return row never lets go before the far end");
+        if (best >= rem || overshoot <= kOvershoot) {
             t = target;
             break;
         }
@@ -434,6 +512,7 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
         pt.y += step * dy;
         pt.z += step * dz;
         t += step;
+        if (walk && walk->arrive) walk->arrive(t, pt);
         switch (kind) {
         case 0: {
             const int i = f.free[which];
@@ -456,7 +535,7 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
             if (!FactorAppend(md, f, which)) {
                 if (was_frozen) {
                     f.valid = false;
-                    return false;
+                    return fail("a face too ill-conditioned: a frozen fund cannot be freed");
                 }
                 ws.col[which] = Bound::Frozen;  // stays on its bound, multiplier zero
             }
@@ -466,10 +545,17 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
             ws.row[which] = Bound::None;
             pt.y(which) = 0;
             break;
+        case 4:
+            target = t;  // the minimum-variance portfolio: the answer is here
+            pt.y(last) = 0;
+            break;
         default:
-            return false;
+            return fail("no step to take");
         }
+        if (kind == 4) break;
+        if (walk && walk->turn) walk->turn(t, pt, ws);
     }
+    if (walk) walk->end = target;
 
     // The exact answer on the final working set, the last row at the target.
     const int k = static_cast<int>(f.free.size()), r = static_cast<int>(R.size());
@@ -516,7 +602,15 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
     pt.y.setZero();
     for (int q = 0; q < r; ++q) pt.y(R[q]) = lam(q);
     BoundDuals(md, B, pt);
-    return Kkt(md, pt).worst() <= tol;
+    if (walk) {
+        // The last row as the walk left it (the model holds where it started).
+        VectorXd rlo = md.rlo, rhi = md.rhi;
+        rlo(last) = rhi(last) = target;
+        if (Kkt(md.A, rlo, rhi, md.lo, md.hi, &md.Q, md.qmax, md.c, pt.x, pt.y, pt.z).worst() <= tol) return true;
+    } else if (Kkt(md, pt).worst() <= tol) {
+        return true;
+    }
+    return fail("the answer at the end of the path breaks the optimality conditions");
 }
 
 }  // namespace merivo::qp::detail

@@ -1,6 +1,7 @@
 #pragma once
 // Internals of the dense LP/QP solver shared by its source files.
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -13,7 +14,14 @@ namespace merivo::qp::detail {
 using Eigen::MatrixXd;
 using Eigen::VectorXd;
 
+// Inside the model a missing bound is IEEE infinity, not kInf, so that
+// std::isfinite tells it and the ratio tests start from it; BuildModel maps
+// every |value| >= kInf to it.
 constexpr double INF = std::numeric_limits<double>::infinity();
+
+// An answer is kept when no optimality condition is off by more than this
+// (relative, see KktReport).
+constexpr double kAcceptTol = 1e-10;
 
 // Largest magnitude; 0 for an empty vector (Eigen refuses the empty case).
 template <class T>
@@ -83,7 +91,7 @@ bool Feasible(const Model& md, int max_iterations);
 // Re-solves on the working set starting from the reference point, corrects
 // the set a few times when the answer breaks a condition, and keeps the
 // answer only if every condition holds (tolerance tol on Kkt().worst()).
-bool Polish(const Model& md, WorkingSet& ws, Point& pt, double tol);
+bool Polish(const Model& md, WorkingSet& ws, Point& pt, double tol, int rounds = 6);
 
 // Warm path: what a sequence keeps between solves.
 struct Factor {
@@ -92,10 +100,24 @@ struct Factor {
     MatrixXd L;             // Cholesky factor of Q(free, free), top-left k x k used
 };
 
+// What a walk that traces the path wants besides the answer at its end.
+struct Walk {
+    // Stop where the last row's multiplier reaches zero (walking down from the
+    // maximum return: the minimum-variance portfolio) instead of at the target.
+    bool to_release = false;
+    // Called on arriving at a turning point, before the change (the
+    // multipliers of the segment walked), and after every change of the
+    // working set, with the point there.
+    std::function<void(double t, const Point&)> arrive;
+    std::function<void(double t, const Point&, const WorkingSet&)> turn;
+    const char* why = nullptr;  // set when the walk fails
+    double end = 0;             // where it stopped (scaled last-row value)
+};
+
 // Follows the optimum from pt (optimal with the last row pinned to its current
 // value) to the last row pinned at target (scaled). Fails rather than guess.
 bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double target, int max_steps,
-                int& steps, double tol);
+                int& steps, double tol, Walk* walk = nullptr);
 bool BuildFactor(const Model& md, WorkingSet& ws, Factor& f);
 
 }  // namespace merivo::qp::detail

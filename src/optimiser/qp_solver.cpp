@@ -12,14 +12,6 @@ namespace merivo::qp {
 
 using namespace detail;
 
-namespace {
-
-// An answer is kept when no optimality condition is off by more than this
-// (relative, see KktReport).
-constexpr double kAcceptTol = 1e-10;
-
-}  // namespace
-
 struct WarmState::Impl {
     bool valid = false;
     // What the last answer was for: all but the last row's limits must match.

@@ -15,11 +15,14 @@
 // column bounds.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace merivo::qp {
 
-constexpr double kInf = 1e30;  // |bound| >= kInf means no bound
+// The solver's one infinity: a bound or limit of this magnitude is no bound
+// (the call contract's 1.0E30).
+constexpr double kInf = 1e30;
 
 struct QpProblem {
     int n = 0;                 // columns
@@ -68,6 +71,31 @@ public:
 };
 
 QpResult Solve(const QpProblem& problem, const Options& options = {}, WarmState* warm = nullptr);
+
+// The whole efficient path of a problem whose last row is the return row (its
+// limits are not read): the minimisers of the objective with that row pinned at
+// each value t from its largest down to where its multiplier reaches zero (the
+// minimum of the objective), as the turning points where the active set
+// changes; between two of them x, y and z are affine in t. top: an optimal
+// point of the linear programme that maximises the last row.
+struct PathTurn {
+    double t = 0;  // the last row's value
+    std::vector<double> x;
+    // Multipliers at t of the segment below and of the one above (they differ
+    // where several changes meet at one target); equal at the ends.
+    std::vector<double> y, z, y_above, z_above;
+    // Each column's and row's state just below and just above t: 0 between its
+    // limits, 1 on its lower, 2 on its upper; none below the minimum, and
+    // above the maximum the state at the maximum itself when the walk started
+    // there (what reaches its limit exactly at the top).
+    std::vector<int8_t> col_below, row_below, col_above, row_above;
+};
+struct PathResult {
+    bool ok = false;
+    std::string why;              // why the path was declined
+    std::vector<PathTurn> turns;  // ascending in t; the first is the minimum
+};
+PathResult TracePath(const QpProblem& problem, const std::vector<double>& top);
 
 // Largest violation of the optimality conditions, each relative to the size of
 // the terms it compares (0 = exact). Used by the solver itself to accept an

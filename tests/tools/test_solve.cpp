@@ -341,3 +341,57 @@ TEST(BatchSolver, ARelativeDatabaseIsSavedAsAPathThatStillFindsIt) {
     }
     fs::remove_all(dir);
 }
+
+// The exact path in the JSON of the types that trace it, and as --path's table:
+// the frontier's points lie on it, the tangency is at least the walk's answer.
+TEST(BatchSolver, ThePathInJsonAndAsATable) {
+    SolveRun r = Solve(OnSample("--json --set tproblem=4 --set npunts=20"));
+    ASSERT_EQ(r.code, 0) << r.out;
+    Json j = Json::Parse(r.out);
+    const Json& path = j["path"];
+    EXPECT_TRUE(path["declined"].isNull());
+    const Json& turns = path["turns"];
+    ASSERT_GE(turns.size(), 2u);
+    const Json& fr = j["frontier"];
+    EXPECT_NEAR(turns[0]["risc"].num(), fr[0]["risc"].num(), 1e-9);
+    EXPECT_NEAR(turns[turns.size() - 1]["rend"].num(), fr[20]["rend"].num(), 1e-9);
+    size_t named = 0;
+    for (size_t k = 0; k < turns.size(); ++k) {
+        ExpectFeasible(j, turns[k]["pessos"]);
+        if (k > 0) {
+            EXPECT_GT(turns[k]["rend"].num(), turns[k - 1]["rend"].num());
+        }
+        named += turns[k]["events"].size();
+    }
+    EXPECT_GT(named, 0u);
+    // Each frontier point between two turning points is their blend at its return.
+    for (size_t i = 0; i < fr.size(); ++i) {
+        const double R = fr[i]["rend"].num();
+        size_t k = 1;
+        while (k + 1 < turns.size() && turns[k]["rend"].num() < R) ++k;
+        const Json &a = turns[k - 1], &b = turns[k];
+        const double s = (R - a["rend"].num()) / (b["rend"].num() - a["rend"].num());
+        for (size_t f = 0; f < 8; ++f) {
+            const double w = a["pessos"][f].num() + s * (b["pessos"][f].num() - a["pessos"][f].num());
+            EXPECT_NEAR(fr[i]["pessos"][f].num(), w, 1e-9) << i << " " << f;
+        }
+    }
+
+    r = Solve(OnSample("--json --set tproblem=5 --set npunts=20 --set tint=3"));
+    ASSERT_EQ(r.code, 0) << r.out;
+    j = Json::Parse(r.out);
+    const Json& t = j["tangency"];
+    ExpectFeasible(j, t["pessos"]);
+    EXPECT_GE(t["ratio"].num(), (j["rend"].num() - 3) / j["risc"].num() - 1e-12);
+    EXPECT_NEAR(t["ratio"].num(), (t["rend"].num() - 3) / t["risc"].num(), 1e-12);
+
+    r = Solve(OnSample("--path --set tproblem=1 --set rvalue=12"));
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "rend\trisc\tevents");
+    EXPECT_EQ(static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '\n')), turns.size() + 1);
+    r = Solve(OnSample("--path --set tproblem=3"));
+    EXPECT_EQ(r.out, "no path: the problem type traces none\n");
+    // Types without a path have no path member.
+    r = Solve(OnSample("--json --set tproblem=2"));
+    EXPECT_FALSE(Json::Parse(r.out).has("path"));
+}

@@ -57,6 +57,7 @@ Writer& Writer::Str(const std::string& s) { Sep(); out_ += Quote(s); return *thi
 Writer& Writer::Num(double v) { Sep(); out_ += Number(v); return *this; }
 Writer& Writer::Int(long long v) { Sep(); out_ += std::to_string(v); return *this; }
 Writer& Writer::Bool(bool b) { Sep(); out_ += b ? "true" : "false"; return *this; }
+Writer& Writer::Null() { Sep(); out_ += "null"; return *this; }
 Writer& Writer::NumArray(const std::vector<double>& v) {
     BeginArray();
     for (double x : v) Num(x);

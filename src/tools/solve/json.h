@@ -20,6 +20,7 @@ public:
     Writer& Num(double v);
     Writer& Int(long long v);
     Writer& Bool(bool b);
+    Writer& Null();
     Writer& NumArray(const std::vector<double>& v);
     const std::string& Text() const { return out_; }
 

@@ -42,6 +42,7 @@ const char* kHelp = R"(Usage:
                [--restriction NAME:min:max:id=coef,id=coef,...]...
                [--set MEMBER=VALUE]... [--json] [--table NAME]...
                [--report FILE.rtf] [--save FILE.PIM]
+  (either form also takes --path)
 
 Opens a PIM document (checksum, database check and binding, as the desktop's
 File > Open does) or, with --new, starts a new definition on the default
@@ -67,7 +68,15 @@ of the desktop's "Executar" and prints the result.
                     checked as the parameter page checks them
   --json            print one JSON object: status, solved, info, errors,
                     messages, tproblem, gestora, funds, rend, risc, factor,
-                    covariance (unscaled, per period), frontier
+                    covariance (unscaled, per period), frontier, and for
+                    problem types 0, 1, 4 and 5 path (the exact efficient
+                    path: declined, the reason when it was not traced, and
+                    turns, each with target, rend, risc, events, pessos) and
+                    for type 5 tangency (rend, risc, ratio, pessos: the best
+                    ratio over the whole path)
+  --path            print the exact efficient path as a table: one line per
+                    turning point with its return and risk (annual %) and
+                    what changes there ("BAC enters", "Financeres binds")
   --table NAME      print a result table as tab-separated text, every row:
                     frontier, weights, returns, covcorr, logreturns, prices,
                     solution, interpolations
@@ -89,7 +98,7 @@ Exit status: 0 solved ("Solved!"), 1 the solve ran but did not solve,
 )";
 
 struct Options {
-    bool isNew = false, json = false;
+    bool isNew = false, json = false, path = false;
     std::string db, odbc, manager, funds, document, queryTimeout;
     std::optional<std::string> report, save;
     std::vector<std::string> bounds, restrictions, sets, tables;
@@ -202,6 +211,70 @@ double AnnualOrNull(const classMyData2& s, double r) {
     }
 }
 
+// The problem types that read their points from the exact path.
+bool TracesPath(int32_t tproblem) {
+    return tproblem == kProblemFixedRisk || tproblem == kProblemFixedReturn || tproblem == kProblemFrontier ||
+           tproblem == kProblemOptimalPoint;
+}
+
+std::string Events(const PathTurn& t) {
+    std::string out;
+    for (const std::string& e : t.events) out += (out.empty() ? "" : "; ") + e;
+    return out;
+}
+
+void PrintPath(const classMyData2& s) {
+    if (!TracesPath(s.tproblem)) {
+        std::cout << "no path: the problem type traces none\n";
+        return;
+    }
+    if (!s.path.ok()) {
+        std::cout << "no path: " << (s.path.declined.empty() ? "the problem was not solved" : s.path.declined) << "\n";
+        return;
+    }
+    std::cout << "rend\trisc\tevents\n";
+    char line[64];
+    for (const PathTurn& t : s.path.turns) {
+        std::snprintf(line, sizeof line, "%.6f\t%.6f\t", t.rend, t.risc);
+        std::cout << line << Events(t) << "\n";
+    }
+    if (s.path.has_tangency) {
+        std::snprintf(line, sizeof line, "%.6f\t%.6f\t", s.path.tangency.rend, s.path.tangency.risc);
+        std::cout << line << "tangency, ratio " << json::Number(s.path.tangency_ratio) << "\n";
+    }
+}
+
+void WritePath(json::Writer& w, const classMyData2& s) {
+    w.Key("path");
+    if (!s.path.ok() && s.path.declined.empty()) {
+        w.Null();
+    } else {
+        w.BeginObject();
+        w.Key("declined");
+        if (s.path.ok())
+            w.Null();
+        else
+            w.Str(s.path.declined);
+        w.Key("turns").BeginArray();
+        for (const PathTurn& t : s.path.turns) {
+            w.BeginObject().Key("target").Num(t.target).Key("rend").Num(t.rend).Key("risc").Num(t.risc);
+            w.Key("events").BeginArray();
+            for (const std::string& e : t.events) w.Str(e);
+            w.EndArray().Key("pessos").NumArray(t.pessos).EndObject();
+        }
+        w.EndArray().EndObject();
+    }
+    if (s.tproblem != kProblemOptimalPoint) return;
+    w.Key("tangency");
+    if (!s.path.has_tangency) {
+        w.Null();
+        return;
+    }
+    const Cartera& c = s.path.tangency;
+    w.BeginObject().Key("rend").Num(c.rend).Key("risc").Num(c.risc).Key("ratio").Num(s.path.tangency_ratio);
+    w.Key("pessos").NumArray(c.pessos).EndObject();
+}
+
 void WriteJson(const Options&, const classMyData2& s, bool solved, const ConsoleHost& host) {
     json::Writer w;
     w.BeginObject();
@@ -244,6 +317,7 @@ void WriteJson(const Options&, const classMyData2& s, bool solved, const Console
     for (const Cartera& p : s.punts)
         w.BeginObject().Key("rend").Num(p.rend).Key("risc").Num(p.risc).Key("pessos").NumArray(p.pessos).EndObject();
     w.EndArray();
+    if (TracesPath(s.tproblem)) WritePath(w, s);
     w.EndObject();
     std::cout << w.Text() << "\n";
 }
@@ -269,6 +343,7 @@ int Run(int argc, char** argv) {
             return 0;
         } else if (a == "--new") o.isNew = true;
         else if (a == "--json") o.json = true;
+        else if (a == "--path") o.path = true;
         else if (a == "--db") ok = value(o.db);
         else if (a == "--odbc") ok = value(o.odbc);
         else if (a == "--manager") ok = value(o.manager);
@@ -382,8 +457,9 @@ int Run(int argc, char** argv) {
 
     if (o.json) {
         WriteJson(o, s, solved, console);
-    } else if (!o.tables.empty()) {
+    } else if (!o.tables.empty() || o.path) {
         for (const std::string& t : o.tables) std::cout << CopyAllText(ShowTable(s, *TableCodeByName(t)));
+        if (o.path) PrintPath(s);
     } else if (s.nerrors > 0) {
         for (int i = 1; i <= s.nerrors; ++i) std::cout << s.get_errors(i) << "\n";
     } else {

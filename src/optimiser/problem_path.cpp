@@ -1,0 +1,227 @@
+// The exact efficient path of the problem: traced once by the solver from the
+// maximum-return portfolio down to the minimum variance, then read at any
+// return target in closed form (weights affine between turning points).
+#include <algorithm>
+#include <cmath>
+
+#include "optimiser/problem.h"
+#include "optimiser/qp_solver.h"
+
+namespace merivo {
+
+namespace {
+
+// Variance along a segment: v(s) = va + 2 g s + h s^2 for w = wa + s (wb - wa).
+struct Segment {
+    double va = 0, g = 0, h = 0;
+};
+
+}  // namespace
+
+bool Problem::PathUsable() const {
+    if (!use_path || !BpmpdWarmStart()) return false;
+    const auto* f = solver.target<BpmpdFunction*>();
+    return f && *f == &bpmpd;
+}
+
+bool Problem::TracePath(const std::vector<double>& top) {
+    path = FrontierPath{};
+    const int n = nfons, m = nrests;
+    const size_t nn = static_cast<size_t>(n > 0 ? n : 0);
+    if (n < 1 || m < 0 || rests.size() < static_cast<size_t>(m) || covar.size() < nn * nn || rendesp.size() < nn ||
+        pmin.size() < nn || pmax.size() < nn || top.size() < nn) {
+        path.declined = "the problem is incomplete";
+        return false;
+    }
+    qp::QpProblem p;
+    p.n = n;
+    p.m = m + 1;
+    p.A.assign(static_cast<size_t>(p.m) * nn, 0.0);
+    p.rlo.resize(static_cast<size_t>(p.m));
+    p.rhi.resize(static_cast<size_t>(p.m));
+    for (int j = 0; j < m; ++j) {
+        const Restriccio& r = rests[static_cast<size_t>(j)];
+        for (size_t i = 0; i < nn && i < r.coef.size(); ++i) p.A[static_cast<size_t>(j) * nn + i] = r.coef[i];
+        p.rlo[static_cast<size_t>(j)] = r.min;
+        p.rhi[static_cast<size_t>(j)] = r.max;
+    }
+    for (size_t i = 0; i < nn; ++i) p.A[static_cast<size_t>(m) * nn + i] = rendesp[i];
+    p.lo.assign(pmin.begin(), pmin.begin() + n);
+    p.hi.assign(pmax.begin(), pmax.begin() + n);
+    p.c.assign(nn, 0.0);
+    // Twice the stored covariance from its upper triangle, as the assembly lays it.
+    p.Q.assign(nn * nn, 0.0);
+    bool any = false;
+    for (size_t i = 0; i < nn; ++i)
+        for (size_t j = i; j < nn; ++j) {
+            const double v = 2 * covar[i * nn + j];
+            p.Q[i * nn + j] = p.Q[j * nn + i] = v;
+            any = any || v != 0;
+        }
+    if (!any) p.Q.clear();
+    const qp::PathResult r = qp::TracePath(p, std::vector<double>(top.begin(), top.begin() + n));
+    if (!r.ok) {
+        path.declined = r.why;
+        return false;
+    }
+
+    auto fundEvent = [&](int i, int8_t below, int8_t above) -> std::string {
+        const std::string name = FundName(i + 1);
+        const bool zeroMin = pmin[static_cast<size_t>(i)] == 0;
+        if (above == 2) return name + " reaches its maximum";
+        if (above == 0)
+            return name + (below == 1 ? (zeroMin ? " enters" : " leaves its minimum") : " leaves its maximum");
+        return name + (zeroMin ? " leaves" : " reaches its minimum");
+    };
+    path.turns.resize(r.turns.size());
+    for (size_t k = 0; k < r.turns.size(); ++k) {
+        const qp::PathTurn& t = r.turns[k];
+        PathTurn& out = path.turns[k];
+        out.target = t.t;
+        out.pessos = t.x;
+        out.y = t.y;
+        out.z = t.z;
+        out.y_above = t.y_above;
+        out.z_above = t.z_above;
+        for (auto* v : {&out.y, &out.z, &out.y_above, &out.z_above})
+            for (double& x : *v) x /= factor;
+        out.rend = AnnualReturn(PortfolioReturn(rendesp, out.pessos));
+        out.risc = AnnualRisk(PortfolioVariance(out.pessos));
+        if (t.col_below.empty() || t.col_above.empty()) continue;
+        for (size_t i = 0; i < nn; ++i)
+            if (t.col_below[i] != t.col_above[i])
+                out.events.push_back(fundEvent(static_cast<int>(i), t.col_below[i], t.col_above[i]));
+        for (int j = 0; j < m; ++j) {  // the return row (m) is pinned throughout
+            const bool was = t.row_below[static_cast<size_t>(j)] != 0, is = t.row_above[static_cast<size_t>(j)] != 0;
+            if (was != is) out.events.push_back(rests[static_cast<size_t>(j)].nom + (is ? " binds" : " releases"));
+        }
+    }
+    return true;
+}
+
+std::vector<double> Problem::PathWeights(double target) const {
+    const auto& T = path.turns;
+    if (T.empty()) return {};
+    if (!(target > T.front().target)) return T.front().pessos;
+    if (!(target < T.back().target)) return T.back().pessos;
+    const auto it = std::upper_bound(T.begin(), T.end(), target,
+                                     [](double v, const PathTurn& t) { return v < t.target; });
+    const PathTurn& b = *it;
+    const PathTurn& a = *(it - 1);
+    const double span = b.target - a.target;
+    if (!(span > 0)) return b.pessos;
+    const double s = (target - a.target) / span;
+    std::vector<double> w(a.pessos.size());
+    for (size_t i = 0; i < w.size(); ++i) w[i] = a.pessos[i] + s * (b.pessos[i] - a.pessos[i]);
+    return w;
+}
+
+Cartera Problem::PathPoint(double target) const {
+    Cartera c;
+    c.pessos = PathWeights(target);
+    if (c.pessos.empty()) return c;
+    c.rend = AnnualReturn(PortfolioReturn(rendesp, c.pessos));
+    c.risc = AnnualRisk(PortfolioVariance(c.pessos));
+    return c;
+}
+
+bool Problem::FrontierAt(double target, std::vector<double>& weights, double& variance) {
+    if (path.ok()) {
+        weights = PathWeights(target);
+        variance = PortfolioVariance(weights);
+        return true;
+    }
+    SetReturnRestriction(target, target);
+    int32_t mode = 0;
+    bool ok = false;
+    SolveQP(variance, weights, mode, ok);
+    return ok;
+}
+
+namespace {
+
+// The variance of wa + s (wb - wa) as a quadratic in s, unscaled.
+Segment SegmentOf(const Problem& p, const std::vector<double>& wa, const std::vector<double>& wb) {
+    const size_t n = wa.size();
+    std::vector<double> d(n);
+    for (size_t i = 0; i < n; ++i) d[i] = wb[i] - wa[i];
+    Segment s;
+    s.va = p.PortfolioVariance(wa);
+    double g = 0, h = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (d[i] == 0) continue;
+        const double* row = &p.covar[i * n];
+        double qa = 0, qd = 0;
+        for (size_t j = 0; j < n; ++j) {
+            qa += row[j] * wa[j];
+            qd += row[j] * d[j];
+        }
+        g += d[i] * qa;
+        h += d[i] * qd;
+    }
+    s.g = g / p.factor;
+    s.h = h / p.factor;
+    return s;
+}
+
+}  // namespace
+
+bool Problem::PathReturnAtVariance(double v, double& target) const {
+    const auto& T = path.turns;
+    if (T.empty()) return false;
+    for (size_t k = 1; k < T.size(); ++k) {
+        const PathTurn &a = T[k - 1], &b = T[k];
+        const Segment s = SegmentOf(*this, a.pessos, b.pessos);
+        const double vb = s.va + 2 * s.g + s.h;
+        if (!(v >= std::min(s.va, vb) && v <= std::max(s.va, vb))) continue;
+        // h s^2 + 2 g s + (va - v) = 0, the root in [0, 1] (the variance rises along the path).
+        double x;
+        if (s.h > 0) {
+            const double disc = std::max(0.0, s.g * s.g - s.h * (s.va - v));
+            x = (-s.g + std::sqrt(disc)) / s.h;
+        } else {
+            x = s.g != 0 ? (v - s.va) / (2 * s.g) : 0.0;
+        }
+        x = std::clamp(x, 0.0, 1.0);
+        target = a.target + x * (b.target - a.target);
+        return true;
+    }
+    if (T.size() == 1 && v == PortfolioVariance(T[0].pessos)) {
+        target = T[0].target;
+        return true;
+    }
+    return false;
+}
+
+void Problem::FindTangency() {
+    const auto& T = path.turns;
+    path.has_tangency = false;
+    if (T.empty()) return;
+    const double P = AnnualReturn(1.0);  // annual percent per unit of per-period return
+    auto consider = [&](const std::vector<double>& w) {
+        const double r = AnnualReturn(PortfolioReturn(rendesp, w)), risk = AnnualRisk(PortfolioVariance(w));
+        if (!(risk > 0)) return;  // no ratio without risk
+        const double ratio = (r - tint) / risk;
+        if (path.has_tangency && !(ratio > path.tangency_ratio)) return;
+        path.has_tangency = true;
+        path.tangency_ratio = ratio;
+        path.tangency = Cartera{r, risk, w};
+    };
+    consider(T.front().pessos);
+    for (size_t k = 1; k < T.size(); ++k) {
+        const PathTurn &a = T[k - 1], &b = T[k];
+        consider(b.pessos);
+        // (alpha + beta s) / sqrt(v(s)) has one stationary point: beta v = (alpha + beta s) v' / 2.
+        const Segment s = SegmentOf(*this, a.pessos, b.pessos);
+        const double alpha = P * a.target - tint, beta = P * (b.target - a.target);
+        const double den = beta * s.g - alpha * s.h;
+        if (den == 0) continue;
+        const double x = (alpha * s.g - beta * s.va) / den;
+        if (!(x > 0 && x < 1)) continue;
+        std::vector<double> w(a.pessos.size());
+        for (size_t i = 0; i < w.size(); ++i) w[i] = a.pessos[i] + x * (b.pessos[i] - a.pessos[i]);
+        consider(w);
+    }
+}
+
+}  // namespace merivo

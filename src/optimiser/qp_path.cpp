@@ -1,0 +1,389 @@
+// The whole efficient path: from the maximum of the return row down to the
+// minimum variance, one parametric walk that records every turning point.
+// Starting at the top costs one linear programme instead of the cold
+// quadratic one; a top the walk cannot start from falls back to walking up
+// from the cold minimum.
+#include <algorithm>
+#include <cmath>
+
+#include "optimiser/qp_internal.h"
+
+namespace merivo::qp {
+
+using namespace detail;
+
+namespace {
+
+// Two turning points closer than this (scaled return row, whose largest
+// coefficient is 1) are one: several events at one target.
+constexpr double kTie = 1e-12;
+// A column within this (relative) distance of a bound starts on it.
+constexpr double kOnBound = 1e-9;
+// Residuals and singular values below this (relative) are rounding.
+constexpr double kRank = 1e-10;
+
+bool IsEqualityRow(const Model& md, int j) { return md.rlo(j) == md.rhi(j); }
+
+struct Snapshot {
+    double t;
+    Point pt;       // after the changes at t
+    WorkingSet ws;
+    Point arrival;  // the multipliers arriving at t, before them (empty at the start)
+};
+
+int8_t ColState(const Model& md, const Point& pt, const WorkingSet& ws, int i) {
+    switch (ws.col[i]) {
+    case Bound::None: return 0;
+    case Bound::Lower: return 1;
+    case Bound::Upper: return 2;
+    case Bound::Frozen: return std::fabs(pt.x(i) - md.lo(i)) <= std::fabs(pt.x(i) - md.hi(i)) ? 1 : 2;
+    }
+    return 0;
+}
+
+void States(const Model& md, const Snapshot& s, std::vector<int8_t>& col, std::vector<int8_t>& row) {
+    col.resize(md.n);
+    row.resize(md.m);
+    for (int i = 0; i < md.n; ++i) col[i] = ColState(md, s.pt, s.ws, i);
+    for (int j = 0; j < md.m; ++j) row[j] = s.ws.row[j] == Bound::None ? 0 : s.ws.row[j] == Bound::Upper ? 2 : 1;
+}
+
+// Keeps a snapshot, dropping the one before it when both sit at one target:
+// the later one holds the working set that follows both changes.
+// The first arrival at one target is the one that stays.
+void Keep(std::vector<Snapshot>& out, double t, const Point& pt, const WorkingSet& ws, Point& arrival) {
+    Point arrived = std::move(arrival);
+    arrival = Point{};
+    if (!out.empty() && std::fabs(out.back().t - t) <= kTie * std::max(1.0, std::fabs(t))) {
+        if (arrived.y.size() == 0) arrived = std::move(out.back().arrival);
+        out.pop_back();
+    }
+    out.push_back({t, pt, ws, std::move(arrived)});
+}
+
+// Every turning point meets the optimality conditions with the return row
+// pinned there, on both sides: the path is checked where it bends, not only
+// at its ends.
+bool Verified(const Model& md, const std::vector<Snapshot>& snaps) {
+    const int last = md.m - 1;
+    VectorXd rlo = md.rlo, rhi = md.rhi;
+    auto holds = [&](const Point& p) {
+        return Kkt(md.A, rlo, rhi, md.lo, md.hi, &md.Q, md.qmax, md.c, p.x, p.y, p.z).worst() <= kAcceptTol;
+    };
+    for (const Snapshot& s : snaps) {
+        rlo(last) = rhi(last) = s.t;
+        if (!holds(s.pt)) return false;
+        // The multipliers arriving differ from those leaving only where
+        // several changes met (an exchange); elsewhere one check holds for both.
+        if (s.arrival.y.size()) {
+            const double size = std::max({1.0, MaxAbs(s.pt.y), MaxAbs(s.pt.z)});
+            if (MaxAbs(s.arrival.y - s.pt.y) <= kTie * size && MaxAbs(s.arrival.z - s.pt.z) <= kTie * size) continue;
+            Point a = s.arrival;
+            a.x = s.pt.x;
+            if (!holds(a)) return false;
+        }
+    }
+    return true;
+}
+
+// The turns in ascending order, in the caller's units. down: the snapshots
+// were taken walking down (each working set holds below its point); top: the
+// state at the maximum itself, where the walk down started.
+PathResult Finish(const QpProblem& p, const Model& md, std::vector<Snapshot> snaps, bool down,
+                  const Snapshot* top = nullptr) {
+    PathResult res;
+    if (down) std::reverse(snaps.begin(), snaps.end());
+    const int K = static_cast<int>(snaps.size());
+    const int last = md.m - 1;
+    res.turns.resize(K);
+    for (int k = 0; k < K; ++k) {
+        PathTurn& pt = res.turns[k];
+        const Snapshot& s = snaps[k];
+        pt.t = s.t / md.row_scale(last);
+        pt.x.assign(s.pt.x.data(), s.pt.x.data() + p.n);
+        for (int i = 0; i < p.n; ++i) pt.x[i] = std::clamp(pt.x[i], md.lo(i), md.hi(i));
+        // The point after the changes holds on the side walked next.
+        const Point& arr = s.arrival.y.size() ? s.arrival : s.pt;
+        const Point& lower = down ? s.pt : arr;
+        const Point& upper = down ? arr : s.pt;
+        auto unscale = [&](const Point& q, std::vector<double>& y, std::vector<double>& z) {
+            y.resize(p.m);
+            for (int j = 0; j < p.m; ++j) y[j] = q.y(j) * md.row_scale(j) / md.obj_scale;
+            z.resize(p.n);
+            for (int i = 0; i < p.n; ++i) z[i] = q.z(i) / md.obj_scale;
+        };
+        unscale(lower, pt.y, pt.z);
+        unscale(upper, pt.y_above, pt.z_above);
+        // Walking down a snapshot's set holds below it; walking up, above it.
+        const Snapshot* below = down ? (k > 0 ? &s : nullptr) : (k > 0 ? &snaps[k - 1] : nullptr);
+        const Snapshot* above = down ? (k + 1 < K ? &snaps[k + 1] : nullptr) : (k + 1 < K ? &s : nullptr);
+        if (below) States(md, *below, pt.col_below, pt.row_below);
+        if (above) States(md, *above, pt.col_above, pt.row_above);
+        if (!above && top && K > 1) States(md, *top, pt.col_above, pt.row_above);
+    }
+    res.ok = K > 0;
+    return res;
+}
+
+// Multipliers at the top. There the return row is a combination of the active
+// constraints (rendesp = A'u + v, the linear programme's duals), so with
+// Qx = A'y0 + z0 on the same set every y0 - s u, z0 - s v with multiplier s on
+// the return row holds, and so does any combination of the active rows that
+// vanishes on the free columns (a vertex held by more rows than it needs).
+// The walk down starts from the smallest s that gives every multiplier its
+// sign: a small linear programme in s and those combinations. A face of
+// maxima has no such s.
+bool TopMultipliers(const Model& md, const WorkingSet& ws, Point& pt) {
+    const int n = md.n, m = md.m, last = m - 1;
+    std::vector<int> F, B, R;
+    for (int i = 0; i < n; ++i) (ws.col[i] == Bound::None ? F : B).push_back(i);
+    for (int j = 0; j < last; ++j)
+        if (ws.row[j] != Bound::None) R.push_back(j);
+    const int k = static_cast<int>(F.size()), r = static_cast<int>(R.size());
+    MatrixXd AT(k, r);
+    VectorXd a(k), q(k);
+    const VectorXd qx = md.Q * pt.x;
+    for (int c = 0; c < k; ++c) {
+        for (int j = 0; j < r; ++j) AT(c, j) = md.A(R[j], F[c]);
+        a(c) = md.A(last, F[c]);
+        q(c) = qx(F[c]);
+    }
+    VectorXd u = VectorXd::Zero(r), y0 = VectorXd::Zero(r);
+    MatrixXd N = MatrixXd::Identity(r, r);  // combinations of the active rows that vanish on F
+    if (k > 0 && r > 0) {
+        Eigen::CompleteOrthogonalDecomposition<MatrixXd> cod(AT);
+        u = cod.solve(a);
+        y0 = cod.solve(q);
+        Eigen::JacobiSVD<MatrixXd> svd(AT, Eigen::ComputeFullV);
+        const VectorXd sv = svd.singularValues();
+        int rank = 0;
+        for (int c = 0; c < sv.size(); ++c)
+            if (sv(c) > kRank * std::max(sv(0), 1e-300)) ++rank;
+        N = svd.matrixV().rightCols(r - rank);
+    }
+    const double size = std::max({1.0, MaxAbs(a), MaxAbs(q)});
+    if (k > 0 && (MaxAbs(AT * u - a) > kRank * size || MaxAbs(AT * y0 - q) > kRank * size)) return false;
+    const int d = static_cast<int>(N.cols());
+
+    // Variables (s, g): y_R = y0 - s u + N g and z_B = (Qx - A'y)_B, so every
+    // multiplier is w0 + w . (s, g); each inequality's asks a sign.
+    qp::QpProblem lp;
+    lp.n = 1 + d;
+    lp.lo.assign(lp.n, -kInf);
+    lp.hi.assign(lp.n, kInf);
+    lp.lo[0] = 0;
+    lp.c.assign(lp.n, 0.0);
+    lp.c[0] = 1;
+    std::vector<double> row(static_cast<size_t>(lp.n));
+    auto need = [&](double w0, bool positive) {
+        lp.A.insert(lp.A.end(), row.begin(), row.end());
+        lp.rlo.push_back(positive ? -w0 : -kInf);
+        lp.rhi.push_back(positive ? kInf : -w0);
+        ++lp.m;
+    };
+    for (int c = 0; c < r; ++c) {
+        if (IsEqualityRow(md, R[c])) continue;
+        row[0] = -u(c);
+        for (int g = 0; g < d; ++g) row[1 + g] = N(c, g);
+        need(y0(c), ws.row[R[c]] == Bound::Lower);
+    }
+    for (int i : B) {
+        if (md.lo(i) == md.hi(i)) continue;
+        double w0 = qx(i), ws_ = md.A(last, i);
+        for (int c = 0; c < r; ++c) {
+            w0 -= md.A(R[c], i) * y0(c);
+            ws_ -= md.A(R[c], i) * u(c);
+        }
+        row[0] = -ws_;
+        for (int g = 0; g < d; ++g) {
+            double v = 0;
+            for (int c = 0; c < r; ++c) v += md.A(R[c], i) * N(c, g);
+            row[1 + g] = -v;
+        }
+        need(w0, ws.col[i] == Bound::Lower);
+    }
+    double s = 0;
+    VectorXd g = VectorXd::Zero(d);
+    if (lp.m > 0) {
+        const qp::QpResult res = qp::Solve(lp);
+        if (res.status != Status::Optimal) return false;
+        s = res.x[0];
+        for (int c = 0; c < d; ++c) g(c) = res.x[1 + c];
+    }
+    const VectorXd yR = y0 - s * u + N * g;
+    pt.y = VectorXd::Zero(m);
+    for (int c = 0; c < r; ++c) pt.y(R[c]) = yR(c);
+    pt.y(last) = s;
+    pt.z = VectorXd::Zero(n);
+    for (int i : B) pt.z(i) = qx(i) - md.A.col(i).dot(pt.y);
+    return Kkt(md, pt).worst() <= kAcceptTol;
+}
+
+// Walks down from the top, where the return row is pinned at its largest value.
+bool FromTop(const Model& md, const VectorXd& top, std::vector<Snapshot>& snaps, Snapshot& at_top, const char*& why) {
+    const int n = md.n, m = md.m, last = m - 1;
+    Point pt;
+    pt.x = top;
+    pt.y = VectorXd::Zero(m);
+    pt.z = VectorXd::Zero(n);
+    WorkingSet ws;
+    ws.col.assign(n, Bound::None);
+    ws.row.assign(m, Bound::None);
+    for (int i = 0; i < n; ++i) {
+        if (std::fabs(pt.x(i) - md.lo(i)) <= kOnBound * std::max(1.0, std::fabs(md.lo(i)))) {
+            ws.col[i] = Bound::Lower;
+            pt.x(i) = md.lo(i);
+        } else if (std::fabs(pt.x(i) - md.hi(i)) <= kOnBound * std::max(1.0, std::fabs(md.hi(i)))) {
+            ws.col[i] = Bound::Upper;
+            pt.x(i) = md.hi(i);
+        }
+    }
+    for (int j = 0; j < last; ++j) {
+        const double act = md.A.row(j).dot(pt.x), tol = kOnBound * std::max(1.0, std::fabs(act));
+        if (std::fabs(act - md.rlo(j)) <= tol)
+            ws.row[j] = Bound::Lower;
+        else if (std::fabs(act - md.rhi(j)) <= tol)
+            ws.row[j] = Bound::Upper;
+    }
+    ws.row[last] = Bound::Lower;
+    // Where they cannot be built so (a face of maxima), a few rounds of the
+    // polish may still find the optimum there.
+    if (!TopMultipliers(md, ws, pt) && !Polish(md, ws, pt, kAcceptTol)) {
+        why = "no optimal point at the maximum return to start from";
+        return false;
+    }
+    Factor f;
+    if (!BuildFactor(md, ws, f)) {
+        why = "no factor of the covariance at the maximum return";
+        return false;
+    }
+    const double t0 = md.A.row(last).dot(pt.x);
+    Point arrival;
+    at_top = {t0, pt, ws, {}};
+    Keep(snaps, t0, pt, ws, arrival);
+    // Far below any return the bounds allow: the walk stops where the row lets go.
+    double reach = 1;
+    for (int i = 0; i < n; ++i) reach += std::fabs(md.A(last, i)) * std::max(std::fabs(md.lo(i)), std::fabs(md.hi(i)));
+    if (!std::isfinite(reach)) {
+        why = "a fund without bounds";
+        return false;
+    }
+    Walk walk;
+    walk.to_release = true;
+    walk.arrive = [&](double, const Point& p) { arrival = p; };
+    walk.turn = [&](double t, const Point& p, const WorkingSet& w) { Keep(snaps, t, p, w, arrival); };
+    int steps = 0;
+    if (!Parametric(md, ws, pt, f, t0 - 2 * reach, 20 * n + 100, steps, kAcceptTol, &walk)) {
+        why = walk.why ? walk.why : "the walk down from the maximum return failed";
+        return false;
+    }
+    // The end must be the minimum variance itself: without the return row the
+    // conditions hold there, and on the same portfolio.
+    Model open = md;
+    open.rlo(last) = -INF;
+    open.rhi(last) = INF;
+    WorkingSet wo = ws;
+    wo.row[last] = Bound::None;
+    Point po = pt;
+    po.y(last) = 0;
+    if (!Polish(open, wo, po, kAcceptTol, 4 * n + 20) || MaxAbs(po.x - pt.x) > kOnBound) {
+        why = "the walk stopped short of the minimum variance";
+        return false;
+    }
+    Keep(snaps, walk.end, po, ws, arrival);
+    if (!Verified(md, snaps)) {
+        why = "a turning point breaks the optimality conditions";
+        return false;
+    }
+    return true;
+}
+
+// Walks up from the cold minimum-variance portfolio to the top's return.
+bool FromBottom(const QpProblem& p, Model& md, double ttop, std::vector<Snapshot>& snaps, const char*& why) {
+    const int last = p.m - 1;
+    QpProblem q = p;
+    q.m = p.m - 1;
+    q.A.resize(static_cast<size_t>(q.m) * p.n);
+    q.rlo.pop_back();
+    q.rhi.pop_back();
+    Model mq;
+    if (BuildModel(q, mq) != Status::Optimal) {
+        why = "no minimum-variance portfolio";
+        return false;
+    }
+    IpmOutcome o = InteriorPoint(mq, 150);
+    WorkingSet ws = o.guess;
+    Point pt = o.pt;
+    if (!Polish(mq, ws, pt, kAcceptTol)) {
+        why = "no exact minimum-variance portfolio to start from";
+        return false;
+    }
+    QpProblem pinned = p;
+    double tmin = 0;
+    for (int i = 0; i < p.n; ++i) tmin += p.A[static_cast<size_t>(last) * p.n + i] * pt.x(i);
+    pinned.rlo[last] = pinned.rhi[last] = tmin;
+    if (BuildModel(pinned, md) != Status::Optimal) {
+        why = "the minimum-variance return cannot be pinned";
+        return false;
+    }
+    ws.row.push_back(Bound::Lower);
+    pt.y.conservativeResize(p.m);
+    pt.y(last) = 0;
+    Factor f;
+    if (!BuildFactor(md, ws, f)) {
+        why = "no factor of the covariance at the minimum variance";
+        return false;
+    }
+    Point arrival;
+    Keep(snaps, md.rlo(last), pt, ws, arrival);
+    md.rlo(last) = md.rhi(last) = ttop * md.row_scale(last);  // where the walk goes, as the warm path has it
+    Walk walk;
+    walk.arrive = [&](double, const Point& pp) { arrival = pp; };
+    walk.turn = [&](double t, const Point& pp, const WorkingSet& w) { Keep(snaps, t, pp, w, arrival); };
+    int steps = 0;
+    if (!Parametric(md, ws, pt, f, ttop * md.row_scale(last), 20 * p.n + 100, steps, kAcceptTol, &walk)) {
+        why = walk.why ? walk.why : "the walk up from the minimum variance failed";
+        return false;
+    }
+    Keep(snaps, ttop * md.row_scale(last), pt, ws, arrival);
+    if (!Verified(md, snaps)) {
+        why = "a turning point breaks the optimality conditions";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+PathResult TracePath(const QpProblem& problem, const std::vector<double>& top) {
+    PathResult res;
+    const int n = problem.n, m = problem.m;
+    if (n < 1 || m < 1 || problem.Q.empty() || top.size() != static_cast<size_t>(n)) {
+        res.why = problem.Q.empty() ? "no risk to trade against the return" : "no return row or no top";
+        return res;
+    }
+    const int last = m - 1;
+    QpProblem p = problem;
+    double ttop = 0;
+    for (int i = 0; i < n; ++i) ttop += p.A[static_cast<size_t>(last) * n + i] * top[i];
+    p.rlo[last] = p.rhi[last] = ttop;
+    Model md;
+    if (BuildModel(p, md) != Status::Optimal || md.lp) {
+        res.why = md.lp ? "no risk to trade against the return" : "the maximum return is not a feasible problem";
+        return res;
+    }
+    std::vector<Snapshot> snaps;
+    const char* why = nullptr;
+    VectorXd x = Eigen::Map<const VectorXd>(top.data(), n).cwiseMax(md.lo).cwiseMin(md.hi);
+    Snapshot at_top;
+    if (FromTop(md, x, snaps, at_top, why)) return Finish(p, md, std::move(snaps), true, &at_top);
+    const std::string top_why = why ? why : "";
+    snaps.clear();
+    why = nullptr;
+    Model mb;
+    if (FromBottom(p, mb, ttop, snaps, why)) return Finish(p, mb, std::move(snaps), false);
+    res.why = top_why + "; " + (why ? why : "the walk up failed");
+    return res;
+}
+
+}  // namespace merivo::qp

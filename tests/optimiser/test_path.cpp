@@ -1,0 +1,450 @@
+// The exact efficient path: turning points and events on problems with known
+// answers, and on a seeded family of random problems every turning point and
+// segment midpoint against the cold interior-point solve at the same target.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "optimiser/bpmpd.h"
+#include "optimiser/problem.h"
+#include "optimiser/qp_solver.h"
+#include "problem_fixture.h"
+#include "support/recording_host.h"
+
+namespace merivo {
+namespace {
+
+using test::Diagonal;
+using test::MaxDiff;
+using test::Row;
+using test::Spec;
+
+// The path of s as the problem types trace it.
+FrontierPath PathOf(const Spec& s, Problem& p) {
+    test::Load(p, s);
+    Cartera vmin, emax;
+    bool ok = false;
+    p.FindExtremes(vmin, emax, ok);
+    EXPECT_TRUE(ok);
+    return p.path;
+}
+
+// The problem's rows and bounds with the return row pinned at target, the
+// objective q_scale times the stored covariance.
+qp::QpProblem Pinned(const Problem& p, double target, double q_scale) {
+    qp::QpProblem q;
+    q.n = p.nfons;
+    for (int j = 0; j < p.nrests; ++j) {
+        const Restriccio& r = p.rests[static_cast<size_t>(j)];
+        q.A.insert(q.A.end(), r.coef.begin(), r.coef.end());
+        q.rlo.push_back(r.min);
+        q.rhi.push_back(r.max);
+    }
+    q.A.insert(q.A.end(), p.rendesp.begin(), p.rendesp.end());
+    q.rlo.push_back(target);
+    q.rhi.push_back(target);
+    q.m = p.nrests + 1;
+    q.lo = p.pmin;
+    q.hi = p.pmax;
+    q.c.assign(static_cast<size_t>(q.n), 0.0);
+    q.Q = p.covar;
+    for (double& v : q.Q) v *= q_scale;
+    return q;
+}
+
+// The cold interior-point answer at a return target, no warm start.
+qp::QpResult Cold(const Problem& p, double target) {
+    qp::Options o;
+    o.warm_start = false;
+    return qp::Solve(Pinned(p, target, 2), o);
+}
+
+// ---------------------------------------------------------------- known answers
+
+struct Known {
+    const char* what;
+    Spec spec;
+    std::vector<double> targets;                  // of the turning points, per period
+    std::map<size_t, std::vector<std::string>> events;  // by turning point
+    std::map<size_t, std::vector<double>> weights;
+    bool unique = true;  // one portfolio at each target
+};
+
+Spec Funds(std::vector<double> r, std::vector<double> var) {
+    Spec s;
+    s.rendesp = std::move(r);
+    s.cov = Diagonal(var);
+    return s;
+}
+
+std::vector<Known> KnownCases() {
+    std::vector<Known> k;
+    // Two funds: the minimum variance 80/20, then straight to fund 2.
+    // At the top fund 1 reaches zero and fund 2 its 100 %: the maximum names both.
+    k.push_back({"two funds", Funds({0.001, 0.002}, {1e-4, 4e-4}), {0.0012, 0.002},
+                 {{0, {}}, {1, {"fons 1 leaves", "fons 2 reaches its maximum"}}},
+                 {{0, {0.8, 0.2}}, {1, {0, 1}}}});
+    // Three funds of equal variance: w = 1/3 + b (r - 2e-3) until fund 1 leaves
+    // at b = 1/3 (return 8/3e-3), then funds 2 and 3 up to fund 3 alone.
+    k.push_back({"three funds", Funds({0.001, 0.002, 0.003}, {1e-4, 1e-4, 1e-4}), {0.002, 0.008 / 3, 0.003},
+                 {{1, {"fons 1 leaves"}}, {2, {"fons 2 leaves", "fons 3 reaches its maximum"}}},
+                 {{0, {1.0 / 3, 1.0 / 3, 1.0 / 3}}, {1, {0, 1.0 / 3, 2.0 / 3}}, {2, {0, 0, 1}}}});
+    // A tie: funds 1 and 2 alike leave at one target, one turning point.
+    k.push_back({"two funds leave at once", Funds({0.001, 0.001, 0.002, 0.003}, {1e-4, 1e-4, 1e-4, 1e-4}),
+                 {0.00175, 0.002 + 0.002 / 3, 0.003},
+                 {{1, {"fons 1 leaves", "fons 2 leaves"}}},
+                 {{1, {0, 0, 1.0 / 3, 2.0 / 3}}}});
+    {
+        // Fund 3 pinned at 20 % by equal bounds: the other two share 80 %.
+        Spec s = Funds({0.001, 0.002, 0.003}, {1e-4, 4e-4, 1e-4});
+        s.pmin = {0, 0, 0.2};
+        s.pmax = {1, 1, 0.2};
+        k.push_back({"a fund pinned by equal bounds", s, {0.00156, 0.0022}, {},
+                     {{0, {0.64, 0.16, 0.2}}, {1, {0, 0.8, 0.2}}}});
+    }
+    {
+        // Funds 1 and 2 together exactly 50 %: two two-fund problems side by
+        // side, tilting at one rate, so funds 1 and 3 leave together at the top.
+        Spec s = Funds({0.001, 0.002, 0.003, 0.004}, {1e-4, 1e-4, 1e-4, 1e-4});
+        s.rows = {Row("Financeres", {1, 1, 0, 0}, 0.5, 0.5)};
+            k.push_back({"an equality restriction", s, {0.0025, 0.003}, {{1, {"fons 1 leaves", "fons 3 leaves"}}},
+                     {{0, {0.25, 0.25, 0.25, 0.25}}, {1, {0, 0.5, 0, 0.5}}}});
+    }
+    {
+        // At most 35 % in fund 2: it binds as fund 1 fades and releases when
+        // fund 3 takes over.
+        Spec s = Funds({0.001, 0.002, 0.003}, {1e-4, 1e-4, 4e-4});
+        s.rows = {Row("Financeres", {0, 1, 0}, 0, 0.45)};
+        k.push_back({"a restriction that binds then releases", s, {}, {}, {}});
+    }
+    {
+        // Rank n - 1: fund 3 is fund 1 again. The split between the two is
+        // free; the path holds the copy at zero, and every variance is the
+        // cold one.
+        Spec s;
+        s.rendesp = {0.001, 0.002, 0.001};
+        s.cov = {{1e-4, 0, 1e-4}, {0, 4e-4, 0}, {1e-4, 0, 1e-4}};
+        k.push_back({"a singular covariance of rank n - 1", s, {0.0012, 0.002}, {}, {{1, {0, 1, 0}}}, false});
+    }
+    return k;
+}
+
+TEST(Path, KnownTurningPointsEventsAndWeights) {
+    for (const Known& c : KnownCases()) {
+        SCOPED_TRACE(c.what);
+        test::RecordingHost host;
+        Problem p;
+        const FrontierPath path = PathOf(c.spec, p);
+        ASSERT_TRUE(path.ok()) << path.declined;
+        EXPECT_TRUE(path.declined.empty());
+        if (!c.targets.empty()) {
+            ASSERT_EQ(path.turns.size(), c.targets.size());
+            for (size_t k = 0; k < c.targets.size(); ++k) EXPECT_NEAR(path.turns[k].target, c.targets[k], 1e-12) << k;
+        }
+        for (const auto& [k, ev] : c.events) EXPECT_EQ(path.turns.at(k).events, ev) << k;
+        for (const auto& [k, w] : c.weights) EXPECT_LT(MaxDiff(path.turns.at(k).pessos, w), 1e-9) << k;
+        // Every turning point and midpoint is the cold answer at its target.
+        for (size_t k = 0; k < path.turns.size(); ++k) {
+            std::vector<double> at = {path.turns[k].target};
+            if (k > 0) at.push_back((path.turns[k - 1].target + path.turns[k].target) / 2);
+            for (double t : at) {
+                const qp::QpResult r = Cold(p, t);
+                ASSERT_EQ(r.status, qp::Status::Optimal) << t;
+                const std::vector<double> w = p.PathWeights(t);
+                if (c.unique) {
+                    EXPECT_LT(MaxDiff(w, r.x), 1e-7) << t;
+                }
+                EXPECT_NEAR(p.PortfolioVariance(w), p.PortfolioVariance(r.x), 1e-9 * p.PortfolioVariance(r.x)) << t;
+            }
+        }
+        // Ascending returns and variances.
+        for (size_t k = 1; k < path.turns.size(); ++k) {
+            EXPECT_GT(path.turns[k].target, path.turns[k - 1].target);
+            EXPECT_GE(path.turns[k].risc, path.turns[k - 1].risc - 1e-9);
+        }
+    }
+}
+
+TEST(Path, ARestrictionBindsThenReleases) {
+    test::RecordingHost host;
+    Problem p;
+    Spec s = Funds({0.001, 0.002, 0.003}, {1e-4, 1e-4, 4e-4});
+    s.rows = {Row("Financeres", {0, 1, 0}, 0, 0.45)};
+    const FrontierPath path = PathOf(s, p);
+    ASSERT_TRUE(path.ok()) << path.declined;
+    std::vector<std::string> all;
+    for (const auto& t : path.turns) all.insert(all.end(), t.events.begin(), t.events.end());
+    const auto binds = std::find(all.begin(), all.end(), "Financeres binds");
+    const auto releases = std::find(all.begin(), all.end(), "Financeres releases");
+    ASSERT_NE(binds, all.end());
+    ASSERT_NE(releases, all.end());
+    EXPECT_LT(binds, releases);
+    // While it binds, fund 2 holds its 45 %.
+    int held = 0;
+    for (size_t k = 1; k < path.turns.size(); ++k) {
+        if (path.turns[k].pessos[1] < 0.45 - 1e-12 || path.turns[k - 1].pessos[1] < 0.45 - 1e-12) continue;
+        ++held;
+        EXPECT_NEAR(p.PathWeights((path.turns[k].target + path.turns[k - 1].target) / 2)[1], 0.45, 1e-12);
+    }
+    EXPECT_GT(held, 0);
+}
+
+TEST(Path, ReadsBetweenTurningPointsAndAtVarianceInClosedForm) {
+    test::RecordingHost host;
+    Problem p;
+    const FrontierPath path = PathOf(Funds({0.001, 0.002, 0.003}, {1e-4, 1e-4, 1e-4}), p);
+    ASSERT_EQ(path.turns.size(), 3u);
+    // Beyond either end: that end.
+    EXPECT_EQ(p.PathWeights(-1), path.turns.front().pessos);
+    EXPECT_EQ(p.PathWeights(1), path.turns.back().pessos);
+    // On the first segment w = 1/3 + b (r - 2e-3) with b = (t - 2e-3) / 2e-6.
+    const double t = 0.0024, b = (t - 0.002) / 2e-6;
+    const std::vector<double> w = {1.0 / 3 - b * 1e-3, 1.0 / 3, 1.0 / 3 + b * 1e-3};
+    EXPECT_LT(MaxDiff(p.PathWeights(t), w), 1e-12);
+    const Cartera c = p.PathPoint(t);
+    EXPECT_NEAR(c.rend, p.AnnualReturn(t), 1e-9);
+    EXPECT_NEAR(c.risc, p.AnnualRisk(p.PortfolioVariance(w)), 1e-9);
+    // The return of a given variance, on either segment.
+    for (double r : {0.0021, 0.0024, 0.0028, 0.00295}) {
+        double found = 0;
+        ASSERT_TRUE(p.PathReturnAtVariance(p.PortfolioVariance(p.PathWeights(r)), found)) << r;
+        EXPECT_NEAR(found, r, 1e-12) << r;
+    }
+    double none = 0;
+    EXPECT_FALSE(p.PathReturnAtVariance(1, none));
+    // A new problem starts without the last one's path (the chart draws it).
+    p.ResetSolverState();
+    EXPECT_FALSE(p.path.ok());
+    EXPECT_TRUE(p.PathWeights(0.0024).empty());
+}
+
+// The optimal point keeps the walk's answer; the tangency over the whole path
+// is at least as good as every point of the walk and meets the closed form of
+// two uncorrelated funds: weights proportional to C^-1 (r - rf).
+TEST(Path, TangencyIsTheBestRatioOverThePath) {
+    test::RecordingHost host;
+    Problem p;
+    test::Load(p, Funds({0.001, 0.002}, {1e-4, 4e-4}));
+    p.npunts = 5;
+    p.tint = 0;
+    ASSERT_TRUE(p.OptimalPoint());
+    ASSERT_TRUE(p.path.has_tangency);
+    const double ratio = (p.rend - p.tint) / p.risc;
+    EXPECT_GE(p.path.tangency_ratio, ratio - 1e-12);
+    // C^-1 r = (10, 5) x 1e-4 scale: 2/3 and 1/3.
+    EXPECT_LT(MaxDiff(p.path.tangency.pessos, {2.0 / 3, 1.0 / 3}), 1e-9);
+    EXPECT_NEAR(p.path.tangency_ratio, p.path.tangency.rend / p.path.tangency.risc, 1e-12);
+}
+
+TEST(Path, AnotherSolverOrNoWarmStartMeansPointByPoint) {
+    test::RecordingHost host;
+    const Spec s = Funds({0.001, 0.002, 0.003}, {1e-4, 1e-4, 1e-4});
+    {
+        Problem p;
+        test::Load(p, s);
+        int calls = 0;
+        p.solver = test::FaultySolver({}, &calls);
+        p.npunts = 5;
+        ASSERT_TRUE(p.EfficientFrontier());
+        EXPECT_FALSE(p.path.ok());
+        EXPECT_EQ(calls, 7);  // the two extremes and five points
+    }
+    {
+        Problem p;
+        test::Load(p, s);
+        BpmpdSetWarmStart(false);
+        Cartera vmin, emax;
+        bool ok = false;
+        p.FindExtremes(vmin, emax, ok);
+        BpmpdSetWarmStart(true);
+        EXPECT_TRUE(ok);
+        EXPECT_FALSE(p.path.ok());
+    }
+}
+
+// A problem whose covariance is all zero has no path to trace: it is declined
+// with its reason, and the frontier comes point by point as before.
+TEST(Path, ADeclinedPathSaysWhyAndTheFrontierStillComes) {
+    test::RecordingHost host;
+    Problem p;
+    test::Load(p, Funds({0.001, 0.002, 0.003}, {0, 0, 0}));
+    p.npunts = 5;
+    ASSERT_TRUE(p.EfficientFrontier());
+    EXPECT_FALSE(p.path.ok());
+    EXPECT_EQ(p.path.declined, "no risk to trade against the return");
+    ASSERT_EQ(p.punts.size(), 6u);
+    EXPECT_NEAR(p.punts.back().rend, p.AnnualReturn(0.003), 1e-9);
+}
+
+// ---------------------------------------------------------------- random family
+
+struct Family {
+    int problems = 0, declined = 0, turns = 0, checked = 0, coldFailed = 0;
+    std::map<std::string, int> reasons;
+    double worstWeight = 0, worstObjective = 0, worstKkt = 0;
+};
+
+// One random problem: n funds, bounds (some pinned, some capped), up to 30
+// collective rows around equal weights, ties (repeated returns and variances)
+// when tied, a singular covariance (fewer returns than funds) when short.
+Spec RandomSpec(std::mt19937& gen, bool tied, bool shortHistory) {
+    std::uniform_real_distribution<double> U(0, 1);
+    const int n = 2 + static_cast<int>(U(gen) * 12);
+    Spec s;
+    const int T = shortHistory ? std::max(2, n / 2) : 3 * n + 10;
+    const int levels = tied ? 3 : 1000000;
+    std::vector<std::vector<double>> ret(static_cast<size_t>(T), std::vector<double>(static_cast<size_t>(n)));
+    std::normal_distribution<double> N(0, 1);
+    std::vector<double> market(static_cast<size_t>(T));
+    for (double& m : market) m = N(gen);
+    for (int i = 0; i < n; ++i) {
+        const double beta = tied ? 0 : U(gen), noise = tied ? 1 : 0.5 + U(gen);
+        for (int t = 0; t < T; ++t)
+            ret[static_cast<size_t>(t)][static_cast<size_t>(i)] =
+                0.01 * (beta * market[static_cast<size_t>(t)] + noise * N(gen));
+        s.rendesp.push_back(1e-3 * std::floor(U(gen) * levels) / levels);
+    }
+    s.cov.assign(static_cast<size_t>(n), std::vector<double>(static_cast<size_t>(n), 0.0));
+    if (tied) {
+        // Equal variances, no correlation: ties among equal returns are exact.
+        for (int i = 0; i < n; ++i) s.cov[static_cast<size_t>(i)][static_cast<size_t>(i)] = 1e-4;
+    } else {
+        std::vector<double> mean(static_cast<size_t>(n), 0.0);
+        for (const auto& r : ret)
+            for (int i = 0; i < n; ++i) mean[static_cast<size_t>(i)] += r[static_cast<size_t>(i)] / T;
+        for (const auto& r : ret)
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j)
+                    s.cov[static_cast<size_t>(i)][static_cast<size_t>(j)] +=
+                        (r[static_cast<size_t>(i)] - mean[static_cast<size_t>(i)]) *
+                        (r[static_cast<size_t>(j)] - mean[static_cast<size_t>(j)]) / (T - 1);
+    }
+    s.pmin.assign(static_cast<size_t>(n), 0.0);
+    s.pmax.assign(static_cast<size_t>(n), 1.0);
+    double room = 0;
+    for (int i = 0; i < n; ++i) {
+        const double u = U(gen);
+        if (u < 0.3) s.pmax[static_cast<size_t>(i)] = 0.2 + 0.5 * U(gen);
+        if (u > 0.95 && room < 0.5) {
+            s.pmin[static_cast<size_t>(i)] = s.pmax[static_cast<size_t>(i)] = 0.05;  // pinned
+            room += 0.05;
+        }
+        if (u > 0.85 && u <= 0.95) s.pmin[static_cast<size_t>(i)] = 0.02;
+    }
+    double capacity = 0;
+    for (double h : s.pmax) capacity += h;
+    if (capacity < 1.05)
+        for (double& h : s.pmax) h = 1;
+    const int rows = static_cast<int>(U(gen) * 31);
+    const double w0 = 1.0 / n;
+    for (int r = 0; r < rows; ++r) {
+        std::vector<double> coef(static_cast<size_t>(n), 0.0);
+        double at = 0, size = 0;
+        for (int i = 0; i < n; ++i) {
+            if (U(gen) < 0.4) coef[static_cast<size_t>(i)] = U(gen) < 0.3 ? 2 * U(gen) - 1 : 1.0;
+            at += coef[static_cast<size_t>(i)] * w0;
+            size += std::fabs(coef[static_cast<size_t>(i)]) * w0;
+        }
+        if (U(gen) < 0.2)
+            s.rows.push_back(Row("fila " + std::to_string(r + 1), coef, at, at));  // an equality
+        else
+            s.rows.push_back(Row("fila " + std::to_string(r + 1), coef, at - (0.02 + 0.3 * U(gen)) * size,
+                                 at + (0.02 + 0.3 * U(gen)) * size));
+    }
+    return s;
+}
+
+void CheckPath(const Spec& s, bool unique, Family& fam) {
+    test::RecordingHost host;
+    Problem p;
+    test::Load(p, s);
+    Cartera vmin, emax;
+    bool ok = false;
+    p.FindExtremes(vmin, emax, ok);
+    if (!ok) return;  // an impossible set: nothing to trace
+    ++fam.problems;
+    if (!p.path.ok()) {
+        ++fam.declined;
+        ++fam.reasons[p.path.declined];
+        EXPECT_FALSE(p.path.declined.empty());
+        return;
+    }
+    fam.turns += static_cast<int>(p.path.turns.size());
+    const auto& T = p.path.turns;
+    {
+        // The first turning point is the minimum variance itself.
+        Problem cold;
+        test::Load(cold, s);
+        cold.use_path = false;
+        cold.FindExtremes(vmin, emax, ok);
+        const double vc = cold.PortfolioVariance(vmin.pessos), vp = p.PortfolioVariance(T.front().pessos);
+        if (ok)
+            fam.worstObjective = std::max(fam.worstObjective, (vp - vc) / std::max(vc, 1e-300));
+        else
+            ++fam.coldFailed;
+    }
+    for (size_t k = 0; k < T.size(); ++k) {
+        struct At {
+            double t;
+            std::vector<double> y, z;
+        };
+        std::vector<At> at = {{T[k].target, T[k].y, T[k].z}};
+        if (k > 0) at.push_back({(T[k - 1].target + T[k].target) / 2, {}, {}});
+        for (const At& a : at) {
+            const qp::QpResult cold = Cold(p, a.t);
+            const std::vector<double> w = p.PathWeights(a.t);
+            if (cold.status == qp::Status::Optimal) {
+                const double vc = p.PortfolioVariance(cold.x), vp = p.PortfolioVariance(w);
+                fam.worstObjective = std::max(fam.worstObjective, std::fabs(vp - vc) / std::max(vc, 1e-300));
+                if (unique) fam.worstWeight = std::max(fam.worstWeight, MaxDiff(w, cold.x));
+            } else {
+                ++fam.coldFailed;  // the oracle gave up: the conditions below still judge the point
+            }
+            // The conditions there: at a turning point with the path's own
+            // multipliers; between two with the cold answer's (which hold for
+            // the path's weights only if these are optimal too).
+            const bool turn = a.t == T[k].target;
+            const qp::QpProblem q = Pinned(p, a.t, turn ? 2 / p.factor : 2);  // the units of the multipliers
+            if (turn)
+                fam.worstKkt = std::max(fam.worstKkt, qp::CheckKkt(q, w, a.y, a.z).worst());
+            else if (cold.status == qp::Status::Optimal)
+                fam.worstKkt = std::max(fam.worstKkt, qp::CheckKkt(q, w, cold.y, cold.z).worst());
+            ++fam.checked;
+        }
+    }
+}
+
+TEST(Path, ThousandRandomProblemsAgreeWithTheColdSolveEverywhere) {
+    std::mt19937 gen(20261218u);
+    Family fam;
+    for (int k = 0; k < 1000; ++k) {
+        const bool tied = k % 4 == 1, shortHistory = k % 4 == 3;
+        const Spec s = RandomSpec(gen, tied, shortHistory);
+        CheckPath(s, !shortHistory, fam);
+        if (HasFatalFailure()) return;
+    }
+    std::string why;
+    for (const auto& [r, c] : fam.reasons) why += "\n  " + std::to_string(c) + " x " + r;
+    std::printf("%d problems, %d declined, %d turning points, %d points checked (%d without a cold answer); "
+                "worst weight %.2g, objective %.2g, conditions %.2g%s\n",
+                fam.problems, fam.declined, fam.turns, fam.checked, fam.coldFailed, fam.worstWeight,
+                fam.worstObjective, fam.worstKkt, why.c_str());
+    // About a fifth of the sets are impossible (equalities the bounds cannot meet).
+    EXPECT_GT(fam.problems, 750);
+    // More rows than funds and many equalities make degenerate vertices common
+    // here: those fall back to the point-by-point solves.
+    EXPECT_LE(fam.declined, fam.problems / 5) << why;
+    // The conditions hold to rounding everywhere; the cold answers of the
+    // worst-conditioned problems differ from them in the seventh digit.
+    EXPECT_LT(fam.worstKkt, 1e-10);
+    EXPECT_LT(fam.worstWeight, 1e-6);
+    EXPECT_LT(fam.worstObjective, 1e-8);
+}
+
+}  // namespace
+}  // namespace merivo
