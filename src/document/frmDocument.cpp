@@ -291,6 +291,7 @@ DocumentPage* frmDocument::Page(int p) const {
 
 QTextEdit* frmDocument::LogTxt() const { return result_ ? result_->LogTxt() : nullptr; }
 XYChartView* frmDocument::MSChart1() const { return result_ ? result_->MSChart1() : nullptr; }
+CopyChartView* frmDocument::ShownChart() const { return result_ ? result_->ShownChart() : nullptr; }
 
 void frmDocument::get_data_tab(int page) {
     // The running solve reads the definition: the pages wait for its end.

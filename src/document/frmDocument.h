@@ -16,6 +16,7 @@ namespace merivo {
 class classMyData1;
 class classMyData2;
 class XYChartView;
+class CopyChartView;
 class DocumentPage;
 class PageParameters;
 class PageResult;
@@ -82,6 +83,8 @@ public:
     DocumentPage* Page(int p) const;
     QTextEdit* LogTxt() const;
     XYChartView* MSChart1() const;
+    // The chart page 5 shows now (for copy, print and export), or nullptr.
+    CopyChartView* ShownChart() const;
     PageResult* ResultPage() const { return result_; }
 
     // The outer size the window opens at and is restored to: 7620 x 5750 twips.

@@ -4,11 +4,19 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
 #include <QChart>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPrinter>
 #include <QStackedLayout>
+#include <QToolBar>
+#include <QToolButton>
+#include <QValueAxis>
+#include <QVBoxLayout>
 #include <QScrollBar>
 #include <QTextCharFormat>
 #include <QTextDocument>
@@ -21,15 +29,32 @@
 #include "reporting/rtf_reader.h"
 #include "document/report_view.h"
 #include "reporting/ui/rtf_document.h"
+#include "document/frontier_chart.h"
+#include "document/weights_chart.h"
 #include "reporting/ui/rtf_writer.h"
 #include "shell/base/chart_view.h"
 #include "shell/base/twips.h"
+#include "shell/base/view_settings.h"
 
 namespace merivo {
 
 namespace {
 QString Qs(const std::string& s) { return QString::fromStdString(s); }
 
+struct ViewText {
+    const char* text;
+    const char* name;
+    const char* tip;
+};
+constexpr ViewText kViewTexts[] = {
+    {"Informe", "viewReport", "L'informe de la solució"},
+    {"Frontera", "viewFrontier", "La frontera eficient amb els fons i la cartera"},
+    {"Pesos", "viewWeights", "Els pesos de la solució i els límits de cada fons"},
+    {"Composició", "viewComposition", "La composició de la cartera al llarg de la frontera"},
+};
+// The settings keys of the view a frontier and a single portfolio open at.
+constexpr const char* kFrontierViewKey = "ChartFrontierView";
+constexpr const char* kPortfolioViewKey = "ChartPortfolioView";
 // What a screen reader reads of the log: its text with the report's rows
 // written out (the view holds each row as one object character). Read-only
 // text: no caret or selection is offered.
@@ -95,8 +120,14 @@ QAccessibleInterface* LogAccessibleFactory(const QString& key, QObject* object) 
 }  // namespace
 
 PageResult::PageResult(classMyData1& def, QWidget* parent) : DocumentPage(def, parent) {
-    stack_ = new QStackedLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    bar_ = new QToolBar(this);
+    outer->addWidget(bar_);
+    stack_ = new QStackedLayout;
     stack_->setContentsMargins(0, 0, 0, 0);
+    outer->addLayout(stack_, 1);
 
     LogTxt_ = new QTextEdit(this);
     LogTxt_->setObjectName(QStringLiteral("LogTxt"));
@@ -111,12 +142,121 @@ PageResult::PageResult(classMyData1& def, QWidget* parent) : DocumentPage(def, p
     }();
     (void)accessible;
 
-    MSChart1_ = new XYChartView(this);
+    MSChart1_ = new FrontierChartView(this);
     MSChart1_->setObjectName(QStringLiteral("MSChart1"));
     MSChart1_->setAccessibleName(Qs(LoadResString(1157)));
     stack_->addWidget(MSChart1_);
+
+    weights_ = new WeightsChartView(this);
+    weights_->setObjectName(QStringLiteral("WeightsChart"));
+    weights_->setAccessibleName(QStringLiteral("Pesos de la solució"));
+    stack_->addWidget(weights_);
+    composition_ = new CompositionChartView(this);
+    composition_->setObjectName(QStringLiteral("CompositionChart"));
+    composition_->setAccessibleName(QStringLiteral("Composició al llarg de la frontera"));
+    composition_->AxisX()->setTitleText(Qs(LoadResString(1081)));
+    stack_->addWidget(composition_);
     InitChart();
+    InitViewBar();
     ShowLog();
+}
+
+PageResult::~PageResult() = default;
+
+XYChartView* PageResult::MSChart1() const { return MSChart1_; }
+
+void PageResult::InitViewBar() {
+    bar_->setObjectName(QStringLiteral("ResultViews"));
+    bar_->setAccessibleName(QStringLiteral("Vistes del resultat"));
+    bar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar_->setMovable(false);
+    bar_->setFloatable(false);
+    views_ = new QActionGroup(this);
+    views_->setExclusive(true);
+    for (int v = 0; v < 4; ++v) {
+        auto* a = new QAction(QString::fromUtf8(kViewTexts[v].text), this);
+        a->setObjectName(QString::fromLatin1(kViewTexts[v].name));
+        a->setToolTip(QString::fromUtf8(kViewTexts[v].tip));
+        a->setCheckable(true);
+        views_->addAction(a);
+        bar_->addAction(a);
+        connect(a, &QAction::triggered, this, [this, v] { SetView(static_cast<View>(v)); });
+        viewActions_[static_cast<size_t>(v)] = a;
+    }
+    separator_ = bar_->addSeparator();
+    // The frontier's layers under one button: the bar fits the page.
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("chartLayersMenu"));
+    menu->setAccessibleName(QStringLiteral("Capes del gràfic"));
+    for (int l = 0; l < FrontierChartView::kLayerCount; ++l)
+        menu->addAction(MSChart1_->LayerAction(static_cast<FrontierChartView::Layer>(l)));
+    auto* layers = new QToolButton(this);
+    layers->setObjectName(QStringLiteral("chartLayers"));
+    layers->setText(QStringLiteral("Capes"));
+    layers->setAccessibleName(QStringLiteral("Capes del gràfic"));
+    layers->setToolTip(QStringLiteral("Capes del gràfic (també al menú contextual del gràfic)"));
+    layers->setMenu(menu);
+    layers->setPopupMode(QToolButton::InstantPopup);
+    layersAction_ = bar_->addWidget(layers);
+    resetAction_ = MSChart1_->ResetAction();
+    bar_->addAction(resetAction_);
+    axisAction_ = composition_->AxisAction();
+    bar_->addAction(axisAction_);
+    // The bar's buttons are reached with Tab too, and read by their text.
+    for (QAction* a : bar_->actions())
+        if (QWidget* w = bar_->widgetForAction(a)) {
+            w->setFocusPolicy(Qt::TabFocus);
+            if (w->accessibleName().isEmpty()) w->setAccessibleName(a->text());
+        }
+    bar_->hide();
+}
+
+// The views the last solve offers; the others are neither shown nor reachable.
+void PageResult::OfferViews(std::initializer_list<View> views) {
+    for (QAction* a : viewActions_) a->setVisible(false);
+    for (View v : views) viewActions_[v]->setVisible(true);
+    bar_->show();
+}
+
+void PageResult::SetView(View v) {
+    if (bar_->isHidden()) return;  // nothing solved: the log alone
+    if (!viewActions_[v]->isVisible()) return;
+    view_ = v;
+    viewActions_[v]->setChecked(true);
+    if (v == kViewFrontier || v == kViewComposition) TracePicture();
+    if (v == kViewComposition && !compositionFrontier_.empty()) {
+        // Built when first looked at: a frontier solve shows the frontier.
+        composition_->SetFrontier(compositionFrontier_, funds_);
+        compositionFrontier_.clear();
+    }
+    switch (v) {
+        case kViewReport: stack_->setCurrentWidget(LogTxt_); break;
+        case kViewFrontier: stack_->setCurrentWidget(MSChart1_); break;
+        case kViewWeights: stack_->setCurrentWidget(weights_); break;
+        case kViewComposition: stack_->setCurrentWidget(composition_); break;
+    }
+    layersAction_->setVisible(v == kViewFrontier);
+    resetAction_->setVisible(v == kViewFrontier);
+    axisAction_->setVisible(v == kViewComposition);
+    separator_->setVisible(v == kViewFrontier || v == kViewComposition);
+    SetViewChoiceNumber(frontierType_ ? kFrontierViewKey : kPortfolioViewKey, v);
+}
+
+// The frontier of a single-portfolio answer, traced once, when a view first
+// needs it: the report alone costs no trace.
+void PageResult::TracePicture() {
+    if (!untraced_) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::vector<Cartera> traced = TraceFrontier(*untraced_, PicturePoints(*untraced_));
+    MSChart1_->SetPicture(traced, funds_, portfolio_, CapitalLine(*untraced_, traced));
+    compositionFrontier_ = traced;
+    untraced_.reset();
+    QApplication::restoreOverrideCursor();
+}
+
+CopyChartView* PageResult::ShownChart() const {
+    QWidget* w = stack_->currentWidget();
+    return w == LogTxt_ ? nullptr : static_cast<CopyChartView*>(w);
 }
 
 void PageResult::InitChart() {
@@ -129,15 +269,33 @@ void PageResult::InitChart() {
 void PageResult::ShowLog() { stack_->setCurrentWidget(LogTxt_); }
 
 void PageResult::ShowResults(const classMyData2& s) {
+    untraced_.reset();
+    funds_.clear();
+    portfolio_.reset();
+    compositionFrontier_.clear();
+    composition_->SetFrontier({}, {});
     if (s.nerrors != 0) {
         ShowErrorLog(s);
+        bar_->hide();
+        view_ = kViewReport;
         ShowLog();
     } else if (s.tproblem == kProblemFrontier) {
+        frontierType_ = true;
         DrawFrontier(s);
-        stack_->setCurrentWidget(MSChart1_);
+        OfferViews({kViewFrontier, kViewComposition});
+        SetView(static_cast<View>(ViewChoiceNumber(kFrontierViewKey, kViewFrontier, kViewFrontier, kViewComposition) ==
+                                          kViewComposition
+                                      ? kViewComposition
+                                      : kViewFrontier));
     } else {
+        frontierType_ = false;
         ShowReport(s);
-        ShowLog();
+        funds_ = FundFigures(s);
+        portfolio_ = Cartera{s.rend, s.risc, s.pessos};
+        untraced_ = std::make_unique<Problem>(static_cast<const Problem&>(s));
+        weights_->SetFunds(funds_);
+        OfferViews({kViewReport, kViewFrontier, kViewWeights, kViewComposition});
+        SetView(static_cast<View>(ViewChoiceNumber(kPortfolioViewKey, kViewReport, kViewReport, kViewComposition)));
     }
 }
 
@@ -168,11 +326,11 @@ void PageResult::ReplaceDocument(QTextDocument* fresh) {
 }
 
 void PageResult::DrawFrontier(const classMyData2& s) {
-    QList<QPointF> pts;
     const int n = std::min<int>(s.npunts, static_cast<int>(s.punts.size()) - 1);
-    pts.reserve(std::max(n + 1, 0));
-    for (int i = 0; i <= n; ++i) pts.append(QPointF(s.punts[static_cast<size_t>(i)].risc, s.punts[static_cast<size_t>(i)].rend));
-    MSChart1_->SetPoints(pts);
+    const std::vector<Cartera> points(s.punts.begin(), s.punts.begin() + std::max(n + 1, 0));
+    funds_ = FundFigures(s);
+    MSChart1_->SetPicture(points, funds_, std::nullopt, CapitalLine(s, points));
+    compositionFrontier_ = points;
 }
 
 void PageResult::ShowReport(const classMyData2& s) {
@@ -234,7 +392,7 @@ void PageResult::PasteRtf(const std::string& rtf) {
     LogTxt_->setTextCursor(cursor);
 }
 
-bool PageResult::ShowsChart() const { return stack_->currentWidget() == MSChart1_; }
+bool PageResult::ShowsChart() const { return ShownChart() != nullptr; }
 
 void PageResult::Print(QPrinter* printer, bool selectionOnly) {
     if (ShowsChart()) {
@@ -244,10 +402,11 @@ void PageResult::Print(QPrinter* printer, bool selectionOnly) {
         if (!painter.begin(printer)) return;
         const QRectF page = printer->pageRect(QPrinter::DevicePixel).translated(
             -printer->pageRect(QPrinter::DevicePixel).topLeft());
-        QSizeF size = MSChart1_->size();
+        CopyChartView* chart = ShownChart();
+        QSizeF size = chart->size();
         if (size.isEmpty()) size = QSizeF(4, 3);
         size.scale(page.size(), Qt::KeepAspectRatio);
-        MSChart1_->render(&painter, QRectF(page.topLeft(), size), MSChart1_->rect());
+        chart->render(&painter, QRectF(page.topLeft(), size), chart->rect());
         painter.end();
         return;
     }

@@ -1,32 +1,61 @@
 #pragma once
 // Page 5 of the document window: the rich-text log LogTxt (the error list or
-// the report) and the frontier chart MSChart1, one on top of the other.
+// the report) and the frontier chart MSChart1, one on top of the other. After
+// a solve a toolbar offers the other views of its answer: the frontier (traced
+// for the picture when the problem type traced none), the weights as bars,
+// the composition along the frontier. Each view starts as the page first
+// draws it; the choice is kept in the settings.
+#include <memory>
 #include <string>
+#include <optional>
+#include <vector>
 
+#include "reporting/chart_figures.h"
 #include "document/pages.h"
 
+class QAction;
+class QActionGroup;
 class QMimeData;
 class QPrinter;
 class QStackedLayout;
 class QTextDocument;
 class QTextEdit;
+class QToolBar;
+class QToolButton;
 
 namespace merivo {
 
+class CopyChartView;
+class CompositionChartView;
+class FrontierChartView;
+class WeightsChartView;
 class ReportRows;
 class XYChartView;
 
 class PageResult : public DocumentPage {
     Q_OBJECT
 public:
+    enum View { kViewReport, kViewFrontier, kViewWeights, kViewComposition };
+
     PageResult(classMyData1& def, QWidget* parent);
+    ~PageResult() override;
 
     // ShowResults for the analysis: the errors, the frontier or the report.
     void ShowResults(const classMyData2& s);
     void Entered() override;
 
     QTextEdit* LogTxt() const { return LogTxt_; }
-    XYChartView* MSChart1() const { return MSChart1_; }
+    XYChartView* MSChart1() const;
+    FrontierChartView* Frontier() const { return MSChart1_; }
+    WeightsChartView* Weights() const { return weights_; }
+    CompositionChartView* Composition() const { return composition_; }
+    // The chart the page shows now (for copy, print and export), or nullptr.
+    CopyChartView* ShownChart() const;
+    QToolBar* ViewBar() const { return bar_; }
+    QAction* ViewAction(View v) const { return viewActions_[v]; }
+    // Shows view v when the last solve offers it (the bar's buttons do this).
+    void SetView(View v);
+    View CurrentView() const { return view_; }
     // The points the chart shows (risk, return).
     QList<QPointF> ChartPoints() const;
     bool ShowsChart() const;
@@ -44,6 +73,7 @@ public:
 
 private:
     void InitChart();
+    void InitViewBar();
     void ShowErrorLog(const classMyData2& s);
     void DrawFrontier(const classMyData2& s);
     void ShowReport(const classMyData2& s);
@@ -51,10 +81,31 @@ private:
     void ReplaceDocument(QTextDocument* fresh);
     void ShowLog();
     void ScrollHome();
+    void OfferViews(std::initializer_list<View> views);
+    void TracePicture();
 
     QStackedLayout* stack_ = nullptr;
     QTextEdit* LogTxt_ = nullptr;
-    XYChartView* MSChart1_ = nullptr;
+    FrontierChartView* MSChart1_ = nullptr;
+    WeightsChartView* weights_ = nullptr;
+    CompositionChartView* composition_ = nullptr;
+    QToolBar* bar_ = nullptr;
+    QActionGroup* views_ = nullptr;
+    std::array<QAction*, 4> viewActions_{};
+    QAction* layersAction_ = nullptr;   // the bar's "Capes" button
+    QAction* resetAction_ = nullptr;
+    QAction* axisAction_ = nullptr;
+    QAction* separator_ = nullptr;
+    View view_ = kViewReport;
+    bool frontierType_ = false;
+
+    // What the chart views of a single-portfolio answer draw; the frontier is
+    // traced from the solved problem the first time a view needs it.
+    std::unique_ptr<Problem> untraced_;
+    std::vector<FundFigure> funds_;
+    std::optional<Cartera> portfolio_;
+    // The frontier the composition draws, until it is first shown.
+    std::vector<Cartera> compositionFrontier_;
     ReportRows* rows_ = nullptr;
 };
 

@@ -76,7 +76,7 @@ void frmMain::mnuEditCopy_Click() {
     frmDocument* doc = ActiveDocument();
     if (!doc) return;
     // The chart shown instead of the report copies itself, and only itself.
-    if (XYChartView* chart = doc->MSChart1(); chart && !chart->isHidden()) {
+    if (CopyChartView* chart = doc->ShownChart()) {
         chart->CopyToClipboard();
         return;
     }

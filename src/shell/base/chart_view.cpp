@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QAction>
 #include <QApplication>
 #include <QChart>
 #include <QClipboard>
@@ -22,21 +23,12 @@ int ModifierSum(Qt::KeyboardModifiers m) {
 
 bool IsCopyKey(const QKeyEvent* e) { return e->key() == Qt::Key_C && ModifierSum(e->modifiers()) >= 2; }
 
-XYChartView::XYChartView(QWidget* parent)
-    : QChartView(parent), series_(new QLineSeries), x_(new QValueAxis), y_(new QValueAxis) {
+CopyChartView::CopyChartView(QWidget* parent) : QChartView(parent) {
     auto* c = new QChart;
     c->legend()->hide();
     // Axis labels in the user's number form.
     c->setLocalizeNumbers(true);
     c->setLocale(QLocale::system());
-    c->addSeries(series_);
-    c->addAxis(x_, Qt::AlignBottom);
-    c->addAxis(y_, Qt::AlignLeft);
-    series_->attachAxis(x_);
-    series_->attachAxis(y_);
-    series_->setPointsVisible(true);
-    x_->setLabelFormat(QStringLiteral("%.4g"));
-    y_->setLabelFormat(QStringLiteral("%.4g"));
     // The view gives up the chart it made for itself; it is ours to delete.
     QChart* made = chart();
     setChart(c);
@@ -46,6 +38,19 @@ XYChartView::XYChartView(QWidget* parent)
     // The view takes the focus (and carries the accessible name), not its
     // inner drawing area.
     viewport()->setFocusPolicy(Qt::NoFocus);
+}
+
+XYChartView::XYChartView(QWidget* parent)
+    : CopyChartView(parent), series_(new QLineSeries), x_(new QValueAxis), y_(new QValueAxis) {
+    QChart* c = chart();
+    c->addSeries(series_);
+    c->addAxis(x_, Qt::AlignBottom);
+    c->addAxis(y_, Qt::AlignLeft);
+    series_->attachAxis(x_);
+    series_->attachAxis(y_);
+    series_->setPointsVisible(true);
+    x_->setLabelFormat(QStringLiteral("%.4g"));
+    y_->setLabelFormat(QStringLiteral("%.4g"));
     Rescale();
 }
 
@@ -70,6 +75,35 @@ void XYChartView::SetAxisTitles(const QString& x, const QString& y) {
     y_->setTitleText(y);
 }
 
+void FitAxis(QValueAxis* axis, double lo, double hi, bool any) {
+    if (!any) lo = 0, hi = 1;
+    if (hi - lo <= 1e-12 * std::max(1.0, std::abs(hi))) {
+        // A flat series still gets an axis that shows it.
+        const double pad = std::abs(hi) > 0 ? std::abs(hi) * 0.1 : 1;
+        lo -= pad;
+        hi += pad;
+    }
+    axis->setRange(lo, hi);
+    // Nice numbers start from the tick count they left last time: from a
+    // fixed one, the same data always get the same ticks.
+    axis->setTickCount(5);
+    axis->applyNiceNumbers();
+}
+
+void SpanAxis(QValueAxis* axis, double lo, double hi) {
+    if (!(hi > lo) || !std::isfinite(lo) || !std::isfinite(hi)) {
+        FitAxis(axis, lo, hi, std::isfinite(lo) && std::isfinite(hi));
+        return;
+    }
+    // About five ticks, each a 1, 2 or 5 times a power of ten apart.
+    const double raw = (hi - lo) / 4, mag = std::pow(10.0, std::floor(std::log10(raw))), norm = raw / mag;
+    const double step = (norm < 1.5 ? 1 : norm < 3 ? 2 : norm < 7 ? 5 : 10) * mag;
+    axis->setRange(lo, hi);
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(std::ceil(lo / step) * step);
+    axis->setTickInterval(step);
+}
+
 void XYChartView::Rescale() {
     const QList<QPointF> pts = series_->points();
     auto range = [&](auto coord, QValueAxis* axis) {
@@ -82,21 +116,13 @@ void XYChartView::Rescale() {
             hi = any ? std::max(hi, v) : v;
             any = true;
         }
-        if (!any) lo = 0, hi = 1;
-        if (hi - lo <= 1e-12 * std::max(1.0, std::abs(hi))) {
-            // A flat series still gets an axis that shows it.
-            const double pad = std::abs(hi) > 0 ? std::abs(hi) * 0.1 : 1;
-            lo -= pad;
-            hi += pad;
-        }
-        axis->setRange(lo, hi);
-        axis->applyNiceNumbers();
+        FitAxis(axis, lo, hi, any);
     };
     range([](const QPointF& p) { return p.x(); }, x_);
     range([](const QPointF& p) { return p.y(); }, y_);
 }
 
-QImage XYChartView::Picture() { return grab().toImage(); }
+QImage CopyChartView::Picture() { return grab().toImage(); }
 
 QString XYChartView::DataText() const {
     QString out;
@@ -106,7 +132,7 @@ QString XYChartView::DataText() const {
     return out;
 }
 
-void XYChartView::CopyToClipboard() {
+void CopyChartView::CopyToClipboard() {
     auto* data = new QMimeData;
     data->setImageData(Picture());
     data->setText(DataText());
@@ -114,7 +140,7 @@ void XYChartView::CopyToClipboard() {
 }
 
 // The main window's Ctrl+C (Edit > Copy) must not take the key from the chart.
-bool XYChartView::event(QEvent* e) {
+bool CopyChartView::event(QEvent* e) {
     if (e->type() == QEvent::ShortcutOverride && IsCopyKey(static_cast<QKeyEvent*>(e))) {
         e->accept();
         return true;
@@ -122,12 +148,21 @@ bool XYChartView::event(QEvent* e) {
     return QChartView::event(e);
 }
 
-void XYChartView::keyPressEvent(QKeyEvent* e) {
+void CopyChartView::keyPressEvent(QKeyEvent* e) {
     if (IsCopyKey(e)) {
         CopyToClipboard();
         e->accept();
         return;
     }
+    // The view's own keys (its actions' shortcuts) also when the window is not
+    // the active one, where the shortcut map does not look at them.
+    const QKeySequence pressed(e->keyCombination());
+    for (QAction* a : actions())
+        if (a->shortcut() == pressed) {
+            if (a->isEnabled()) a->trigger();
+            e->accept();
+            return;
+        }
     QChartView::keyPressEvent(e);
 }
 

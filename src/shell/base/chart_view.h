@@ -1,8 +1,10 @@
 #pragma once
-// The XY chart of the result page and of the smoothing window: one series
-// drawn through its points in order, each axis scaled to its own data, no
-// legend. C with Ctrl or Alt held copies it to the clipboard: a picture of the
-// chart together with its data as tab-separated text.
+// The chart views of the windows. CopyChartView: a chart that C with Ctrl or
+// Alt held copies to the clipboard (a picture of it together with its data as
+// tab-separated text), and that hands itself over for printing and export.
+// XYChartView: the XY chart of the result page and of the smoothing window:
+// one series drawn through its points in order, each axis scaled to its own
+// data, no legend.
 #include <array>
 #include <vector>
 
@@ -21,7 +23,32 @@ int ModifierSum(Qt::KeyboardModifiers m);
 // C with a modifier sum of 2 or more (Ctrl or Alt held, Shift allowed).
 bool IsCopyKey(const QKeyEvent* e);
 
-class XYChartView : public QChartView {
+class CopyChartView : public QChartView {
+    Q_OBJECT
+public:
+    explicit CopyChartView(QWidget* parent = nullptr);
+
+    // What to render or export: the chart (chart()) and this view.
+    QChart* Chart() const { return chart(); }
+    // The chart as it is drawn now, at its on-screen size.
+    QImage Picture();
+    // The chart's data as text, one CR LF line per row.
+    virtual QString DataText() const = 0;
+    // Replaces the clipboard's content by the picture and the data text.
+    void CopyToClipboard();
+
+protected:
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+};
+
+// Sets the axis to [lo, hi] widened to round ticks; a flat range still gets an
+// axis that shows it, no data (any false) gives 0 ... 1.
+void FitAxis(QValueAxis* axis, double lo, double hi, bool any);
+// Sets the axis to exactly [lo, hi], its ticks at round values inside it.
+void SpanAxis(QValueAxis* axis, double lo, double hi);
+
+class XYChartView : public CopyChartView {
     Q_OBJECT
 public:
     explicit XYChartView(QWidget* parent = nullptr);
@@ -33,21 +60,16 @@ public:
     void SetAxisTitles(const QString& x, const QString& y);
     QValueAxis* AxisX() const { return x_; }
     QValueAxis* AxisY() const { return y_; }
+    QLineSeries* Series() const { return series_; }
 
-    // The chart as it is drawn now, at its on-screen size.
-    QImage Picture();
     // The data as text: "x<TAB>y" lines in general number text, CR LF.
-    QString DataText() const;
-    // Replaces the clipboard's content by the picture and the data text.
-    void CopyToClipboard();
+    QString DataText() const override;
 
 protected:
-    bool event(QEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
+    // Scales both axes to what the chart shows.
+    virtual void Rescale();
 
 private:
-    void Rescale();
-
     QLineSeries* series_;
     QValueAxis* x_;
     QValueAxis* y_;

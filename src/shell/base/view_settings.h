@@ -12,5 +12,8 @@ void SetViewSettings(SettingsStore* store);
 // A remembered on/off choice of section "Settings", or `fallback`.
 bool ViewChoice(const char* key, bool fallback);
 void SetViewChoice(const char* key, bool on);
+// A remembered whole number lo ... hi of section "Settings", or `fallback`.
+int ViewChoiceNumber(const char* key, int fallback, int lo, int hi);
+void SetViewChoiceNumber(const char* key, int value);
 
 }  // namespace merivo

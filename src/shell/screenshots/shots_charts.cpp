@@ -1,0 +1,188 @@
+// The result page's chart views: the frontier with its layers, the optimal
+// point beside its report, the weights and the composition, on the sample
+// document and on a 250-fund database with long fund names.
+#include <cmath>
+#include <random>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUndoStack>
+
+#include "analysis/classMyData2.h"
+#include "db/funddb_writer.h"
+#include "document/frmDocument.h"
+#include "document/frontier_chart.h"
+#include "document/page_result.h"
+#include "model/classMyData1.h"
+#include "shell/frmMain.h"
+#include "shell/screenshots/shots.h"
+
+namespace merivo::shots {
+namespace {
+
+using Layer = FrontierChartView::Layer;
+
+PageResult* Result(frmDocument* d) { return static_cast<PageResult*>(d->Page(5)); }
+
+void Front(Context& ctx, frmDocument* d) {
+    if (QMdiSubWindow* s = ctx.main->SubWindowOf(d)) {
+        s->move(300, 150);
+        ctx.main->MdiArea()->setActiveSubWindow(s);
+        s->raise();
+    }
+}
+
+void Layers(frmDocument* d, std::initializer_list<Layer> on) {
+    FrontierChartView* c = Result(d)->Frontier();
+    for (int l = 0; l < FrontierChartView::kLayerCount; ++l) c->SetLayer(static_cast<Layer>(l), false);
+    for (Layer l : on) c->SetLayer(l, true);
+}
+
+// The document solved as type with npunts and tint while shoot runs, then
+// solved again as it was, its chart layers and views as first drawn.
+bool Solved(Context& ctx, frmDocument* d, int type, int npunts, double tint, const std::function<bool()>& shoot) {
+    classMyData1& c = d->CurrData();
+    const int oldType = c.tproblem;
+    const int16_t oldPoints = c.npunts;
+    const double oldTint = c.tint;
+    c.tproblem = type;
+    c.npunts = static_cast<int16_t>(npunts);
+    c.tint = tint;
+    d->Reload();
+    d->UndoStack()->setClean();  // shown as saved, unmarked
+    d->SolveProblem();
+    d->ShowPage(5);
+    Front(ctx, d);
+    const bool ok = shoot();
+    Layers(d, {FrontierChartView::kPortfolio});
+    Result(d)->SetView(type == kProblemFrontier ? PageResult::kViewFrontier : PageResult::kViewReport);
+    c.tproblem = oldType;
+    c.npunts = oldPoints;
+    c.tint = oldTint;
+    d->Reload();
+    d->UndoStack()->setClean();
+    d->SolveProblem();
+    return ok;
+}
+
+// 250 funds with long names over 320 weekdays: a market factor, each fund
+// its own drift, loading and noise, so the frontier has some length.
+QString Write250FundDb(const QTemporaryDir& dir) {
+    db::FundData d;
+    d.gestores.push_back({1, "Gestora Internacional de Fons d'Inversió Col·lectiva"});
+    const char* kinds[] = {"Renda Variable Mercats Emergents", "Renda Fixa Corporativa Europea a Llarg Termini",
+                           "Mixt Flexible Global", "Renda Variable Tecnologia i Comunicacions",
+                           "Monetari Euro Curt Termini", "Immobiliari Cotitzat Internacional"};
+    std::mt19937_64 rng(250);
+    std::normal_distribution<double> z(0, 1);
+    std::uniform_real_distribution<double> u(0, 1);
+    std::vector<Date> days;
+    for (Date x = Date::FromYmd(2023, 1, 2); days.size() < 320; x = x + 1)
+        if (!x.IsWeekend()) days.push_back(x);
+    std::vector<double> market(days.size());
+    for (double& m : market) m = 0.0003 + 0.009 * z(rng);
+    for (int k = 1; k <= 250; ++k) {
+        db::FundRecord f{k, "Fons " + std::string(kinds[k % 6]) + ", classe " + std::string(1, char('A' + k % 4)) + " " +
+                                std::to_string(k),
+                         "EUR", {1}, {}};
+        const double drift = -0.0002 + 0.001 * u(rng), beta = 0.2 + 1.1 * u(rng), noise = 0.003 + 0.012 * u(rng);
+        double p = 10 + k % 23;
+        for (size_t t = 0; t < days.size(); ++t) {
+            p *= std::exp(drift + beta * (market[t] - 0.0003) + noise * z(rng));
+            f.preus.push_back({days[t], p});
+        }
+        d.fons.push_back(std::move(f));
+    }
+    db::AddUnitRates(d, "EUR");
+    const QString path = dir.filePath(QStringLiteral("fons250.db"));
+    db::WriteFundDb(d, path.toStdString());
+    return path;
+}
+
+}  // namespace
+
+MERIVO_SHOT(45, "chart_frontier_layers") {
+    if (!ctx.sample) return false;
+    return Solved(ctx, ctx.sample, kProblemFrontier, 40, 2.0, [&] {
+        frmDocument* d = ctx.sample;
+        QMdiSubWindow* sub = ctx.main->SubWindowOf(d);
+        bool ok = ctx.Grab(sub, QStringLiteral("chart_frontier_bare"));
+        Layers(d, {FrontierChartView::kFunds, FrontierChartView::kNames, FrontierChartView::kRateLine});
+        FrontierChartView* c = Result(d)->Frontier();
+        c->SelectPoint(28);
+        ok = ctx.Grab(sub) && ok;
+        c->SelectPoint(-1);
+        Layers(d, {FrontierChartView::kFunds, FrontierChartView::kRateLine, FrontierChartView::kLegend});
+        ok = ctx.Grab(sub, QStringLiteral("chart_frontier_legend")) && ok;
+        // The layers menu of the bar, open.
+        if (auto* b = Result(d)->ViewBar()->findChild<QToolButton*>(QStringLiteral("chartLayers"))) {
+            b->menu()->popup(b->mapToGlobal(QPoint(0, b->height())));
+            ctx.Settle();
+            ok = ctx.Grab(b->menu(), QStringLiteral("chart_layers_menu")) && ok;
+            b->menu()->hide();
+        }
+        Result(d)->SetView(PageResult::kViewComposition);
+        ok = ctx.Grab(sub, QStringLiteral("chart_composition")) && ok;
+        return ok;
+    });
+}
+
+MERIVO_SHOT(46, "chart_optimal_point") {
+    if (!ctx.sample) return false;
+    return Solved(ctx, ctx.sample, kProblemOptimalPoint, 40, 2.0, [&] {
+        frmDocument* d = ctx.sample;
+        QMdiSubWindow* sub = ctx.main->SubWindowOf(d);
+        bool ok = ctx.Grab(sub, QStringLiteral("chart_optimal_point_report"));
+        Result(d)->SetView(PageResult::kViewFrontier);
+        Layers(d, {FrontierChartView::kFunds, FrontierChartView::kPortfolio, FrontierChartView::kRateLine});
+        ok = ctx.Grab(sub) && ok;
+        Result(d)->SetView(PageResult::kViewWeights);
+        ok = ctx.Grab(sub, QStringLiteral("chart_weights")) && ok;
+        return ok;
+    });
+}
+
+MERIVO_SHOT(47, "chart_250_frontier") {
+    QTemporaryDir dir;
+    frmDocument* d = ctx.main->NewDocument();
+    classMyData1& c = d->CurrData();
+    c.FillClass(3, Write250FundDb(dir).toStdString());
+    c.select_fons(std::vector<bool>(250, true));
+    for (int i = 1; i <= 250; ++i) c.set_R1(i, Interval{0, 0.1});
+    c.ldata = Date::FromYmd(2024, 3, 22);
+    c.nreturns = 250;
+    c.lag = 1;
+    c.suavitzat = 1;
+    c.lambda = 0;
+    const bool ok = Solved(ctx, d, kProblemOptimalPoint, 100, 1.0, [&] {
+        QMdiSubWindow* sub = ctx.main->SubWindowOf(d);
+        Result(d)->SetView(PageResult::kViewFrontier);
+        Layers(d, {FrontierChartView::kFunds, FrontierChartView::kNames, FrontierChartView::kPortfolio,
+                   FrontierChartView::kRateLine});
+        bool fine = d->Solution().nerrors == 0;
+        fine = ctx.Grab(sub) && fine;
+        // A larger window gives the chart the room: more names find a place.
+        const QRect was = sub->geometry();
+        sub->setGeometry(QRect(was.topLeft() - QPoint(280, 130), QSize(1060, 760)));
+        fine = ctx.Grab(sub, QStringLiteral("chart_250_frontier_large")) && fine;
+        sub->setGeometry(was);
+        Layers(d, {FrontierChartView::kFunds, FrontierChartView::kPortfolio, FrontierChartView::kRateLine});
+        Result(d)->Frontier()->SelectPoint(60);
+        fine = ctx.Grab(sub, QStringLiteral("chart_250_frontier_point")) && fine;
+        Result(d)->SetView(PageResult::kViewWeights);
+        fine = ctx.Grab(sub, QStringLiteral("chart_250_weights")) && fine;
+        Result(d)->SetView(PageResult::kViewComposition);
+        fine = ctx.Grab(sub, QStringLiteral("chart_250_composition")) && fine;
+        return fine;
+    });
+    // Gone without the close question: it was never saved and never will be.
+    if (QMdiSubWindow* sub = ctx.main->SubWindowOf(d)) sub->deleteLater();
+    ctx.Settle();
+    return ok;
+}
+
+}  // namespace merivo::shots

@@ -1,0 +1,351 @@
+// The result page's charts through the real document window: the frontier
+// with each fund at its own figures, the solved portfolio at the report's,
+// the line from the interest rate through the optimal point, hover, click,
+// zoom and the layers from the keyboard and by accessible actions, the
+// weights as bars within their bounds and the composition along the frontier.
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAreaSeries>
+#include <QChart>
+#include <QGraphicsSimpleTextItem>
+#include <QClipboard>
+#include <QLegend>
+#include <QLineSeries>
+#include <QMenu>
+#include <QTimer>
+#include <QScatterSeries>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QValueAxis>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/classMyData2.h"
+#include "document/frmDocument.h"
+#include "document/frontier_chart.h"
+#include "document/page_result.h"
+#include "document/weights_chart.h"
+#include "model/classMyData1.h"
+#include "reporting/report.h"
+#include "shell/base/qsettings_store.h"
+#include "shell/frmMain.h"
+#include "support_qt/desktop.h"
+#include "support_qt/modal.h"
+#include "support_qt/qt_test_main.h"
+
+using namespace merivo;
+using namespace merivo::qtest;
+
+namespace {
+
+PageResult* ResultPage(frmDocument* d) { return static_cast<PageResult*>(d->Page(5)); }
+
+// The bar's button for an action, found by the name a screen reader reads.
+QToolButton* BarButton(PageResult* page, const QString& name) {
+    for (QToolButton* b : page->ViewBar()->findChildren<QToolButton*>()) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(b);
+        if (a && a->text(QAccessible::Name) == name && b->isVisible()) return b;
+    }
+    return nullptr;
+}
+
+// Presses a control the way assistive technology does.
+bool Press(QWidget* w) {
+    QAccessibleInterface* a = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+    if (!a || !a->actionInterface()) return false;
+    a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    return true;
+}
+
+frmDocument* Solved(Desktop& desk, int tproblem, int16_t npunts, double tint) {
+    frmMain* m = desk.main() ? desk.main() : desk.Start();
+    frmDocument* d = m->OpenDocument(desk.SampleDocument());
+    if (!d) return nullptr;
+    d->CurrData().tproblem = tproblem;
+    d->CurrData().npunts = npunts;
+    d->CurrData().tint = tint;
+    d->Reload();
+    MessageBoxAnswerer ok(QMessageBox::Ok);  // the daily-variation warning, if any
+    d->SolveProblem();
+    d->ShowPage(5);
+    QTest::qWait(20);  // the chart lays itself out
+    return d;
+}
+
+struct AxisState {
+    double xmin, xmax, ymin, ymax;
+    int xticks, yticks;
+    bool operator==(const AxisState&) const = default;
+};
+AxisState Axes(const XYChartView* c) {
+    return {c->AxisX()->min(), c->AxisX()->max(), c->AxisY()->min(), c->AxisY()->max(), c->AxisX()->tickCount(),
+            c->AxisY()->tickCount()};
+}
+
+}  // namespace
+
+class ResultCharts : public QObject {
+    Q_OBJECT
+private slots:
+    void frontierStartsBareAndItsLayersShowTheEnginesFigures() {
+        Desktop desk;
+        frmDocument* d = Solved(desk, kProblemFrontier, 10, 2.0);
+        QVERIFY(d);
+        QCOMPARE(d->Solution().nerrors, 0);
+        PageResult* page = ResultPage(d);
+        FrontierChartView* chart = page->Frontier();
+        const classMyData2& s = d->Solution();
+        // As first drawn: the frontier alone, no legend.
+        QVERIFY(chart->isVisible());
+        QCOMPARE(chart->Points().size(), 11);
+        for (QAbstractSeries* series : chart->chart()->series())
+            QCOMPARE(series->isVisible(), series == chart->Series());
+        QVERIFY(!chart->chart()->legend()->isVisible());
+        QVERIFY(!BarButton(page, QStringLiteral("Informe")));  // a frontier has no report
+        const AxisState first = Axes(chart);
+
+        // The layers from the chart's keys: funds, their names, the rate line.
+        chart->setFocus();
+        QTest::keyClick(chart, Qt::Key_F);
+        QTest::keyClick(chart, Qt::Key_N);
+        QTest::keyClick(chart, Qt::Key_T);
+        QTest::qWait(20);
+        QVERIFY(chart->FundSeries()->isVisible());
+        QCOMPARE(chart->FundSeries()->count(), int(s.nfons));
+        for (int i = 1; i <= s.nfons; ++i) {
+            const QPointF p = chart->FundSeries()->at(i - 1);
+            QCOMPARE(p.x(), s.AnnualRisk(s.cov(i, i) / s.factor));
+            QCOMPARE(p.y(), s.AnnualReturn(s.rendesp[size_t(i - 1)]));
+            QVERIFY(chart->NameItems()[i - 1]->text().startsWith(QString::fromStdString(s.FundName(i)).left(10)));
+        }
+        // The names drawn never cover one another.
+        QList<QRectF> drawn;
+        for (QGraphicsSimpleTextItem* t : chart->NameItems())
+            if (t->isVisible()) drawn.append(t->mapRectToParent(t->boundingRect()));
+        QVERIFY(drawn.size() > s.nfons / 2);
+        for (qsizetype a = 0; a < drawn.size(); ++a)
+            for (qsizetype b = a + 1; b < drawn.size(); ++b) QVERIFY(!drawn[a].intersects(drawn[b]));
+        QVERIFY(!chart->PortfolioSeries()->isVisible());  // no portfolio to mark on a frontier
+        // The line leaves the rate and touches the frontier at its best ratio:
+        // no frontier point lies above it.
+        QVERIFY(chart->RateLineSeries()->isVisible());
+        const QList<QPointF> line = chart->RateLineSeries()->points();
+        QCOMPARE(line.first(), QPointF(0, 2.0));
+        const double slope = (line[1].y() - line[0].y()) / (line[1].x() - line[0].x());
+        bool touches = false;
+        for (const Cartera& c : s.punts) {
+            QVERIFY(c.rend <= 2.0 + slope * c.risc + 1e-9);
+            touches = touches || (c.risc == line[1].x() && c.rend == line[1].y());
+        }
+        QVERIFY(touches);
+        // Every fund shown: the axes took them in.
+        for (const QPointF& p : chart->FundSeries()->points())
+            QVERIFY(p.x() >= chart->AxisX()->min() && p.x() <= chart->AxisX()->max());
+
+        // Hover over frontier point 4: its figures and largest weights.
+        const Cartera& p4 = s.punts[4];
+        const QPointF at4 = chart->ViewPosition(QPointF(p4.risc, p4.rend));
+        const QString hover = chart->HoverText(at4);
+        QVERIFY2(hover.startsWith(QStringLiteral("Punt 4 de la frontera")), qPrintable(hover));
+        QVERIFY(hover.contains(ChartNumber(p4.rend)) && hover.contains(ChartNumber(p4.risc)));
+        const auto top = LargestWeights(p4.pessos, 1);
+        QVERIFY(hover.contains(QString::fromStdString(s.FundName(top[0].first)).left(20)));
+        QVERIFY(chart->HoverText(QPointF(2, 2)).isEmpty());  // outside the plot
+        // The context menu, from the keyboard's Menu key, offers the layers
+        // and the zoom reset.
+        QStringList offered;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* a : menu->actions())
+                    if (!a->isSeparator()) offered << a->text() + (a->isChecked() ? QStringLiteral(" *") : QString());
+                menu->close();
+            }
+        });
+        probe.start(10);
+        QTest::keyClick(chart, Qt::Key_Menu);
+        probe.stop();
+        QCOMPARE(offered, (QStringList{QStringLiteral("Fons *"), QStringLiteral("Noms dels fons *"),
+                                       QStringLiteral("Cartera resolta *"), QString::fromUtf8("Recta del tipus d'interès *"),
+                                       QStringLiteral("Llegenda"), QStringLiteral("Restableix el zoom")}));
+        // A click on it lists its weights; Right moves on along the frontier.
+        QTest::mouseClick(chart->viewport(), Qt::LeftButton, {}, at4.toPoint());
+        QCOMPARE(chart->SelectedPoint(), 4);
+        QVERIFY(chart->SelectedText().contains(ChartNumber(100 * top[0].second)));
+        QCOMPARE(chart->accessibleDescription(), chart->SelectedText());
+        QTest::keyClick(chart, Qt::Key_Right);
+        QCOMPARE(chart->SelectedPoint(), 5);
+        QCOMPARE(chart->SelectedSeries()->at(0), QPointF(s.punts[5].risc, s.punts[5].rend));
+
+        // Zoom with the wheel and with a rubber band; Home puts the axes back.
+        const AxisState layered = Axes(chart);
+        QWheelEvent wheel(at4, chart->viewport()->mapToGlobal(at4), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(chart->viewport(), &wheel);
+        QVERIFY(chart->AxisX()->max() - chart->AxisX()->min() < layered.xmax - layered.xmin);
+        QTest::keyClick(chart, Qt::Key_Home);
+        QCOMPARE(Axes(chart), layered);
+        const QRectF plot = chart->chart()->plotArea();
+        const QPoint a = chart->mapFromScene(chart->chart()->mapToScene(plot.topLeft() + QPointF(20, 20)));
+        const QPoint b = chart->mapFromScene(chart->chart()->mapToScene(plot.center()));
+        QTest::mousePress(chart->viewport(), Qt::LeftButton, {}, a);
+        QTest::mouseMove(chart->viewport(), b);
+        QTest::mouseRelease(chart->viewport(), Qt::LeftButton, {}, b);
+        QVERIFY(chart->AxisY()->max() < layered.ymax);
+        QCOMPARE(chart->SelectedPoint(), 5);  // a drag is no click
+        QTest::keyClick(chart, Qt::Key_Home);
+
+        // The choice is kept: solved again after a restart, the layers are
+        // on and the axes are the same round ticks.
+        QCOMPARE(desk.store().Get("Settings", "ChartFunds").value_or(""), std::string("1"));
+        desk.Restart();
+        frmDocument* again = Solved(desk, kProblemFrontier, 10, 2.0);
+        FrontierChartView* chart2 = ResultPage(again)->Frontier();
+        QVERIFY(chart2->LayerOn(FrontierChartView::kFunds) && chart2->LayerOn(FrontierChartView::kRateLine));
+        QCOMPARE(Axes(chart2), layered);
+        // Switched off again, the axes are the bare frontier's of the first solve.
+        chart2->setFocus();
+        for (Qt::Key k : {Qt::Key_F, Qt::Key_T}) QTest::keyClick(chart2, k);
+        QCOMPARE(Axes(chart2), first);
+    }
+
+    void compositionAlongTheFrontier() {
+        Desktop desk;
+        frmDocument* d = Solved(desk, kProblemFrontier, 20, 0);
+        PageResult* page = ResultPage(d);
+        const classMyData2& s = d->Solution();
+        QVERIFY(Press(BarButton(page, QStringLiteral("Composició"))));
+        CompositionChartView* comp = page->Composition();
+        QVERIFY(comp->isVisible() && !page->Frontier()->isVisible());
+        QVERIFY(page->ShownChart() == comp);
+        // One area per fund held somewhere; stacked, the top is the whole portfolio.
+        QVERIFY(!comp->Areas().isEmpty());
+        const std::vector<int> funds = comp->AreaFunds();
+        for (size_t k = 0; k < funds.size(); ++k) {
+            const QList<QPointF> up = comp->Areas()[qsizetype(k)]->upperSeries()->points();
+            // Points of the frontier, thinned where they crowd the axis.
+            QVERIFY(up.size() > 1 && up.size() <= qsizetype(s.punts.size()));
+            for (const QPointF& p : up)
+                QVERIFY(std::any_of(s.punts.begin(), s.punts.end(), [&](const Cartera& c) { return c.risc == p.x(); }));
+            double held = 0;
+            for (const Cartera& c : s.punts) held = std::max(held, c.pessos[size_t(funds[k] - 1)]);
+            QVERIFY(held > 1e-6);
+        }
+        for (const QPointF& p : comp->Areas().last()->upperSeries()->points()) QVERIFY(std::fabs(p.y() - 100) < 1e-6);
+        QCOMPARE(comp->Areas()[0]->upperSeries()->at(0).x(), s.punts[0].risc);
+        // The pointer in the middle of a band at a frontier point names its fund.
+        QTest::qWait(20);
+        const Cartera& p5 = s.punts[5];
+        double below = 0;
+        int named = 0;
+        for (int fund : funds) {
+            const double w = 100 * p5.pessos[size_t(fund - 1)];
+            if (w > 3) {
+                const QPointF at = comp->mapFromScene(comp->chart()->mapToScene(
+                    comp->chart()->mapToPosition(QPointF(p5.risc, below + w / 2), comp->Areas()[0])));
+                const QString t = comp->HoverText(at);
+                QVERIFY2(t.startsWith(QString::fromStdString(s.FundName(fund)) + QStringLiteral(": ") + ChartNumber(w)),
+                         qPrintable(t));
+                ++named;
+            }
+            below += w;
+        }
+        QVERIFY(named > 0);
+        // Against return instead of risk, from the keyboard.
+        comp->setFocus();
+        QTest::keyClick(comp, Qt::Key_R);
+        QCOMPARE(comp->Areas()[0]->upperSeries()->at(0).x(), s.punts[0].rend);
+        QCOMPARE(comp->AxisX()->titleText(), QStringLiteral("Rendibilitat (%)"));
+        // The view is kept for the next frontier.
+        QCOMPARE(desk.store().Get("Settings", "ChartFrontierView").value_or(""), std::string("3"));
+    }
+
+    void portfolioViewsBesideTheReport() {
+        Desktop desk;
+        frmDocument* d = Solved(desk, kProblemOptimalPoint, 30, 3.0);
+        QCOMPARE(d->Solution().nerrors, 0);
+        PageResult* page = ResultPage(d);
+        const classMyData2& s = d->Solution();
+        // The report first, as always; the status line keeps its word.
+        QVERIFY(d->LogTxt()->isVisible());
+        QVERIFY(!d->ShownChart());
+        const QString status = desk.main()->StatusText();
+
+        // "Frontera", by its accessible action: the frontier traced for the
+        // picture, the portfolio at the report's figures.
+        QToolButton* frontier = BarButton(page, QStringLiteral("Frontera"));
+        QVERIFY(frontier && frontier->focusPolicy() & Qt::TabFocus);
+        QVERIFY(Press(frontier));
+        FrontierChartView* chart = page->Frontier();
+        QVERIFY(chart->isVisible() && !d->LogTxt()->isVisible());
+        QCOMPARE(chart->Points().size(), 31);
+        QCOMPARE(desk.main()->StatusText(), status);
+        QVERIFY(chart->PortfolioSeries()->isVisible());
+        const QPointF solved = chart->PortfolioSeries()->at(0);
+        QCOMPARE(solved, QPointF(s.risc, s.rend));
+        page->SetView(PageResult::kViewReport);
+        const QString report = d->LogTxt()->toPlainText();
+        QVERIFY(report.contains(QString::fromStdString(FormatGeneralNumber(solved.y()))));
+        QVERIFY(report.contains(QString::fromStdString(FormatGeneralNumber(solved.x()))));
+        page->SetView(PageResult::kViewFrontier);
+        // The answer is a point of the traced frontier.
+        bool onFrontier = false;
+        for (const QPointF& p : chart->Points()) onFrontier = onFrontier || (std::fabs(p.x() - s.risc) < 1e-7 && std::fabs(p.y() - s.rend) < 1e-7);
+        QVERIFY(onFrontier);
+        // The tangency line from the layers menu's action passes through the answer.
+        chart->LayerAction(FrontierChartView::kRateLine)->trigger();
+        const QList<QPointF> line = chart->RateLineSeries()->points();
+        QCOMPARE(line[0], QPointF(0, 3.0));
+        const double slope = (line.last().y() - line[0].y()) / (line.last().x() - line[0].x());
+        QVERIFY(std::fabs(line[0].y() + slope * s.risc - s.rend) < 1e-9 * std::max(1.0, std::fabs(s.rend)));
+        // Hover on the portfolio names it.
+        QVERIFY(chart->HoverText(chart->ViewPosition(solved)).startsWith(QStringLiteral("Cartera resolta")));
+
+        // "Pesos": each fund's weight over its bounds.
+        QVERIFY(Press(BarButton(page, QStringLiteral("Pesos"))));
+        WeightsChartView* w = page->Weights();
+        QVERIFY(w->isVisible());
+        for (int i = 0; i < s.nfons; ++i) {
+            const WeightsChartView::Bar bar = w->Drawn(i);
+            QCOMPARE(bar.weight, 100 * s.pessos[size_t(i)]);
+            QCOMPARE(bar.lo, 100 * s.pmin[size_t(i)]);
+            QCOMPARE(bar.hi, 100 * s.pmax[size_t(i)]);
+            // The pointer over the bar's middle names its fund.
+            const QPointF mid = w->mapFromScene(w->chart()->mapToScene(
+                w->chart()->mapToPosition(QPointF(i, std::max(bar.weight, 1.0) / 2), w->chart()->series().last())));
+            QCOMPARE(w->FundAt(mid), i);
+            QVERIFY(w->BarText(i).startsWith(QString::fromStdString(s.FundName(i + 1))));
+        }
+        QCOMPARE(w->Drawn(s.nfons).weight, 0.0);
+        QVERIFY(d->ShownChart() == w);
+        // The chart shown is the one Edit > Copy and the copy keys take.
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(QApplication::clipboard()->text().startsWith(QString::fromStdString(s.FundName(1)) + u'\t'));
+        // The next solve of a single portfolio opens at the view left.
+        QCOMPARE(desk.store().Get("Settings", "ChartPortfolioView").value_or(""), std::string("2"));
+        d->SolveProblem();
+        QVERIFY(w->isVisible());
+    }
+
+    // A solve that logged errors shows them alone, with no view to switch to.
+    void errorsShowNoViews() {
+        Desktop desk;
+        frmDocument* d = Solved(desk, kProblemOptimalPoint, 30, 3.0);
+        PageResult* page = ResultPage(d);
+        page->SetView(PageResult::kViewFrontier);
+        d->Solution().Reset();
+        d->Solution().add_error("error PL en recerca emax");
+        d->ShowResults();
+        QVERIFY(d->LogTxt()->isVisible() && page->ViewBar()->isHidden());
+        page->SetView(PageResult::kViewFrontier);
+        QVERIFY(d->LogTxt()->isVisible());
+        QVERIFY(!d->ShownChart());
+    }
+};
+
+MERIVO_QTEST_MAIN(ResultCharts)
+#include "tst_result_charts.moc"
