@@ -19,7 +19,7 @@ protected:
         const std::string dbPath = std::string(MERIVO_BIN_DIR) + "/localmaster.db";
         EXPECT_TRUE(std::ifstream(dbPath).good()) << dbPath << " is missing: build the sample_db target";
         auto d = std::make_unique<classMyData1>(classMyData1::NoBind{});
-        d->FillClass(3, dbPath);
+        d->FillClass(SourceType::File, dbPath);
         PickManager(*d, "Valors Americans");
         for (int i = 1; i <= d->nfons(); ++i) d->set_R1(i, Interval{0, 1});
         d->ldata = Ymd(2018, 4, 11);

@@ -150,7 +150,7 @@ MERIVO_SHOT(47, "chart_250_frontier") {
     QTemporaryDir dir;
     frmDocument* d = ctx.main->NewDocument();
     classMyData1& c = d->CurrData();
-    c.FillClass(3, Write250FundDb(dir).toStdString());
+    c.FillClass(SourceType::File, Write250FundDb(dir).toStdString());
     c.select_fons(std::vector<bool>(250, true));
     for (int i = 1; i <= 250; ++i) c.set_R1(i, Interval{0, 0.1});
     c.ldata = Date::FromYmd(2024, 3, 22);
