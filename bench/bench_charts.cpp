@@ -2,7 +2,8 @@
 // long names and their real 1,000-point frontier (weights 0 to 30 %): the
 // picture set and painted with every fund as a point (and, in the second
 // case, with the funds' names), and the hover answer over a frontier point
-// with the funds and the portfolio on. Also the weights bars and the
+// with the funds and the portfolio on; the same picture drawn along the exact
+// path with its turning points, and that curve computed from the path. Also the weights bars and the
 // composition along the frontier, set and painted.
 #include <benchmark/benchmark.h>
 
@@ -30,6 +31,8 @@ struct Picture {
     std::vector<FundFigure> funds;
     Cartera portfolio;
     std::optional<RateLine> line;
+    PathFigure path;
+    Problem traced;  // holding its exact path
 };
 
 const Picture& Data() {
@@ -50,7 +53,13 @@ const Picture& Data() {
         p.tproblem = kProblemFrontier;
         p.tint = 1;
         Picture out;
-        out.frontier = TraceFrontier(p, kPoints);
+        out.frontier = TraceFrontier(p, kPoints, &out.path);
+        out.traced = p;
+        out.traced.rests = {Problem::BudgetRow(kFunds)};
+        out.traced.nrests = 1;
+        Cartera vmin, emax;
+        bool ok = false;
+        out.traced.FindExtremes(vmin, emax, ok);
         for (int i = 1; i <= kFunds; ++i)
             out.funds.push_back({"Fons d'Inversió Internacional de Renda Variable Emergent, classe A " + std::to_string(i),
                                  p.AnnualReturn(p.rendesp[size_t(i - 1)]), p.AnnualRisk(p.cov(i, i) / p.factor), 0,
@@ -86,6 +95,31 @@ void BM_FrontierChart250Funds1000Points(benchmark::State& state) {
     state.counters["points"] = static_cast<double>(chart.Points().size());
 }
 BENCHMARK(BM_FrontierChart250Funds1000Points)->Arg(0)->Arg(1)->ArgName("names")->Unit(benchmark::kMillisecond);
+
+void BM_FrontierChartExactPath(benchmark::State& state) {
+    const Picture& pic = Data();
+    if (!pic.path.ok()) state.SkipWithError("no path");
+    FrontierChartView chart;
+    chart.resize(700, 480);
+    chart.show();
+    chart.SetLayer(FrontierChartView::kFunds, true);
+    chart.SetLayer(FrontierChartView::kPortfolio, true);
+    chart.SetLayer(FrontierChartView::kPath, true);
+    for (auto _ : state) {
+        chart.SetPicture(pic.frontier, pic.funds, pic.portfolio, pic.line, pic.path);
+        Paint(&chart);
+    }
+    state.counters["turns"] = static_cast<double>(pic.path.turns.size());
+    state.counters["curve"] = static_cast<double>(pic.path.curve.size());
+}
+BENCHMARK(BM_FrontierChartExactPath)->Unit(benchmark::kMillisecond);
+
+void BM_PathCurve250Funds(benchmark::State& state) {
+    const Problem& p = Data().traced;
+    if (!p.path.ok()) state.SkipWithError("no path");
+    for (auto _ : state) benchmark::DoNotOptimize(PathCurve(p));
+}
+BENCHMARK(BM_PathCurve250Funds)->Unit(benchmark::kMillisecond);
 
 void BM_FrontierHover(benchmark::State& state) {
     const Picture& pic = Data();

@@ -43,6 +43,7 @@ constexpr LayerText kLayerTexts[] = {
     {"Noms dels fons", "ChartFundNames", "chartNames", Qt::Key_N},
     {"Cartera resolta", "ChartPortfolio", "chartPortfolio", Qt::Key_P},
     {"Recta del tipus d'interès", "ChartRateLine", "chartRateLine", Qt::Key_T},
+    {"Camí exacte i punts de canvi", "ChartPath", "chartPath", Qt::Key_E},
     {"Llegenda", "ChartLegend", "chartLegend", Qt::Key_L},
 };
 
@@ -62,7 +63,8 @@ QString ChartNumber(double v, int decimals) {
 
 FrontierChartView::FrontierChartView(QWidget* parent)
     : XYChartView(parent), funds_(new QScatterSeries), portfolio_(new QScatterSeries),
-      selected_(new QScatterSeries), line_(new QLineSeries), callout_(new QGraphicsRectItem(chart())),
+      selected_(new QScatterSeries), line_(new QLineSeries), curve_(new QLineSeries), turns_(new QScatterSeries),
+      callout_(new QGraphicsRectItem(chart())),
       calloutText_(new QGraphicsSimpleTextItem(callout_)), reset_(new QAction(this)) {
     QChart* c = chart();
     Series()->setName(QStringLiteral("Frontera eficient"));
@@ -82,7 +84,16 @@ FrontierChartView::FrontierChartView(QWidget* parent)
     dash.setStyle(Qt::DashLine);
     dash.setWidthF(1.5);
     line_->setPen(dash);
-    for (QAbstractSeries* s : {static_cast<QAbstractSeries*>(line_), static_cast<QAbstractSeries*>(funds_),
+    // The exact path takes the frontier's place and looks.
+    curve_->setName(Series()->name());
+    curve_->setPen(Series()->pen());
+    turns_->setName(QStringLiteral("Punts de canvi"));
+    turns_->setMarkerShape(QScatterSeries::MarkerShapeRotatedRectangle);
+    turns_->setMarkerSize(10);
+    turns_->setColor(QColor(0x1f, 0x3a, 0x93));
+    turns_->setBorderColor(Qt::white);
+    for (QAbstractSeries* s : {static_cast<QAbstractSeries*>(curve_), static_cast<QAbstractSeries*>(line_),
+                               static_cast<QAbstractSeries*>(funds_), static_cast<QAbstractSeries*>(turns_),
                                static_cast<QAbstractSeries*>(portfolio_), static_cast<QAbstractSeries*>(selected_)}) {
         c->addSeries(s);
         s->attachAxis(AxisX());
@@ -133,8 +144,10 @@ bool FrontierChartView::LayerOn(Layer l) const { return layers_[l]->isChecked();
 void FrontierChartView::SetLayer(Layer l, bool on) { layers_[l]->setChecked(on); }
 
 void FrontierChartView::SetPicture(const std::vector<Cartera>& frontier, const std::vector<FundFigure>& funds,
-                                   const std::optional<Cartera>& portfolio, const std::optional<RateLine>& line) {
+                                   const std::optional<Cartera>& portfolio, const std::optional<RateLine>& line,
+                                   const PathFigure& path) {
     frontier_ = frontier;
+    path_ = path;
     fundFigures_ = funds;
     portfolioFigure_ = portfolio;
     lineFigure_ = line;
@@ -147,6 +160,7 @@ void FrontierChartView::SetPicture(const std::vector<Cartera>& frontier, const s
     layers_[kNames]->setEnabled(!funds.empty());
     layers_[kPortfolio]->setEnabled(portfolio.has_value());
     layers_[kRateLine]->setEnabled(line.has_value());
+    layers_[kPath]->setEnabled(path.ok());
 
     QList<QPointF> fp;
     fp.reserve(static_cast<qsizetype>(funds.size()));
@@ -166,6 +180,15 @@ void FrontierChartView::SetPicture(const std::vector<Cartera>& frontier, const s
     if (portfolio) portfolio_->replace(QList<QPointF>{QPointF(portfolio->risc, portfolio->rend)});
     else portfolio_->clear();
 
+    QList<QPointF> curve;
+    curve.reserve(static_cast<qsizetype>(path.curve.size()));
+    for (const CurvePoint& c : path.curve) curve.append(QPointF(c.risc, c.rend));
+    curve_->replace(curve);
+    QList<QPointF> turns;
+    turns.reserve(static_cast<qsizetype>(path.turns.size()));
+    for (const TurnFigure& t : path.turns) turns.append(QPointF(t.risc, t.rend));
+    turns_->replace(turns);
+
     QList<QPointF> pts;
     pts.reserve(static_cast<qsizetype>(frontier.size()));
     for (const Cartera& c : frontier) pts.append(QPointF(c.risc, c.rend));
@@ -175,6 +198,11 @@ void FrontierChartView::SetPicture(const std::vector<Cartera>& frontier, const s
 
 void FrontierChartView::ApplyLayers() {
     const bool legend = LayerOn(kLegend);
+    // Without a path (declined, or none traced) the solved points stay drawn.
+    const bool exact = LayerOn(kPath) && path_.ok();
+    Series()->setVisible(!exact);
+    curve_->setVisible(exact);
+    turns_->setVisible(exact);
     funds_->setVisible(LayerOn(kFunds) && !fundFigures_.empty());
     portfolio_->setVisible(LayerOn(kPortfolio) && portfolioFigure_.has_value());
     line_->setVisible(LayerOn(kRateLine) && lineFigure_.has_value());
@@ -201,6 +229,8 @@ void FrontierChartView::Rescale() {
         any = true;
     };
     for (const QPointF& p : Points()) take(p.x(), p.y());
+    if (curve_->isVisible())
+        for (const CurvePoint& c : path_.curve) take(c.risc, c.rend);
     if (funds_->isVisible())
         for (const FundFigure& f : fundFigures_) take(f.risc, f.rend);
     if (portfolio_->isVisible()) take(portfolioFigure_->risc, portfolioFigure_->rend);
@@ -291,7 +321,13 @@ FrontierChartView::Near FrontierChartView::Nearest(const QPointF& pos) const {
         }
     };
     if (!plot.contains(at)) return best;
-    for (size_t i = 0; i < frontier_.size(); ++i) consider(0, static_cast<int>(i), frontier_[i].risc, frontier_[i].rend);
+    // A marked turning point within reach wins over the solved points near it.
+    if (turns_->isVisible())
+        for (size_t i = 0; i < path_.turns.size(); ++i)
+            consider(3, static_cast<int>(i), path_.turns[i].risc, path_.turns[i].rend);
+    if (best.kind != 3)
+        for (size_t i = 0; i < frontier_.size(); ++i)
+            consider(0, static_cast<int>(i), frontier_[i].risc, frontier_[i].rend);
     if (funds_->isVisible())
         for (size_t i = 0; i < fundFigures_.size(); ++i)
             consider(1, static_cast<int>(i), fundFigures_[i].risc, fundFigures_[i].rend);
@@ -335,6 +371,16 @@ QString FrontierChartView::HoverText(const QPointF& pos) const {
         case 2:
             return PortfolioText(QStringLiteral("Cartera resolta"), portfolioFigure_->rend, portfolioFigure_->risc,
                                  portfolioFigure_->pessos, kHoverWeights);
+        case 3: {
+            // What changes there going up in return, first.
+            const TurnFigure& t = path_.turns[static_cast<size_t>(n.index)];
+            QString head = n.index == 0 ? QStringLiteral("Mínima variància")
+                           : static_cast<size_t>(n.index) + 1 == path_.turns.size()
+                               ? QStringLiteral("Màxima rendibilitat")
+                               : QStringLiteral("Punt de canvi %1").arg(n.index);
+            for (const std::string& e : t.events) head += u'\n' + QString::fromStdString(e);
+            return PortfolioText(head, t.rend, t.risc, t.pessos, kHoverWeights);
+        }
         default:
             return QString();
     }

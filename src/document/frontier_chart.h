@@ -2,7 +2,9 @@
 // The frontier chart of the result page. As first drawn it is the frontier
 // alone (one series, no legend); layers add each fund at its own risk and
 // return (with its name), the solved portfolio, the line from the interest
-// rate through the optimal point, and a legend. Hovering a point tells its
+// rate through the optimal point, the exact path (the frontier drawn along
+// each segment's own curve, its turning points marked and named), and a
+// legend. Hovering a point tells its
 // figures and largest weights; clicking a frontier point (or Left/Right)
 // selects it and lists its weights. The wheel, a rubber band and +/- zoom;
 // Home resets. The layers are actions of the view (its context menu, its
@@ -26,14 +28,16 @@ namespace merivo {
 class FrontierChartView : public XYChartView {
     Q_OBJECT
 public:
-    enum Layer { kFunds, kNames, kPortfolio, kRateLine, kLegend, kLayerCount };
+    enum Layer { kFunds, kNames, kPortfolio, kRateLine, kPath, kLegend, kLayerCount };
 
     explicit FrontierChartView(QWidget* parent = nullptr);
 
     // The picture of one solve. The frontier is drawn point for point, as the
-    // solve left it; names are the funds' (for the weights).
+    // solve left it, or along the exact path where there is one and its layer
+    // is on; names are the funds' (for the weights).
     void SetPicture(const std::vector<Cartera>& frontier, const std::vector<FundFigure>& funds,
-                    const std::optional<Cartera>& portfolio, const std::optional<RateLine>& line);
+                    const std::optional<Cartera>& portfolio, const std::optional<RateLine>& line,
+                    const PathFigure& path = PathFigure{});
 
     QAction* LayerAction(Layer l) const { return layers_[l]; }
     QAction* ResetAction() const { return reset_; }
@@ -45,6 +49,9 @@ public:
     QScatterSeries* PortfolioSeries() const { return portfolio_; }
     QLineSeries* RateLineSeries() const { return line_; }
     QScatterSeries* SelectedSeries() const { return selected_; }
+    QLineSeries* PathSeries() const { return curve_; }
+    QScatterSeries* TurnSeries() const { return turns_; }
+    const PathFigure& Path() const { return path_; }
     // The fund names drawn beside their points (the names layer).
     QList<QGraphicsSimpleTextItem*> NameItems() const { return names_; }
 
@@ -73,7 +80,7 @@ protected:
 
 private:
     struct Near {
-        int kind = -1;  // 0 frontier point, 1 fund, 2 portfolio
+        int kind = -1;  // 0 frontier point, 1 fund, 2 portfolio, 3 turning point
         int index = -1;
     };
     Near Nearest(const QPointF& pos) const;
@@ -88,11 +95,14 @@ private:
     std::vector<FundFigure> fundFigures_;
     std::optional<Cartera> portfolioFigure_;
     std::optional<RateLine> lineFigure_;
+    PathFigure path_;
 
     QScatterSeries* funds_;
     QScatterSeries* portfolio_;
     QScatterSeries* selected_;
     QLineSeries* line_;
+    QLineSeries* curve_;
+    QScatterSeries* turns_;
     QList<QGraphicsSimpleTextItem*> names_;
     QGraphicsRectItem* callout_;
     QGraphicsSimpleTextItem* calloutText_;

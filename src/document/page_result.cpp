@@ -247,8 +247,9 @@ void PageResult::SetView(View v) {
 void PageResult::TracePicture() {
     if (!untraced_) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::vector<Cartera> traced = TraceFrontier(*untraced_, PicturePoints(*untraced_));
-    MSChart1_->SetPicture(traced, funds_, portfolio_, CapitalLine(*untraced_, traced));
+    PathFigure path;
+    const std::vector<Cartera> traced = TraceFrontier(*untraced_, PicturePoints(*untraced_), &path);
+    MSChart1_->SetPicture(traced, funds_, portfolio_, CapitalLine(*untraced_, traced), path);
     compositionFrontier_ = traced;
     untraced_.reset();
     QApplication::restoreOverrideCursor();
@@ -292,7 +293,7 @@ void PageResult::ShowResults(const classMyData2& s) {
         ShowReport(s);
         funds_ = FundFigures(s);
         portfolio_ = Cartera{s.rend, s.risc, s.pessos};
-        untraced_ = std::make_unique<Problem>(static_cast<const Problem&>(s));
+        untraced_ = std::make_unique<NamedProblem>(s);  // the path's events name the funds
         weights_->SetFunds(funds_);
         OfferViews({kViewReport, kViewFrontier, kViewWeights, kViewComposition});
         SetView(static_cast<View>(ViewChoiceNumber(kPortfolioViewKey, kViewReport, kViewReport, kViewComposition)));
@@ -329,7 +330,7 @@ void PageResult::DrawFrontier(const classMyData2& s) {
     const int n = std::min<int>(s.npunts, static_cast<int>(s.punts.size()) - 1);
     const std::vector<Cartera> points(s.punts.begin(), s.punts.begin() + std::max(n + 1, 0));
     funds_ = FundFigures(s);
-    MSChart1_->SetPicture(points, funds_, std::nullopt, CapitalLine(s, points));
+    MSChart1_->SetPicture(points, funds_, std::nullopt, CapitalLine(s, points), PathCurve(s));
     compositionFrontier_ = points;
 }
 

@@ -52,9 +52,98 @@ int16_t PicturePoints(const Problem& p) {
     return p.npunts >= 5 && p.npunts <= 1000 ? p.npunts : int16_t{100};
 }
 
-std::vector<Cartera> TraceFrontier(const Problem& p, int16_t points) {
+namespace {
+// The chord between two samples strays from the curve by at most this share
+// of the risk axis' span (a tenth of a pixel on a 700-pixel chart), and a
+// segment gets at most kMaxPieces chords.
+constexpr double kChordError = 1e-4;
+constexpr int kMaxPieces = 64;
+
+// Variances of path portfolios, one product C w per turning point; funds at
+// weight 0 are skipped (a frontier portfolio holds few funds).
+class Quadratic {
+public:
+    explicit Quadratic(const Problem& p) : p_(p), n_(static_cast<size_t>(p.nfons)) {}
+    // Keeps C w for the next Cross.
+    double Variance(const std::vector<double>& w) {
+        cw_.assign(n_, 0.0);
+        for (size_t j = 0; j < n_; ++j) {
+            if (w[j] == 0.0) continue;
+            const double* row = &p_.covar[j * n_];  // C is symmetric: row j is column j
+            for (size_t i = 0; i < n_; ++i) cw_[i] += row[i] * w[j];
+        }
+        return Dot(w);
+    }
+    // v' C w for the w of the last Variance.
+    double Cross(const std::vector<double>& v) const { return Dot(v); }
+
+private:
+    double Dot(const std::vector<double>& v) const {
+        double s = 0;
+        for (size_t i = 0; i < n_; ++i) s += v[i] * cw_[i];
+        return s / p_.factor;
+    }
+    const Problem& p_;
+    size_t n_;
+    std::vector<double> cw_;
+};
+}  // namespace
+
+PathFigure PathCurve(const Problem& p) {
+    PathFigure out;
+    out.declined = p.path.declined;
+    const std::vector<PathTurn>& T = p.path.turns;
+    const size_t n = static_cast<size_t>(std::max<int16_t>(p.nfons, 0));
+    if (T.empty() || n == 0 || p.covar.size() < n * n) return out;
+    for (const PathTurn& t : T)
+        if (t.pessos.size() != n) return out;
+    out.turns.reserve(T.size());
+    double lo = T.front().risc, hi = lo;
+    for (const PathTurn& t : T) {
+        out.turns.push_back({t.target, t.rend, t.risc, t.pessos, t.events});
+        lo = std::min(lo, t.risc);
+        hi = std::max(hi, t.risc);
+    }
+    const double span = hi - lo;
+
+    out.curve.push_back({T.front().target, T.front().rend, T.front().risc});
+    Quadratic q(p);
+    double va = q.Variance(T.front().pessos);
+    for (size_t k = 1; k < T.size(); ++k) {
+        const PathTurn &a = T[k - 1], &b = T[k];
+        // Along the segment w(s) = (1 - s) wa + s wb, so the variance is
+        // (1 - s)^2 va + 2 s (1 - s) vab + s^2 vb and the return is affine.
+        const double vb = q.Variance(b.pessos), vab = q.Cross(a.pessos);
+        auto at = [&](double s) {
+            const double r = 1 - s;
+            return CurvePoint{a.target + s * (b.target - a.target), a.rend + s * (b.rend - a.rend),
+                              p.AnnualRisk(r * r * va + 2 * s * r * vab + s * s * vb)};
+        };
+        // The chord's error falls with the square of the number of pieces.
+        int pieces = 1;
+        if (span > 0 && b.target > a.target) {
+            const double bulge = std::fabs(at(0.5).risc - 0.5 * (a.risc + b.risc)) / span;
+            pieces = std::clamp(static_cast<int>(std::ceil(std::sqrt(bulge / kChordError))), 1, kMaxPieces);
+        }
+        for (int j = 1; j < pieces; ++j) out.curve.push_back(at(static_cast<double>(j) / pieces));
+        out.curve.push_back({b.target, b.rend, b.risc});
+        va = vb;
+    }
+    return out;
+}
+
+NamedProblem::NamedProblem(const Problem& p) : Problem(p) {
+    names_.reserve(static_cast<size_t>(std::max<int16_t>(p.nfons, 0)));
+    for (int i = 1; i <= p.nfons; ++i) names_.push_back(p.FundName(i));
+}
+
+std::string NamedProblem::FundName(int i) const {
+    return i >= 1 && static_cast<size_t>(i) <= names_.size() ? names_[static_cast<size_t>(i - 1)] : Problem::FundName(i);
+}
+
+std::vector<Cartera> TraceFrontier(const Problem& p, int16_t points, PathFigure* path) {
     if (p.nfons <= 0) return {};
-    Problem copy = p;
+    NamedProblem copy(p);
     copy.npunts = points;
     copy.punts.clear();
     // A finished solve keeps only the collective rows; the solve had the
@@ -64,7 +153,9 @@ std::vector<Cartera> TraceFrontier(const Problem& p, int16_t points) {
     copy.rests.push_back(Problem::BudgetRow(copy.nfons));
     copy.nrests = static_cast<int16_t>(copy.rests.size());
     QuietHost quiet;
-    if (!copy.EfficientFrontier()) return {};
+    const bool traced = copy.EfficientFrontier();
+    if (path) *path = PathCurve(copy);
+    if (!traced) return {};
     return std::move(copy.punts);
 }
 

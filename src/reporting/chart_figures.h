@@ -32,10 +32,46 @@ std::vector<FundFigure> FundFigures(const classMyData2& s);
 // picture), otherwise 100.
 int16_t PicturePoints(const Problem& p);
 
+// The exact efficient path as the picture draws it: each segment between two
+// turning points sampled along its own curve (the risk is the square root of
+// a quadratic in the return target there), densely enough that the chords
+// between samples stay within a fraction of a pixel, and the turning points
+// with what changes at each.
+struct CurvePoint {
+    double target = 0;          // per-period return target
+    double rend = 0, risc = 0;  // annual percent
+};
+struct TurnFigure {
+    double target = 0;
+    double rend = 0, risc = 0;
+    std::vector<double> pessos;
+    std::vector<std::string> events;  // "BAC enters", "Financeres binds"
+};
+struct PathFigure {
+    std::vector<CurvePoint> curve;  // ascending in return, through every turn
+    std::vector<TurnFigure> turns;
+    std::string declined;           // the engine's reason when it declined the path
+    bool ok() const { return !curve.empty(); }
+};
+// Empty (drawn through the solved points instead) when p holds no path.
+PathFigure PathCurve(const Problem& p);
+
+// A copy of a solved problem that keeps its funds' names, for the texts of
+// its path's events ("BAC enters"): a bare copy would name them by number.
+class NamedProblem : public Problem {
+public:
+    explicit NamedProblem(const Problem& p);
+    std::string FundName(int i) const override;
+
+private:
+    std::vector<std::string> names_;
+};
+
 // The frontier of p traced on a copy of it at `points` steps, with the frontier
 // routine of the solve; p's results, the status line and the window events are
-// left alone. Empty when the extremes cannot be found.
-std::vector<Cartera> TraceFrontier(const Problem& p, int16_t points);
+// left alone. Empty when the extremes cannot be found. With path given, the
+// copy's exact path is drawn into it too.
+std::vector<Cartera> TraceFrontier(const Problem& p, int16_t points, PathFigure* path = nullptr);
 
 // The line from the interest rate on the return axis through the optimal
 // point: for the optimal-point type its answer; for a frontier with an

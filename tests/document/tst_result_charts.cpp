@@ -170,7 +170,8 @@ private slots:
         probe.stop();
         QCOMPARE(offered, (QStringList{QStringLiteral("Fons *"), QStringLiteral("Noms dels fons *"),
                                        QStringLiteral("Cartera resolta *"), QString::fromUtf8("Recta del tipus d'interès *"),
-                                       QStringLiteral("Llegenda"), QStringLiteral("Restableix el zoom")}));
+                                       QString::fromUtf8("Camí exacte i punts de canvi"), QStringLiteral("Llegenda"),
+                                       QStringLiteral("Restableix el zoom")}));
         // A click on it lists its weights; Right moves on along the frontier.
         QTest::mouseClick(chart->viewport(), Qt::LeftButton, {}, at4.toPoint());
         QCOMPARE(chart->SelectedPoint(), 4);
@@ -210,6 +211,82 @@ private slots:
         chart2->setFocus();
         for (Qt::Key k : {Qt::Key_F, Qt::Key_T}) QTest::keyClick(chart2, k);
         QCOMPARE(Axes(chart2), first);
+    }
+
+    // The exact path: off at first (the solved points as always); switched on
+    // from the bar's layers menu as a screen reader does, the frontier is drawn
+    // along the path's own curve, its turning points marked where the engine
+    // has them and named on hover; a declined path draws the solved points.
+    void exactPathLayer() {
+        Desktop desk;
+        frmDocument* d = Solved(desk, kProblemFrontier, 10, 0);
+        PageResult* page = ResultPage(d);
+        FrontierChartView* chart = page->Frontier();
+        classMyData2& s = d->Solution();
+        QVERIFY2(s.path.ok(), s.path.declined.c_str());
+        QVERIFY(chart->Series()->isVisible() && !chart->PathSeries()->isVisible() && !chart->TurnSeries()->isVisible());
+        QAction* layer = chart->LayerAction(FrontierChartView::kPath);
+        QVERIFY(layer->isEnabled() && !layer->isChecked());
+
+        auto* capes = page->ViewBar()->findChild<QToolButton*>(QStringLiteral("chartLayers"));
+        QVERIFY(capes && capes->menu());
+        QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(capes->menu());
+        QAccessibleInterface* item = nullptr;
+        for (int i = 0; menu && i < menu->childCount(); ++i)
+            if (menu->child(i)->text(QAccessible::Name) == QString::fromUtf8("Camí exacte i punts de canvi"))
+                item = menu->child(i);
+        QVERIFY(item && item->actionInterface());
+        item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(layer->isChecked());
+        QCOMPARE(desk.store().Get("Settings", "ChartPath").value_or(""), std::string("1"));
+        QVERIFY(!chart->Series()->isVisible() && chart->PathSeries()->isVisible() && chart->TurnSeries()->isVisible());
+        QCOMPARE(chart->Points().size(), 11);  // the solved points stay the chart's data
+
+        // The curve on the path, through each turning point, denser than the turns.
+        const PathFigure& fig = chart->Path();
+        const QList<QPointF> curve = chart->PathSeries()->points();
+        QCOMPARE(curve.size(), qsizetype(fig.curve.size()));
+        QVERIFY(fig.curve.size() > s.path.turns.size());
+        for (qsizetype i = 0; i < curve.size(); ++i) {
+            const Cartera on = s.PathPoint(fig.curve[size_t(i)].target);
+            QVERIFY2(std::fabs(curve[i].x() - on.risc) <= 1e-9 * std::max(1.0, on.risc) &&
+                         std::fabs(curve[i].y() - on.rend) <= 1e-9 * std::max(1.0, std::fabs(on.rend)),
+                     qPrintable(QString::number(i)));
+        }
+        const QList<QPointF> turns = chart->TurnSeries()->points();
+        QCOMPARE(turns.size(), qsizetype(s.path.turns.size()));
+        int named = 0;
+        for (size_t k = 0; k < s.path.turns.size(); ++k) {
+            const PathTurn& t = s.path.turns[k];
+            QCOMPARE(turns[qsizetype(k)], QPointF(t.risc, t.rend));
+            QVERIFY(curve.contains(turns[qsizetype(k)]));
+            if (t.events.empty()) continue;
+            // Two turns can be drawn within reach of one another; the one
+            // under the pointer is named.
+            const QString hover = chart->HoverText(chart->ViewPosition(turns[qsizetype(k)]));
+            if (!hover.startsWith(QStringLiteral("Punt de canvi %1\n").arg(k))) continue;
+            for (const std::string& e : t.events) QVERIFY2(hover.contains(QString::fromStdString(e)), qPrintable(hover));
+            QVERIFY(hover.contains(ChartNumber(t.rend)) && hover.contains(ChartNumber(t.risc)));
+            ++named;
+        }
+        QVERIFY(named > 0);
+        QVERIFY(chart->HoverText(chart->ViewPosition(turns.first())).startsWith(QString::fromUtf8("Mínima variància")));
+
+        // From the chart's key: off and on again.
+        chart->setFocus();
+        QTest::keyClick(chart, Qt::Key_E);
+        QVERIFY(!layer->isChecked() && chart->Series()->isVisible() && !chart->PathSeries()->isVisible());
+        QTest::keyClick(chart, Qt::Key_E);
+        QVERIFY(layer->isChecked() && chart->PathSeries()->isVisible());
+
+        // A declined path: the layer stays chosen but has nothing to draw.
+        s.path.turns.clear();
+        s.path.declined = "a turning point breaks the optimality conditions";
+        d->ShowResults();
+        QVERIFY(layer->isChecked() && !layer->isEnabled());
+        QVERIFY(chart->Series()->isVisible() && !chart->PathSeries()->isVisible() && !chart->TurnSeries()->isVisible());
+        QCOMPARE(chart->Points().size(), 11);
+        QCOMPARE(chart->Points()[3], QPointF(s.punts[3].risc, s.punts[3].rend));
     }
 
     void compositionAlongTheFrontier() {
@@ -283,6 +360,19 @@ private slots:
         QVERIFY(chart->isVisible() && !d->LogTxt()->isVisible());
         QCOMPARE(chart->Points().size(), 31);
         QCOMPARE(desk.main()->StatusText(), status);
+        // The picture's own frontier brings its exact path.
+        QVERIFY(chart->Path().ok() && chart->LayerAction(FrontierChartView::kPath)->isEnabled());
+        // Its events name the funds as the document does, not by number.
+        int events = 0;
+        for (const TurnFigure& t : chart->Path().turns)
+            for (const std::string& e : t.events) {
+                bool named = false;
+                for (int i = 1; i <= s.nfons && !named; ++i) named = e.rfind(s.FundName(i) + ' ', 0) == 0;
+                for (int j = 1; j <= s.nR2 && !named; ++j) named = e.rfind(s.get_rests(j).nom + ' ', 0) == 0;
+                QVERIFY2(named, e.c_str());
+                ++events;
+            }
+        QVERIFY(events > 0);
         QVERIFY(chart->PortfolioSeries()->isVisible());
         const QPointF solved = chart->PortfolioSeries()->at(0);
         QCOMPARE(solved, QPointF(s.risc, s.rend));

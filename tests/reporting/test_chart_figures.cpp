@@ -120,6 +120,90 @@ TEST_F(ChartFigures, RateLinePassesThroughTheOptimalPoint) {
     EXPECT_FALSE(CapitalLine(f, f.punts));
 }
 
+// The picture's curve lies on the engine's path: every sample at the risk and
+// return the path gives at its target, through every turning point with its
+// events, and dense enough that no chord strays visibly from the curve.
+TEST_F(ChartFigures, PathCurveFollowsTheExactPath) {
+    classMyData2 s;
+    Solve(s, *Definition(kProblemFrontier, 10));
+    ASSERT_TRUE(s.path.ok()) << s.path.declined;
+    const PathFigure fig = PathCurve(s);
+    ASSERT_TRUE(fig.ok());
+    EXPECT_TRUE(fig.declined.empty());
+    ASSERT_EQ(fig.turns.size(), s.path.turns.size());
+    ASSERT_GT(fig.turns.size(), 2u);
+    bool named = false;
+    for (size_t k = 0; k < fig.turns.size(); ++k) {
+        const PathTurn& t = s.path.turns[k];
+        EXPECT_EQ(fig.turns[k].target, t.target) << k;
+        EXPECT_EQ(fig.turns[k].rend, t.rend) << k;
+        EXPECT_EQ(fig.turns[k].risc, t.risc) << k;
+        EXPECT_EQ(fig.turns[k].pessos, t.pessos) << k;
+        EXPECT_EQ(fig.turns[k].events, t.events) << k;
+        named = named || !t.events.empty();
+    }
+    EXPECT_TRUE(named);
+
+    auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); };
+    const double span = fig.turns.back().risc - fig.turns.front().risc;
+    ASSERT_GT(span, 0);
+    size_t turn = 0, inner = 0;
+    for (size_t i = 0; i < fig.curve.size(); ++i) {
+        const CurvePoint& c = fig.curve[i];
+        const Cartera on = s.PathPoint(c.target);
+        EXPECT_TRUE(near(c.rend, on.rend) && near(c.risc, on.risc)) << i << ": " << c.risc << " vs " << on.risc;
+        if (turn < fig.turns.size() && c.target == fig.turns[turn].target) ++turn;
+        else ++inner;
+        if (i == 0) continue;
+        const CurvePoint& b = fig.curve[i - 1];
+        ASSERT_GE(c.target, b.target) << i;
+        // The chord's middle against the path's point at its target.
+        const Cartera mid = s.PathPoint((b.target + c.target) / 2);
+        EXPECT_LE(std::fabs(mid.risc - (b.risc + c.risc) / 2), 3e-4 * span) << i;
+    }
+    EXPECT_EQ(turn, fig.turns.size());  // every turning point is on the curve, in order
+    EXPECT_GT(inner, 0u);               // segments drawn as curves, not chords
+    EXPECT_EQ(fig.curve.front().target, fig.turns.front().target);
+    EXPECT_EQ(fig.curve.back().target, fig.turns.back().target);
+}
+
+// A problem type that traces no path draws none; the picture traced for it
+// brings the path of its own frontier. A declined path comes with its reason
+// and no curve, while the frontier still comes point by point.
+TEST_F(ChartFigures, PathOfThePictureAbsentOrDeclined) {
+    classMyData2 frontier, best;
+    Solve(frontier, *Definition(kProblemFrontier, 12));
+    Solve(best, *Definition(kProblemMaxReturn, 12));
+    EXPECT_FALSE(PathCurve(best).ok());
+    EXPECT_TRUE(PathCurve(best).declined.empty());
+    PathFigure traced;
+    ASSERT_EQ(TraceFrontier(best, PicturePoints(best), &traced).size(), 13u);
+    ASSERT_TRUE(traced.ok());
+    const PathFigure own = PathCurve(frontier);
+    ASSERT_EQ(traced.turns.size(), own.turns.size());
+    for (size_t k = 0; k < own.turns.size(); ++k) {
+        EXPECT_NEAR(traced.turns[k].target, own.turns[k].target, 1e-12) << k;
+        EXPECT_EQ(traced.turns[k].events, own.turns[k].events) << k;
+    }
+
+    // No risk anywhere: nothing to trade the return against.
+    Problem flat;
+    flat.nfons = 3;
+    flat.lag = 5;
+    flat.rendesp = {0.001, 0.002, 0.003};
+    flat.covar.assign(9, 0.0);
+    flat.pmin.assign(3, 0.0);
+    flat.pmax.assign(3, 1.0);
+    flat.pessos.assign(3, 0.0);
+    flat.tproblem = kProblemMaxReturn;
+    flat.nerrors = 0;
+    PathFigure declined;
+    EXPECT_EQ(TraceFrontier(flat, 5, &declined).size(), 6u);
+    EXPECT_FALSE(declined.ok());
+    EXPECT_TRUE(declined.turns.empty());
+    EXPECT_EQ(declined.declined, "no risk to trade against the return");
+}
+
 TEST(LargestWeights, LargestFirstTiesInFundOrderDustLeftOut) {
     const struct {
         std::vector<double> w;

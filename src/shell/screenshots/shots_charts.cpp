@@ -6,10 +6,14 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QUndoStack>
 
 #include "analysis/classMyData2.h"
@@ -170,6 +174,8 @@ MERIVO_SHOT(47, "chart_250_frontier") {
         sub->setGeometry(QRect(was.topLeft() - QPoint(280, 130), QSize(1060, 760)));
         fine = ctx.Grab(sub, QStringLiteral("chart_250_frontier_large")) && fine;
         sub->setGeometry(was);
+        Layers(d, {FrontierChartView::kFunds, FrontierChartView::kPortfolio, FrontierChartView::kPath});
+        fine = ctx.Grab(sub, QStringLiteral("chart_250_frontier_path")) && fine;
         Layers(d, {FrontierChartView::kFunds, FrontierChartView::kPortfolio, FrontierChartView::kRateLine});
         Result(d)->Frontier()->SelectPoint(60);
         fine = ctx.Grab(sub, QStringLiteral("chart_250_frontier_point")) && fine;
@@ -183,6 +189,37 @@ MERIVO_SHOT(47, "chart_250_frontier") {
     if (QMdiSubWindow* sub = ctx.main->SubWindowOf(d)) sub->deleteLater();
     ctx.Settle();
     return ok;
+}
+
+// The sample's frontier of few points along its exact path: each segment its
+// own curve, the turning points marked; and the tooltip of one of them.
+MERIVO_SHOT(48, "chart_frontier_path") {
+    if (!ctx.sample) return false;
+    return Solved(ctx, ctx.sample, kProblemFrontier, 8, 0, [&] {
+        frmDocument* d = ctx.sample;
+        QMdiSubWindow* sub = ctx.main->SubWindowOf(d);
+        Layers(d, {FrontierChartView::kFunds, FrontierChartView::kPath, FrontierChartView::kLegend});
+        FrontierChartView* c = Result(d)->Frontier();
+        bool ok = c->Path().ok() && ctx.Grab(sub);
+        // The turning point with the most events, named in its tooltip.
+        const auto& turns = c->Path().turns;
+        size_t k = 0;
+        for (size_t i = 1; i < turns.size(); ++i)
+            if (turns[i].events.size() > turns[k].events.size()) k = i;
+        if (k < turns.size()) {
+            const QPoint at = c->ViewPosition(QPointF(turns[k].risc, turns[k].rend)).toPoint();
+            const QString text = c->HoverText(at);
+            QToolTip::showText(c->viewport()->mapToGlobal(at), text, c);
+            // The label of this tooltip, not one of an earlier one on its way out.
+            QPointer<QLabel> tip;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* l = qobject_cast<QLabel*>(w); l && l->inherits("QTipLabel") && l->text() == text) tip = l;
+            ctx.Settle(50);
+            ok = tip && ctx.Grab(tip, QStringLiteral("chart_frontier_path_tooltip")) && ok;
+            QToolTip::hideText();
+        }
+        return ok;
+    });
 }
 
 }  // namespace merivo::shots
