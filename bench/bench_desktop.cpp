@@ -181,6 +181,19 @@ void BM_ExecutarMinimumRisk(benchmark::State& state) {
 }
 BENCHMARK(BM_ExecutarMinimumRisk)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The whole of "Executar" on the 1,000-point frontier document: the solve,
+// then page 5 shown and painted with the chart.
+void BM_ExecutarFrontierChart(benchmark::State& state) {
+    Big& b = big();
+    for (auto _ : state) {
+        b.frontier->SolveProblem();
+        Paint(b.frontier);
+    }
+    if (b.frontier->Solution().nerrors != 0 || b.frontier->MSChart1()->Points().size() != 1001)
+        state.SkipWithError("the frontier chart does not show 1,001 points");
+}
+BENCHMARK(BM_ExecutarFrontierChart)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -55,6 +55,23 @@ Qt::Alignment AlignOf(rtf::Align a) {
     }
 }
 
+// A cell's text wrapped at its width, laid out in layout; answers its height.
+qreal WrapCell(QTextLayout& layout, const QList<QTextLayout::FormatRange>& formats, Qt::Alignment align, qreal width) {
+    layout.setFormats(formats);
+    QTextOption opt(align);
+    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(opt);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max<qreal>(width, 1));
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return y;
+}
+
 }  // namespace
 
 void ReportRows::Fill(QTextDocument* doc, const rtf::Document& report, double dpi, bool keep) {
@@ -363,19 +380,7 @@ qreal ReportRows::CellHeight(const Cell& c, QPaintDevice* dev, qreal width) {
     if (c.text.isEmpty()) return 0;
     if (c.formats.size() <= 1 && Advance(c, dev) <= width) return MetricsOf(c, dev).height;
     QTextLayout layout(c.text, c.font, dev);
-    layout.setFormats(c.formats);
-    QTextOption opt(c.align);
-    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(opt);
-    layout.beginLayout();
-    qreal y = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max<qreal>(width, 1));
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    layout.endLayout();
-    return y;
+    return WrapCell(layout, c.formats, c.align, width);
 }
 
 QSizeF ReportRows::intrinsicSize(QTextDocument* doc, int, const QTextFormat& format) {
@@ -418,18 +423,7 @@ void ReportRows::drawObject(QPainter* painter, const QRectF& rect, QTextDocument
             continue;
         }
         QTextLayout layout(c.text, c.font, dev);
-        layout.setFormats(c.formats);
-        QTextOption opt(c.align);
-        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(opt);
-        layout.beginLayout();
-        qreal y = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(std::max<qreal>(w, 1));
-            line.setPosition(QPointF(0, y));
-            y += line.height();
-        }
-        layout.endLayout();
+        WrapCell(layout, c.formats, c.align, w);
         painter->setPen(c.color.isValid() ? c.color : text);
         layout.draw(painter, QPointF(x, rect.top()));
     }

@@ -84,6 +84,25 @@ bool IsTextWord(std::string_view w) {
     return std::find(std::begin(kText), std::end(kText), w) != std::end(kText);
 }
 
+// Walks a paragraph's leading formatting (its control words before the text),
+// handing each word and its text to f; answers where the text starts.
+template <class F>
+size_t LeadingWords(std::string_view s, F&& f) {
+    size_t i = 0;
+    while (i < s.size()) {
+        if (s[i] == '\r' || s[i] == '\n') {
+            ++i;
+            continue;
+        }
+        if (s[i] != '\\' || i + 1 >= s.size() || !IsLetter(s[i + 1])) break;
+        const Word w = ReadWord(s, i);
+        if (IsTextWord(w.name)) break;
+        f(w, s.substr(i, w.textEnd - i));
+        i = w.end;
+    }
+    return i;
+}
+
 // Paragraph words that mean nothing inside a cell or would misplace it.
 bool IsDroppedInCell(std::string_view w) {
     static constexpr std::string_view kDrop[] = {"pard", "intbl", "tx", "tb", "tqr", "tqc", "tqdec", "tldot",
@@ -190,18 +209,9 @@ Row SplitRow(std::string_view s, bool heading) {
     row.heading = heading;
     Look look;
     char pending = 'l';
-    size_t i = 0;
-    // Leading formatting: the paragraph's control words before its text.
-    while (i < s.size()) {
-        if (s[i] == '\r' || s[i] == '\n') {
-            ++i;
-            continue;
-        }
-        if (s[i] != '\\' || i + 1 >= s.size() || !IsLetter(s[i + 1])) break;
-        const Word w = ReadWord(s, i);
-        if (IsTextWord(w.name)) break;
+    size_t i = LeadingWords(s, [&](const Word& w, std::string_view text) {
         look.Apply(w);
-        if (!IsDroppedInCell(w.name)) row.prefix.append(s.substr(i, w.textEnd - i));
+        if (!IsDroppedInCell(w.name)) row.prefix.append(text);
         if (w.name == "tqr" || w.name == "tqdec") pending = 'r';
         else if (w.name == "tqc") pending = 'c';
         else if (w.name == "tx") {
@@ -209,8 +219,7 @@ Row SplitRow(std::string_view s, bool heading) {
             row.stops.push_back(static_cast<int32_t>(w.param));
             pending = 'l';
         }
-        i = w.end;
-    }
+    });
     // Cells: the text between tabs ("\tab", and the writer's "\tab\|").
     std::string carry;
     size_t start = i;
@@ -300,18 +309,9 @@ int32_t EstimatedTextWidth(std::string_view utf8, int32_t halfPoints, bool bold)
 
 std::string TabStopWords(std::string_view chunk) {
     std::string out;
-    size_t i = 0;
-    while (i < chunk.size()) {
-        if (chunk[i] == '\r' || chunk[i] == '\n') {
-            ++i;
-            continue;
-        }
-        if (chunk[i] != '\\' || i + 1 >= chunk.size() || !IsLetter(chunk[i + 1])) break;
-        const Word w = ReadWord(chunk, i);
-        if (IsTextWord(w.name)) break;
-        if (w.name.substr(0, 1) == "t" && IsDroppedInCell(w.name)) out.append(chunk.substr(i, w.textEnd - i));
-        i = w.end;
-    }
+    LeadingWords(chunk, [&](const Word& w, std::string_view text) {
+        if (w.name.substr(0, 1) == "t" && IsDroppedInCell(w.name)) out.append(text);
+    });
     return out;
 }
 

@@ -68,7 +68,7 @@ qp::QpResult Cold(const Problem& p, double target) {
 
 struct Known {
     const char* what;
-    Spec spec;
+    Spec problem;
     std::vector<double> targets;                  // of the turning points, per period
     std::map<size_t, std::vector<std::string>> events;  // by turning point
     std::map<size_t, std::vector<double>> weights;
@@ -139,7 +139,7 @@ TEST(Path, KnownTurningPointsEventsAndWeights) {
         SCOPED_TRACE(c.what);
         test::RecordingHost host;
         Problem p;
-        const FrontierPath path = PathOf(c.spec, p);
+        const FrontierPath path = PathOf(c.problem, p);
         ASSERT_TRUE(path.ok()) << path.declined;
         EXPECT_TRUE(path.declined.empty());
         if (!c.targets.empty()) {

@@ -153,14 +153,16 @@ private slots:
         QFETCH(int, tipo);
         QFETCH(int, asked);
         auto play = [act](frmTypeDB* d) {
+            // The dialog's own focus: the application's may not have reached it yet on a busy machine.
+            auto focused = [d]() -> QWidget* { return d->focusWidget() ? d->focusWidget() : d; };
             for (const QString& step : act.split(' ')) {
                 if (step == "odbc") ClickOption(d, "optODBC");
                 if (step == "jet") ClickOption(d, "optJet");
                 if (step == "ok") QTest::mouseClick(Child<QPushButton>(d, "OKButton"), Qt::LeftButton);
                 if (step == "cancel") QTest::mouseClick(Child<QPushButton>(d, "CancelButton"), Qt::LeftButton);
-                if (step == "down") QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-                if (step == "enter") QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-                if (step == "esc") QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                if (step == "down") QTest::keyClick(focused(), Qt::Key_Down);
+                if (step == "enter") QTest::keyClick(focused(), Qt::Key_Return);
+                if (step == "esc") QTest::keyClick(focused(), Qt::Key_Escape);
                 if (step == "close") d->close();
             }
         };

@@ -11,6 +11,7 @@
 #include "shell/frmMain.h"
 #include "shell/keyring.h"
 #include "shell/qt_host.h"
+#include "shell/base/solve_session.h"
 #include "support_qt/desktop.h"
 #include "support_qt/modal.h"
 #include "support_qt/qt_test_main.h"
@@ -73,6 +74,29 @@ private slots:
         QTimer::singleShot(0, [&] { timerRan = true; });
         host().DoEvents();
         QVERIFY(timerRan);
+    }
+
+    void pausesOfASolveRunTheWindowOncePerFrame() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        SolveSession session(m);
+        QVERIFY(session.Active());
+        int runs = 0;
+        QTimer each;  // fires at every run of the pending events
+        each.setInterval(0);
+        connect(&each, &QTimer::timeout, [&] { ++runs; });
+        each.start();
+        // A frontier pauses thousands of times a second: the window still
+        // repaints through them, but not at every one.
+        QElapsedTimer t;
+        t.start();
+        int pauses = 0;
+        while (t.elapsed() < 200) {
+            host().DoEvents();
+            ++pauses;
+        }
+        QVERIFY2(runs >= 2, qPrintable(QString::number(runs)));
+        QVERIFY2(runs <= 20, qPrintable(QStringLiteral("%1 runs in %2 pauses").arg(runs).arg(pauses)));
     }
 
     void noKeyringTakesTheKeyFileAtOnce() {

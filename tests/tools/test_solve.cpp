@@ -353,6 +353,7 @@ TEST(BatchSolver, ThePathInJsonAndAsATable) {
     EXPECT_TRUE(path["declined"].isNull());
     const Json& turns = path["turns"];
     ASSERT_GE(turns.size(), 2u);
+    const size_t nturns = turns.size();  // j is parsed again below
     const Json& fr = j["frontier"];
     EXPECT_NEAR(turns[0]["risc"].num(), fr[0]["risc"].num(), 1e-9);
     EXPECT_NEAR(turns[turns.size() - 1]["rend"].num(), fr[20]["rend"].num(), 1e-9);
@@ -389,7 +390,7 @@ TEST(BatchSolver, ThePathInJsonAndAsATable) {
     r = Solve(OnSample("--path --set tproblem=1 --set rvalue=12"));
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "rend\trisc\tevents");
-    EXPECT_EQ(static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '\n')), turns.size() + 1);
+    EXPECT_EQ(static_cast<size_t>(std::count(r.out.begin(), r.out.end(), '\n')), nturns + 1);
     r = Solve(OnSample("--path --set tproblem=3"));
     EXPECT_EQ(r.out, "no path: the problem type traces none\n");
     // Types without a path have no path member.

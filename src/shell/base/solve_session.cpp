@@ -140,6 +140,8 @@ void SolveSession::RequestCancel() { cancel_ = true; }
 bool SolveSession::CancelRequested() const { return cancel_ && gate_->depth == 0; }
 
 void SolveSession::ProcessEvents() {
+    constexpr qint64 kFrameMs = 15;
+    if (sinceEvents_.isValid() && sinceEvents_.elapsed() < kFrameMs) return;
     if (gate_->depth++ == 0) qApp->installEventFilter(gate_.get());
     struct Out {
         Gate& g;
@@ -148,6 +150,7 @@ void SolveSession::ProcessEvents() {
         }
     } out{*gate_};
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    sinceEvents_.start();
 }
 
 void SolveSession::SetCancelButton(QWidget* button) { g_cancelButton = button; }

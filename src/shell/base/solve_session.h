@@ -7,6 +7,7 @@
 // here first.
 #include <memory>
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -36,7 +37,10 @@ public:
     // that arrived meanwhile) is not the solve and is not stopped.
     bool CancelRequested() const;
 
-    // The pending events of a pause, with the input held back as above.
+    // The pending events of a pause, with the input held back as above. The
+    // first pause runs them; later ones only once a frame's time has passed
+    // (a frontier pauses at each of its points, and the window need not
+    // repaint more often than the screen shows it).
     void ProcessEvents();
 
     // Clicks on this widget reach it during a solve (the Cancel button).
@@ -48,6 +52,7 @@ private:
     bool active_ = false;
     bool cancel_ = false;
     std::unique_ptr<Gate> gate_;
+    QElapsedTimer sinceEvents_;
 };
 
 // Tells the windows when a solve starts and ends, so that they disable and
