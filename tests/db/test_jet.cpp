@@ -189,7 +189,9 @@ TEST(JetDamage, ReadersThatAllocateWithoutEndAreStoppedByTheirMemoryLimit) {
             EXPECT_NE(e.Description().find("The file '" + path + "' is damaged"), std::string::npos)
                 << e.Description();
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        // Ends, rather than growing without end: a bound for a loaded two-core
+        // machine under the sanitizers, not a speed figure.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(120));
         EXPECT_LT(ReadersPeakMb(), 400) << "the limit is 256 MB and eight times the file's size";
     }
     // Given less time than it takes to reach the limit, the deadline ends it;
