@@ -18,7 +18,7 @@
 #include "optimiser/problem.h"
 #include "reporting/chart_figures.h"
 #include "support/synthetic_funds.h"
-#include "support_qt/qt_test_main.h"
+#include "qt_bench_main.h"
 
 namespace {
 
@@ -171,13 +171,4 @@ BENCHMARK(BM_Composition1000Points)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QTemporaryDir* home = merivo::qtest::PrepareWindowTestEnvironment();
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete home;
-    return 0;
-}
+int main(int argc, char** argv) { return merivo::bench::RunQtBenchmarks(argc, argv); }

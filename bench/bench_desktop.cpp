@@ -29,7 +29,7 @@
 #include "shell/frmMain.h"
 #include "support/funddb_fixture.h"
 #include "support_qt/desktop.h"
-#include "support_qt/qt_test_main.h"
+#include "qt_bench_main.h"
 
 namespace {
 
@@ -197,16 +197,10 @@ BENCHMARK(BM_ExecutarFrontierChart)->Unit(benchmark::kMillisecond)->Iterations(3
 }  // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir* home = merivo::qtest::PrepareWindowTestEnvironment();
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    std::printf("peak memory (max RSS) of the run: %.1f MB\n", ru.ru_maxrss / 1024.0);
-    delete g_big;  // the windows go before the application
-    delete home;
-    return 0;
+    return merivo::bench::RunQtBenchmarks(argc, argv, [] {
+        rusage ru{};
+        getrusage(RUSAGE_SELF, &ru);
+        std::printf("peak memory (max RSS) of the run: %.1f MB\n", ru.ru_maxrss / 1024.0);
+        delete g_big;  // the windows go before the application
+    });
 }

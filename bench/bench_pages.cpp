@@ -22,7 +22,7 @@
 #include "shell/frmMain.h"
 #include "support/funddb_fixture.h"
 #include "support_qt/desktop.h"
-#include "support_qt/qt_test_main.h"
+#include "qt_bench_main.h"
 #include "support_qt/user_input.h"
 
 namespace {
@@ -169,14 +169,4 @@ BENCHMARK(BM_TypeBoundAndLeave)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QTemporaryDir* home = merivo::qtest::PrepareWindowTestEnvironment();
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete g_setup;  // the windows go before the application
-    delete home;
-    return 0;
-}
+int main(int argc, char** argv) { return merivo::bench::RunQtBenchmarks(argc, argv, [] { delete g_setup; }); }

@@ -19,7 +19,7 @@
 #include "shell/frmMain.h"
 #include "support/funddb_fixture.h"
 #include "support_qt/desktop.h"
-#include "support_qt/qt_test_main.h"
+#include "qt_bench_main.h"
 #include "support_qt/user_input.h"
 
 namespace {
@@ -92,13 +92,4 @@ BENCHMARK(BM_RedoBoundOf250)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QTemporaryDir* home = merivo::qtest::PrepareWindowTestEnvironment();
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete home;
-    return 0;
-}
+int main(int argc, char** argv) { return merivo::bench::RunQtBenchmarks(argc, argv); }
