@@ -25,6 +25,7 @@
 #include "support/funddb_fixture.h"
 #include "support/json_lite.h"
 #include "support_qt/desktop.h"
+#include "support_qt/document_window.h"
 #include "support_qt/qt_test_main.h"
 #include "support_qt/user_input.h"
 
@@ -34,20 +35,6 @@ using namespace merivo::qtest;
 namespace {
 
 QString U(const char* s) { return QString::fromUtf8(s); }
-
-// A click on the tab of page p (1 to 5).
-bool ShowTab(frmDocument* doc, int p) {
-    QTabBar* bar = doc->Vista()->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(p - 1).center());
-    return doc->CurrPage() == p;
-}
-
-template <class T>
-T* Child(QWidget* w, const char* name) {
-    T* c = w->findChild<T*>(QString::fromLatin1(name));
-    if (!c) qFatal("no %s", name);
-    return c;
-}
 
 // A field typed and left with Tab, as the user does.
 void Enter(QWidget* doc, const char* field, const QString& text) {

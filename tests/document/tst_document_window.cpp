@@ -43,6 +43,7 @@
 #include "shell/base/twips.h"
 #include "shell/frmMain.h"
 #include "support_qt/desktop.h"
+#include "support_qt/document_window.h"
 #include "support_qt/modal.h"
 #include "support_qt/qt_test_main.h"
 #include "support_qt/user_input.h"
@@ -51,19 +52,6 @@ using namespace merivo;
 using namespace merivo::qtest;
 
 namespace {
-
-template <class T>
-T* Child(QWidget* w, const char* name) {
-    T* c = w->findChild<T*>(QString::fromLatin1(name));
-    if (!c) qFatal("no %s", name);
-    return c;
-}
-
-bool ShowTab(frmDocument* doc, int p) {
-    QTabBar* bar = doc->Vista()->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(p - 1).center());
-    return doc->CurrPage() == p;
-}
 
 QByteArray ReadBack(const QString& path) {
     QFile f(path);

@@ -27,6 +27,7 @@
 #include "reporting/ui/frmSuavitzat.h"
 #include "shell/frmMain.h"
 #include "support_qt/desktop.h"
+#include "support_qt/document_window.h"
 #include "support_qt/modal.h"
 #include "support_qt/qt_test_main.h"
 #include "support_qt/user_input.h"
@@ -35,19 +36,6 @@ using namespace merivo;
 using namespace merivo::qtest;
 
 namespace {
-
-template <class T>
-T* Child(QWidget* w, const char* name) {
-    T* c = w->findChild<T*>(QString::fromLatin1(name));
-    if (!c) qFatal("no %s", name);
-    return c;
-}
-
-bool ShowTab(frmDocument* doc, int p) {
-    QTabBar* bar = doc->Vista()->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(p - 1).center());
-    return doc->CurrPage() == p;
-}
 
 // The keys go to whatever has the focus, as a user's do.
 void Keys(frmMain* m, Qt::KeyboardModifiers mods) {
