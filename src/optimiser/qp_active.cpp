@@ -256,6 +256,7 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
     };
     if (!f.valid || m == 0) return fail("no factor of the covariance on the free funds");
     double t = md.A.row(last).dot(pt.x);
+    const VectorXd rowmax = md.A.cwiseAbs().rowwise().maxCoeff();
 
     std::vector<int> R, B;
     MatrixXd W;
@@ -462,11 +463,12 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
             if (rate > xrate_tol && std::isfinite(md.hi(i))) consider((md.hi(i) - pt.x(i)) / rate, 0, a, Bound::Upper, rate / std::max(1.0, std::fabs(md.hi(i))));
             if (rate < -xrate_tol && std::isfinite(md.lo(i))) consider((pt.x(i) - md.lo(i)) / -rate, 0, a, Bound::Lower, -rate / std::max(1.0, std::fabs(md.lo(i))));
         }
-        VectorXd drow = md.A * dx;
+        const VectorXd drow = md.A * dx, acts = md.A * pt.x;
+        const double dxmax = std::max(kTiny, MaxAbs(dx));
         for (int j = 0; j < m; ++j) {
             if (ws.row[j] != Bound::None) continue;
-            const double rate = dir * drow(j), act = md.A.row(j).dot(pt.x);
-            const double rtol = kRate * MaxAbs(md.A.row(j)) * std::max(kTiny, MaxAbs(dx));
+            const double rate = dir * drow(j), act = acts(j);
+            const double rtol = kRate * rowmax(j) * dxmax;
             if (rate > rtol && std::isfinite(md.rhi(j))) consider((md.rhi(j) - act) / rate, 1, j, Bound::Upper, rate / std::max(1.0, std::fabs(md.rhi(j))));
             if (rate < -rtol && std::isfinite(md.rlo(j))) consider((act - md.rlo(j)) / -rate, 1, j, Bound::Lower, -rate / std::max(1.0, std::fabs(md.rlo(j))));
         }

@@ -202,6 +202,32 @@ bool TopMultipliers(const Model& md, const WorkingSet& ws, Point& pt) {
         }
         need(w0, ws.col[i] == Bound::Lower);
     }
+    auto build = [&](double s, const VectorXd& g) {
+        const VectorXd yR = y0 - s * u + N * g;
+        pt.y = VectorXd::Zero(m);
+        for (int c = 0; c < r; ++c) pt.y(R[c]) = yR(c);
+        pt.y(last) = s;
+        pt.z = VectorXd::Zero(n);
+        for (int i : B) pt.z(i) = qx(i) - md.A.col(i).dot(pt.y);
+        return Kkt(md, pt).worst() <= kAcceptTol;
+    };
+    // Without spare rows (the usual vertex) the programme is in s alone: each
+    // row of it bounds s from one side, and the answer is the lowest s the
+    // bounds leave (the general solve below stays for what this misses).
+    if (d == 0) {
+        double lo = 0, hi = INF;
+        for (int c = 0; c < lp.m; ++c) {
+            const bool at_least = lp.rlo[c] > -kInf;  // w s >= lim, else w s <= lim
+            const double w = lp.A[static_cast<size_t>(c)], lim = at_least ? lp.rlo[c] : lp.rhi[c];
+            if (w == 0) continue;  // a sign the final check judges
+            const double b = lim / w;
+            if (at_least == (w > 0))
+                lo = std::max(lo, b);
+            else
+                hi = std::min(hi, b);
+        }
+        if (lo <= hi && build(lo, VectorXd())) return true;
+    }
     double s = 0;
     VectorXd g = VectorXd::Zero(d);
     if (lp.m > 0) {
@@ -210,13 +236,7 @@ bool TopMultipliers(const Model& md, const WorkingSet& ws, Point& pt) {
         s = res.x[0];
         for (int c = 0; c < d; ++c) g(c) = res.x[1 + c];
     }
-    const VectorXd yR = y0 - s * u + N * g;
-    pt.y = VectorXd::Zero(m);
-    for (int c = 0; c < r; ++c) pt.y(R[c]) = yR(c);
-    pt.y(last) = s;
-    pt.z = VectorXd::Zero(n);
-    for (int i : B) pt.z(i) = qx(i) - md.A.col(i).dot(pt.y);
-    return Kkt(md, pt).worst() <= kAcceptTol;
+    return build(s, g);
 }
 
 // Walks down from the top, where the return row is pinned at its largest value.
