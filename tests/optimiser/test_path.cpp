@@ -451,7 +451,7 @@ TEST(Path, ADeclinedPathSaysWhyAndTheFrontierStillComes) {
 // ---------------------------------------------------------------- random family
 
 struct Family {
-    int problems = 0, declined = 0, turns = 0, checked = 0, coldFailed = 0;
+    int problems = 0, declined = 0, declinedFullRank = 0, turns = 0, checked = 0, coldFailed = 0;
     std::map<std::string, int> reasons;
     double worstWeight = 0, worstObjective = 0, worstKkt = 0, worstFeasibility = 0;
 };
@@ -538,6 +538,7 @@ void CheckPath(const Spec& s, bool unique, Family& fam) {
     if (!p.path.ok()) {
         ++fam.declined;
         ++fam.reasons[p.path.declined];
+        if (unique) ++fam.declinedFullRank;
         EXPECT_FALSE(p.path.declined.empty());
         return;
     }
@@ -607,9 +608,12 @@ TEST(Path, ThousandRandomProblemsAgreeWithTheColdSolveEverywhere) {
                 fam.worstObjective, fam.worstKkt, fam.worstFeasibility, why.c_str());
     // About a fifth of the sets are impossible (equalities the bounds cannot meet).
     EXPECT_GT(fam.problems, 750);
-    // More rows than funds and many equalities make degenerate vertices common
-    // here: those fall back to the point-by-point solves.
+    // A covariance of rank about half the funds (the short histories) with
+    // more rows than funds makes degenerate vertices common: those fall back
+    // to the point-by-point solves. Every other problem, the tie-heavy ones
+    // included, follows the path.
     EXPECT_LE(fam.declined, fam.problems / 5) << why;
+    EXPECT_EQ(fam.declinedFullRank, 0) << why;
     // The conditions hold to rounding everywhere. The cold answers are
     // finished on their own active set first: as the interior point leaves
     // them (a fund a few 1e-9 short of its bound) the worst-conditioned
