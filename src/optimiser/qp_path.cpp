@@ -90,7 +90,7 @@ bool Verified(const Model& md, const std::vector<Snapshot>& snaps) {
 // were taken walking down (each working set holds below its point); top: the
 // state at the maximum itself, where the walk down started.
 PathResult Finish(const QpProblem& p, const Model& md, std::vector<Snapshot> snaps, bool down,
-                  const Snapshot* top = nullptr) {
+                  const Snapshot* top = nullptr, const VectorXd* shift = nullptr) {
     PathResult res;
     if (down) std::reverse(snaps.begin(), snaps.end());
     const int K = static_cast<int>(snaps.size());
@@ -108,7 +108,7 @@ PathResult Finish(const QpProblem& p, const Model& md, std::vector<Snapshot> sna
         const Point& upper = down ? arr : s.pt;
         auto unscale = [&](const Point& q, std::vector<double>& y, std::vector<double>& z) {
             y.resize(p.m);
-            for (int j = 0; j < p.m; ++j) y[j] = q.y(j) * md.row_scale(j) / md.obj_scale;
+            for (int j = 0; j < p.m; ++j) y[j] = (q.y(j) - (shift ? (*shift)(j) : 0.0)) * md.row_scale(j) / md.obj_scale;
             z.resize(p.n);
             for (int i = 0; i < p.n; ++i) z[i] = q.z(i) / md.obj_scale;
         };
@@ -318,6 +318,24 @@ bool FromTop(const Model& md, const VectorXd& top, std::vector<Snapshot>& snaps,
     return true;
 }
 
+// A singular covariance whose null directions change the weight of a row held
+// equal (the budget above all) becomes regular by adding rho (a'x)^2 for each
+// such row: on the feasible set that is a constant, so the minimisers and the
+// whole path stay what they were, and only those rows' multipliers move, by
+// rho times their value (returned, to be taken off again).
+VectorXd Regularise(Model& md) {
+    constexpr double rho = 1;
+    VectorXd shift = VectorXd::Zero(md.m);
+    for (int j = 0; j + 1 < md.m; ++j) {
+        if (!IsEqualityRow(md, j)) continue;
+        const VectorXd a = md.A.row(j).transpose();
+        md.Q.noalias() += rho * a * a.transpose();
+        shift(j) = rho * md.rlo(j);
+    }
+    md.qmax = MaxAbs(md.Q);
+    return shift;
+}
+
 // Walks up from the cold minimum-variance portfolio to the top's return.
 bool FromBottom(const QpProblem& p, Model& md, double ttop, std::vector<Snapshot>& snaps, const char*& why) {
     const int last = p.m - 1;
@@ -400,6 +418,13 @@ PathResult TracePath(const QpProblem& problem, const std::vector<double>& top) {
     const std::string top_why = why ? why : "";
     snaps.clear();
     why = nullptr;
+    {
+        Model mr = md;
+        const VectorXd shift = Regularise(mr);
+        if (FromTop(mr, x, snaps, at_top, why)) return Finish(p, mr, std::move(snaps), true, &at_top, &shift);
+        snaps.clear();
+        why = nullptr;
+    }
     Model mb;
     if (FromBottom(p, mb, ttop, snaps, why)) return Finish(p, mb, std::move(snaps), false);
     res.why = top_why + "; " + (why ? why : "the walk up failed");
