@@ -337,7 +337,10 @@ VectorXd Regularise(Model& md) {
 }
 
 // Walks up from the cold minimum-variance portfolio to the top's return.
-bool FromBottom(const QpProblem& p, Model& md, double ttop, std::vector<Snapshot>& snaps, const char*& why) {
+// shift: when given, the model is regularised (see Regularise) and it
+// receives the multipliers' shift.
+bool FromBottom(const QpProblem& p, Model& md, double ttop, std::vector<Snapshot>& snaps, const char*& why,
+                VectorXd* shift = nullptr) {
     const int last = p.m - 1;
     QpProblem q = p;
     q.m = p.m - 1;
@@ -367,6 +370,10 @@ bool FromBottom(const QpProblem& p, Model& md, double ttop, std::vector<Snapshot
     ws.row.push_back(Bound::Lower);
     pt.y.conservativeResize(p.m);
     pt.y(last) = 0;
+    if (shift) {
+        *shift = Regularise(md);
+        pt.y += *shift;
+    }
     Factor f;
     if (!BuildFactor(md, ws, f)) {
         why = "no factor of the covariance at the minimum variance";
@@ -427,7 +434,12 @@ PathResult TracePath(const QpProblem& problem, const std::vector<double>& top) {
     }
     Model mb;
     if (FromBottom(p, mb, ttop, snaps, why)) return Finish(p, mb, std::move(snaps), false);
-    res.why = top_why + "; " + (why ? why : "the walk up failed");
+    const std::string bottom_why = why ? why : "the walk up failed";
+    snaps.clear();
+    why = nullptr;
+    VectorXd shift;
+    if (FromBottom(p, mb, ttop, snaps, why, &shift)) return Finish(p, mb, std::move(snaps), false, nullptr, &shift);
+    res.why = top_why + "; " + bottom_why;
     return res;
 }
 
