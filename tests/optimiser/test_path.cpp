@@ -298,6 +298,19 @@ std::vector<Known> KnownCases() {
         s.cov = {{1e-4, 0, 1e-4}, {0, 4e-4, 0}, {1e-4, 0, 1e-4}};
         k.push_back({"a singular covariance of rank n - 1", s, {0.0012, 0.002}, {}, {{1, {0, 1, 0}}}, false});
     }
+    {
+        // Fund 3 is fund 1 twice over (its returns double fund 1's): rank
+        // n - 1, but the direction the covariance does not see changes the
+        // budget and the return, so each target has one portfolio.
+        Spec s;
+        s.rendesp = {0.001, 0.002, 0.0015};
+        s.cov = {{1e-4, 0, 2e-4}, {0, 4e-4, 0}, {2e-4, 0, 4e-4}};
+        k.push_back({"a fund that is another one twice over", s, {}, {}, {{3, {0, 1, 0}}}});
+        // Two such pairs: rank n - 2.
+        s.rendesp = {0.001, 0.002, 0.0025, 0.003};
+        s.cov = {{1e-4, 2e-4, 0, 0}, {2e-4, 4e-4, 0, 0}, {0, 0, 1e-4, 3e-4}, {0, 0, 3e-4, 9e-4}};
+        k.push_back({"two funds that are others two and three times over", s, {}, {}, {}});
+    }
     return k;
 }
 
