@@ -167,7 +167,7 @@ void frmSuavitzat::LoadSmoothingTypes(QWidget* doc) {
 bool frmSuavitzat::CheckReturns() {
     // The parameter page's rule for the number of returns; nothing is kept.
     classMyData1 scratch{classMyData1::NoBind{}};
-    if (auto message = SetParameter(scratch, "nreturns", snreturns->text().toStdString())) {
+    if (auto message = SetParameter(scratch, ParamMember::nreturns, snreturns->text().toStdString())) {
         host().Message(*message, kAppTitle, Icon::None, Buttons::OK);
         return false;
     }

@@ -1,6 +1,5 @@
 // merivo-solve: opens or builds a problem definition, runs the same solve as
 // the desktop's "Executar" and prints the result.
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -109,86 +108,25 @@ int Usage(const std::string& msg) {
     return kExitUsage;
 }
 
-std::vector<std::string> Split(const std::string& s, char sep) {
-    std::vector<std::string> out;
-    std::string cur;
-    std::istringstream in(s);
-    while (std::getline(in, cur, sep)) out.push_back(cur);
-    if (!s.empty() && s.back() == sep) out.push_back("");
-    return out;
-}
-
-bool ParseDouble(const std::string& s, double& v) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    v = std::strtod(s.c_str(), &end);
-    return end && *end == '\0' && std::isfinite(v);
-}
-
-bool ParseInt(const std::string& s, long& v) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    v = std::strtol(s.c_str(), &end, 10);
-    return end && *end == '\0';
-}
-
 // Returns an error text, or empty when the definition was filled.
 std::string FillNew(classMyData1& d, const Options& o) {
     if (!o.manager.empty()) {
         long id = 0;
-        bool byId = ParseInt(o.manager, id);
+        bool byId = ReadArgInteger(o.manager, id);
         int16_t found = 0;
         for (int16_t i = 1; i <= d.ngest(); ++i)
             if ((byId && d.gest(i).id == id) || d.gest(i).nom == o.manager) found = i;
         if (!found) return "no manager '" + o.manager + "' in the database";
         d.select_gestora(found);
     }
-    // A fund key, as the manager's fund list has it.
-    auto fundId = [&](const std::string& t, int32_t& id) {
-        long v = 0;
-        if (!ParseInt(t, v) || v < INT32_MIN || v > INT32_MAX || !d.fons_index(static_cast<int32_t>(v))) return false;
-        id = static_cast<int32_t>(v);
-        return true;
-    };
-    if (!o.funds.empty()) {
-        std::vector<int32_t> ids;
-        for (const std::string& t : Split(o.funds, ',')) {
-            if (!fundId(t, ids.emplace_back())) return "no fund '" + t + "' among the manager's funds";
-        }
-        d.select_fons_by_id(ids);
-    }
-    for (const std::string& b : o.bounds) {
-        auto p = Split(b, ':');
-        long id = 0;
-        double lo = 0, hi = 0;
-        if (p.size() != 3 || !ParseInt(p[0], id) || !ParseDouble(p[1], lo) || !ParseDouble(p[2], hi))
-            return "--bound takes ID:MIN:MAX, not '" + b + "'";
-        int32_t key = 0;
-        if (!fundId(p[0], key)) return "no fund '" + p[0] + "' among the manager's funds";
-        d.set_R1(d.fons_index(key), Interval{lo, hi});
-    }
+    if (!o.funds.empty())
+        if (auto err = SelectFundsArg(d, o.funds)) return *err;
+    for (const std::string& b : o.bounds)
+        if (auto err = SetBoundArg(d, b)) return *err;
     bool first = true;
     for (const std::string& r : o.restrictions) {
-        auto p = Split(r, ':');
-        double lo = 0, hi = 0;
-        if (p.size() < 3 || p.size() > 4 || p[0].empty() || !ParseDouble(p[1], lo) || !ParseDouble(p[2], hi))
-            return "--restriction takes NAME:MIN:MAX:ID=COEF,..., not '" + r + "'";
-        if (d.nfons() < 1) return "--restriction needs funds";
-        std::vector<classMyData1::FundCoef> coefs;
-        if (p.size() == 4 && !p[3].empty()) {
-            for (const std::string& t : Split(p[3], ',')) {
-                auto kv = Split(t, '=');
-                long id = 0;
-                double c = 0;
-                if (kv.size() != 2 || !ParseInt(kv[0], id) || !ParseDouble(kv[1], c))
-                    return "restriction coefficient '" + t + "' is not ID=COEF";
-                int32_t key = 0;
-                if (!fundId(kv[0], key)) return "no fund '" + kv[0] + "' among the manager's funds";
-                coefs.push_back({key, c});
-            }
-        }
         // The fresh definition holds one empty restriction: the first one given replaces it.
-        d.put_R2(static_cast<int16_t>(first ? 1 : d.numR2() + 1), p[0], lo, hi, coefs);
+        if (auto err = PutRestrictionArg(d, static_cast<int16_t>(first ? 1 : d.numR2() + 1), r)) return *err;
         first = false;
     }
     return {};
@@ -371,7 +309,7 @@ int Run(int argc, char** argv) {
         if (!TableCodeByName(t)) return Usage("no table named '" + t + "'");
     if (!o.queryTimeout.empty()) {
         long seconds = 0;
-        if (!ParseInt(o.queryTimeout, seconds) || seconds < 1)
+        if (!ReadArgInteger(o.queryTimeout, seconds) || seconds < 1)
             return Usage("--query-timeout takes a whole number of seconds from 1, not '" + o.queryTimeout + "'");
         db::SetQueryTimeout(std::chrono::seconds(seconds));
     }
@@ -418,17 +356,7 @@ int Run(int argc, char** argv) {
     for (const std::string& s : o.sets) {
         auto eq = s.find('=');
         if (eq == std::string::npos) return Usage("--set takes MEMBER=VALUE, not '" + s + "'");
-        std::string member = s.substr(0, eq), text = s.substr(eq + 1);
-        if (member == "ldata") {
-            auto day = Date::ParseIso(text);
-            if (!day || text.size() != 10) {
-                console.Message(LoadResString(1117), kAppTitle, Icon::None, Buttons::OK);
-                return kExitUsage;
-            }
-            d.ldata = *day;
-            continue;
-        }
-        if (auto msg = SetParameter(d, member, text)) {
+        if (auto msg = SetParameterArg(d, s.substr(0, eq), s.substr(eq + 1))) {
             console.Message(*msg, kAppTitle, Icon::None, Buttons::OK);
             return kExitUsage;
         }
