@@ -24,6 +24,7 @@
 #include "reporting/report.h"
 #include "reporting/rtf_reader.h"
 #include "reporting/tables.h"
+#include "tools/args/args.h"
 #include "tools/solve/console_host.h"
 #include "tools/solve/json.h"
 
@@ -103,10 +104,7 @@ struct Options {
     std::vector<std::string> bounds, restrictions, sets, tables;
 };
 
-int Usage(const std::string& msg) {
-    std::fprintf(stderr, "merivo-solve: %s\nTry 'merivo-solve --help'.\n", msg.c_str());
-    return kExitUsage;
-}
+int Usage(const std::string& msg) { return args::Usage("merivo-solve", msg); }
 
 // Returns an error text, or empty when the definition was filled.
 std::string FillNew(classMyData1& d, const Options& o) {
@@ -262,41 +260,30 @@ void WriteJson(const Options&, const classMyData2& s, bool solved, const Console
 
 int Run(int argc, char** argv) {
     Options o;
-    std::vector<std::string> args(argv + 1, argv + argc);
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= args.size()) return false;
-            into = args[++i];
-            return true;
-        };
-        auto push = [&](std::vector<std::string>& into) {
-            if (i + 1 >= args.size()) return false;
-            into.push_back(args[++i]);
-            return true;
-        };
-        bool ok = true;
-        if (a == "--help" || a == "-h") {
-            std::fputs(kHelp, stdout);
-            return 0;
-        } else if (a == "--new") o.isNew = true;
-        else if (a == "--json") o.json = true;
-        else if (a == "--path") o.path = true;
-        else if (a == "--db") ok = value(o.db);
-        else if (a == "--odbc") ok = value(o.odbc);
-        else if (a == "--manager") ok = value(o.manager);
-        else if (a == "--funds") ok = value(o.funds);
-        else if (a == "--report") ok = value(o.report.emplace());
-        else if (a == "--save") ok = value(o.save.emplace());
-        else if (a == "--query-timeout") ok = value(o.queryTimeout);
-        else if (a == "--bound") ok = push(o.bounds);
-        else if (a == "--restriction") ok = push(o.restrictions);
-        else if (a == "--set") ok = push(o.sets);
-        else if (a == "--table") ok = push(o.tables);
-        else if (a.size() > 1 && a[0] == '-') return Usage("unknown option " + a);
-        else if (o.document.empty()) o.document = a;
-        else return Usage("more than one document: " + a);
-        if (!ok) return Usage(a + " needs a value");
+    args::Parser p;
+    p.Help({"--help", "-h"});
+    p.Flag({"--new"}, o.isNew);
+    p.Flag({"--json"}, o.json);
+    p.Flag({"--path"}, o.path);
+    p.Value({"--db"}, o.db);
+    p.Value({"--odbc"}, o.odbc);
+    p.Value({"--manager"}, o.manager);
+    p.Value({"--funds"}, o.funds);
+    p.Value({"--report"}, o.report);
+    p.Value({"--save"}, o.save);
+    p.Value({"--query-timeout"}, o.queryTimeout);
+    p.List({"--bound"}, o.bounds);
+    p.List({"--restriction"}, o.restrictions);
+    p.List({"--set"}, o.sets);
+    p.List({"--table"}, o.tables);
+    p.Operand(o.document);
+    const args::Result parsed = p.Parse(argc, argv);
+    switch (parsed.fault) {
+        case args::Fault::None: break;
+        case args::Fault::Help: return args::PrintHelp(kHelp);
+        case args::Fault::Unknown: return Usage("unknown option " + parsed.arg);
+        case args::Fault::NeedsValue: return Usage(parsed.arg + " needs a value");
+        case args::Fault::ExtraOperand: return Usage("more than one document: " + parsed.arg);
     }
     if (o.isNew == !o.document.empty())
         return Usage(o.isNew ? "--new takes no document" : "give a document or --new");
