@@ -1,13 +1,12 @@
 // The command-line reading both tools share: each case a command line, what
 // it fills and the first fault it stops at.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "support/run_command.h"
 #include "tools/args/args.h"
 
 namespace merivo::args {
@@ -80,23 +79,9 @@ TEST(ToolArgs, FillsWhatEachOptionHolds) {
     EXPECT_EQ(none.report, std::nullopt);
 }
 
-struct ToolRun {
-    int code = -1;
-    std::string err;
-};
-
 // A tool's standard error and exit status; its standard output is dropped.
-ToolRun Tool(const std::string& tool, const std::string& args) {
-    const std::string cmd = std::string(MERIVO_BIN_DIR) + "/" + tool + " " + args + " 2>&1 >/dev/null";
-    ToolRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.err.append(buf, n);
-    const int st = pclose(p);
-    r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+test::CommandRun Tool(const std::string& tool, const std::string& args) {
+    return test::RunCommand(std::string(MERIVO_BIN_DIR) + "/" + tool + " " + args + " 2>&1 >/dev/null");
 }
 
 // Each tool words the parser's faults in its own way; the wording is what
@@ -125,16 +110,16 @@ TEST(ToolArgs, EachToolWordsItsUsageFaults) {
         {"merivo-solve", "--query-timeout 0 a", "--query-timeout takes a whole number of seconds from 1, not '0'"},
     };
     for (const auto& c : cases) {
-        const ToolRun r = Tool(c.tool, c.args);
+        const test::CommandRun r = Tool(c.tool, c.args);
         EXPECT_EQ(r.code, 2) << c.tool << " " << c.args;
-        EXPECT_EQ(r.err, std::string(c.tool) + ": " + c.why + "\nTry '" + c.tool + " --help'.\n") << c.args;
+        EXPECT_EQ(r.out, std::string(c.tool) + ": " + c.why + "\nTry '" + c.tool + " --help'.\n") << c.args;
     }
     for (const char* tool : {"merivo-import", "merivo-solve"}) {
-        const ToolRun help = Tool(tool, "--frobnicate --help");
+        const test::CommandRun help = Tool(tool, "--frobnicate --help");
         EXPECT_EQ(help.code, 2) << tool;  // the unknown option comes first
-        const ToolRun h = Tool(tool, "-h --frobnicate");
+        const test::CommandRun h = Tool(tool, "-h --frobnicate");
         EXPECT_EQ(h.code, 0) << tool;
-        EXPECT_EQ(h.err, "") << tool;
+        EXPECT_EQ(h.out, "") << tool;
     }
 }
 
