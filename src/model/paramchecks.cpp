@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/regional.h"
+#include "core/string_ids.h"
 #include "core/strings.h"
 #include "model/classMyData1.h"
 
@@ -68,7 +69,7 @@ std::optional<std::string> SetFixedValue(classMyData1& d, const std::string& tex
     const char* member = FixedValueMember(d.tproblem);
     if (!member) return std::nullopt;
     auto v = regional().ParseNumber(text);
-    if (!v) return LoadResString(1121);
+    if (!v) return LoadResString(sid::kMsgFixedValueNotReal);
     return WriteFixed(d, *ParamMemberByName(member), *v);
 }
 
@@ -77,26 +78,27 @@ std::optional<std::string> SetParameter(classMyData1& d, ParamMember m, const st
     switch (m) {
         case ParamMember::ldata: {
             auto v = rg.ParseDate(text);
-            if (!v) return LoadResString(1117);
+            if (!v) return LoadResString(sid::kMsgLastDateNotDate);
             d.ldata = *v;
             return std::nullopt;
         }
         case ParamMember::nreturns: {
             auto v = rg.ParseNumber(text);
             // Above 16 bits the value cannot be stored: refused with the field's message.
-            if (!v || *v <= 2 || !IsPlainWholeNumber(text) || *v > 32767) return LoadResString(1118);
+            if (!v || *v <= 2 || !IsPlainWholeNumber(text) || *v > 32767)
+                return LoadResString(sid::kMsgReturnsCount);
             d.nreturns = static_cast<int16_t>(*v);
             return std::nullopt;
         }
         case ParamMember::lag: {
             auto v = rg.ParseNumber(text);
-            if (!v || *v < 1 || !IsPlainWholeNumber(text)) return LoadResString(1119);
+            if (!v || *v < 1 || !IsPlainWholeNumber(text)) return LoadResString(sid::kMsgLag);
             d.lag = *v;
             return std::nullopt;
         }
         case ParamMember::lambda: {
             auto v = rg.ParseNumber(text);
-            if (!v) return LoadResString(1120);
+            if (!v) return LoadResString(sid::kMsgLambdaNotReal);
             d.lambda = *v;
             return std::nullopt;
         }
@@ -105,7 +107,7 @@ std::optional<std::string> SetParameter(classMyData1& d, ParamMember m, const st
         case ParamMember::tint: {
             auto v = rg.ParseNumber(text);
             if (!v)
-                return m == ParamMember::rvalue ? LoadResString(1121)
+                return m == ParamMember::rvalue ? LoadResString(sid::kMsgFixedValueNotReal)
                        : m == ParamMember::tint ? kRateMessage
                                                 : kPointsMessage;
             return WriteFixed(d, m, *v);
@@ -132,7 +134,7 @@ std::optional<std::string> SetParameterArg(classMyData1& d, const std::string& m
     if (member != ParamMemberName(ParamMember::ldata)) return SetParameter(d, member, text);
     // A script's date does not follow the regional conventions.
     auto day = Date::ParseIso(text);
-    if (!day || text.size() != 10) return LoadResString(1117);
+    if (!day || text.size() != 10) return LoadResString(sid::kMsgLastDateNotDate);
     d.ldata = *day;
     return std::nullopt;
 }
@@ -157,8 +159,8 @@ constexpr EntryRule kEntryRules[] = {
     {FundEntry::FundMin, 0, 0.01, FundBoundTaken},
     {FundEntry::FundMax, 0, 0.01, FundBoundTaken},
     {FundEntry::Coefficient, 0, 1, CoefficientTaken},
-    {FundEntry::RestrictionMin, 1122, 0.01, LimitTaken},
-    {FundEntry::RestrictionMax, 1123, 0.01, LimitTaken},
+    {FundEntry::RestrictionMin, sid::kMsgMinNotReal, 0.01, LimitTaken},
+    {FundEntry::RestrictionMax, sid::kMsgMaxNotReal, 0.01, LimitTaken},
 };
 
 std::vector<std::string> Split(const std::string& s, char sep) {

@@ -40,7 +40,7 @@ std::optional<std::string> SetParameterArg(classMyData1& d, const std::string& m
 const char* FixedValueMember(int tproblem);
 
 // The fixed-value field of the parameter page, for d.tproblem: a text that is
-// no number is refused with 1121 "El valor fixat ha de ser un real" whatever
+// no number is refused with kMsgFixedValueNotReal "El valor fixat ha de ser un real" whatever
 // member it holds, a number of points that does not fit with the points'
 // message. The types that take no value check and write nothing.
 std::optional<std::string> SetFixedValue(classMyData1& d, const std::string& text);

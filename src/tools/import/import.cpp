@@ -208,7 +208,8 @@ int main(int argc, char** argv) {
         case args::Fault::Help: return args::PrintHelp(kHelp);
         case args::Fault::Unknown: return Usage("unknown option " + parsed.arg + ".");
         case args::Fault::NeedsValue: return Usage("option " + parsed.arg + " needs " + parsed.what + ".");
-        case args::Fault::ExtraOperand: return Usage("more than one manifest given (" + manifest + ", " + parsed.arg + ").");
+        case args::Fault::ExtraOperand:
+            return Usage("more than one manifest given (" + manifest + ", " + parsed.arg + ").");
     }
     if (!list.empty()) {
         if (!output.empty() || !manifest.empty()) return Usage("--list takes only the database.");
