@@ -61,6 +61,8 @@ struct EntryCheck {
     std::optional<double> value;
     std::string message;
 };
+// A minimum is not compared with its maximum: crossing bounds or limits are
+// taken, and the solve explains why they leave no portfolio.
 EntryCheck CheckEntry(FundEntry e, const std::string& text);
 
 // merivo-solve's arguments: nullopt when the definition took them, else the
