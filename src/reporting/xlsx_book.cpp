@@ -209,7 +209,7 @@ int XlsxBook::NumberStyle(const std::string& format) {
 }
 
 void XlsxBook::Fail(std::string why) {
-    if (error_.empty()) error_ = std::move(why);
+    if (error().empty()) error_ = std::move(why);
 }
 
 const std::string& XlsxBook::ColumnName(int column) {
@@ -264,6 +264,7 @@ void XlsxBook::BeginSheet(std::string_view name, const std::vector<Width>& width
 }
 
 void XlsxBook::BeginRow() {
+    if (!error().empty()) return;
     if (!inSheet_) return Fail("cap full començat");
     if (inRow_) xml_ += "</row>";
     Flush(1 << 18);
@@ -279,7 +280,7 @@ void XlsxBook::BeginRow() {
 }
 
 bool XlsxBook::Cell(int column, int style, const char* type) {
-    if (!inRow_ || !error_.empty()) return false;
+    if (!inRow_ || !error().empty()) return false;
     if (column >= kMostColumns) {
         Fail("el llistat passa de 16.384 columnes, el màxim d'un full");
         return false;

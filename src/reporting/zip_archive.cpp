@@ -109,7 +109,7 @@ bool ZipArchive::Deflate(std::string_view data, bool last) {
     for (;;) {
         // Straight into the archive: room at its end, cut back to what came.
         const size_t at = out_.size();
-        const size_t room = std::max<size_t>(deflateBound(&s, s.avail_in), 1u << 16);
+        const size_t room = std::clamp<size_t>(deflateBound(&s, s.avail_in), 1u << 16, 4u << 20);
         out_.resize(at + room);
         s.next_out = reinterpret_cast<Bytef*>(out_.data() + at);
         s.avail_out = static_cast<uInt>(room);
