@@ -23,8 +23,8 @@
 #include "document/fund_grid.h"
 #include "document/page_metrics.h"
 #include "model/classMyData1.h"
-#include "shell/base/form_texts.h"
-#include "shell/base/field_checks.h"
+#include "widgets/form_texts.h"
+#include "widgets/field_checks.h"
 
 namespace merivo {
 

@@ -15,8 +15,8 @@
 #include "model/defaults.h"
 #include "model/paramchecks.h"
 #include "model/protect.h"
-#include "shell/base/field_checks.h"
-#include "shell/base/form_texts.h"
+#include "widgets/field_checks.h"
+#include "widgets/form_texts.h"
 #include "shell/dbchoice.h"
 #include "shell/dialog_parts.h"
 

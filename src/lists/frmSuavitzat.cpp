@@ -1,4 +1,4 @@
-#include "reporting/ui/frmSuavitzat.h"
+#include "lists/frmSuavitzat.h"
 
 #include <cmath>
 
@@ -19,10 +19,10 @@
 #include "model/classMyData1.h"
 #include "model/defaults.h"
 #include "model/paramchecks.h"
-#include "shell/base/app_refs.h"
-#include "shell/base/chart_view.h"
-#include "shell/base/field_checks.h"
-#include "shell/base/form_texts.h"
+#include "widgets/app_refs.h"
+#include "widgets/chart_view.h"
+#include "widgets/field_checks.h"
+#include "widgets/form_texts.h"
 
 namespace merivo {
 

@@ -1,4 +1,4 @@
-#include "shell/base/qsettings_store.h"
+#include "widgets/qsettings_store.h"
 
 #include "core/host.h"
 

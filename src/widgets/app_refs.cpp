@@ -1,4 +1,4 @@
-#include "shell/base/app_refs.h"
+#include "widgets/app_refs.h"
 
 #include <QMainWindow>
 #include <QMdiArea>

@@ -1,4 +1,4 @@
-#include "shell/base/twips.h"
+#include "widgets/twips.h"
 
 #include <cmath>
 

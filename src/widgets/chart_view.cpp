@@ -1,4 +1,4 @@
-#include "shell/base/chart_view.h"
+#include "widgets/chart_view.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "reporting/ui/rtf_document.h"
+#include "lists/rtf_document.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "shell/base/field_checks.h"
+#include "widgets/field_checks.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -1,4 +1,4 @@
-#include "reporting/ui/rtf_writer.h"
+#include "lists/rtf_writer.h"
 
 #include <cmath>
 #include <vector>

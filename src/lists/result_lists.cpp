@@ -1,4 +1,4 @@
-#include "reporting/ui/result_lists.h"
+#include "lists/result_lists.h"
 
 #include <memory>
 #include <unordered_map>
@@ -9,7 +9,7 @@
 #include <QTimer>
 
 #include "analysis/classMyData2.h"
-#include "shell/base/app_refs.h"
+#include "widgets/app_refs.h"
 
 namespace merivo {
 

@@ -1,4 +1,4 @@
-#include "shell/base/file_filters.h"
+#include "widgets/file_filters.h"
 
 namespace merivo {
 

@@ -20,8 +20,8 @@
 
 #include "analysis/classMyData2.h"
 #include "core/regional.h"
-#include "reporting/ui/result_lists.h"
-#include "shell/base/qsettings_store.h"
+#include "lists/result_lists.h"
+#include "widgets/qsettings_store.h"
 #include "shell/frmMain.h"
 #include "support_qt/desktop.h"
 #include "support_qt/dialog_answers.h"

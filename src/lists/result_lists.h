@@ -8,7 +8,7 @@
 
 #include <QPointer>
 
-#include "reporting/ui/frmListSeries.h"
+#include "lists/frmListSeries.h"
 
 namespace merivo {
 

@@ -1,4 +1,4 @@
-#include "shell/base/long_text.h"
+#include "widgets/long_text.h"
 
 namespace merivo {
 

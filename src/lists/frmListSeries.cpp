@@ -1,4 +1,4 @@
-#include "reporting/ui/frmListSeries.h"
+#include "lists/frmListSeries.h"
 
 #include <algorithm>
 
@@ -19,10 +19,10 @@
 
 #include "core/host.h"
 #include "reporting/export.h"
-#include "reporting/ui/result_lists.h"
-#include "shell/base/chart_view.h"
-#include "shell/base/form_texts.h"
-#include "shell/base/view_settings.h"
+#include "lists/result_lists.h"
+#include "widgets/chart_view.h"
+#include "widgets/form_texts.h"
+#include "widgets/view_settings.h"
 
 namespace merivo {
 

@@ -7,7 +7,7 @@
 #include <QtTest>
 
 #include "reporting/rtf_reader.h"
-#include "reporting/ui/rtf_writer.h"
+#include "lists/rtf_writer.h"
 #include "support_qt/qt_test_main.h"
 
 using namespace merivo;

@@ -1,4 +1,4 @@
-#include "shell/base/view_settings.h"
+#include "widgets/view_settings.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "shell/base/solve_session.h"
+#include "widgets/solve_session.h"
 
 #include <utility>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "shell/base/regional_qt.h"
+#include "widgets/regional_qt.h"
 
 namespace merivo {
 

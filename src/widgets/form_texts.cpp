@@ -1,4 +1,4 @@
-#include "shell/base/form_texts.h"
+#include "widgets/form_texts.h"
 
 #include <cmath>
 
