@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/cp1252.h"
+#include "core/strings.h"
+
 namespace merivo {
 
 namespace {
@@ -10,48 +13,6 @@ namespace {
 constexpr const char* kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr const char* kRelations = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 constexpr const char* kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-constexpr char32_t kReplacement = 0xFFFD;
-
-// The code point at s[i] and its length in bytes; a malformed sequence is
-// one byte of U+FFFD.
-char32_t NextCodePoint(std::string_view s, size_t i, size_t& len) {
-    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
-    const unsigned char c = b(0);
-    len = 1;
-    if (c < 0x80) return c;
-    size_t n = 0;
-    char32_t cp = 0, least = 0;
-    if ((c & 0xE0) == 0xC0) n = 1, cp = c & 0x1F, least = 0x80;
-    else if ((c & 0xF0) == 0xE0) n = 2, cp = c & 0x0F, least = 0x800;
-    else if ((c & 0xF8) == 0xF0) n = 3, cp = c & 0x07, least = 0x10000;
-    else return kReplacement;
-    for (size_t k = 1; k <= n; ++k) {
-        if (i + k >= s.size() || (b(k) & 0xC0) != 0x80) return kReplacement;
-        cp = (cp << 6) | (b(k) & 0x3F);
-    }
-    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kReplacement;
-    len = n + 1;
-    return cp;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 void AppendInt(std::string& out, long long v) {
     char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -77,8 +38,8 @@ void AppendEscapedChar(std::string& out, char32_t cp) {
 }
 
 // A text as cell content: markup characters as entities, characters XML
-// cannot hold (and a line's CR, which XML would drop) as "_xHHHH_",
-// malformed UTF-8 as U+FFFD.
+// cannot hold (and a line's CR, which XML would drop) as "_xHHHH_", a byte
+// that is not UTF-8 as the Windows-1252 character it is elsewhere.
 void AppendCellText(std::string& out, std::string_view s) {
     for (size_t i = 0; i < s.size();) {
         const char c = s[i];
@@ -95,22 +56,17 @@ void AppendCellText(std::string& out, std::string_view s) {
             default: break;
         }
         const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x20 && u < 0x80) {
+        if ((u >= 0x20 && u < 0x80) || c == '\t' || c == '\n') {
             out += c;
             ++i;
             continue;
         }
-        if (c == '\t' || c == '\n') {
-            out += c;
-            ++i;
-            continue;
-        }
-        size_t len = 1;
-        const char32_t cp = NextCodePoint(s, i, len);
+        size_t next = i;
+        const char32_t cp = NextCodePoint(s, next);
         if (cp < 0x20 || cp == 0xFFFE || cp == 0xFFFF) AppendEscapedChar(out, cp);
-        else if (cp == kReplacement && len == 1) AppendUtf8(out, kReplacement);
-        else out.append(s.data() + i, len);
-        i += len;
+        else if (next - i == 1) AppendCodePoint(out, cp);
+        else out.append(s.data() + i, next - i);
+        i = next;
     }
 }
 
@@ -131,11 +87,9 @@ void AppendAttribute(std::string& out, std::string_view s) {
 std::string Folded(std::string_view s) {
     std::string out;
     for (size_t i = 0; i < s.size();) {
-        size_t len = 1;
-        char32_t cp = NextCodePoint(s, i, len);
+        char32_t cp = NextCodePoint(s, i);
         if ((cp >= 'A' && cp <= 'Z') || (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7)) cp += 0x20;
-        AppendUtf8(out, cp);
-        i += len;
+        AppendCodePoint(out, cp);
     }
     return out;
 }
@@ -156,19 +110,17 @@ std::string ValidSheetName(std::string_view wanted, const std::vector<std::strin
     std::vector<std::pair<std::string, size_t>> chars;
     size_t units = 0;
     for (size_t i = 0; i < wanted.size() && units < kMostUnits;) {
-        size_t len = 1;
-        const char32_t cp = NextCodePoint(wanted, i, len);
+        const char32_t cp = NextCodePoint(wanted, i);
         std::string ch;
         if (cp < 0x20 || cp == 0x7F || cp == 0xFFFE || cp == 0xFFFF ||
             std::string_view("[]:*?/\\").find(static_cast<char>(cp)) != std::string_view::npos)
             ch = "_";
         else
-            AppendUtf8(ch, cp);
+            AppendCodePoint(ch, cp);
         const size_t w = cp >= 0x10000 ? 2 : 1;
         if (units + w > kMostUnits) break;
         units += w;
         chars.emplace_back(std::move(ch), w);
-        i += len;
     }
     while (!chars.empty() && chars.front().first == "'") chars.erase(chars.begin());
     while (!chars.empty() && chars.back().first == "'") chars.pop_back();

@@ -8,8 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <map>
 #include <random>
@@ -21,6 +19,8 @@
 #include "reporting/tables.h"
 #include "reporting/xlsx_book.h"
 #include "reporting/zip_archive.h"
+#include "support/funddb_fixture.h"
+#include "support/price_lists.h"
 
 using namespace merivo;
 
@@ -76,11 +76,6 @@ std::map<std::string, std::string> Unzip(const std::string& zip) {
     return out;
 }
 
-std::string Read(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 struct Fixture : ::testing::Test {
     std::filesystem::path dir;
     void SetUp() override {
@@ -96,23 +91,15 @@ struct Fixture : ::testing::Test {
     std::map<std::string, std::string> Parts(const std::vector<const ResultTable*>& tables) {
         const auto path = dir / "llibre.xlsx";
         EXPECT_EQ(WriteXlsx(path.string(), tables), "");
-        return Unzip(Read(path));
+        return Unzip(test::ReadFileBytes(path.string()));
     }
 };
 
-// Three funds over three days.
+// Funds A, B ... with the prices given, from 3 January 2000.
 void FillPrices(classMyData2& s, const std::vector<std::vector<double>>& prices) {
-    s.nomdoc = "prova.PIM";
-    s.nfons = static_cast<int>(prices.size());
-    for (size_t f = 0; f < prices.size(); ++f) {
-        Serie S;
-        S.nom = std::string(1, static_cast<char>('A' + f));
-        S.np = static_cast<int16_t>(prices[f].size());
-        for (size_t d = 0; d < prices[f].size(); ++d) S.dates.push_back(Date::FromYmd(2000, 1, 3) + static_cast<int>(d));
-        S.preus = prices[f];
-        S.itpl.assign(prices[f].size(), false);
-        s.series.push_back(S);
-    }
+    std::vector<std::pair<std::string, std::vector<double>>> funds;
+    for (const std::vector<double>& p : prices) funds.emplace_back(std::string(1, char('A' + funds.size())), p);
+    test::FillPrices(s, funds, Date::FromYmd(2000, 1, 3));
 }
 
 // The cells of a sheet: reference -> (attributes, content).
@@ -155,7 +142,7 @@ TEST(Xlsx, SheetNamesASpreadsheetTakes) {
         {grave31 + "\xC3\xA9", {}, grave31},
         {grave31, {grave31}, grave30.substr(0, 2 * 27) + " (2)"},
         {math16, {}, math16.substr(0, 4 * 15)},
-        {"Fons\xFF", {}, "Fons\xEF\xBF\xBD"},
+        {"Fons\xE9s", {}, "Fons\xC3\xA9s"},  // a Windows-1252 byte
     };
     for (const Case& c : cases) EXPECT_EQ(ValidSheetName(c.wanted, c.taken), c.want) << c.wanted;
 }
@@ -215,7 +202,7 @@ TEST_F(Fixture, TextsAreWrittenAsASpreadsheetReadsThem) {
         {"tab\tsalt\nfi", "<t>tab\tsalt\nfi</t>"},
         {"nul\x01" "cr\r\x1F", "<t>nul_x0001_cr_x000D__x001F_</t>"},
         {"_x0041_ i _x00G1_ i _x41_", "<t>_x005F_x0041_ i _x00G1_ i _x41_</t>"},
-        {"mal\xFF" "fet\xC3", "<t>mal\xEF\xBF\xBD" "fet\xEF\xBF\xBD</t>"},
+        {"mal\xFF" "fet\xC3", "<t>mal\xC3\xBF" "fet\xC3\x83</t>"},  // Windows-1252 bytes
         {"\xEF\xBF\xBE \xE2\x82\xAC \xF0\x9D\x91\xA5", "<t>_xFFFE_ \xE2\x82\xAC \xF0\x9D\x91\xA5</t>"},
         {" espai ", "<t xml:space=\"preserve\"> espai </t>"},
     };

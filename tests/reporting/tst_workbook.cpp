@@ -14,6 +14,7 @@
 #include "core/regional.h"
 #include "reporting/export.h"
 #include "reporting/tables.h"
+#include "support/price_lists.h"
 #include "support_qt/qt_test_main.h"
 #include "support_qt/spreadsheet.h"
 
@@ -25,24 +26,15 @@ namespace {
 // Funds whose names a workbook has to escape, over four days, with prices
 // a spreadsheet has to take exactly or as texts.
 void FillAwkward(classMyData2& s) {
-    s.nomdoc = "prova.PIM";
     const double inf = std::numeric_limits<double>::infinity();
-    const std::vector<std::pair<std::string, std::vector<double>>> funds = {
-        {"Renda & <fixa> \"curta\"", {-1.5e-300, 1e300, 0.1, -123456.789}},
-        {"tab\tctl\x01 i\x1F fi", {std::numeric_limits<double>::denorm_min(), -0.0, 1.0 / 3, 42}},
-        {"_x0041_ literal, \xE2\x82\xAC", {std::nan(""), inf, -inf, 1.7976931348623157e308}},
-        {"  espais  ", {2.2250738585072014e-308, -9.87654321e-9, 1, 2}},
-    };
-    s.nfons = static_cast<int>(funds.size());
-    for (const auto& [name, prices] : funds) {
-        Serie S;
-        S.nom = name;
-        S.np = static_cast<int16_t>(prices.size());
-        for (size_t d = 0; d < prices.size(); ++d) S.dates.push_back(Date::FromYmd(1999, 12, 30) + static_cast<int>(d));
-        S.preus = prices;
-        S.itpl = {false, true, true, false};
-        s.series.push_back(S);
-    }
+    test::FillPrices(s,
+                     {
+                         {"Renda & <fixa> \"curta\"", {-1.5e-300, 1e300, 0.1, -123456.789}},
+                         {"tab\tctl\x01 i\x1F fi", {std::numeric_limits<double>::denorm_min(), -0.0, 1.0 / 3, 42}},
+                         {"_x0041_ literal, \xE2\x82\xAC", {std::nan(""), inf, -inf, 1.7976931348623157e308}},
+                         {"  espais  ", {2.2250738585072014e-308, -9.87654321e-9, 1, 2}},
+                     },
+                     Date::FromYmd(1999, 12, 30));
 }
 
 }  // namespace
