@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "core/date.h"
+
 namespace merivo {
 
-// The problem types (tproblem), as documents and the defaults store them.
+// The problem types (tproblem), as documents and the defaults store them. A
+// document may hold a number that is none of them: the analysis refuses it.
+// What each type is and does: optimiser/problem_types.h.
 enum ProblemType : int32_t {
     kProblemFixedRisk = 0,     // maximum return for a fixed risk (rvalue)
     kProblemFixedReturn = 1,   // minimum risk for a fixed return (rvalue)
@@ -15,6 +19,26 @@ enum ProblemType : int32_t {
     kProblemMinRisk = 3,       // the minimum-risk portfolio
     kProblemFrontier = 4,      // the efficient frontier at npunts points
     kProblemOptimalPoint = 5,  // the optimal frontier point for the interest rate tint
+};
+constexpr int kProblemTypeCount = 6;
+
+// The analysis parameters: what page 2 edits, the defaults hold, a document
+// stores, and the problem is solved with. The definition, the defaults record
+// and the problem are one of these, so they are copied as one value.
+struct Parametres {
+    ProblemType tproblem = kProblemFixedRisk;
+    Date ldata;
+    int16_t nreturns = 0;
+    double lag = 0;
+    double lambda = 0;
+    double rvalue = 0;
+    int16_t npunts = 0;
+    double tint = 0;
+    int32_t suavitzat = 0;
+    bool operator==(const Parametres&) const = default;
+
+    const Parametres& parametres() const { return *this; }
+    void set_parametres(const Parametres& p) { *this = p; }
 };
 
 struct Entrada {

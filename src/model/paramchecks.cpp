@@ -4,7 +4,7 @@
 
 #include "core/regional.h"
 #include "core/strings.h"
-#include "model/classMyData1.h"
+#include "optimiser/problem_types.h"
 
 namespace merivo {
 
@@ -28,7 +28,7 @@ const char* const kPointsMessage = "El número de punts de la frontera ha de ser
 const char* const kRateMessage = "El tipus d'interés ha de ser un real";
 
 // Writes a fixed value already read as a number; the message when it does not fit.
-std::optional<std::string> WriteFixed(classMyData1& d, const std::string& member, double v) {
+std::optional<std::string> WriteFixed(Parametres& d, const std::string& member, double v) {
     if (member == "rvalue") d.rvalue = v;
     else if (member == "tint") d.tint = v;
     else {
@@ -40,16 +40,12 @@ std::optional<std::string> WriteFixed(classMyData1& d, const std::string& member
 }
 }  // namespace
 
-const char* FixedValueMember(int tproblem) {
-    switch (tproblem) {
-        case kProblemFixedRisk: case kProblemFixedReturn: return "rvalue";
-        case kProblemFrontier: return "npunts";
-        case kProblemOptimalPoint: return "tint";
-        default: return nullptr;
-    }
+const char* FixedValueMember(int32_t tproblem) {
+    const ProblemTypeRow* t = FindProblemType(tproblem);
+    return t ? ParamName(t->fixed) : nullptr;
 }
 
-std::optional<std::string> SetFixedValue(classMyData1& d, const std::string& text) {
+std::optional<std::string> SetFixedValue(Parametres& d, const std::string& text) {
     const char* member = FixedValueMember(d.tproblem);
     if (!member) return std::nullopt;
     auto v = regional().ParseNumber(text);
@@ -57,7 +53,7 @@ std::optional<std::string> SetFixedValue(classMyData1& d, const std::string& tex
     return WriteFixed(d, member, *v);
 }
 
-std::optional<std::string> SetParameter(classMyData1& d, const std::string& member, const std::string& text) {
+std::optional<std::string> SetParameter(Parametres& d, const std::string& member, const std::string& text) {
     const Regional& rg = regional();
     if (member == "ldata") {
         auto v = rg.ParseDate(text);
@@ -90,10 +86,10 @@ std::optional<std::string> SetParameter(classMyData1& d, const std::string& memb
         return WriteFixed(d, member, *v);
     }
     if (member == "tproblem" || member == "suavitzat") {
-        int hi = member == "tproblem" ? kProblemOptimalPoint : 1;
+        int hi = member == "tproblem" ? kProblemTypeCount - 1 : 1;
         if (text.size() != 1 || text[0] < '0' || text[0] > '0' + hi)
             return member + " must be a whole number from 0 to " + std::to_string(hi);
-        if (member == "tproblem") d.tproblem = text[0] - '0';
+        if (member == "tproblem") d.tproblem = static_cast<ProblemType>(text[0] - '0');
         else d.suavitzat = text[0] - '0';
         return std::nullopt;
     }

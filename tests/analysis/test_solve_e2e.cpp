@@ -36,7 +36,7 @@ protected:
         d->lag = 5;
         d->suavitzat = 1;
         d->lambda = 0;
-        d->tproblem = tproblem;
+        d->tproblem = static_cast<ProblemType>(tproblem);
         d->npunts = 20;
         d->rvalue = 0;
         d->tint = 0;

@@ -61,7 +61,7 @@ TEST_F(Defaults, StoredTextsAndRoundTrip) {
     DefaultsRecord r;
     r.tdb = SourceType::File;
     r.connectstring = "/dades/fons.db";
-    r.tproblem = 5;
+    r.tproblem = kProblemOptimalPoint;
     r.ldata = Date::FromYmd(2023, 6, 30);
     r.nreturns = 250;
     r.lag = 5;

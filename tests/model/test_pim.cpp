@@ -342,7 +342,7 @@ TEST(PimChecksum, SumsEveryStoredValueInFileOrder) {
     d.gest_list() = {{5, "c", true}};
     d.fons_list() = {{9, "", false}};
     d.R1_list() = {{0.5, 0.75}};
-    d.tproblem = 1;
+    d.tproblem = kProblemFixedReturn;
     d.ldata = Date(100);
     d.nreturns = 3;
     d.lag = 1;

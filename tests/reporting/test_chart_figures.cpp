@@ -27,7 +27,7 @@ protected:
         d->lag = 5;
         d->suavitzat = 1;
         d->lambda = 0;
-        d->tproblem = tproblem;
+        d->tproblem = static_cast<ProblemType>(tproblem);
         d->npunts = npunts;
         d->rvalue = 0;
         d->tint = tint;

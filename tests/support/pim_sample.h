@@ -19,7 +19,7 @@ inline void FillSample(classMyData1& d, int funds = 5, int restrictions = 3,
         d.fons_list().push_back({100 + i, "Fons " + std::to_string(i) + " Renda Variable Acció", i % 3 != 1});
         d.R1_list().push_back({0.01 * (i % 7), 1.0 - 0.003 * i});
     }
-    d.tproblem = 4;
+    d.tproblem = kProblemFrontier;
     d.ldata = Date::FromYmd(2023, 6, 30);
     d.nreturns = 120;
     d.lag = 5;
