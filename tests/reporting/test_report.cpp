@@ -24,15 +24,8 @@ namespace {
 void FillSolved(classMyData2& s) {
     s.nerrors = 0;
     s.gestora = "Gestora Àlfa";
-    s.tproblem = kProblemMinRisk;
-    s.ldata = Date::FromYmd(2020, 3, 31);
-    s.nreturns = 250;
-    s.lag = 1;
-    s.lambda = 0.97;
-    s.suavitzat = 0;
-    s.rvalue = 12.5;
-    s.npunts = 20;
-    s.tint = 3.25;
+    s.set_parametres({.tproblem = kProblemMinRisk, .ldata = Date::FromYmd(2020, 3, 31), .nreturns = 250, .lag = 1,
+                      .lambda = 0.97, .rvalue = 12.5, .npunts = 20, .tint = 3.25, .suavitzat = 0});
     s.info = "trobada solució óptima!";
     s.rend = 7.5;
     s.risc = 12.25;
