@@ -13,7 +13,7 @@ namespace merivo {
 // member: tproblem, ldata, nreturns, lag, lambda, rvalue, npunts, tint, suavitzat.
 // Answers nullopt when the value was written, else the message to show, which
 // names the member's own field (the defaults dialog has one per member).
-// tproblem and suavitzat take their index (0-5, 0-1); other texts are refused
+// tproblem and suavitzat take their index (a problem type, 0-1); other texts are refused
 // with a message naming the member.
 std::optional<std::string> SetParameter(Parametres& d, const std::string& member, const std::string& text);
 
