@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/host.h"
+#include "core/string_ids.h"
 #include "optimiser/problem.h"
 
 namespace merivo {
@@ -17,20 +18,26 @@ using R = ProblemResult;
 using F = FixedParam;
 // clang-format off
 constexpr std::array<ProblemTypeRow, kProblemTypeCount> kTypes = {{
-    // type                caption label fixed      report text
-    //   routine                         result       points path   ratio  risk
-    {kProblemFixedRisk,    1074, 1081, F::Rvalue, "optimització de la rendibilitat fixat el risc",
-        &Problem::MaxReturnFixedRisk, R::Portfolio, false, true,  false, true},
-    {kProblemFixedReturn,  1075, 1082, F::Rvalue, "optimització del risc fixada la rendibilitat",
-        &Problem::MinRiskFixedReturn, R::Portfolio, false, true,  false, false},
-    {kProblemMaxReturn,    1155, 1081, F::None,   "optimizació de la rendibilitat",
-        &Problem::MaxReturn,          R::Portfolio, false, false, false, false},
-    {kProblemMinRisk,      1156, 1082, F::None,   "optimització del risc",
-        &Problem::MinRisk,            R::Portfolio, false, false, false, false},
-    {kProblemFrontier,     1157, 1158, F::Npunts, "recerca frontera eficient",
-        &Problem::EfficientFrontier,  R::Frontier,  true,  true,  false, false},
-    {kProblemOptimalPoint, 1172, 1173, F::Tint,   "recerca punt óptim",
-        &Problem::OptimalPoint,       R::Portfolio, true,  true,  true,  false},
+    // type, caption, fixed-value label, fixed value, report text,
+    //   routine, result, walks points, traces path, best ratio, fixed is a risk
+    {kProblemFixedRisk, sid::kProblemMaxReturn, sid::kRiskPercent, F::Rvalue,
+        "optimització de la rendibilitat fixat el risc",
+        &Problem::MaxReturnFixedRisk, R::Portfolio, false, true, false, true},
+    {kProblemFixedReturn, sid::kProblemMinRisk, sid::kReturnPercent, F::Rvalue,
+        "optimització del risc fixada la rendibilitat",
+        &Problem::MinRiskFixedReturn, R::Portfolio, false, true, false, false},
+    {kProblemMaxReturn, sid::kProblemMaxReturnOnly, sid::kRiskPercent, F::None,
+        "optimizació de la rendibilitat",
+        &Problem::MaxReturn, R::Portfolio, false, false, false, false},
+    {kProblemMinRisk, sid::kProblemMinRiskOnly, sid::kReturnPercent, F::None,
+        "optimització del risc",
+        &Problem::MinRisk, R::Portfolio, false, false, false, false},
+    {kProblemFrontier, sid::kProblemFrontier, sid::kFrontierPointsLabel, F::Npunts,
+        "recerca frontera eficient",
+        &Problem::EfficientFrontier, R::Frontier, true, true, false, false},
+    {kProblemOptimalPoint, sid::kProblemOptimalPoint, sid::kInterestRateLabel, F::Tint,
+        "recerca punt óptim",
+        &Problem::OptimalPoint, R::Portfolio, true, true, true, false},
 }};
 // clang-format on
 
