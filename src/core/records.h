@@ -9,24 +9,15 @@
 
 namespace merivo {
 
-// The problem types (tproblem), as documents and the defaults store them. A
-// document may hold a number that is none of them: the analysis refuses it.
-// What each type is and does: optimiser/problem_types.h.
-enum ProblemType : int32_t {
-    kProblemFixedRisk = 0,     // maximum return for a fixed risk (rvalue)
-    kProblemFixedReturn = 1,   // minimum risk for a fixed return (rvalue)
-    kProblemMaxReturn = 2,     // the maximum-return portfolio
-    kProblemMinRisk = 3,       // the minimum-risk portfolio
-    kProblemFrontier = 4,      // the efficient frontier at npunts points
-    kProblemOptimalPoint = 5,  // the optimal frontier point for the interest rate tint
-};
-constexpr int kProblemTypeCount = 6;
+// The problem type (tproblem), as documents and the defaults store it: its
+// values and their table are the optimiser's (optimiser/problem_types.h).
+enum ProblemType : int32_t;
 
 // The analysis parameters: what page 2 edits, the defaults hold, a document
 // stores, and the problem is solved with. The definition, the defaults record
 // and the problem are one of these, so they are copied as one value.
 struct Parametres {
-    ProblemType tproblem = kProblemFixedRisk;
+    ProblemType tproblem{};  // 0: the fixed risk
     Date ldata;
     int16_t nreturns = 0;
     double lag = 0;

@@ -12,6 +12,7 @@
 #include "core/records.h"
 #include "db/engine.h"
 #include "model/source.h"
+#include "optimiser/problem_types.h"
 
 namespace merivo {
 

@@ -7,6 +7,7 @@
 #include "core/records.h"
 #include "core/settings.h"
 #include "model/source_type.h"
+#include "optimiser/problem_types.h"
 
 namespace merivo {
 

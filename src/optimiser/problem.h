@@ -13,6 +13,7 @@
 
 #include "core/records.h"
 #include "optimiser/bpmpd.h"
+#include "optimiser/problem_types.h"
 
 namespace merivo {
 

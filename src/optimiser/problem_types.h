@@ -12,6 +12,18 @@ namespace merivo {
 
 class Problem;
 
+// The problem types. A document may hold a number that is none of them: the
+// analysis refuses it.
+enum ProblemType : int32_t {
+    kProblemFixedRisk = 0,     // maximum return for a fixed risk (rvalue)
+    kProblemFixedReturn = 1,   // minimum risk for a fixed return (rvalue)
+    kProblemMaxReturn = 2,     // the maximum-return portfolio
+    kProblemMinRisk = 3,       // the minimum-risk portfolio
+    kProblemFrontier = 4,      // the efficient frontier at npunts points
+    kProblemOptimalPoint = 5,  // the optimal frontier point for the interest rate tint
+};
+constexpr int kProblemTypeCount = 6;
+
 // The parameter that holds a type's fixed value (the value page 2's fixed
 // field edits and the report shows).
 enum class FixedParam : int8_t { None, Rvalue, Npunts, Tint };
