@@ -179,10 +179,10 @@ QString PageParameters::FixedText(ProblemType t) const {
     return v ? Number(*v) : QString();
 }
 
-void PageParameters::ShowFixedValue(ProblemType i) {
-    rvalue_->setText(FixedText(i));
+void PageParameters::ShowFixedValue(ProblemType t) {
+    rvalue_->setText(FixedText(t));
     // The types that take no value have nothing to type there.
-    rvalue_->setEnabled(FixedValueMember(i) != nullptr);
+    rvalue_->setEnabled(FixedValueMember(t) != nullptr);
 }
 
 void PageParameters::ShowParameterFields() {

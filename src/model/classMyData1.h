@@ -1,8 +1,8 @@
 #pragma once
 // The problem definition of one document: its database binding, the manager
 // and fund lists, the individual and collective restrictions and the analysis
-// parameters (the Parametres it is). Lists are 1-based in meaning (entry 1 is element 0), except R2,
-// which is 0-based with entry 0 the template.
+// parameters (the Parametres it is). Lists are 1-based in meaning (entry 1 is
+// element 0), except R2, which is 0-based with entry 0 the template.
 #include <cstdint>
 #include <memory>
 #include <string>
