@@ -108,7 +108,8 @@ PathResult Finish(const QpProblem& p, const Model& md, std::vector<Snapshot> sna
         const Point& upper = down ? arr : s.pt;
         auto unscale = [&](const Point& q, std::vector<double>& y, std::vector<double>& z) {
             y.resize(p.m);
-            for (int j = 0; j < p.m; ++j) y[j] = (q.y(j) - (shift ? (*shift)(j) : 0.0)) * md.row_scale(j) / md.obj_scale;
+            for (int j = 0; j < p.m; ++j)
+                y[j] = (q.y(j) - (shift ? (*shift)(j) : 0.0)) * md.row_scale(j) / md.obj_scale;
             z.resize(p.n);
             for (int i = 0; i < p.n; ++i) z[i] = q.z(i) / md.obj_scale;
         };

@@ -92,6 +92,9 @@ std::vector<double> Finished(const qp::QpProblem& q, const std::vector<double>& 
         row[static_cast<size_t>(j)] = std::fabs(static_cast<double>(act) - rl) <= kNear ? 1
                                      : std::fabs(static_cast<double>(act) - rh) <= kNear ? 2 : 0;
     }
+    Mat Q(n, n);
+    for (int u = 0; u < n; ++u)
+        for (int v = 0; v < n; ++v) Q(u, v) = q.Q[static_cast<size_t>(u) * n + v];
     for (int round = 0; round < 4 * (n + m); ++round) {
         std::vector<int> F, R;
         Vec w = Vec::Zero(n);
@@ -103,9 +106,6 @@ std::vector<double> Finished(const qp::QpProblem& q, const std::vector<double>& 
         for (int j = 0; j < m; ++j)
             if (row[static_cast<size_t>(j)]) R.push_back(j);
         const int k = static_cast<int>(F.size()), r = static_cast<int>(R.size());
-        Mat Q(n, n);
-        for (int u = 0; u < n; ++u)
-            for (int v = 0; v < n; ++v) Q(u, v) = q.Q[static_cast<size_t>(u) * n + v];
         // Q_FF x_F - A_RF' y = -Q_FB x_B, A_RF x_F = b_R - A_RB x_B; least
         // squares with the smallest norm where rows depend on each other.
         Mat K = Mat::Zero(k + r, k + r);
@@ -118,7 +118,8 @@ std::vector<double> Finished(const qp::QpProblem& q, const std::vector<double>& 
         }
         for (int c = 0; c < r; ++c) {
             const int j = R[c];
-            long double b = row[static_cast<size_t>(j)] == 1 ? q.rlo[static_cast<size_t>(j)] : q.rhi[static_cast<size_t>(j)];
+            const size_t u = static_cast<size_t>(j);
+            long double b = row[u] == 1 ? q.rlo[u] : q.rhi[u];
             for (int i = 0; i < n; ++i) b -= a(j, i) * w(i);
             rhs(k + c) = b;
         }
@@ -203,7 +204,8 @@ std::vector<double> Finished(const qp::QpProblem& q, const std::vector<double>& 
         auto objective = [&](const std::vector<double>& v) {
             long double s = 0;
             for (int i = 0; i < n; ++i)
-                for (int j = 0; j < n; ++j) s += static_cast<long double>(v[static_cast<size_t>(i)]) * Q(i, j) * v[static_cast<size_t>(j)];
+                for (int j = 0; j < n; ++j)
+                    s += static_cast<long double>(v[static_cast<size_t>(i)]) * Q(i, j) * v[static_cast<size_t>(j)];
             return s;
         };
         if (objective(out) > objective(x) * (1 + 1e-12L)) return {};
