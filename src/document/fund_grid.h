@@ -116,7 +116,7 @@ private:
 class CaptionedGrid : public QWidget {
     Q_OBJECT
 public:
-    CaptionedGrid(FundGrid* grid, const char* captionId, QWidget* parent);
+    CaptionedGrid(FundGrid* grid, int captionId, QWidget* parent);
     FundGrid* Grid() const { return grid_; }
     QLabel* Caption() const { return caption_; }
     // Item views take their accessible name from the property alone: the

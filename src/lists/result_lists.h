@@ -8,6 +8,7 @@
 
 #include <QPointer>
 
+#include "core/string_ids.h"
 #include "lists/frmListSeries.h"
 
 namespace merivo {
@@ -22,14 +23,14 @@ struct ListItem {
     int buttonTip;       // the button's tooltip id
 };
 inline constexpr ListItem kListItems[8] = {
-    {kFrontier, "mnuToolsCorba", "FronteraEficient", 1232},
-    {kWeights, "mnuToolsPessos", "PessosSuavitzat", 1233},
-    {kReturns, "mnuToolsE", "Rendiments", 1234},
-    {kCovCorr, "mnuToolsCV", "MatriuCovars", 1235},
-    {kLogReturns, "mnuToolsLogReturns", "LogReturns", 1236},
-    {kPrices, "mnuToolsPreus", "Preus", 1237},
-    {kSolution, "mnuToolsW", "PessosSolucio", 1238},
-    {kInterpolations, "mnuToolsItpl", "Interpolacions", 1239},
+    {kFrontier, "mnuToolsCorba", "FronteraEficient", sid::kListFrontierTitle},
+    {kWeights, "mnuToolsPessos", "PessosSuavitzat", sid::kListSmoothingWeightsTitle},
+    {kReturns, "mnuToolsE", "Rendiments", sid::kListReturnsTitle},
+    {kCovCorr, "mnuToolsCV", "MatriuCovars", sid::kListCovCorrTitle},
+    {kLogReturns, "mnuToolsLogReturns", "LogReturns", sid::kListLogReturnsTitle},
+    {kPrices, "mnuToolsPreus", "Preus", sid::kListPricesTitle},
+    {kSolution, "mnuToolsW", "PessosSolucio", sid::kListSolutionTitle},
+    {kInterpolations, "mnuToolsItpl", "Interpolacions", sid::kListInterpolationsTitle},
 };
 // The list kind of a Tools menu item's object name, or 0.
 int ListCodeOfMenu(const QString& menuName);

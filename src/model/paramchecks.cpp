@@ -53,7 +53,7 @@ std::optional<std::string> SetFixedValue(classMyData1& d, const std::string& tex
     const char* member = FixedValueMember(d.tproblem);
     if (!member) return std::nullopt;
     auto v = regional().ParseNumber(text);
-    if (!v) return LoadResString(1121);
+    if (!v) return LoadResString(sid::kMsgFixedValueNotReal);
     return WriteFixed(d, member, *v);
 }
 
@@ -61,32 +61,32 @@ std::optional<std::string> SetParameter(classMyData1& d, const std::string& memb
     const Regional& rg = regional();
     if (member == "ldata") {
         auto v = rg.ParseDate(text);
-        if (!v) return LoadResString(1117);
+        if (!v) return LoadResString(sid::kMsgLastDateNotDate);
         d.ldata = *v;
         return std::nullopt;
     }
     if (member == "nreturns") {
         auto v = rg.ParseNumber(text);
         // Above 16 bits the value cannot be stored: refused with the field's message.
-        if (!v || *v <= 2 || !IsPlainWholeNumber(text) || *v > 32767) return LoadResString(1118);
+        if (!v || *v <= 2 || !IsPlainWholeNumber(text) || *v > 32767) return LoadResString(sid::kMsgReturnsCount);
         d.nreturns = static_cast<int16_t>(*v);
         return std::nullopt;
     }
     if (member == "lag") {
         auto v = rg.ParseNumber(text);
-        if (!v || *v < 1 || !IsPlainWholeNumber(text)) return LoadResString(1119);
+        if (!v || *v < 1 || !IsPlainWholeNumber(text)) return LoadResString(sid::kMsgLag);
         d.lag = *v;
         return std::nullopt;
     }
     if (member == "lambda") {
         auto v = rg.ParseNumber(text);
-        if (!v) return LoadResString(1120);
+        if (!v) return LoadResString(sid::kMsgLambdaNotReal);
         d.lambda = *v;
         return std::nullopt;
     }
     if (member == "rvalue" || member == "npunts" || member == "tint") {
         auto v = rg.ParseNumber(text);
-        if (!v) return member == "rvalue" ? LoadResString(1121) : member == "tint" ? kRateMessage : kPointsMessage;
+        if (!v) return member == "rvalue" ? LoadResString(sid::kMsgFixedValueNotReal) : member == "tint" ? kRateMessage : kPointsMessage;
         return WriteFixed(d, member, *v);
     }
     if (member == "tproblem" || member == "suavitzat") {

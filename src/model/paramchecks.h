@@ -1,7 +1,8 @@
 #pragma once
 // The parameter fields' checks: a text typed for a parameter member is either
 // written into the definition or refused with the field's message (string ids
-// 1117 to 1121). The parameter page and merivo-solve share them.
+// sid::kMsgLastDateNotDate to sid::kMsgFixedValueNotReal). The parameter page
+// and merivo-solve share them.
 #include <optional>
 #include <string>
 
@@ -22,7 +23,7 @@ std::optional<std::string> SetParameter(classMyData1& d, const std::string& memb
 const char* FixedValueMember(int tproblem);
 
 // The fixed-value field of the parameter page, for d.tproblem: a text that is
-// no number is refused with 1121 "El valor fixat ha de ser un real" whatever
+// no number is refused with sid::kMsgFixedValueNotReal whatever
 // member it holds, a number of points that does not fit with the points'
 // message. The types that take no value check and write nothing.
 std::optional<std::string> SetFixedValue(classMyData1& d, const std::string& text);

@@ -85,7 +85,7 @@ ResultTable Rows(ResultTable t, Fill fill) {
 }  // namespace
 
 ResultTable ShowCorba(const classMyData2& s) {
-    ResultTable t = Begin(s, kFrontier, 1222);
+    ResultTable t = Begin(s, kFrontier, sid::kTableFrontier);
     t.nc = s.nfons + 3;
     t.headings = {"index", "risc", "rend"};
     FundHeadings(s, t);
@@ -107,7 +107,7 @@ ResultTable ShowCorba(const classMyData2& s) {
 }
 
 ResultTable ShowWeights(const classMyData2& s) {
-    ResultTable t = Begin(s, kWeights, 1223);
+    ResultTable t = Begin(s, kWeights, sid::kTableSmoothingWeights);
     WeightTable w;
     bool ok = true;
     try {
@@ -134,7 +134,7 @@ ResultTable ShowWeights(const classMyData2& s) {
 }
 
 ResultTable ShowE(const classMyData2& s) {
-    ResultTable t = Begin(s, kReturns, 1224);
+    ResultTable t = Begin(s, kReturns, sid::kTableReturns);
     t.nc = 2;
     t.headings = {"fons", "rend (%)"};
     Columns(t, ColumnKind::Text, Number(4, true));
@@ -148,7 +148,7 @@ ResultTable ShowE(const classMyData2& s) {
 }
 
 ResultTable ShowCV(const classMyData2& s) {
-    ResultTable t = Begin(s, kCovCorr, 1225);
+    ResultTable t = Begin(s, kCovCorr, sid::kTableCovCorr);
     t.nc = s.nfons + 1;
     t.headings = {"Correlacions"};
     FundHeadings(s, t);
@@ -187,7 +187,7 @@ std::optional<Date> ReturnDay(const classMyData2& s, int r) {
 }  // namespace
 
 ResultTable ShowLogReturns(const classMyData2& s) {
-    ResultTable t = Begin(s, kLogReturns, 1226);
+    ResultTable t = Begin(s, kLogReturns, sid::kTableLogReturns);
     t.nc = s.nfons + 1;
     t.headings = {"index"};
     FundHeadings(s, t);
@@ -226,14 +226,14 @@ ResultTable ByPriceDay(const classMyData2& s, int code, int titleId, TableColumn
 }  // namespace
 
 ResultTable ShowPreus(const classMyData2& s) {
-    return ByPriceDay(s, kPrices, 1227, Number(4), [](TableRow& row, const Serie& S, int d) {
+    return ByPriceDay(s, kPrices, sid::kTablePrices, Number(4), [](TableRow& row, const Serie& S, int d) {
         const double v = At(S.preus, d);
         Put(row, Gen(v), v);
     });
 }
 
 ResultTable ShowItpl(const classMyData2& s) {
-    return ByPriceDay(s, kInterpolations, 1229, TableColumn{ColumnKind::Flag},
+    return ByPriceDay(s, kInterpolations, sid::kTableInterpolations, TableColumn{ColumnKind::Flag},
                       [](TableRow& row, const Serie& S, int d) {
                           const bool f = At(S.itpl, d);
                           Put(row, f ? "True" : "False", f ? 1 : 0);
@@ -241,7 +241,7 @@ ResultTable ShowItpl(const classMyData2& s) {
 }
 
 ResultTable ShowW(const classMyData2& s) {
-    ResultTable t = Begin(s, kSolution, 1228);
+    ResultTable t = Begin(s, kSolution, sid::kTableSolution);
     t.nc = 2;
     t.headings = {"fons", "pes (%)"};
     Columns(t, ColumnKind::Text, Number(3, true, "0.0##"));

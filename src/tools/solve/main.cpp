@@ -422,7 +422,7 @@ int Run(int argc, char** argv) {
         if (member == "ldata") {
             auto day = Date::ParseIso(text);
             if (!day || text.size() != 10) {
-                console.Message(LoadResString(1117), kAppTitle, Icon::None, Buttons::OK);
+                console.Message(LoadResString(sid::kMsgLastDateNotDate), kAppTitle, Icon::None, Buttons::OK);
                 return kExitUsage;
             }
             d.ldata = *day;
