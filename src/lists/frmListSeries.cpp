@@ -144,7 +144,7 @@ QIcon DrawnIcon(int code) {
             p.drawPath(path);
             break;
         }
-        case kWeights:
+        case kSmoothingWeights:
             p.setBrush(ink);
             for (int i = 0; i < 5; ++i) p.drawRect(QRectF(3 + i * 4, 20 - (i + 1) * 3.2, 2.5, (i + 1) * 3.2));
             break;

@@ -24,7 +24,7 @@ struct ListItem {
 };
 inline constexpr ListItem kListItems[8] = {
     {kFrontier, "mnuToolsCorba", "FronteraEficient", sid::kListFrontierTitle},
-    {kWeights, "mnuToolsPessos", "PessosSuavitzat", sid::kListSmoothingWeightsTitle},
+    {kSmoothingWeights, "mnuToolsPessos", "PessosSuavitzat", sid::kListSmoothingWeightsTitle},
     {kReturns, "mnuToolsE", "Rendiments", sid::kListReturnsTitle},
     {kCovCorr, "mnuToolsCV", "MatriuCovars", sid::kListCovCorrTitle},
     {kLogReturns, "mnuToolsLogReturns", "LogReturns", sid::kListLogReturnsTitle},
@@ -42,9 +42,9 @@ public:
     // The lists of s, or nullptr while none were asked for.
     static ResultLists* Find(const classMyData2& s);
 
-    // ShowCorba, ShowWeights, ShowE ... by list kind: fill the window with the
-    // table (opening it if needed) and display it, unless the table ended at
-    // a missing item.
+    // ShowFrontier, ShowSmoothingWeights, ShowReturns ... by list kind: fill
+    // the window with the table (opening it if needed) and display it, unless
+    // the table ended at a missing item.
     void ShowTable(int code);
     // Refill the table shown, if the window is visible; else list kind 0.
     void Show();

@@ -84,7 +84,7 @@ ResultTable Rows(ResultTable t, Fill fill) {
 
 }  // namespace
 
-ResultTable ShowCorba(const classMyData2& s) {
+ResultTable ShowFrontier(const classMyData2& s) {
     ResultTable t = Begin(s, kFrontier, sid::kTableFrontier);
     t.nc = s.nfons + 3;
     t.headings = {"index", "risc", "rend"};
@@ -106,9 +106,9 @@ ResultTable ShowCorba(const classMyData2& s) {
     });
 }
 
-ResultTable ShowWeights(const classMyData2& s) {
-    ResultTable t = Begin(s, kWeights, sid::kTableSmoothingWeights);
-    WeightTable w;
+ResultTable ShowSmoothingWeights(const classMyData2& s) {
+    ResultTable t = Begin(s, kSmoothingWeights, sid::kTableSmoothingWeights);
+    SmoothingWeights w;
     bool ok = true;
     try {
         w = pessos_suavitzat(s.suavitzat, s.lambda, s.nreturns);
@@ -133,7 +133,7 @@ ResultTable ShowWeights(const classMyData2& s) {
     });
 }
 
-ResultTable ShowE(const classMyData2& s) {
+ResultTable ShowReturns(const classMyData2& s) {
     ResultTable t = Begin(s, kReturns, sid::kTableReturns);
     t.nc = 2;
     t.headings = {"fons", "rend (%)"};
@@ -147,7 +147,7 @@ ResultTable ShowE(const classMyData2& s) {
     });
 }
 
-ResultTable ShowCV(const classMyData2& s) {
+ResultTable ShowCovCorr(const classMyData2& s) {
     ResultTable t = Begin(s, kCovCorr, sid::kTableCovCorr);
     t.nc = s.nfons + 1;
     t.headings = {"Correlacions"};
@@ -225,14 +225,14 @@ ResultTable ByPriceDay(const classMyData2& s, int code, int titleId, TableColumn
 }
 }  // namespace
 
-ResultTable ShowPreus(const classMyData2& s) {
+ResultTable ShowPrices(const classMyData2& s) {
     return ByPriceDay(s, kPrices, sid::kTablePrices, Number(4), [](TableRow& row, const Serie& S, int d) {
         const double v = At(S.preus, d);
         Put(row, Gen(v), v);
     });
 }
 
-ResultTable ShowItpl(const classMyData2& s) {
+ResultTable ShowInterpolations(const classMyData2& s) {
     return ByPriceDay(s, kInterpolations, sid::kTableInterpolations, TableColumn{ColumnKind::Flag},
                       [](TableRow& row, const Serie& S, int d) {
                           const bool f = At(S.itpl, d);
@@ -240,7 +240,7 @@ ResultTable ShowItpl(const classMyData2& s) {
                       });
 }
 
-ResultTable ShowW(const classMyData2& s) {
+ResultTable ShowSolution(const classMyData2& s) {
     ResultTable t = Begin(s, kSolution, sid::kTableSolution);
     t.nc = 2;
     t.headings = {"fons", "pes (%)"};
@@ -256,21 +256,21 @@ ResultTable ShowW(const classMyData2& s) {
 
 ResultTable ShowTable(const classMyData2& s, int code) {
     switch (code) {
-        case kFrontier: return ShowCorba(s);
-        case kReturns: return ShowE(s);
-        case kCovCorr: return ShowCV(s);
-        case kPrices: return ShowPreus(s);
+        case kFrontier: return ShowFrontier(s);
+        case kReturns: return ShowReturns(s);
+        case kCovCorr: return ShowCovCorr(s);
+        case kPrices: return ShowPrices(s);
         case kLogReturns: return ShowLogReturns(s);
-        case kSolution: return ShowW(s);
-        case kWeights: return ShowWeights(s);
-        case kInterpolations: return ShowItpl(s);
+        case kSolution: return ShowSolution(s);
+        case kSmoothingWeights: return ShowSmoothingWeights(s);
+        case kInterpolations: return ShowInterpolations(s);
     }
     throw std::invalid_argument("no such table: " + std::to_string(code));
 }
 
 std::optional<int> TableCodeByName(const std::string& name) {
     static const std::pair<const char*, int> names[] = {
-        {"frontier", kFrontier}, {"weights", kWeights},       {"returns", kReturns},
+        {"frontier", kFrontier}, {"weights", kSmoothingWeights},       {"returns", kReturns},
         {"covcorr", kCovCorr},   {"logreturns", kLogReturns}, {"prices", kPrices},
         {"solution", kSolution}, {"interpolations", kInterpolations}};
     for (auto& [n, c] : names)

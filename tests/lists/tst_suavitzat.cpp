@@ -72,7 +72,7 @@ private slots:
         QCOMPARE(w.Combo1->itemText(1), QStringLiteral("linial"));
         const QList<QPointF> pts = w.MSChart1->Points();
         QCOMPARE(pts.size(), 61);
-        const WeightTable want = pessos_exponencial(20, 60);
+        const SmoothingWeights want = pessos_exponencial(20, 60);
         for (int i = 0; i <= 60; ++i) {
             QCOMPARE(pts[i].x(), want[size_t(i)][0]);
             QCOMPARE(pts[i].y(), want[size_t(i)][1]);
