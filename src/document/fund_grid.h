@@ -89,7 +89,7 @@ public:
     FundGrid(FundGridModel* model, std::vector<int> eighths, QWidget* parent);
     FundGridModel* Model() const { return model_; }
 
-    // The cell being edited is committed (get_data_tab: the grid leaves edit mode).
+    // The cell being edited is committed, as the page is left or stored.
     void LeaveEditMode();
     // The first editable cell becomes current; the focus comes too unless the
     // user is stepping through the tabs with the keyboard.

@@ -167,7 +167,7 @@ PrincipalPage::PrincipalPage(classMyData1& def, QWidget* parent)
     // passing over the list.
     WheelOnlyWithFocus(Combo1);
 
-    // InitFundList: report view, one column.
+    // The fund list: report view, one column.
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setModel(funds_);
     ListView1->setRootIsDecorated(false);

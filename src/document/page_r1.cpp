@@ -13,7 +13,7 @@ namespace merivo {
 
 R1Page::R1Page(classMyData1& def, QWidget* parent)
     : DocumentPage(def, parent), SrcR1(new classComR1(this)) {
-    // InitGridR1: min and max an eighth of the width each, the name the rest.
+    // Min and max an eighth of the width each, the name the rest.
     DataGrid1 = new FundGrid(SrcR1, {1, 6, 1}, this);
     DataGrid1->setObjectName(QStringLiteral("DataGrid1"));
     DataGrid1->setProperty("columnTags", QStringList{IdText(sid::kBoundMinHeading), IdText(sid::kBoundFundHeading),

@@ -97,7 +97,7 @@ R2Page::R2Page(classMyData1& def, QWidget* parent) : DocumentPage(def, parent), 
     max2 = new QLineEdit(frame);
     max2->setObjectName(QStringLiteral("max2"));
     max2->setToolTip(IdText(sid::kTipRestrictionMax));
-    // InitGridR2: the coefficient an eighth of the width, the name the rest.
+    // The coefficient an eighth of the width, the name the rest.
     DataGrid2 = new FundGrid(SrcR2->regs(), {1, 7}, frame);
     DataGrid2->setObjectName(QStringLiteral("DataGrid2"));
     DataGrid2->setProperty("columnTags",
@@ -147,7 +147,7 @@ R2Page::R2Page(classMyData1& def, QWidget* parent) : DocumentPage(def, parent), 
     LoadFormTexts(this);
     framedGrid->NameGridFromCaption();
 
-    // BindR2Fields.
+    // The name and the two bounds, each written through its one-row table.
     fields_[0] = Bind(nomR2, "nomvalue", 0);
     fields_[1] = Bind(min2, "minvalue", sid::kMsgMinNotReal);
     fields_[2] = Bind(max2, "maxvalue", sid::kMsgMaxNotReal);
