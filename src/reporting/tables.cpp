@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <stdexcept>
 
@@ -41,20 +42,30 @@ ResultTable Begin(const classMyData2& s, int code, int titleId) {
     return t;
 }
 
-// The label column, then `rest` for every other of the nc columns.
-void Columns(ResultTable& t, ColumnKind label, TableColumn rest) {
-    t.columns.assign(static_cast<size_t>(std::max(t.nc, 1)), rest);
-    t.columns[0] = TableColumn{label};
-}
-
 constexpr TableColumn Number(int decimals, bool percent = false, const char* format = "") {
     return TableColumn{ColumnKind::Number, decimals, percent, format};
 }
 
-void FundHeadings(const classMyData2& s, ResultTable& t) {
-    // Headings come from the series; a missing series ends the headings.
-    for (int k = 1; k <= s.nfons && k <= static_cast<int>(s.series.size()); ++k)
-        t.headings.push_back(s.series[static_cast<size_t>(k - 1)].nom);
+struct OwnColumn {
+    const char* heading;
+    TableColumn column;
+};
+
+// A table's columns, laid out from one list: its own (the label first), then
+// with perFund one per fund, headed by the fund's name. nc counts them all;
+// the headings come from the series, so a missing series ends them.
+void Lay(ResultTable& t, const classMyData2& s, std::initializer_list<OwnColumn> own,
+         std::optional<TableColumn> perFund = std::nullopt) {
+    const int n = static_cast<int>(own.size());
+    t.nc = n + (perFund ? s.nfons : 0);
+    for (const OwnColumn& c : own) t.headings.push_back(c.heading);
+    if (perFund)
+        for (int k = 1; k <= s.nfons && k <= static_cast<int>(s.series.size()); ++k)
+            t.headings.push_back(s.series[static_cast<size_t>(k - 1)].nom);
+    t.columns.assign(static_cast<size_t>(std::max(t.nc, 1)), perFund.value_or(TableColumn{}));
+    // Fewer columns than its own (a fund count below zero): the label's kind only.
+    const size_t kinds = t.nc >= n ? own.size() : 1;
+    for (size_t i = 0; i < kinds; ++i) t.columns[i] = own.begin()[i].column;
 }
 
 // A row is added with its label and key before its cells are made, so the
@@ -86,11 +97,11 @@ ResultTable Rows(ResultTable t, Fill fill) {
 
 ResultTable ShowFrontier(const classMyData2& s) {
     ResultTable t = Begin(s, kFrontier, sid::kTableFrontier);
-    t.nc = s.nfons + 3;
-    t.headings = {"index", "risc", "rend"};
-    FundHeadings(s, t);
-    Columns(t, ColumnKind::Index, Number(2, true, "0.0###"));
-    if (t.nc > 2) t.columns[1] = t.columns[2] = Number(4, true, "0.0###");
+    Lay(t, s,
+        {{"index", TableColumn{ColumnKind::Index}},
+         {"risc", Number(4, true, "0.0###")},
+         {"rend", Number(4, true, "0.0###")}},
+        Number(2, true, "0.0###"));
     return Rows(std::move(t), [&](ResultTable& t) {
         if (s.punts.empty()) throw MissingItem{};
         for (size_t i = 0; i < s.punts.size(); ++i) {
@@ -115,9 +126,7 @@ ResultTable ShowSmoothingWeights(const classMyData2& s) {
     } catch (const std::exception&) {
         ok = false;
     }
-    t.nc = 2;
-    t.headings = {"index", "pes"};
-    Columns(t, ColumnKind::Index, Number(6));
+    Lay(t, s, {{"index", TableColumn{ColumnKind::Index}}, {"pes", Number(6)}});
     if (!ok) {
         t.complete = false;
         return t;
@@ -135,9 +144,7 @@ ResultTable ShowSmoothingWeights(const classMyData2& s) {
 
 ResultTable ShowReturns(const classMyData2& s) {
     ResultTable t = Begin(s, kReturns, sid::kTableReturns);
-    t.nc = 2;
-    t.headings = {"fons", "rend (%)"};
-    Columns(t, ColumnKind::Text, Number(4, true));
+    Lay(t, s, {{"fons", TableColumn{ColumnKind::Text}}, {"rend (%)", Number(4, true)}});
     return Rows(std::move(t), [&](ResultTable& t) {
         for (int i = 1; i <= s.nfons; ++i) {
             TableRow& row = AddRow(t, SerieAt(s, i).nom, i, kNoValue);
@@ -149,10 +156,7 @@ ResultTable ShowReturns(const classMyData2& s) {
 
 ResultTable ShowCovCorr(const classMyData2& s) {
     ResultTable t = Begin(s, kCovCorr, sid::kTableCovCorr);
-    t.nc = s.nfons + 1;
-    t.headings = {"Correlacions"};
-    FundHeadings(s, t);
-    Columns(t, ColumnKind::Text, Number(2, true));
+    Lay(t, s, {{"Correlacions", TableColumn{ColumnKind::Text}}}, Number(2, true));
     return Rows(std::move(t), [&](ResultTable& t) {
         const size_t n = static_cast<size_t>(s.nfons);
         if (s.covar.size() < n * n) throw MissingItem{};
@@ -188,10 +192,7 @@ std::optional<Date> ReturnDay(const classMyData2& s, int r) {
 
 ResultTable ShowLogReturns(const classMyData2& s) {
     ResultTable t = Begin(s, kLogReturns, sid::kTableLogReturns);
-    t.nc = s.nfons + 1;
-    t.headings = {"index"};
-    FundHeadings(s, t);
-    Columns(t, ColumnKind::Index, Number(6));
+    Lay(t, s, {{"index", TableColumn{ColumnKind::Index}}}, Number(6));
     return Rows(std::move(t), [&](ResultTable& t) {
         for (int r = 1; r <= s.nreturns; ++r) {
             TableRow& row = AddRow(t, r);
@@ -208,10 +209,7 @@ namespace {
 template <class Cell>
 ResultTable ByPriceDay(const classMyData2& s, int code, int titleId, TableColumn column, Cell cell) {
     ResultTable t = Begin(s, code, titleId);
-    t.nc = s.nfons + 1;
-    t.headings = {"data"};
-    FundHeadings(s, t);
-    Columns(t, ColumnKind::Date, column);
+    Lay(t, s, {{"data", TableColumn{ColumnKind::Date}}}, column);
     return Rows(std::move(t), [&](ResultTable& t) {
         const Serie& first = SerieAt(s, 1);
         for (int d = 1; d <= first.np; ++d) {
@@ -242,9 +240,7 @@ ResultTable ShowInterpolations(const classMyData2& s) {
 
 ResultTable ShowSolution(const classMyData2& s) {
     ResultTable t = Begin(s, kSolution, sid::kTableSolution);
-    t.nc = 2;
-    t.headings = {"fons", "pes (%)"};
-    Columns(t, ColumnKind::Text, Number(3, true, "0.0##"));
+    Lay(t, s, {{"fons", TableColumn{ColumnKind::Text}}, {"pes (%)", Number(3, true, "0.0##")}});
     return Rows(std::move(t), [&](ResultTable& t) {
         for (int i = 1; i <= s.nfons; ++i) {
             TableRow& row = AddRow(t, SerieAt(s, i).nom, i, kNoValue);

@@ -40,9 +40,11 @@ struct ResultTable {
     int code = 0;       // list kind, 1 ... 8
     std::string title;  // FileBaseName(nomdoc copy) + " - " + table title
     std::string name;   // the table title alone
-    int nc = 0;         // number of columns, label included
+    // The columns, label included, as tables.cpp lays each table out: nc
+    // counts them; the headings stop early where a fund's series is missing.
+    int nc = 0;
     std::vector<std::string> headings;
-    std::vector<TableColumn> columns;  // nc entries, 0 the label
+    std::vector<TableColumn> columns;  // nc entries (at least 1), 0 the label
     std::vector<TableRow> rows;
     // False when the table ended at its first missing item: the rows so far
     // stay and the window is not displayed by the table itself.

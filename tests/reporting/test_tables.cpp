@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -112,6 +113,28 @@ TEST_F(Fixture, WeightsTableFollowsTheSmoothing) {
     EXPECT_EQ(t.rows[3].cells[0], "0.4375");
     s.suavitzat = 7;
     EXPECT_TRUE(ShowSmoothingWeights(s).rows.empty());
+}
+
+// The Copy text, the view and the exports read the column count, the
+// headings and the kinds apart: on whole data they must agree in every table.
+TEST_F(Fixture, EveryColumnHasAHeadingAKindAndACopyField) {
+    classMyData2 s;
+    FillThree(s);
+    s.suavitzat = 1;
+    s.lambda = 0.5;
+    s.punts.push_back({4.5, 1.25, {0.2, 0.3, 0.5}});
+    for (int code = kFrontier; code <= kInterpolations; ++code) {
+        SCOPED_TRACE(code);
+        ResultTable t = ShowTable(s, code);
+        ASSERT_TRUE(t.complete);
+        ASSERT_FALSE(t.rows.empty());
+        EXPECT_EQ(t.headings.size(), static_cast<size_t>(t.nc));
+        EXPECT_EQ(t.columns.size(), static_cast<size_t>(t.nc));
+        for (const TableRow& row : t.rows) EXPECT_EQ(row.cells.size() + 1, static_cast<size_t>(t.nc));
+        const std::string copy = CopyAllText(t);
+        const std::string header = copy.substr(0, copy.find("\r\n"));
+        EXPECT_EQ(std::count(header.begin(), header.end(), '\t'), t.nc - 1);
+    }
 }
 
 TEST_F(Fixture, MissingDataEndsTheTableAtItsFirstItem) {
