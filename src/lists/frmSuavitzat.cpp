@@ -167,7 +167,7 @@ void frmSuavitzat::LoadSmoothingTypes(QWidget* doc) {
 bool frmSuavitzat::CheckReturns() {
     // The parameter page's rule for the number of returns; nothing is kept.
     classMyData1 scratch{classMyData1::NoBind{}};
-    if (auto message = SetParameter(scratch, "nreturns", snreturns->text().toStdString())) {
+    if (auto message = SetParameter(scratch, ParamMember::nreturns, snreturns->text().toStdString())) {
         host().Message(*message, kAppTitle, Icon::None, Buttons::OK);
         return false;
     }
@@ -175,12 +175,13 @@ bool frmSuavitzat::CheckReturns() {
 }
 
 bool frmSuavitzat::CheckLambda() {
-    auto v = Number(slambda->text());
-    if (!v) {
-        Say(sid::kMsgLambdaNotReal);
+    // The parameter page's rule for lambda, then the smoothing's range.
+    classMyData1 scratch{classMyData1::NoBind{}};
+    if (auto message = SetParameter(scratch, ParamMember::lambda, slambda->text().toStdString())) {
+        host().Message(*message, kAppTitle, Icon::None, Buttons::OK);
         return false;
     }
-    if (!lambda_valida(*v, Combo1->currentIndex())) {
+    if (!lambda_valida(scratch.lambda, Combo1->currentIndex())) {
         Say(sid::kMsgLambdaForSmoothing);
         return false;
     }
