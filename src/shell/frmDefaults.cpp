@@ -8,13 +8,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "core/regional.h"
 #include "core/strings.h"
-#include "model/classMyData1.h"
 #include "model/defaults.h"
 #include "model/paramchecks.h"
 #include "model/protect.h"
+#include "optimiser/problem_types.h"
 #include "widgets/field_checks.h"
 #include "widgets/form_texts.h"
 #include "shell/dbchoice.h"
@@ -31,7 +32,7 @@ QLineEdit* TextField(const char* name, int tip, QWidget* parent) {
     return e;
 }
 
-QComboBox* ListField(const char* name, int tip, std::initializer_list<int> items, QWidget* parent) {
+QComboBox* ListField(const char* name, int tip, const std::vector<int>& items, QWidget* parent) {
     auto* c = new QComboBox(parent);
     c->setObjectName(name);
     c->setToolTip(IdText(tip));
@@ -49,10 +50,9 @@ frmDefaults::frmDefaults(QWidget* parent) : QDialog(parent) {
     setProperty("tag", IdText(sid::kDefaultValues));
     setModal(true);
 
-    Combo2_ = ListField("Combo2", sid::kTipDefaultProblem,
-                        {sid::kFixedRiskCaption, sid::kFixedReturnCaption, sid::kMaxReturnCaption, sid::kMinRiskCaption,
-                         sid::kFrontierCaption, sid::kOptimalPointCaption},
-                        this);
+    std::vector<int> types;
+    for (const ProblemTypeRow& t : ProblemTypes()) types.push_back(t.caption);
+    Combo2_ = ListField("Combo2", sid::kTipDefaultProblem, types, this);
     rvalue_ = TextField("rvalue", sid::kTipDefaultFixedValue, this);
     Combo1_ = ListField("Combo1", sid::kTipDefaultSmoothing, {sid::kSmoothingExponential, sid::kSmoothingLinear}, this);
     lambda_ = TextField("lambda", sid::kTipDefaultLambda, this);
@@ -126,7 +126,7 @@ frmDefaults::frmDefaults(QWidget* parent) : QDialog(parent) {
     for (const auto& [e, m] : textFields_) {
         if (e == npunts_ || e == tint_) continue;
         SetLeaveCheck(e, [this, e = e, m = m] {
-            classMyData1 scratch{classMyData1::NoBind{}};
+            Parametres scratch;
             return CheckField(e, m, scratch);
         });
     }
@@ -158,7 +158,7 @@ void frmDefaults::ShowDatabase(SourceType tdb, const std::string& connect) {
     SetWrappingText(connectstring_, QString::fromStdString(MaskConnectPassword(connect)));
 }
 
-bool frmDefaults::CheckField(QLineEdit* field, ParamMember m, classMyData1& scratch) {
+bool frmDefaults::CheckField(QLineEdit* field, ParamMember m, Parametres& scratch) {
     auto message = SetParameter(scratch, m, field->text().toStdString());
     if (!message) return true;
     ShowFieldMessage(this, *message);
@@ -192,7 +192,7 @@ void frmDefaults::DefaultDB() {
 
 void frmDefaults::accept() {
     // Every field is checked here too: Enter on OK does not leave the field.
-    classMyData1 scratch{classMyData1::NoBind{}};
+    Parametres scratch;
     for (const auto& [field, member] : textFields_) {
         if (!CheckField(field, member, scratch)) {
             activateWindow();  // the message box may leave no window active
@@ -200,18 +200,13 @@ void frmDefaults::accept() {
             return;
         }
     }
+    // Every field above wrote its member; the two lists give the rest.
+    scratch.suavitzat = Combo1_->currentIndex();
+    scratch.tproblem = static_cast<ProblemType>(Combo2_->currentIndex());
     DefaultsRecord& r = defaults();
-    r.nreturns = scratch.nreturns;
-    r.ldata = scratch.ldata;
-    r.lag = scratch.lag;
-    r.lambda = scratch.lambda;
-    r.npunts = scratch.npunts;
-    r.tint = scratch.tint;
-    r.rvalue = scratch.rvalue;
+    r.set_parametres(scratch);
     r.connectstring = connect_;
     r.tdb = tdb_;
-    r.suavitzat = Combo1_->currentIndex();
-    r.tproblem = Combo2_->currentIndex();
     QDialog::accept();
 }
 
