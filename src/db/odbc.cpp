@@ -113,7 +113,6 @@ public:
                                    static_cast<SQLSMALLINT>(out.size()), &outLen, SQL_DRIVER_NOPROMPT),
                   SQL_HANDLE_DBC, dbc_, "SQLDriverConnect");
             connected_ = true;
-            LearnDriver();
             if (!before)
                 SQLSetConnectAttr(dbc_, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
             if (outLen > 0 && static_cast<size_t>(outLen) < out.size() - 1) {
@@ -215,11 +214,11 @@ private:
             std::exception_ptr error;
         } shared;
         running_ = true;
-        std::thread worker([&shared, h, numbersAsText = numbersAsText_] {
+        std::thread worker([&shared, h] {
             std::unique_ptr<Result> rows;
             std::exception_ptr error;
             try {
-                rows = Execute(h, numbersAsText);
+                rows = Execute(h);
             } catch (...) {
                 error = std::current_exception();
             }
@@ -271,7 +270,7 @@ private:
         }
     }
 
-    static std::unique_ptr<Result> Execute(SQLHSTMT h, bool numbersAsText) {
+    static std::unique_ptr<Result> Execute(SQLHSTMT h) {
         const SQLRETURN rc = SQLExecute(h);
         if (!Ok(rc) && rc != SQL_NO_DATA) Fail(SQL_HANDLE_STMT, h, "SQLExecute");
 
@@ -287,7 +286,7 @@ private:
                   SQL_HANDLE_STMT, h, "SQLDescribeCol");
             result->names.emplace_back(reinterpret_cast<char*>(name),
                                        std::min<size_t>(nameLen < 0 ? 0 : static_cast<size_t>(nameLen), sizeof name - 1));
-            cols.push_back(Describe(type, size, numbersAsText));
+            cols.push_back(Describe(type, size));
         }
         result->columns = cols.size();
         if (ncol > 0 && !FetchBlocks(h, cols, *result)) {
@@ -326,19 +325,17 @@ private:
         std::vector<SQLLEN> ind;
     };
 
-    static Column Describe(SQLSMALLINT type, SQLULEN size, bool numbersAsText) {
+    static Column Describe(SQLSMALLINT type, SQLULEN size) {
         Column c;
         c.type = type;
         switch (type) {
             case SQL_INTEGER: case SQL_SMALLINT: case SQL_TINYINT: case SQL_BIGINT: case SQL_BIT:
                 c.ctype = SQL_C_SBIGINT; c.width = sizeof(SQLBIGINT); break;
             case SQL_DOUBLE: case SQL_FLOAT: case SQL_REAL: case SQL_NUMERIC: case SQL_DECIMAL:
-                if (numbersAsText) {
-                    c.ctype = SQL_C_CHAR; c.form = Form::Number; c.width = kNumberCell;
-                } else {
-                    c.ctype = SQL_C_DOUBLE; c.width = sizeof(double);
-                }
-                break;
+                // Both drivers hold numbers as text and scan them with strtod
+                // for every fetch (SQLite ODBC writes its own text as the
+                // query runs); the same text parsed here is the same value.
+                c.ctype = SQL_C_CHAR; c.form = Form::Number; c.width = kNumberCell; break;
             case SQL_TYPE_DATE: case SQL_DATE: c.ctype = SQL_C_TYPE_DATE; c.width = sizeof(SQL_DATE_STRUCT); break;
             case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP:
                 c.ctype = SQL_C_TYPE_TIMESTAMP; c.width = sizeof(SQL_TIMESTAMP_STRUCT); break;
@@ -471,10 +468,6 @@ private:
                 cell.integer = static_cast<int64_t>(n);
                 break;
             }
-            case SQL_C_DOUBLE:
-                std::memcpy(&cell.real, at, sizeof cell.real);
-                cell.kind = Cell::Kind::Real;
-                break;
             case SQL_C_TYPE_DATE: {
                 SQL_DATE_STRUCT d{};
                 std::memcpy(&d, at, sizeof d);
@@ -716,20 +709,6 @@ private:
         return out;
     }
 
-    // What the driver is, where it matters for speed (never for what is read).
-    void LearnDriver() {
-        SQLCHAR name[256] = {};
-        SQLSMALLINT len = 0;
-        if (!Ok(SQLGetInfo(dbc_, SQL_DRIVER_NAME, name, sizeof name, &len))) return;
-        std::string file(reinterpret_cast<char*>(name));
-        for (char& c : file) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        // The SQLite ODBC driver turns every value into text as the query
-        // runs and scans a number out of it again for each fetch: that text
-        // is parsed here, at a fraction of the cost. psqlODBC's own
-        // conversion is the cheaper of its two.
-        numbersAsText_ = file.find("sqlite3odbc") != std::string::npos;
-    }
-
     void Release() {
         for (auto& [s, st] : cache_) SQLFreeHandle(SQL_HANDLE_STMT, st.handle);
         cache_.clear();
@@ -747,7 +726,6 @@ private:
     SQLHDBC dbc_ = SQL_NULL_HDBC;
     bool connected_ = false;
     bool running_ = false;  // a query is being waited for
-    bool numbersAsText_ = false;
     std::string connect_;
     std::unordered_map<std::string, Statement> cache_;
 };
