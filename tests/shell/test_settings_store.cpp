@@ -6,7 +6,7 @@
 #include "core/regional.h"
 #include "model/defaults.h"
 #include "model/protect.h"
-#include "shell/base/qsettings_store.h"
+#include "widgets/qsettings_store.h"
 #include "support/funddb_fixture.h"
 #include "support/recording_host.h"
 
