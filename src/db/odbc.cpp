@@ -404,7 +404,7 @@ private:
                     if (ind == SQL_NULL_DATA) continue;
                     const char* at = c.data.data() + r * c.width;
                     if (c.ctype != SQL_C_CHAR) {
-                        cell = FromCell(c.ctype, at);
+                        FromCell(c.ctype, at, cell);
                         continue;
                     }
                     if (ind == SQL_NO_TOTAL || ind < 0 || static_cast<size_t>(ind) >= c.width) return false;
@@ -458,8 +458,7 @@ private:
     }
 
     // A bound cell as Get reads the same value.
-    static Cell FromCell(SQLSMALLINT ctype, const char* at) {
-        Cell cell;
+    static void FromCell(SQLSMALLINT ctype, const char* at, Cell& cell) {
         switch (ctype) {
             case SQL_C_SBIGINT: {
                 SQLBIGINT n = 0;
@@ -478,11 +477,9 @@ private:
             default: {
                 SQL_TIMESTAMP_STRUCT t{};
                 std::memcpy(&t, at, sizeof t);
-                const Value v = FromTimestamp(t);
-                cell = ToCell(v);  // a day or a number: no text to point into v
+                cell = ToCell(FromTimestamp(t));  // a day or a number: nothing points into the value
             }
         }
-        return cell;
     }
     static Value FromTimestamp(const SQL_TIMESTAMP_STRUCT& t) {
         const Date day = FromParts(t.year, t.month, t.day);
