@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <condition_variable>
 #include <exception>
@@ -14,6 +15,8 @@
 #include <thread>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -32,6 +35,8 @@ constexpr size_t kMaxCachedStatements = 32;
 // bytes; a text cell holds this many bytes before the rows are read again
 // value by value.
 constexpr size_t kBlockRows = 1024, kBlockBytes = 1 << 20, kTextCell = 256;
+// A number as text: longer than any a driver writes for a double.
+constexpr size_t kNumberCell = 48;
 
 bool Ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
@@ -130,6 +135,50 @@ public:
     ~OdbcDatabase() override { Release(); }
 
     std::unique_ptr<Recordset> OpenRecordset(const std::string& sql, const std::vector<Value>& params) override {
+        auto result = Run(sql, params);
+        if (result->cells.empty())
+            return std::make_unique<Recordset>(std::move(result->names), std::move(result->values));
+        std::vector<std::vector<Value>> rows(result->cells.size() / result->columns);
+        for (size_t r = 0; r < rows.size(); ++r) {
+            rows[r].reserve(result->columns);
+            for (size_t c = 0; c < result->columns; ++c) rows[r].push_back(ToValue(result->cells[r * result->columns + c]));
+        }
+        return std::make_unique<Recordset>(std::move(result->names), std::move(rows));
+    }
+
+    void Scan(const std::string& sql, const std::vector<Value>& params, const RowSink& sink) override {
+        auto result = Run(sql, params);
+        const int columns = static_cast<int>(result->columns);
+        for (size_t at = 0; at < result->cells.size(); at += result->columns) sink(&result->cells[at], columns);
+        std::vector<Cell> row;
+        for (const auto& values : result->values) {
+            row.clear();
+            for (const Value& v : values) row.push_back(ToCell(v));
+            sink(row.data(), columns);
+        }
+    }
+
+    std::unique_ptr<Database> Reopen() const override {
+        if (!dbc_) return nullptr;
+        return std::make_unique<OdbcDatabase>(connect_);
+    }
+
+    std::string Connect() const override { return connect_; }
+    void Close() override { Release(); }
+    bool IsOpen() const override { return dbc_ != SQL_NULL_HDBC; }
+
+private:
+    // The rows of a query: cells row after row when read in blocks (a text
+    // points into texts), else values as read value by value.
+    struct Result {
+        std::vector<std::string> names;
+        size_t columns = 0;
+        std::vector<Cell> cells;
+        std::string texts;
+        std::vector<std::vector<Value>> values;
+    };
+
+    std::unique_ptr<Result> Run(const std::string& sql, const std::vector<Value>& params) {
         if (!dbc_) throw Error(kErrObjectClosed, "Object invalid or no longer set.");
         Statement& st = Prepare(sql);
         struct CloseCursor {
@@ -148,21 +197,11 @@ public:
         return Wait(st.handle);
     }
 
-    std::unique_ptr<Database> Reopen() const override {
-        if (!dbc_) return nullptr;
-        return std::make_unique<OdbcDatabase>(connect_);
-    }
-
-    std::string Connect() const override { return connect_; }
-    void Close() override { Release(); }
-    bool IsOpen() const override { return dbc_ != SQL_NULL_HDBC; }
-
-private:
     // Runs the bound statement on a worker thread while this one lets window
     // events run, and stops it at the query deadline: the driver's own query
     // timeout first, SQLCancel (meant to be called from another thread) if the
     // driver lets the time pass.
-    std::unique_ptr<Recordset> Wait(SQLHSTMT h) {
+    std::unique_ptr<Result> Wait(SQLHSTMT h) {
         if (running_) throw Error(kErrInvalidOperation, "The database is still answering another query.");
         QueryDeadline deadline;
         const auto seconds = (QueryTimeout().count() + 999) / 1000;
@@ -171,12 +210,12 @@ private:
             std::mutex m;
             std::condition_variable cv;
             bool done = false;
-            std::unique_ptr<Recordset> rows;
+            std::unique_ptr<Result> rows;
             std::exception_ptr error;
         } shared;
         running_ = true;
         std::thread worker([&shared, h] {
-            std::unique_ptr<Recordset> rows;
+            std::unique_ptr<Result> rows;
             std::exception_ptr error;
             try {
                 rows = Execute(h);
@@ -231,13 +270,13 @@ private:
         }
     }
 
-    static std::unique_ptr<Recordset> Execute(SQLHSTMT h) {
+    static std::unique_ptr<Result> Execute(SQLHSTMT h) {
         const SQLRETURN rc = SQLExecute(h);
         if (!Ok(rc) && rc != SQL_NO_DATA) Fail(SQL_HANDLE_STMT, h, "SQLExecute");
 
         SQLSMALLINT ncol = 0;
         Check(SQLNumResultCols(h, &ncol), SQL_HANDLE_STMT, h, "SQLNumResultCols");
-        std::vector<std::string> names;
+        auto result = std::make_unique<Result>();
         std::vector<Column> cols;
         for (SQLUSMALLINT c = 1; c <= ncol; ++c) {
             SQLCHAR name[512] = {};
@@ -245,16 +284,18 @@ private:
             SQLULEN size = 0;
             Check(SQLDescribeCol(h, c, name, sizeof name, &nameLen, &type, &size, &digits, &nullable),
                   SQL_HANDLE_STMT, h, "SQLDescribeCol");
-            names.emplace_back(reinterpret_cast<char*>(name),
-                               std::min<size_t>(nameLen < 0 ? 0 : static_cast<size_t>(nameLen), sizeof name - 1));
+            result->names.emplace_back(reinterpret_cast<char*>(name),
+                                       std::min<size_t>(nameLen < 0 ? 0 : static_cast<size_t>(nameLen), sizeof name - 1));
             cols.push_back(Describe(type, size));
         }
-        std::vector<std::vector<Value>> rows;
-        if (ncol > 0 && !FetchBlocks(h, cols, rows)) {
+        result->columns = cols.size();
+        if (ncol > 0 && !FetchBlocks(h, cols, *result)) {
             // Read again value by value: a text longer than its buffer, a
-            // column that cannot be bound, or a row the driver refused in a
-            // block (refused again here, with its own message).
-            rows.clear();
+            // column that cannot be bound, a value in a form not parsed here,
+            // or a row the driver refused in a block (refused again here,
+            // with its own message).
+            result->cells.clear();
+            result->texts.clear();
             SQLFreeStmt(h, SQL_CLOSE);
             const SQLRETURN again = SQLExecute(h);
             if (!Ok(again) && again != SQL_NO_DATA) Fail(SQL_HANDLE_STMT, h, "SQLExecute");
@@ -265,17 +306,20 @@ private:
                 std::vector<Value> row;
                 row.reserve(static_cast<size_t>(ncol));
                 for (SQLUSMALLINT c = 1; c <= ncol; ++c) row.push_back(Get(h, c, cols[c - 1].type));
-                rows.push_back(std::move(row));
+                result->values.push_back(std::move(row));
             }
         }
-        return std::make_unique<Recordset>(std::move(names), std::move(rows));
+        return result;
     }
 
     // How a result column is read in blocks: as the C type the value-by-value
-    // read asks for (Get), into an array of cells of `width` bytes.
+    // read asks for (Get), into an array of cells of `width` bytes; or a
+    // number as the driver's own text, parsed here (ParseNumber).
+    enum class Form : uint8_t { Driver, Number };
     struct Column {
         SQLSMALLINT type = 0;   // the SQL type described
         SQLSMALLINT ctype = 0;  // 0: not bound (read value by value)
+        Form form = Form::Driver;
         size_t width = 0;
         std::vector<char> data;
         std::vector<SQLLEN> ind;
@@ -288,7 +332,10 @@ private:
             case SQL_INTEGER: case SQL_SMALLINT: case SQL_TINYINT: case SQL_BIGINT: case SQL_BIT:
                 c.ctype = SQL_C_SBIGINT; c.width = sizeof(SQLBIGINT); break;
             case SQL_DOUBLE: case SQL_FLOAT: case SQL_REAL: case SQL_NUMERIC: case SQL_DECIMAL:
-                c.ctype = SQL_C_DOUBLE; c.width = sizeof(double); break;
+                // Both drivers hold numbers as text and scan them with strtod
+                // for every fetch (SQLite ODBC writes its own text as the
+                // query runs); the same text parsed here is the same value.
+                c.ctype = SQL_C_CHAR; c.form = Form::Number; c.width = kNumberCell; break;
             case SQL_TYPE_DATE: case SQL_DATE: c.ctype = SQL_C_TYPE_DATE; c.width = sizeof(SQL_DATE_STRUCT); break;
             case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP:
                 c.ctype = SQL_C_TYPE_TIMESTAMP; c.width = sizeof(SQL_TIMESTAMP_STRUCT); break;
@@ -302,9 +349,10 @@ private:
         return c;
     }
 
-    // Reads every row in blocks of bound arrays, one SQLFetch a block; false
-    // when the rows must be read value by value instead.
-    static bool FetchBlocks(SQLHSTMT h, std::vector<Column>& cols, std::vector<std::vector<Value>>& rows) {
+    // Reads every row in blocks of bound arrays, one SQLFetch a block, into
+    // the result's cells; false when the rows must be read value by value
+    // instead.
+    static bool FetchBlocks(SQLHSTMT h, std::vector<Column>& cols, Result& result) {
         size_t rowBytes = 0;
         for (const Column& c : cols) {
             if (!c.ctype) return false;
@@ -340,60 +388,99 @@ private:
                                static_cast<SQLLEN>(c.width), c.ind.data())))
                 return false;
         }
+        // A text cell holds its offset in result.texts until every row is in.
+        std::vector<Cell>& cells = result.cells;
         for (;;) {
             fetched = 0;
             const SQLRETURN f = SQLFetch(h);
-            if (f == SQL_NO_DATA) return true;
+            if (f == SQL_NO_DATA) break;
             if (!Ok(f)) return false;
             for (SQLULEN r = 0; r < fetched; ++r) {
                 if (status[r] == SQL_ROW_NOROW) continue;
                 if (status[r] != SQL_ROW_SUCCESS && status[r] != SQL_ROW_SUCCESS_WITH_INFO) return false;
-                std::vector<Value>& row = rows.emplace_back();
-                row.reserve(cols.size());
                 for (const Column& c : cols) {
+                    Cell& cell = cells.emplace_back();
                     const SQLLEN ind = c.ind[r];
-                    if (ind == SQL_NULL_DATA) {
-                        row.emplace_back();
+                    if (ind == SQL_NULL_DATA) continue;
+                    const char* at = c.data.data() + r * c.width;
+                    if (c.ctype != SQL_C_CHAR) {
+                        FromCell(c.ctype, at, cell);
                         continue;
                     }
-                    const char* cell = c.data.data() + r * c.width;
-                    if (c.ctype == SQL_C_CHAR) {
-                        if (ind == SQL_NO_TOTAL || ind < 0 || static_cast<size_t>(ind) >= c.width) return false;
-                        row.emplace_back(std::string(cell, static_cast<size_t>(ind)));
+                    if (ind == SQL_NO_TOTAL || ind < 0 || static_cast<size_t>(ind) >= c.width) return false;
+                    const std::string_view text(at, static_cast<size_t>(ind));
+                    if (c.form == Form::Number) {
+                        cell.kind = Cell::Kind::Real;
+                        if (!ParseNumber(text, cell.real)) return false;
                     } else {
-                        row.push_back(FromCell(c.ctype, cell));
+                        cell.kind = Cell::Kind::Text;
+                        cell.integer = static_cast<int64_t>(result.texts.size());
+                        cell.bytes = std::string_view(nullptr, text.size());
+                        result.texts.append(text);
                     }
                 }
             }
         }
+        for (Cell& cell : cells)
+            if (cell.kind == Cell::Kind::Text) {
+                cell.bytes = std::string_view(result.texts.data() + cell.integer, cell.bytes.size());
+                cell.integer = 0;
+            }
+        return true;
+    }
+
+    // A number as the drivers write one ("-12.5", "3e-07"): the value the C
+    // library's strtod gives the driver, both rounding correctly. false for
+    // any other text (infinities, NaN, a locale's decimal comma, a number out
+    // of range), which the driver converts itself.
+    static bool ParseNumber(std::string_view s, double& out) {
+        size_t p = 0, digits = 0;
+        const auto run = [&] {
+            size_t n = 0;
+            for (; p < s.size() && s[p] >= '0' && s[p] <= '9'; ++p) ++n;
+            return n;
+        };
+        if (p < s.size() && s[p] == '-') ++p;
+        digits += run();
+        if (p < s.size() && s[p] == '.') {
+            ++p;
+            digits += run();
+        }
+        if (digits == 0) return false;
+        if (p < s.size() && (s[p] == 'e' || s[p] == 'E')) {
+            ++p;
+            if (p < s.size() && (s[p] == '+' || s[p] == '-')) ++p;
+            if (run() == 0) return false;
+        }
+        if (p != s.size()) return false;
+        const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+        return ec == std::errc() && end == s.data() + s.size();
     }
 
     // A bound cell as Get reads the same value.
-    static Value FromCell(SQLSMALLINT ctype, const char* cell) {
+    static void FromCell(SQLSMALLINT ctype, const char* at, Cell& cell) {
         switch (ctype) {
             case SQL_C_SBIGINT: {
                 SQLBIGINT n = 0;
-                std::memcpy(&n, cell, sizeof n);
-                return static_cast<int64_t>(n);
-            }
-            case SQL_C_DOUBLE: {
-                double d = 0;
-                std::memcpy(&d, cell, sizeof d);
-                return d;
+                std::memcpy(&n, at, sizeof n);
+                cell.kind = Cell::Kind::Integer;
+                cell.integer = static_cast<int64_t>(n);
+                break;
             }
             case SQL_C_TYPE_DATE: {
                 SQL_DATE_STRUCT d{};
-                std::memcpy(&d, cell, sizeof d);
-                return FromParts(d.year, d.month, d.day);
+                std::memcpy(&d, at, sizeof d);
+                cell.kind = Cell::Kind::Day;
+                cell.integer = FromParts(d.year, d.month, d.day).day;
+                break;
             }
             default: {
                 SQL_TIMESTAMP_STRUCT t{};
-                std::memcpy(&t, cell, sizeof t);
-                return FromTimestamp(t);
+                std::memcpy(&t, at, sizeof t);
+                cell = ToCell(FromTimestamp(t));  // a day or a number: nothing points into the value
             }
         }
     }
-
     static Value FromTimestamp(const SQL_TIMESTAMP_STRUCT& t) {
         const Date day = FromParts(t.year, t.month, t.day);
         const double secs = t.hour * 3600.0 + t.minute * 60.0 + t.second + t.fraction / 1e9;

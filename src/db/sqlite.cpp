@@ -20,6 +20,13 @@ namespace {
 constexpr size_t kMaxCachedStatements = 64;
 constexpr int kProgressSteps = 1000;
 
+// SQLite counts its memory under one lock for the whole process by default,
+// and the SQLite ODBC driver shares this library and allocates through it for
+// every value it reads: its connections, read side by side, would wait on each
+// other at that lock. Nothing here asks for the count. The setting must come
+// before SQLite starts, so it is made when the program loads.
+const bool kMemoryNotCounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+
 [[noreturn]] void Fail(sqlite3* db) {
     throw Error(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
 }

@@ -168,16 +168,23 @@ struct FundPriceStream::Ahead {
 FundPriceStream::FundPriceStream(db::Database& d, std::vector<Fund> funds) : db_(d), funds_(std::move(funds)) {
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const size_t want = funds_.size() < kStreamFrom ? 0 : std::min(kReaders, cores - 1);
-    std::vector<std::unique_ptr<db::Database>> connections;
-    for (size_t i = 0; i < want; ++i) {
-        try {
-            auto c = d.Reopen();
-            if (!c) break;
-            connections.push_back(std::move(c));
-        } catch (const std::exception&) {
-            break;  // the source takes no more: read with those there are
-        }
+    // Side by side: a server's logon takes milliseconds each.
+    std::vector<std::unique_ptr<db::Database>> opened(want);
+    {
+        std::vector<std::thread> openers;
+        for (size_t i = 0; i < want; ++i)
+            openers.emplace_back([&d, &c = opened[i]] {
+                try {
+                    c = d.Reopen();
+                } catch (...) {
+                    // the source takes no more: read with those there are
+                }
+            });
+        for (auto& t : openers) t.join();
     }
+    std::vector<std::unique_ptr<db::Database>> connections;
+    for (auto& c : opened)
+        if (c) connections.push_back(std::move(c));
     if (connections.empty()) {
         reader_.emplace(d);
         return;

@@ -1,6 +1,14 @@
 // The ODBC backend against real drivers (SQLite ODBC, psqlODBC on a server of
 // the test's own), the data-source list and connection texts.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <vector>
 
 #include "db/engine.h"
 #include "db/funddb_writer.h"
@@ -220,6 +228,105 @@ TEST_F(OdbcQueries, ValuesOfEveryKindAndRepeatedStatements) {
     d->Close();
     EXPECT_FALSE(d->IsOpen());
     EXPECT_THROW(d->OpenRecordset(sql, {db::Value(int64_t{10})}), db::Error);
+}
+
+// Numbers come through the drivers as their own text, parsed here: the same
+// value, bit for bit, as the driver's conversion gives when the rows are read
+// value by value (a text too long for a block's cell makes them so), for
+// random doubles, the ends of the range and values that are no plain number.
+std::vector<double> SomeDoubles() {
+    std::vector<double> out = {0.0, -0.0, 1.0, 0.1, -2.5, 1e22, 123456789012345678.0, DBL_MAX, -DBL_MAX, DBL_MIN,
+                               5e-324, -1e-310, 0.30000000000000004};
+    std::mt19937_64 bits(22);
+    while (out.size() < 4000) {
+        const uint64_t b = bits();
+        double v = 0;
+        std::memcpy(&v, &b, sizeof v);
+        if (std::isfinite(v)) out.push_back(v);
+    }
+    return out;
+}
+
+// Table n (k, v): rows 1 ... plain hold plain numbers, the rows after them
+// one odd value each.
+void ExpectNumbersAsTheDriverConvertsThem(db::Database& d, int64_t plain, int64_t total) {
+    const std::string slow = ", '" + std::string(300, 'x') + "' AS t";
+    const auto same = [&](const std::string& where, const std::vector<db::Value>& params) {
+        auto got = d.OpenRecordset("SELECT v FROM n WHERE " + where + " ORDER BY k", params);
+        auto want = d.OpenRecordset("SELECT v" + slow + " FROM n WHERE " + where + " ORDER BY k", params);
+        ASSERT_EQ(got->RecordCount(), want->RecordCount());
+        for (size_t i = 0; i < got->Rows().size(); ++i) {
+            const db::Value &g = got->Rows()[i][0], &w = want->Rows()[i][0];
+            ASSERT_EQ(g.index(), w.index()) << "row " << i;
+            if (const double* x = std::get_if<double>(&w)) {
+                const double y = std::get<double>(g);
+                EXPECT_EQ(std::memcmp(x, &y, sizeof y), 0) << "row " << i << ": " << *x << " read as " << y;
+            } else {
+                EXPECT_EQ(g, w) << "row " << i;
+            }
+        }
+    };
+    // The plain numbers together: one odd value sends the whole query the slow way.
+    same("k <= ?", {db::Value(plain)});
+    for (int64_t k = plain + 1; k <= total; ++k) {
+        SCOPED_TRACE(k);
+        same("k = ?", {db::Value(k)});
+    }
+}
+
+TEST(OdbcValues, NumbersThroughSqliteOdbcAreWhatItsOwnConversionGives) {
+    OdbcEnv::Shared();
+    test::TempDir dir;
+    const std::string path = dir.File("nombres.db");
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &h), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(h, "CREATE TABLE n (k INTEGER PRIMARY KEY, v REAL); BEGIN", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* insert = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(h, "INSERT INTO n (v) VALUES (?)", -1, &insert, nullptr), SQLITE_OK);
+    const auto add = [&](auto bind) {
+        bind(insert);
+        EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
+        sqlite3_reset(insert);
+    };
+    for (double v : SomeDoubles()) add([v](sqlite3_stmt* s) { sqlite3_bind_double(s, 1, v); });
+    const int64_t plain = sqlite3_last_insert_rowid(h);
+    // Texts in a REAL column stay texts unless they are numbers.
+    for (const char* text : {"abc", "", " 12", "12 ", "+3", "1e999", "-1e999", "inf", "NaN", "0x1p3", "1,5", "12abc",
+                             "1e", ".5", "5.", "-", "--1", "1e-400", "1e+5", "00012.50"})
+        add([text](sqlite3_stmt* s) { sqlite3_bind_text(s, 1, text, -1, SQLITE_TRANSIENT); });
+    add([](sqlite3_stmt* s) { sqlite3_bind_null(s, 1); });
+    const int64_t total = sqlite3_last_insert_rowid(h);
+    sqlite3_finalize(insert);
+    ASSERT_EQ(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(h);
+
+    auto d = db::OpenOdbc("ODBC;Driver=" + std::string(OdbcEnv::kSqliteDriver) + ";Database=" + path + ";");
+    ExpectNumbersAsTheDriverConvertsThem(*d, plain, total);
+}
+
+TEST_F(OdbcQueries, NumbersThroughPsqlOdbcAreWhatItsOwnConversionGives) {
+    std::string sql = "CREATE TABLE n (k integer PRIMARY KEY, v double precision);\nINSERT INTO n VALUES ";
+    int64_t k = 0;
+    char text[64];
+    for (double v : SomeDoubles()) {
+        std::snprintf(text, sizeof text, "%.17g", v);
+        sql += k == 0 ? "(" : ",(";
+        sql += std::to_string(++k) + ", '" + text + "')";
+    }
+    const int64_t plain = k;
+    for (const char* odd : {"'NaN'", "'Infinity'", "'-Infinity'", "NULL"}) {
+        sql += ",(" + std::to_string(++k) + ", ";
+        sql += std::string(odd) + ")";
+    }
+    sql += ";\nGRANT SELECT ON n TO " + std::string(PgServer::kUser) + ";\n";
+    PgServer::Shared().Psql("fons", sql);
+    auto d = db::OpenOdbc(pg);
+    ExpectNumbersAsTheDriverConvertsThem(*d, plain, k);
+    // A numeric column is a number too, with more digits than a double holds.
+    auto rs = d->OpenRecordset("SELECT CAST('12345678901234567890.123456789' AS numeric) AS x, CAST(1.5 AS real) AS y");
+    EXPECT_EQ(rs->Field("x"), db::Value(12345678901234567890.123456789));
+    EXPECT_EQ(rs->Field("y"), db::Value(1.5));
 }
 
 }  // namespace

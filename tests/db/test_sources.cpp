@@ -312,6 +312,19 @@ TEST_P(FourSources, ManyRowsLongTextsAndNullsAsTheFileGivesThem) {
     // The statement is cached: the next run of it reads the same again.
     EXPECT_EQ(db->OpenRecordset(texts)->Rows()[0], named->Rows()[0]);
     EXPECT_EQ(db->OpenRecordset(many)->RecordCount(), want->RecordCount());
+
+    // Streamed, the same values in the same order, read in blocks or not.
+    for (const auto& [sql, rows] : {std::pair{many, got.get()}, std::pair{texts, named.get()}}) {
+        size_t n = 0;
+        db->Scan(sql, {}, [&, rows = rows](const db::Cell* row, int columns) {
+            ASSERT_LT(n, rows->Rows().size());
+            ASSERT_EQ(columns, rows->FieldCount());
+            for (int c = 0; c < columns; ++c)
+                EXPECT_TRUE(db::SameValue(row[c], rows->Rows()[n][static_cast<size_t>(c)])) << "row " << n;
+            ++n;
+        });
+        EXPECT_EQ(n, rows->Rows().size()) << sql;
+    }
 }
 
 TEST_P(FourSources, TextParametersAndRefusedWrites) {
