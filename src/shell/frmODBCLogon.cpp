@@ -23,6 +23,45 @@ QLineEdit* TextField(const char* name, QWidget* parent) {
     return e;
 }
 
+// The field's password, sealed as the program keeps connection texts. The
+// clear text goes to UTF-8 in wiped memory only (no QByteArray on the way),
+// and the field's own buffer is wiped and emptied after.
+std::string SealedPassword(QLineEdit* field) {
+    const QString typed = field->text();  // shares the field's buffer
+    SecretText utf8;
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        char32_t c = typed.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < typed.size() && typed.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(typed.at(i).unicode(), typed.at(i + 1).unicode());
+            ++i;
+        }
+        char b[4];
+        size_t n = 0;
+        if (c < 0x80) {
+            b[n++] = static_cast<char>(c);
+        } else if (c < 0x800) {
+            b[n++] = static_cast<char>(0xC0 | (c >> 6));
+            b[n++] = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            b[n++] = static_cast<char>(0xE0 | (c >> 12));
+            b[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            b[n++] = static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            b[n++] = static_cast<char>(0xF0 | (c >> 18));
+            b[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            b[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            b[n++] = static_cast<char>(0x80 | (c & 0x3F));
+        }
+        utf8.Append(std::string_view(b, n));
+        WipeSecret(b, sizeof b);
+    }
+    std::string sealed = db::SealConnectValue(utf8.view());
+    // Written in place, not through data(), which would copy a shared buffer first.
+    if (!typed.isEmpty()) WipeSecret(const_cast<QChar*>(typed.constData()), sizeof(QChar) * typed.size());
+    field->clear();
+    return sealed;
+}
+
 QComboBox* ListField(const char* name, QWidget* parent) {
     auto* c = new QComboBox(parent);
     c->setObjectName(name);
@@ -108,12 +147,11 @@ void frmODBCLogon::accept() {
     db::OdbcLogon logon;
     if (cboDSNList_->currentIndex() >= 1) logon.dsn = cboDSNList_->currentText().toStdString();
     logon.uid = txtUID_->text().toStdString();
-    logon.pwd = txtPWD_->text().toStdString();
+    logon.pwd = SealedPassword(txtPWD_);
     logon.database = txtDatabase_->text().toStdString();
     logon.driver = cboDrivers_->currentText().toStdString();
     logon.server = txtServer_->text().toStdString();
     connectstring = db::BuildConnectText(logon);
-    WipeSecret(logon.pwd);
     status = 1;
     QDialog::accept();
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -18,6 +19,7 @@
 #include "core/secrets.h"
 #include "core/strings.h"
 #include "core/runerror.h"
+#include "db/odbc_sources.h"
 #include "model/classMyData1.h"
 #include "model/errortext.h"
 #include "model/paramchecks.h"
@@ -345,7 +347,17 @@ int Run(int argc, char** argv) {
         else if (a == "--json") o.json = true;
         else if (a == "--path") o.path = true;
         else if (a == "--db") ok = value(o.db);
-        else if (a == "--odbc") ok = value(o.odbc);
+        else if (a == "--odbc") {
+            // Kept sealed from here on; the clear copies, ours and the command
+            // line's (which other users see), are wiped.
+            ok = i + 1 < args.size();
+            if (ok) {
+                ++i;
+                o.odbc = db::SealConnectText(args[i]);
+                WipeSecret(args[i]);
+                WipeSecret(argv[i + 1], std::strlen(argv[i + 1]));
+            }
+        }
         else if (a == "--manager") ok = value(o.manager);
         else if (a == "--funds") ok = value(o.funds);
         else if (a == "--report") ok = value(o.report.emplace());
