@@ -13,7 +13,9 @@
 #include <QtTest>
 
 #include "core/regional.h"
+#include "core/secrets.h"
 #include "db/funddb_writer.h"
+#include "db/odbc_sources.h"
 #include "model/classMyData1.h"
 #include "model/defaults.h"
 #include "shell/dbchoice.h"
@@ -22,6 +24,7 @@
 #include "shell/frmODBCLogon.h"
 #include "shell/frmProperties.h"
 #include "shell/frmTypeDB.h"
+#include "support/connect_text.h"
 #include "support/funddb_fixture.h"
 #include "support/odbc_env.h"
 #include "support/recording_host.h"
@@ -257,7 +260,13 @@ private slots:
         QVERIFY(d.isHidden());
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(d.status, int16_t(1));
-        QCOMPARE(QString::fromStdString(d.connectstring), text);
+        QCOMPARE(QString::fromStdString(test::ClearConnectText(d.connectstring)), text);
+        if (!pwd.isEmpty()) {
+            // Kept sealed for the process, and no longer in the field.
+            auto item = db::FindConnectItem(d.connectstring, "PWD");
+            QVERIFY(item && OpenInMemory(item->value));
+            QVERIFY(pwdField->text().isEmpty());
+        }
     }
 
     void logonCancelledKeepsNothing() {
