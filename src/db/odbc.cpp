@@ -68,6 +68,14 @@ void Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const char* what) {
 
 Date FromParts(int y, int m, int d) { return Date::FromYmd(y, m, d); }
 
+// The driver manager and the driver copy the connection text into buffers
+// on the stack, below the frame that called them, and leave them there: a
+// frame as deep as theirs, wiped, overwrites what they left.
+[[gnu::noinline]] void WipeStackBelow() {
+    volatile char frame[128 * 1024];
+    WipeSecret(const_cast<char*>(frame), sizeof frame);
+}
+
 class OdbcDatabase final : public Database {
 public:
     explicit OdbcDatabase(const std::string& connectText) {
@@ -104,6 +112,7 @@ public:
                                 ? SealConnectText(out.view().substr(0, static_cast<size_t>(outLen)))
                                 : text;
             }
+            WipeStackBelow();
             if (!before)
                 SQLSetConnectAttr(dbc_, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
             connect_ = "ODBC;" + Complete(completed, given);
