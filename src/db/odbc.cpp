@@ -2,6 +2,7 @@
 // (ReadOnly=1 for drivers that take it, and the access mode attribute); the
 // text the driver completes is kept so a stored connection reconnects; every
 // failure carries the driver's own diagnostic text.
+#include <malloc.h>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -12,6 +13,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -76,12 +78,32 @@ Date FromParts(int y, int m, int d) { return Date::FromYmd(y, m, d); }
     WipeSecret(const_cast<char*>(frame), sizeof frame);
 }
 
+// The driver manager also copies the text, and each of its values, to the
+// heap and frees the copies unwiped. glibc hands a thread back the chunks it
+// freed last, size by size: taking them again (every size up to the text's)
+// and wiping them clears what the call left.
+void WipeRecentlyFreed(size_t upTo) {
+    constexpr size_t kPerSize = 8;  // more than a thread keeps at hand of one size
+    const size_t sizes = std::min<size_t>(upTo, 4096) / 16 + 2;
+    std::vector<void*> taken;
+    taken.reserve(sizes * kPerSize);
+    for (size_t i = 0; i < sizes; ++i)
+        for (size_t k = 0; k < kPerSize; ++k) {
+            void* p = std::malloc(24 + 16 * i);
+            if (!p) break;
+            WipeSecret(p, ::malloc_usable_size(p));
+            taken.push_back(p);
+        }
+    for (void* p : taken) std::free(p);
+}
+
 class OdbcDatabase final : public Database {
 public:
     explicit OdbcDatabase(const std::string& connectText) {
         // Everything kept or looked at here is the text with its password
         // sealed; the clear text lives only in the two buffers of the call
-        // itself, wiped as soon as the driver has answered.
+        // itself, wiped as soon as the driver has answered, with what the
+        // driver manager and the driver left of it on the stack and the heap.
         const std::string given = StripOdbcPrefix(SealConnectText(connectText));
         std::string text = given;
         if (!FindConnectItem(text, "ReadOnly")) {
@@ -99,6 +121,14 @@ public:
             SQLSMALLINT outLen = 0;
             std::string completed;
             {
+                // Also when the call fails.
+                struct WipeAfter {
+                    size_t upTo;
+                    ~WipeAfter() {
+                        WipeStackBelow();
+                        WipeRecentlyFreed(upTo);
+                    }
+                } wipeAfter{text.size() + 64};
                 SecretText in = OpenConnectText(text);
                 SecretText out;
                 out.Resize(16384);
@@ -107,12 +137,12 @@ public:
                                        static_cast<SQLSMALLINT>(out.size()), &outLen, SQL_DRIVER_NOPROMPT),
                       SQL_HANDLE_DBC, dbc_, "SQLDriverConnect");
                 connected_ = true;
+                wipeAfter.upTo = std::max<size_t>(wipeAfter.upTo, static_cast<size_t>(outLen) + 64);
                 // None given back, or cut short: what connected.
                 completed = outLen > 0 && static_cast<size_t>(outLen) < out.size() - 1
                                 ? SealConnectText(out.view().substr(0, static_cast<size_t>(outLen)))
                                 : text;
             }
-            WipeStackBelow();
             if (!before)
                 SQLSetConnectAttr(dbc_, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
             connect_ = "ODBC;" + Complete(completed, given);

@@ -28,23 +28,35 @@ using test::FindInOwnMemory;
 using test::MaskedPassword;
 using test::OdbcEnv;
 
-// What a user's earlier run left: a document and a settings value holding
-// the password sealed with the user's key. Written by a child process, so
-// this one never holds the password in clear.
-void WriteStoredForms(const std::string& head, const MaskedPassword& pw, const std::string& pim,
-                      const std::string& setting) {
+// Runs what needs the password in clear in a child process, so that this one
+// never holds it.
+template <class Work>
+void InChild(Work work) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const std::string text = head + "PWD=" + std::string(pw.Clear().view()) + ";";
-        classMyData1 d{classMyData1::NoBind{}};
-        test::FillSample(d, 2, 1, text, SourceType::Odbc);
-        const bool ok = WritePIM(d, pim) == kYes && static_cast<bool>(std::ofstream(setting) << ProtectConnectPassword(text));
+        bool ok = false;
+        try {
+            ok = work();
+        } catch (...) {
+        }
         ::_exit(ok ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// What a user's earlier run left: a document and a settings value holding
+// the password sealed with the user's key.
+void WriteStoredForms(const std::string& head, const MaskedPassword& pw, const std::string& pim,
+                      const std::string& setting) {
+    InChild([&] {
+        const std::string text = head + "PWD=" + std::string(pw.Clear().view()) + ";";
+        classMyData1 d{classMyData1::NoBind{}};
+        test::FillSample(d, 2, 1, text, SourceType::Odbc);
+        return WritePIM(d, pim) == kYes && static_cast<bool>(std::ofstream(setting) << ProtectConnectPassword(text));
+    });
 }
 
 // The kept text's password opens to one of the password's length: it reached
@@ -63,6 +75,13 @@ protected:
         SetKeyProvider(nullptr);
         SetKeyFilePath(keyFile_);
     }
+    // AddressSanitizer's allocator keeps freed memory aside, unwiped, instead
+    // of handing it back: what the driver manager frees stays readable there.
+    void SkipUnderAddressSanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+        GTEST_SKIP() << "freed memory is quarantined by AddressSanitizer";
+#endif
+    }
     ~PasswordMemory() override { SetKeyFilePath(""); }
 
     test::TempDir dir_;
@@ -80,6 +99,8 @@ TEST_F(PasswordMemory, TheScanFindsAClearCopyAndLosesItOnceWiped) {
 }
 
 TEST_F(PasswordMemory, NoClearPasswordAfterADocumentAndTheDefaultsConnectThroughSqliteOdbc) {
+    SkipUnderAddressSanitizer();
+    if (IsSkipped()) return;
     OdbcEnv& env = OdbcEnv::Shared();
     db::WriteFundDb(test::SmallFundData(), env.FonsFile());
     MaskedPassword pw;
@@ -128,19 +149,39 @@ TEST_F(PasswordMemory, NoClearPasswordAfterADocumentAndTheDefaultsConnectThrough
     EXPECT_TRUE(FindInOwnMemory(pw).empty());
 }
 
-TEST_F(PasswordMemory, WithPostgreSqlThePasswordMustReachTheServer) {
+// psqlODBC keeps the password for as long as the connection is open (it can
+// reconnect with it): that copy is the driver's. What must hold is that the
+// password reaches the server, that our side keeps it sealed, and that
+// nothing is left once the connection is closed.
+TEST_F(PasswordMemory, PostgreSqlKeepsItsOwnCopyOnlyWhileConnected) {
+    SkipUnderAddressSanitizer();
+    if (IsSkipped()) return;
     test::PgServer* pg = nullptr;
     try {
         pg = &test::PgServer::Shared();
-        pg->LoadFundData(test::SmallFundData(), "memoria");
+        pg->Psql("postgres", "CREATE ROLE memoria LOGIN");
     } catch (const std::exception& e) {
         GTEST_SKIP() << e.what();
     }
     OdbcEnv::Shared();
-    const std::string head = "ODBC;Driver=" + std::string(OdbcEnv::kPgDriver) +
-                             ";Server=127.0.0.1;Port=" + std::to_string(pg->port()) + ";Database=memoria;UID=" +
-                             test::PgServer::kUser + ";";
-    std::printf("%s\n", head.c_str());
+    MaskedPassword pw;
+    InChild([&] {
+        pg->Psql("postgres", "ALTER ROLE memoria PASSWORD '" + std::string(pw.Clear().view()) + "'");
+        return true;
+    });
+    ASSERT_TRUE(FindInOwnMemory(pw).empty());
+
+    const std::string text = "ODBC;Driver=" + std::string(OdbcEnv::kPgDriver) + ";Server=127.0.0.1;Port=" +
+                             std::to_string(pg->port()) + ";Database=postgres;UID=memoria;PWD=" +
+                             db::SealConnectValue(pw.Clear().view()) + ";";
+    auto db = db::OpenOdbc(text);
+    ASSERT_TRUE(db->IsOpen());
+    EXPECT_EQ(db::AsInt(db->OpenRecordset("SELECT 1")->Rows()[0][0]), 1);
+    ExpectSealedPassword(db->Connect(), pw);
+    const auto whileOpen = FindInOwnMemory(pw);
+    RecordProperty("driver_copies_while_connected", static_cast<int>(whileOpen.size()));
+    db->Close();
+    EXPECT_EQ(FindInOwnMemory(pw), std::vector<std::string>{}) << "after closing the connection";
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -80,14 +79,13 @@ std::vector<std::string> FindInOwnMemory(const MaskedPassword& password, bool ut
                 if (password.At(buf + i, utf16)) {
                     std::ostringstream where;
                     where << l << " +0x" << std::hex << (at + i - begin);
-                    if (std::getenv("SCAN_CONTEXT")) {
-                        where << " [";
-                        for (size_t k = i >= 96 ? i - 96 : 0; k < std::min(n, i + span + 96); ++k) {
-                            const unsigned char c = (k >= i && k < i + span) ? '*' : buf[k];
-                            where << (c >= 32 && c < 127 ? static_cast<char>(c) : '.');
-                        }
-                        where << "]";
+                    // What lies around it says whose copy it is.
+                    where << " [";
+                    for (size_t k = i >= 96 ? i - 96 : 0; k < std::min(n, i + span + 96); ++k) {
+                        const unsigned char c = (k >= i && k < i + span) ? '*' : buf[k];
+                        where << (c >= 32 && c < 127 ? static_cast<char>(c) : '.');
                     }
+                    where << "]";
                     found.push_back(where.str());
                 }
             }

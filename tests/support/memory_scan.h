@@ -28,7 +28,8 @@ private:
 };
 
 // Where the password lies in readable memory: one line per copy, naming the
-// region ("7f..-7f.. rw-p [heap]" and the offset). Empty when there is none.
+// region ("7f..-7f.. rw-p [heap]"), the offset and the bytes around it (the
+// password itself shown as "*"). Empty when there is none.
 std::vector<std::string> FindInOwnMemory(const MaskedPassword& password, bool utf16 = false);
 
 }  // namespace merivo::test
