@@ -33,6 +33,8 @@ SecretText MaskedPassword::Clear() const {
     return out;
 }
 
+char MaskedPassword::CharAt(size_t i) const { return static_cast<char>(masked_.at(i) ^ kMask); }
+
 unsigned char MaskedPassword::First() const { return static_cast<unsigned char>(masked_[0] ^ kMask); }
 
 bool MaskedPassword::At(const unsigned char* p, bool utf16) const {

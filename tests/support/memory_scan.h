@@ -19,6 +19,8 @@ public:
     size_t size() const { return masked_.size(); }
     // The clear password, in wiped memory, for the code under test.
     SecretText Clear() const;
+    // One character, for typing it key by key.
+    char CharAt(size_t i) const;
     // Whether bytes at p spell it, one byte a character (UTF-8) or two (UTF-16).
     bool At(const unsigned char* p, bool utf16) const;
     unsigned char First() const;
