@@ -106,6 +106,18 @@ void SecretText::Resize(size_t n) {
     if (data_) data_[size_] = 0;
 }
 
+std::optional<std::string> FromHex(std::string_view hex) {
+    if (hex.size() % 2) return std::nullopt;
+    std::string out(hex.size() / 2, '\0');
+    size_t len = 0;
+    const char* end = nullptr;
+    if (sodium_hex2bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), hex.data(), hex.size(), nullptr,
+                       &len, &end) != 0 ||
+        len != out.size() || end != hex.data() + hex.size())
+        return std::nullopt;
+    return out;
+}
+
 std::string SealInMemory(std::string_view clear) {
     const ProcessKeys& k = Keys();
     const auto* in = reinterpret_cast<const unsigned char*>(clear.data());
@@ -123,21 +135,14 @@ std::string SealInMemory(std::string_view clear) {
 std::optional<SecretText> OpenInMemory(std::string_view sealed) {
     constexpr size_t kOverhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
     if (sealed.substr(0, kSealPrefix.size()) != kSealPrefix) return std::nullopt;
-    const std::string_view hex = sealed.substr(kSealPrefix.size());
-    if (hex.size() % 2 || hex.size() / 2 < kOverhead) return std::nullopt;
-    std::string box(hex.size() / 2, '\0');
-    size_t len = 0;
-    const char* end = nullptr;
-    if (sodium_hex2bin(reinterpret_cast<unsigned char*>(box.data()), box.size(), hex.data(), hex.size(), nullptr,
-                       &len, &end) != 0 ||
-        len != box.size() || end != hex.data() + hex.size())
-        return std::nullopt;
+    const std::optional<std::string> box = FromHex(sealed.substr(kSealPrefix.size()));
+    if (!box || box->size() < kOverhead) return std::nullopt;
     const ProcessKeys& k = Keys();
-    const auto* nonce = reinterpret_cast<const unsigned char*>(box.data());
+    const auto* nonce = reinterpret_cast<const unsigned char*>(box->data());
     SecretText clear;
-    clear.Resize(box.size() - kOverhead);
+    clear.Resize(box->size() - kOverhead);
     if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(clear.data()), nonce + crypto_secretbox_NONCEBYTES,
-                                   box.size() - crypto_secretbox_NONCEBYTES, nonce, k.seal) != 0)
+                                   box->size() - crypto_secretbox_NONCEBYTES, nonce, k.seal) != 0)
         return std::nullopt;
     return clear;
 }

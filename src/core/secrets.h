@@ -48,6 +48,9 @@ private:
     char empty_[1] = {0};
 };
 
+// The bytes a hex text (lower or upper case) spells; nullopt for any other text.
+std::optional<std::string> FromHex(std::string_view hex);
+
 // A secret sealed with a key this process makes for itself and never writes
 // anywhere: hex text behind a prefix of its own, so that what is kept in
 // memory holds no password in clear. The same text always gives the same

@@ -69,17 +69,6 @@ std::string ToHex(const unsigned char* p, size_t n) {
     return out;
 }
 
-std::optional<std::string> FromHex(const std::string& hex) {
-    if (hex.size() % 2) return std::nullopt;
-    std::string out(hex.size() / 2, '\0');
-    size_t len = 0;
-    const char* end = nullptr;
-    if (sodium_hex2bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), hex.data(), hex.size(), nullptr,
-                       &len, &end) != 0 ||
-        len != out.size() || end != hex.data() + hex.size())
-        return std::nullopt;
-    return out;
-}
 
 // The key file's key; nullopt when there is no file. A file that is there but
 // unusable is an error: overwriting it would lose every password sealed with it.
@@ -202,7 +191,7 @@ std::optional<SecretText> OpenSealed(std::string_view text, std::string* why) {
         return std::nullopt;
     }
     if (!key) return std::nullopt;
-    auto box = FromHex(std::string(text.substr(kPrefixLen)));
+    auto box = FromHex(text.substr(kPrefixLen));
     if (!box) return std::nullopt;
     const auto* nonce = reinterpret_cast<const unsigned char*>(box->data());
     SecretText clear;
