@@ -22,8 +22,8 @@
 
 #include "analysis/classMyData2.h"
 #include "core/settings.h"
-#include "reporting/ui/result_lists.h"
-#include "shell/base/view_settings.h"
+#include "lists/result_lists.h"
+#include "widgets/view_settings.h"
 
 namespace {
 

@@ -19,7 +19,7 @@ set(MERIVO_HELP_BIN ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/merivo.html)
 
 # The icon theme's pictures, drawn by the program's own icon code.
 add_executable(merivo-make-icon ${CMAKE_SOURCE_DIR}/src/shell/icon/make_icon.cpp)
-target_link_libraries(merivo-make-icon PRIVATE merivo_qtbase Qt6::Gui)
+target_link_libraries(merivo-make-icon PRIVATE merivo_widgets Qt6::Gui)
 set_target_properties(merivo-make-icon PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/buildtools)
 set(MERIVO_ICON_SIZES 16 24 32 48 64 128 256)
 set(MERIVO_ICON_DIR ${CMAKE_BINARY_DIR}/icons)

@@ -1,8 +1,11 @@
 #pragma once
-// The string resource table (ids 1000 to 1239) and the file-name helper.
+// The string resource table (ids 1000 to 1239, named in core/string_ids.h) and
+// the file-name helper.
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/string_ids.h"
 
 namespace merivo {
 

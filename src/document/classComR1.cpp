@@ -6,7 +6,7 @@
 
 namespace merivo {
 
-classComR1::classComR1(QObject* parent) : FundGridModel(3, kFons, parent) {}
+classComR1::classComR1(QObject* parent) : FundGridModel({FundEntry::FundMin, FundEntry::FundMax}, kFons, parent) {}
 
 void classComR1::FillRegs(const classMyData1& def) {
     const auto& bounds = def.R1_list();

@@ -5,7 +5,8 @@
 
 namespace merivo {
 
-SingleValueModel::SingleValueModel(Kind kind, QObject* parent) : QAbstractTableModel(parent), kind_(kind) {}
+SingleValueModel::SingleValueModel(std::optional<FundEntry> number, QObject* parent)
+    : QAbstractTableModel(parent), number_entry_(number) {}
 
 void SingleValueModel::SetNumber(double v) {
     number_ = v;
@@ -27,20 +28,20 @@ int SingleValueModel::columnCount(const QModelIndex& parent) const { return pare
 
 QVariant SingleValueModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
-    if (kind_ == Kind::Text) return text_;
+    if (!number_entry_) return text_;
     return QString::fromStdString(regional().FormatGeneral(number_));
 }
 
 bool SingleValueModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || role != Qt::EditRole) return false;
     const QString text = value.toString();
-    if (kind_ == Kind::Text) {
+    if (!number_entry_) {
         if (text != text_) SetText(text);
         return true;
     }
     // The text shown keeps the exact value.
     if (text.trimmed() == data(index, Qt::EditRole).toString()) return true;
-    auto v = regional().ParseNumber(text.toStdString());
+    auto v = CheckEntry(*number_entry_, text.toStdString()).value;
     if (!v) return false;
     SetNumber(*v);
     return true;
@@ -51,8 +52,8 @@ Qt::ItemFlags SingleValueModel::flags(const QModelIndex& index) const {
 }
 
 classComR2::classComR2(QObject* parent)
-    : QObject(parent), regs_(2, kFons, this), min_(SingleValueModel::Kind::Number, this),
-      max_(SingleValueModel::Kind::Number, this), nom_(SingleValueModel::Kind::Text, this) {}
+    : QObject(parent), regs_({FundEntry::Coefficient}, kFons, this), min_(FundEntry::RestrictionMin, this),
+      max_(FundEntry::RestrictionMax, this), nom_(std::nullopt, this) {}
 
 QAbstractItemModel* classComR2::DataMember(const QString& name) {
     if (name == QLatin1String("minvalue")) return &min_;

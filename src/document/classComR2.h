@@ -16,8 +16,8 @@ namespace merivo {
 class SingleValueModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum class Kind { Number, Text };
-    SingleValueModel(Kind kind, QObject* parent);
+    // number: the check of a number field; none for a text field.
+    SingleValueModel(std::optional<FundEntry> number, QObject* parent);
 
     double Number() const { return number_; }
     const QString& Text() const { return text_; }
@@ -27,14 +27,14 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    // A number field takes only a number (the field checked it already).
+    // A number field takes only what its check takes (the field checked it already).
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
     void Changed();
 
-    Kind kind_;
+    std::optional<FundEntry> number_entry_;
     double number_ = 0;
     QString text_;
 };

@@ -27,9 +27,9 @@
 #include "document/page_result.h"
 #include "document/pages.h"
 #include "model/classMyData1.h"
-#include "shell/base/form_texts.h"
-#include "shell/base/solve_session.h"
-#include "shell/base/twips.h"
+#include "widgets/form_texts.h"
+#include "widgets/solve_session.h"
+#include "widgets/twips.h"
 
 namespace merivo {
 

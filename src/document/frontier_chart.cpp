@@ -21,7 +21,7 @@
 #include <QWheelEvent>
 
 #include "core/regional.h"
-#include "shell/base/view_settings.h"
+#include "widgets/view_settings.h"
 
 namespace merivo {
 

@@ -28,9 +28,9 @@ QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-FundGridModel::FundGridModel(int columns, int nameColumn, QObject* parent)
-    : QAbstractTableModel(parent), columns_(columns), nameColumn_(nameColumn),
-      rows_(kMinRows), captions_(static_cast<size_t>(columns)) {}
+FundGridModel::FundGridModel(std::vector<FundEntry> entries, int nameColumn, QObject* parent)
+    : QAbstractTableModel(parent), entries_(std::move(entries)), columns_(static_cast<int>(entries_.size()) + 1),
+      nameColumn_(nameColumn), rows_(kMinRows), captions_(static_cast<size_t>(columns_)) {}
 
 void FundGridModel::SetRows(std::vector<Row> rows, int inUse) {
     if (rows.size() < kMinRows) rows.resize(kMinRows);
@@ -106,9 +106,10 @@ bool FundGridModel::setData(const QModelIndex& index, const QVariant& value, int
     const QString text = value.toString().trimmed();
     // The text the cell was opened with keeps the exact value.
     if (text == data(index, Qt::EditRole).toString()) return true;
-    auto v = regional().ParseNumber(text.toStdString());
+    const int slot = Slot(index.column());
+    auto v = CheckEntry(entries_[static_cast<size_t>(slot)], text.toStdString()).value;
     if (!v) return false;
-    r.v[Slot(index.column())] = *v;
+    r.v[slot] = *v;
     emit dataChanged(index, index);
     emit valueEdited(index.row());
     return true;
@@ -150,7 +151,7 @@ void BoundCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     QString text = edit->text();
     // A number can be changed but not emptied.
     if (text.trimmed().isEmpty()) text = OldCellText;
-    // A text that is no number is refused by the row source, without a message.
+    // A text the check refuses is refused by the row source, without a message.
     model->setData(index, text, Qt::EditRole);
 }
 

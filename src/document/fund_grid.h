@@ -12,6 +12,8 @@
 #include <QTableView>
 #include <QWidget>
 
+#include "model/paramchecks.h"
+
 class QLabel;
 
 namespace merivo {
@@ -23,8 +25,9 @@ class FundGridModel : public QAbstractTableModel {
 public:
     static constexpr int kMinRows = 35;
 
-    // columns: the number columns by position; nameColumn: the fund's name.
-    FundGridModel(int columns, int nameColumn, QObject* parent);
+    // entries: what each number column holds, in column order (its check);
+    // nameColumn: the fund's name, between or after them.
+    FundGridModel(std::vector<FundEntry> entries, int nameColumn, QObject* parent);
 
     struct Row {
         int fund = 0;     // 1-based index in the definition's fund list; 0 = blank
@@ -62,6 +65,7 @@ private:
     int Slot(int column) const { return column < nameColumn_ ? column : column - 1; }
     static bool SameFund(const classMyData1& def, const Row& r);
 
+    std::vector<FundEntry> entries_;
     int columns_, nameColumn_;
     std::vector<Row> rows_;
     int inUse_ = 0;

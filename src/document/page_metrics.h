@@ -1,6 +1,6 @@
 #pragma once
-// Sizes of the pages' controls, designed in twips (shell/base/twips.h).
-#include "shell/base/twips.h"
+// Sizes of the pages' controls, designed in twips (widgets/twips.h).
+#include "widgets/twips.h"
 
 namespace merivo {
 

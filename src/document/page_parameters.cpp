@@ -18,7 +18,7 @@
 #include "document/edit_commands.h"
 #include "model/classMyData1.h"
 #include "model/paramchecks.h"
-#include "shell/base/field_checks.h"
+#include "widgets/field_checks.h"
 
 namespace merivo {
 

@@ -20,9 +20,9 @@
 #include "model/classMyData1.h"
 #include "model/errortext.h"
 #include "model/protect.h"
-#include "shell/base/field_checks.h"
-#include "shell/base/form_texts.h"
-#include "shell/base/long_text.h"
+#include "widgets/field_checks.h"
+#include "widgets/form_texts.h"
+#include "widgets/long_text.h"
 
 namespace merivo {
 

@@ -7,7 +7,7 @@
 #include "document/fund_grid.h"
 #include "document/page_metrics.h"
 #include "model/classMyData1.h"
-#include "shell/base/form_texts.h"
+#include "widgets/form_texts.h"
 
 namespace merivo {
 

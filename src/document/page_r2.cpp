@@ -16,15 +16,14 @@
 #include <QVBoxLayout>
 
 #include "core/host.h"
-#include "core/regional.h"
 #include "core/strings.h"
 #include "document/classComR2.h"
 #include "document/edit_commands.h"
 #include "document/fund_grid.h"
 #include "document/page_metrics.h"
 #include "model/classMyData1.h"
-#include "shell/base/form_texts.h"
-#include "shell/base/field_checks.h"
+#include "widgets/form_texts.h"
+#include "widgets/field_checks.h"
 
 namespace merivo {
 
@@ -147,9 +146,9 @@ R2Page::R2Page(classMyData1& def, QWidget* parent) : DocumentPage(def, parent), 
     framedGrid->NameGridFromCaption();
 
     // BindR2Fields.
-    fields_[0] = Bind(nomR2, "nomvalue", 0);
-    fields_[1] = Bind(min2, "minvalue", 1122);
-    fields_[2] = Bind(max2, "maxvalue", 1123);
+    fields_[0] = Bind(nomR2, "nomvalue", std::nullopt);
+    fields_[1] = Bind(min2, "minvalue", FundEntry::RestrictionMin);
+    fields_[2] = Bind(max2, "maxvalue", FundEntry::RestrictionMax);
 
     connect(SrcR2->regs(), &FundGridModel::valueEdited, this, [this] { RecordRestriction(); });
     connect(ScrollIR2, &QSpinBox::valueChanged, this, &R2Page::NavigatorChanged);
@@ -157,7 +156,7 @@ R2Page::R2Page(classMyData1& def, QWidget* parent) : DocumentPage(def, parent), 
     connect(eliminarR2, &QPushButton::clicked, this, &R2Page::Delete);
 }
 
-R2Page::BoundField R2Page::Bind(QLineEdit* edit, const char* member, int messageId) {
+R2Page::BoundField R2Page::Bind(QLineEdit* edit, const char* member, std::optional<FundEntry> limit) {
     BoundField f;
     f.edit = edit;
     f.mapper = new QDataWidgetMapper(this);
@@ -166,12 +165,15 @@ R2Page::BoundField R2Page::Bind(QLineEdit* edit, const char* member, int message
     f.mapper->addMapping(edit, 0);
     f.mapper->toFirst();
     QDataWidgetMapper* mapper = f.mapper;
-    // A bound that is no number is refused with its message and never reaches
-    // the table; the check does not compare the minimum with the maximum.
-    SetLeaveCheck(edit, [this, edit, mapper, messageId] {
-        if (messageId != 0 && !regional().ParseNumber(edit->text().toStdString())) {
-            host().Message(LoadResString(messageId), kAppTitle, Icon::None, Buttons::OK);
-            return false;
+    // A limit the check refuses is refused with its message and never reaches
+    // the table.
+    SetLeaveCheck(edit, [this, edit, mapper, limit] {
+        if (limit) {
+            const EntryCheck c = CheckEntry(*limit, edit->text().toStdString());
+            if (!c.value) {
+                host().Message(c.message, kAppTitle, Icon::None, Buttons::OK);
+                return false;
+            }
         }
         mapper->submit();
         RecordRestriction();

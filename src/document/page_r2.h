@@ -3,10 +3,12 @@
 // Insert and Delete, the name and the bounds in percent (bound to the row
 // source SrcR2) and one coefficient per selected fund (DataGrid2).
 #include <cstdint>
+#include <optional>
 
 #include <QSpinBox>
 
 #include "document/pages.h"
+#include "model/paramchecks.h"
 
 class QDataWidgetMapper;
 class QLabel;
@@ -48,7 +50,8 @@ private:
         QLineEdit* edit = nullptr;
         QDataWidgetMapper* mapper = nullptr;
     };
-    BoundField Bind(QLineEdit* edit, const char* member, int messageId);
+    // limit: the check of a number field; none for the name.
+    BoundField Bind(QLineEdit* edit, const char* member, std::optional<FundEntry> limit);
     void ShowCurrentR2();
     void NavigatorChanged(int value);
     void Insert();

@@ -28,13 +28,13 @@
 #include "reporting/report.h"
 #include "reporting/rtf_reader.h"
 #include "document/report_view.h"
-#include "reporting/ui/rtf_document.h"
+#include "lists/rtf_document.h"
 #include "document/frontier_chart.h"
 #include "document/weights_chart.h"
-#include "reporting/ui/rtf_writer.h"
-#include "shell/base/chart_view.h"
-#include "shell/base/twips.h"
-#include "shell/base/view_settings.h"
+#include "lists/rtf_writer.h"
+#include "widgets/chart_view.h"
+#include "widgets/twips.h"
+#include "widgets/view_settings.h"
 
 namespace merivo {
 

@@ -12,7 +12,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 
-#include "reporting/ui/rtf_document.h"
+#include "lists/rtf_document.h"
 
 namespace merivo {
 

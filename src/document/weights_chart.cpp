@@ -19,7 +19,7 @@
 
 #include "core/regional.h"
 #include "document/frontier_chart.h"
-#include "shell/base/view_settings.h"
+#include "widgets/view_settings.h"
 
 namespace merivo {
 

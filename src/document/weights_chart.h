@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "reporting/chart_figures.h"
-#include "shell/base/chart_view.h"
+#include "widgets/chart_view.h"
 
 class QAction;
 class QCategoryAxis;

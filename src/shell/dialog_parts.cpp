@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "core/host.h"
-#include "shell/base/long_text.h"
+#include "widgets/long_text.h"
 
 namespace merivo {
 

@@ -28,9 +28,9 @@
 #include "model/classMyData1.h"
 #include "reporting/export.h"
 #include "reporting/tables.h"
-#include "reporting/ui/result_lists.h"
-#include "reporting/ui/rtf_writer.h"
-#include "shell/base/twips.h"
+#include "lists/result_lists.h"
+#include "lists/rtf_writer.h"
+#include "widgets/twips.h"
 #include "shell/frmMain.h"
 
 namespace merivo {

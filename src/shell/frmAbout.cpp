@@ -8,8 +8,8 @@
 
 #include "core/host.h"
 #include "core/strings.h"
-#include "shell/base/form_texts.h"
-#include "shell/base/icons.h"
+#include "widgets/form_texts.h"
+#include "widgets/icons.h"
 #include "shell/help_commands.h"
 
 namespace merivo {

@@ -15,8 +15,8 @@
 #include "model/defaults.h"
 #include "model/paramchecks.h"
 #include "model/protect.h"
-#include "shell/base/field_checks.h"
-#include "shell/base/form_texts.h"
+#include "widgets/field_checks.h"
+#include "widgets/form_texts.h"
 #include "shell/dbchoice.h"
 #include "shell/dialog_parts.h"
 
@@ -116,7 +116,17 @@ frmDefaults::frmDefaults(QWidget* parent) : QDialog(parent) {
 
     QWidget* order[] = {Combo2_, rvalue_, Combo1_, lambda_, ldata_, nreturns_, lag_, npunts_, tint_, defaultDB};
     for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
-    for (QLineEdit* e : {rvalue_, lambda_, ldata_, nreturns_, lag_}) SetLeaveCheck(e, [this, e] { return CheckField(e); });
+    textFields_ = {{ldata_, ParamMember::ldata},   {nreturns_, ParamMember::nreturns}, {lag_, ParamMember::lag},
+                   {lambda_, ParamMember::lambda}, {rvalue_, ParamMember::rvalue},     {npunts_, ParamMember::npunts},
+                   {tint_, ParamMember::tint}};
+    // npunts and tint are checked by OK only.
+    for (const auto& [e, m] : textFields_) {
+        if (e == npunts_ || e == tint_) continue;
+        SetLeaveCheck(e, [this, e = e, m = m] {
+            classMyData1 scratch{classMyData1::NoBind{}};
+            return CheckField(e, m, scratch);
+        });
+    }
     for (QLineEdit* e : {rvalue_, lambda_, ldata_, nreturns_, lag_, npunts_, tint_}) SelectAllOnEntry(e);
 
     connect(original, &QPushButton::clicked, this, &frmDefaults::Original);
@@ -145,9 +155,8 @@ void frmDefaults::ShowDatabase(SourceType tdb, const std::string& connect) {
     SetWrappingText(connectstring_, QString::fromStdString(MaskConnectPassword(connect)));
 }
 
-bool frmDefaults::CheckField(QLineEdit* field) {
-    classMyData1 scratch{classMyData1::NoBind{}};
-    auto message = SetParameter(scratch, field->objectName().toStdString(), field->text().toStdString());
+bool frmDefaults::CheckField(QLineEdit* field, ParamMember m, classMyData1& scratch) {
+    auto message = SetParameter(scratch, m, field->text().toStdString());
     if (!message) return true;
     ShowFieldMessage(this, *message);
     return false;
@@ -181,10 +190,8 @@ void frmDefaults::DefaultDB() {
 void frmDefaults::accept() {
     // Every field is checked here too: Enter on OK does not leave the field.
     classMyData1 scratch{classMyData1::NoBind{}};
-    for (QLineEdit* field : {ldata_, nreturns_, lag_, lambda_, rvalue_, npunts_, tint_}) {
-        auto message = SetParameter(scratch, field->objectName().toStdString(), field->text().toStdString());
-        if (message) {
-            ShowFieldMessage(this, *message);
+    for (const auto& [field, member] : textFields_) {
+        if (!CheckField(field, member, scratch)) {
             activateWindow();  // the message box may leave no window active
             field->setFocus(Qt::OtherFocusReason);
             return;

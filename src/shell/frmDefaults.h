@@ -5,9 +5,12 @@
 // to the settings store here.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QDialog>
 
+#include "model/paramchecks.h"
 #include "model/source_type.h"
 
 class QComboBox;
@@ -15,6 +18,8 @@ class QLabel;
 class QLineEdit;
 
 namespace merivo {
+
+class classMyData1;
 
 class frmDefaults : public QDialog {
     Q_OBJECT
@@ -31,9 +36,9 @@ private:
     void Original();
     void DefaultDB();
     void ShowDatabase(SourceType tdb, const std::string& connect);
-    // The field's check (the parameter page's own); shows the message when
-    // it fails.
-    bool CheckField(QLineEdit* field);
+    // The check of field, which edits member m (the parameter page's own),
+    // writing into scratch; shows the message when it fails.
+    bool CheckField(QLineEdit* field, ParamMember m, classMyData1& scratch);
 
     QComboBox* Combo2_;
     QLineEdit* rvalue_;
@@ -45,6 +50,8 @@ private:
     QLineEdit* npunts_;
     QLineEdit* tint_;
     QLabel* connectstring_;
+    // The text fields with the member each edits, in the order OK checks them.
+    std::vector<std::pair<QLineEdit*, ParamMember>> textFields_;
     SourceType tdb_ = SourceType::File;
     std::string connect_;
 };

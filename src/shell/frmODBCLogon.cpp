@@ -10,7 +10,7 @@
 
 #include "core/secrets.h"
 #include "db/odbc_sources.h"
-#include "shell/base/form_texts.h"
+#include "widgets/form_texts.h"
 #include "shell/dialog_parts.h"
 
 namespace merivo {

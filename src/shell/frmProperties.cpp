@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "model/properties.h"
-#include "shell/base/form_texts.h"
+#include "widgets/form_texts.h"
 #include "shell/dialog_parts.h"
 
 namespace merivo {

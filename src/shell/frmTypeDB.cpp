@@ -5,7 +5,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "shell/base/form_texts.h"
+#include "widgets/form_texts.h"
 #include "shell/dialog_parts.h"
 
 namespace merivo {

@@ -9,7 +9,7 @@
 
 #include "core/appdir.h"
 #include "core/host.h"
-#include "shell/base/qsettings_store.h"
+#include "widgets/qsettings_store.h"
 
 #ifndef MERIVO_HELP_FILE
 #define MERIVO_HELP_FILE "merivo.html"

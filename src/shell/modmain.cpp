@@ -12,8 +12,8 @@
 
 #include "core/host.h"
 #include "core/regional.h"
-#include "shell/base/icons.h"
-#include "shell/base/regional_qt.h"
+#include "widgets/icons.h"
+#include "widgets/regional_qt.h"
 #include "shell/frmMain.h"
 #include "shell/frmSplash.h"
 #include "shell/keyring.h"

@@ -5,9 +5,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "shell/base/app_refs.h"
-#include "shell/base/long_text.h"
-#include "shell/base/solve_session.h"
+#include "widgets/app_refs.h"
+#include "widgets/long_text.h"
+#include "widgets/solve_session.h"
 #include "shell/frmMain.h"
 
 namespace merivo {

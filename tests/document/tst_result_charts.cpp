@@ -30,7 +30,7 @@
 #include "document/weights_chart.h"
 #include "model/classMyData1.h"
 #include "reporting/report.h"
-#include "shell/base/qsettings_store.h"
+#include "widgets/qsettings_store.h"
 #include "shell/frmMain.h"
 #include "support_qt/desktop.h"
 #include "support_qt/modal.h"

@@ -24,7 +24,7 @@
 #include "document/frmDocument.h"
 #include "model/classMyData1.h"
 #include "model/pimfile.h"
-#include "reporting/ui/frmSuavitzat.h"
+#include "lists/frmSuavitzat.h"
 #include "shell/frmMain.h"
 #include "support_qt/desktop.h"
 #include "support_qt/document_window.h"

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -278,8 +279,10 @@ TEST_F(Fixture, AnExportThatFailsLeavesThePreviousFileAsItWas) {
         EXPECT_NE(write(nowhere.string()), "");
         EXPECT_FALSE(std::filesystem::exists(nowhere.parent_path()));
     }
-    // No temporary workbook left behind.
-    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
-        EXPECT_EQ(e.path().filename().string().rfind("merivo-xlsx-", 0), std::string::npos) << e.path();
+    // Nothing but the two files left behind, no temporary of either.
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"preus.csv", "preus.xlsx"}));
     std::filesystem::remove_all(dir);
 }

@@ -6,10 +6,10 @@
 #include "core/regional.h"
 #include "model/defaults.h"
 #include "model/protect.h"
-#include "shell/base/qsettings_store.h"
 #include "support/connect_text.h"
 #include "support/funddb_fixture.h"
 #include "support/recording_host.h"
+#include "widgets/qsettings_store.h"
 
 namespace merivo {
 namespace {

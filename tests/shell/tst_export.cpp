@@ -22,7 +22,7 @@
 #include "analysis/classMyData2.h"
 #include "document/frmDocument.h"
 #include "reporting/tables.h"
-#include "reporting/ui/result_lists.h"
+#include "lists/result_lists.h"
 #include "shell/export_commands.h"
 #include "shell/frmMain.h"
 #include "support_qt/desktop.h"

@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
-#include "shell/base/chart_view.h"
-#include "shell/base/field_checks.h"
+#include "widgets/chart_view.h"
+#include "widgets/field_checks.h"
 #include "support_qt/qt_test_main.h"
 
 using namespace merivo;

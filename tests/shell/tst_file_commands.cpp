@@ -16,7 +16,7 @@
 
 #include "document/frmDocument.h"
 #include "model/classMyData1.h"
-#include "shell/base/qsettings_store.h"
+#include "widgets/qsettings_store.h"
 #include "shell/frmMain.h"
 #include "support_qt/desktop.h"
 #include "support_qt/dialog_answers.h"

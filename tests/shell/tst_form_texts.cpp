@@ -12,7 +12,7 @@
 #include <QToolBar>
 #include <QtTest>
 
-#include "shell/base/form_texts.h"
+#include "widgets/form_texts.h"
 #include "support_qt/qt_test_main.h"
 
 using merivo::LoadFormTexts;

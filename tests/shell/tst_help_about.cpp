@@ -11,7 +11,7 @@
 
 #include "core/appdir.h"
 #include "core/host.h"
-#include "shell/base/qsettings_store.h"
+#include "widgets/qsettings_store.h"
 #include "document/frmDocument.h"
 #include "shell/frmAbout.h"
 #include "shell/frmMain.h"

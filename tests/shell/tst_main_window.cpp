@@ -15,7 +15,7 @@
 #include "document/frmDocument.h"
 #include "model/classMyData1.h"
 #include "model/defaults.h"
-#include "shell/base/qsettings_store.h"
+#include "widgets/qsettings_store.h"
 #include "shell/frmMain.h"
 #include "support_qt/desktop.h"
 #include "support_qt/modal.h"

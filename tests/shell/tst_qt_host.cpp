@@ -11,7 +11,7 @@
 #include "shell/frmMain.h"
 #include "shell/keyring.h"
 #include "shell/qt_host.h"
-#include "shell/base/solve_session.h"
+#include "widgets/solve_session.h"
 #include "support_qt/desktop.h"
 #include "support_qt/modal.h"
 #include "support_qt/qt_test_main.h"

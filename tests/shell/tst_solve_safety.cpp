@@ -25,7 +25,7 @@
 #include "db/odbc_sources.h"
 #include "document/frmDocument.h"
 #include "model/classMyData1.h"
-#include "shell/base/solve_session.h"
+#include "widgets/solve_session.h"
 #include "shell/frmMain.h"
 #include "support/funddb_fixture.h"
 #include "support/odbc_env.h"

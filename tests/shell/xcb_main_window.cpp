@@ -11,7 +11,7 @@
 #include <QtTest>
 
 #include "document/frmDocument.h"
-#include "shell/base/qsettings_store.h"
+#include "widgets/qsettings_store.h"
 #include "shell/frmDefaults.h"
 #include "shell/frmMain.h"
 #include "support_qt/desktop.h"

@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "core/appdir.h"
-#include "shell/base/qsettings_store.h"
+#include "widgets/qsettings_store.h"
 #include "shell/frmMain.h"
 #include "shell/modmain.h"
 

@@ -18,6 +18,7 @@
 #include "model/pimfile.h"
 #include "support/funddb_fixture.h"
 #include "support/json_lite.h"
+#include "support/run_command.h"
 
 using merivo::test::Json;
 namespace fs = std::filesystem;
@@ -29,23 +30,9 @@ const std::string kSolve = kBin + "/merivo-solve";
 const std::string kDb = kBin + "/localmaster.db";
 const std::string kDoc = std::string(MERIVO_SOURCE_DIR) + "/data/exemple.PIM";
 
-struct SolveRun {
-    int code = -1;
-    std::string out;
-};
+using SolveRun = merivo::test::CommandRun;
 
-SolveRun Solve(const std::string& args) {
-    std::string cmd = kSolve + " " + args + " 2>/dev/null";
-    SolveRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int st = pclose(p);
-    r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
+SolveRun Solve(const std::string& args) { return merivo::test::RunCommand(kSolve + " " + args + " 2>/dev/null"); }
 
 std::string OnSample(const std::string& extra) {
     return "--db " + kDb + " --set lag=5 " + extra + " " + kDoc;

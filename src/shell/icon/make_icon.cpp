@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QGuiApplication>
 
-#include "shell/base/icons.h"
+#include "widgets/icons.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {

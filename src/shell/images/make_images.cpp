@@ -12,7 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "shell/base/icons.h"
+#include "widgets/icons.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 
 #include "document/frmDocument.h"
 #include "model/classMyData1.h"
-#include "shell/base/qsettings_store.h"
+#include "widgets/qsettings_store.h"
 #include "shell/frmMain.h"
 #include "shell/modmain.h"
 #include "shell/screenshots/shots.h"

@@ -8,7 +8,7 @@
 
 #include "analysis/classMyData2.h"
 #include "document/frmDocument.h"
-#include "reporting/ui/result_lists.h"
+#include "lists/result_lists.h"
 #include "shell/screenshots/shots.h"
 
 namespace merivo::shots {

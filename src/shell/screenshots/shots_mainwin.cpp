@@ -7,8 +7,8 @@
 
 #include "document/frmDocument.h"
 #include "model/classMyData1.h"
-#include "shell/base/app_refs.h"
-#include "shell/base/qsettings_store.h"
+#include "widgets/app_refs.h"
+#include "widgets/qsettings_store.h"
 #include "shell/frmMain.h"
 #include "shell/screenshots/shots.h"
 

@@ -3,7 +3,7 @@
 #include <QTimer>
 
 #include "document/frmDocument.h"
-#include "shell/base/solve_session.h"
+#include "widgets/solve_session.h"
 #include "shell/frmMain.h"
 #include "shell/screenshots/shots.h"
 

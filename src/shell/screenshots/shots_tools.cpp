@@ -3,8 +3,8 @@
 
 #include "analysis/classMyData2.h"
 #include "document/frmDocument.h"
-#include "reporting/ui/frmSuavitzat.h"
-#include "reporting/ui/result_lists.h"
+#include "lists/frmSuavitzat.h"
+#include "lists/result_lists.h"
 #include "shell/frmAbout.h"
 #include "shell/frmMain.h"
 #include "shell/screenshots/shots.h"

@@ -13,6 +13,7 @@
 #include "db/engine.h"
 #include "db/funddb_import.h"
 #include "db/funddb_writer.h"
+#include "tools/args/args.h"
 
 namespace {
 
@@ -77,10 +78,7 @@ Example:
   merivo-import --list funds.db
 )";
 
-int Usage(const std::string& why) {
-    std::cerr << "merivo-import: " << why << "\nTry 'merivo-import --help'.\n";
-    return kUsage;
-}
+int Usage(const std::string& why) { return args::Usage("merivo-import", why); }
 
 // "1 fund", "2 funds"; "1 currency", "2 currencies".
 std::string Count(long long n, const char* one, const char* many) {
@@ -196,32 +194,22 @@ int Import(const std::string& manifest, const std::string& output, bool force) {
 
 int main(int argc, char** argv) {
     merivo::MakeNonDumpable();
-    std::vector<std::string> args(argv + 1, argv + argc);
     std::string output, list, manifest;
     bool force = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= args.size()) return false;
-            into = args[++i];
-            return true;
-        };
-        if (a == "-h" || a == "--help") {
-            std::cout << kHelp;
-            return kOk;
-        } else if (a == "-f" || a == "--force") {
-            force = true;
-        } else if (a == "-o" || a == "--output") {
-            if (!value(output)) return Usage("option " + a + " needs a file name.");
-        } else if (a == "-l" || a == "--list") {
-            if (!value(list)) return Usage("option " + a + " needs a database.");
-        } else if (a.size() > 1 && a[0] == '-') {
-            return Usage("unknown option " + a + ".");
-        } else if (manifest.empty()) {
-            manifest = a;
-        } else {
-            return Usage("more than one manifest given (" + manifest + ", " + a + ").");
-        }
+    args::Parser p;
+    p.Help({"-h", "--help"});
+    p.Flag({"-f", "--force"}, force);
+    p.Value({"-o", "--output"}, output, "a file name");
+    p.Value({"-l", "--list"}, list, "a database");
+    p.Operand(manifest);
+    const args::Result parsed = p.Parse(argc, argv);
+    switch (parsed.fault) {
+        case args::Fault::None: break;
+        case args::Fault::Help: return args::PrintHelp(kHelp);
+        case args::Fault::Unknown: return Usage("unknown option " + parsed.arg + ".");
+        case args::Fault::NeedsValue: return Usage("option " + parsed.arg + " needs " + parsed.what + ".");
+        case args::Fault::ExtraOperand:
+            return Usage("more than one manifest given (" + manifest + ", " + parsed.arg + ").");
     }
     if (!list.empty()) {
         if (!output.empty() || !manifest.empty()) return Usage("--list takes only the database.");

@@ -1,6 +1,5 @@
 // merivo-solve: opens or builds a problem definition, runs the same solve as
 // the desktop's "Executar" and prints the result.
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +26,7 @@
 #include "reporting/report.h"
 #include "reporting/rtf_reader.h"
 #include "reporting/tables.h"
+#include "tools/args/args.h"
 #include "tools/solve/console_host.h"
 #include "tools/solve/json.h"
 
@@ -106,91 +106,27 @@ struct Options {
     std::vector<std::string> bounds, restrictions, sets, tables;
 };
 
-int Usage(const std::string& msg) {
-    std::fprintf(stderr, "merivo-solve: %s\nTry 'merivo-solve --help'.\n", msg.c_str());
-    return kExitUsage;
-}
-
-std::vector<std::string> Split(const std::string& s, char sep) {
-    std::vector<std::string> out;
-    std::string cur;
-    std::istringstream in(s);
-    while (std::getline(in, cur, sep)) out.push_back(cur);
-    if (!s.empty() && s.back() == sep) out.push_back("");
-    return out;
-}
-
-bool ParseDouble(const std::string& s, double& v) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    v = std::strtod(s.c_str(), &end);
-    return end && *end == '\0' && std::isfinite(v);
-}
-
-bool ParseInt(const std::string& s, long& v) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    v = std::strtol(s.c_str(), &end, 10);
-    return end && *end == '\0';
-}
+int Usage(const std::string& msg) { return args::Usage("merivo-solve", msg); }
 
 // Returns an error text, or empty when the definition was filled.
 std::string FillNew(classMyData1& d, const Options& o) {
     if (!o.manager.empty()) {
         long id = 0;
-        bool byId = ParseInt(o.manager, id);
+        bool byId = ReadArgInteger(o.manager, id);
         int16_t found = 0;
         for (int16_t i = 1; i <= d.ngest(); ++i)
             if ((byId && d.gest(i).id == id) || d.gest(i).nom == o.manager) found = i;
         if (!found) return "no manager '" + o.manager + "' in the database";
         d.select_gestora(found);
     }
-    // A fund key, as the manager's fund list has it.
-    auto fundId = [&](const std::string& t, int32_t& id) {
-        long v = 0;
-        if (!ParseInt(t, v) || v < INT32_MIN || v > INT32_MAX || !d.fons_index(static_cast<int32_t>(v))) return false;
-        id = static_cast<int32_t>(v);
-        return true;
-    };
-    if (!o.funds.empty()) {
-        std::vector<int32_t> ids;
-        for (const std::string& t : Split(o.funds, ',')) {
-            if (!fundId(t, ids.emplace_back())) return "no fund '" + t + "' among the manager's funds";
-        }
-        d.select_fons_by_id(ids);
-    }
-    for (const std::string& b : o.bounds) {
-        auto p = Split(b, ':');
-        long id = 0;
-        double lo = 0, hi = 0;
-        if (p.size() != 3 || !ParseInt(p[0], id) || !ParseDouble(p[1], lo) || !ParseDouble(p[2], hi))
-            return "--bound takes ID:MIN:MAX, not '" + b + "'";
-        int32_t key = 0;
-        if (!fundId(p[0], key)) return "no fund '" + p[0] + "' among the manager's funds";
-        d.set_R1(d.fons_index(key), Interval{lo, hi});
-    }
+    if (!o.funds.empty())
+        if (auto err = SelectFundsArg(d, o.funds)) return *err;
+    for (const std::string& b : o.bounds)
+        if (auto err = SetBoundArg(d, b)) return *err;
     bool first = true;
     for (const std::string& r : o.restrictions) {
-        auto p = Split(r, ':');
-        double lo = 0, hi = 0;
-        if (p.size() < 3 || p.size() > 4 || p[0].empty() || !ParseDouble(p[1], lo) || !ParseDouble(p[2], hi))
-            return "--restriction takes NAME:MIN:MAX:ID=COEF,..., not '" + r + "'";
-        if (d.nfons() < 1) return "--restriction needs funds";
-        std::vector<classMyData1::FundCoef> coefs;
-        if (p.size() == 4 && !p[3].empty()) {
-            for (const std::string& t : Split(p[3], ',')) {
-                auto kv = Split(t, '=');
-                long id = 0;
-                double c = 0;
-                if (kv.size() != 2 || !ParseInt(kv[0], id) || !ParseDouble(kv[1], c))
-                    return "restriction coefficient '" + t + "' is not ID=COEF";
-                int32_t key = 0;
-                if (!fundId(kv[0], key)) return "no fund '" + kv[0] + "' among the manager's funds";
-                coefs.push_back({key, c});
-            }
-        }
         // The fresh definition holds one empty restriction: the first one given replaces it.
-        d.put_R2(static_cast<int16_t>(first ? 1 : d.numR2() + 1), p[0], lo, hi, coefs);
+        if (auto err = PutRestrictionArg(d, static_cast<int16_t>(first ? 1 : d.numR2() + 1), r)) return *err;
         first = false;
     }
     return {};
@@ -326,51 +262,39 @@ void WriteJson(const Options&, const classMyData2& s, bool solved, const Console
 
 int Run(int argc, char** argv) {
     Options o;
-    std::vector<std::string> args(argv + 1, argv + argc);
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= args.size()) return false;
-            into = args[++i];
-            return true;
-        };
-        auto push = [&](std::vector<std::string>& into) {
-            if (i + 1 >= args.size()) return false;
-            into.push_back(args[++i]);
-            return true;
-        };
-        bool ok = true;
-        if (a == "--help" || a == "-h") {
-            std::fputs(kHelp, stdout);
-            return 0;
-        } else if (a == "--new") o.isNew = true;
-        else if (a == "--json") o.json = true;
-        else if (a == "--path") o.path = true;
-        else if (a == "--db") ok = value(o.db);
-        else if (a == "--odbc") {
-            // Kept sealed from here on; the clear copies, ours and the command
-            // line's (which other users see), are wiped.
-            ok = i + 1 < args.size();
-            if (ok) {
-                ++i;
-                o.odbc = db::SealConnectText(args[i]);
-                WipeSecret(args[i]);
-                WipeSecret(argv[i + 1], std::strlen(argv[i + 1]));
-            }
-        }
-        else if (a == "--manager") ok = value(o.manager);
-        else if (a == "--funds") ok = value(o.funds);
-        else if (a == "--report") ok = value(o.report.emplace());
-        else if (a == "--save") ok = value(o.save.emplace());
-        else if (a == "--query-timeout") ok = value(o.queryTimeout);
-        else if (a == "--bound") ok = push(o.bounds);
-        else if (a == "--restriction") ok = push(o.restrictions);
-        else if (a == "--set") ok = push(o.sets);
-        else if (a == "--table") ok = push(o.tables);
-        else if (a.size() > 1 && a[0] == '-') return Usage("unknown option " + a);
-        else if (o.document.empty()) o.document = a;
-        else return Usage("more than one document: " + a);
-        if (!ok) return Usage(a + " needs a value");
+    args::Parser p;
+    p.Help({"--help", "-h"});
+    p.Flag({"--new"}, o.isNew);
+    p.Flag({"--json"}, o.json);
+    p.Flag({"--path"}, o.path);
+    p.Value({"--db"}, o.db);
+    p.Value({"--odbc"}, o.odbc);
+    p.Value({"--manager"}, o.manager);
+    p.Value({"--funds"}, o.funds);
+    p.Value({"--report"}, o.report);
+    p.Value({"--save"}, o.save);
+    p.Value({"--query-timeout"}, o.queryTimeout);
+    p.List({"--bound"}, o.bounds);
+    p.List({"--restriction"}, o.restrictions);
+    p.List({"--set"}, o.sets);
+    p.List({"--table"}, o.tables);
+    p.Operand(o.document);
+    const args::Result parsed = p.Parse(argc, argv);
+    switch (parsed.fault) {
+        case args::Fault::None: break;
+        case args::Fault::Help: return args::PrintHelp(kHelp);
+        case args::Fault::Unknown: return Usage("unknown option " + parsed.arg);
+        case args::Fault::NeedsValue: return Usage(parsed.arg + " needs a value");
+        case args::Fault::ExtraOperand: return Usage("more than one document: " + parsed.arg);
+    }
+    if (!o.odbc.empty()) {
+        // Kept sealed from here on; the clear copies, ours and the command
+        // line's (which other users see), are wiped.
+        std::string clear = std::move(o.odbc);
+        o.odbc = db::SealConnectText(clear);
+        WipeSecret(clear);
+        for (int i = 1; i + 1 < argc; ++i)
+            if (std::strcmp(argv[i], "--odbc") == 0) WipeSecret(argv[i + 1], std::strlen(argv[i + 1]));
     }
     if (o.isNew == !o.document.empty())
         return Usage(o.isNew ? "--new takes no document" : "give a document or --new");
@@ -383,7 +307,7 @@ int Run(int argc, char** argv) {
         if (!TableCodeByName(t)) return Usage("no table named '" + t + "'");
     if (!o.queryTimeout.empty()) {
         long seconds = 0;
-        if (!ParseInt(o.queryTimeout, seconds) || seconds < 1)
+        if (!ReadArgInteger(o.queryTimeout, seconds) || seconds < 1)
             return Usage("--query-timeout takes a whole number of seconds from 1, not '" + o.queryTimeout + "'");
         db::SetQueryTimeout(std::chrono::seconds(seconds));
     }
@@ -430,17 +354,7 @@ int Run(int argc, char** argv) {
     for (const std::string& s : o.sets) {
         auto eq = s.find('=');
         if (eq == std::string::npos) return Usage("--set takes MEMBER=VALUE, not '" + s + "'");
-        std::string member = s.substr(0, eq), text = s.substr(eq + 1);
-        if (member == "ldata") {
-            auto day = Date::ParseIso(text);
-            if (!day || text.size() != 10) {
-                console.Message(LoadResString(1117), kAppTitle, Icon::None, Buttons::OK);
-                return kExitUsage;
-            }
-            d.ldata = *day;
-            continue;
-        }
-        if (auto msg = SetParameter(d, member, text)) {
+        if (auto msg = SetParameterArg(d, s.substr(0, eq), s.substr(eq + 1))) {
             console.Message(*msg, kAppTitle, Icon::None, Buttons::OK);
             return kExitUsage;
         }

@@ -1,0 +1,74 @@
+#pragma once
+// The result lists of one analysis object: its result list window (none until
+// a table is first asked for) and the list kind shown (0 = none). The analysis
+// object's hooks refill the window after each solve and close it when the
+// object is released. UpdateMenu sets the Tools menu's list items (found by
+// object name on the main window) and the window's table buttons.
+#include <cstdint>
+
+#include <QPointer>
+
+#include "lists/frmListSeries.h"
+
+namespace merivo {
+
+class classMyData2;
+
+// The eight lists in menu and toolbar order.
+struct ListItem {
+    int code;            // list kind (TableCode)
+    const char* menu;    // Tools menu item
+    const char* button;  // key of the table button of the list window
+    int buttonTip;       // the button's tooltip id
+};
+inline constexpr ListItem kListItems[8] = {
+    {kFrontier, "mnuToolsCorba", "FronteraEficient", 1232},
+    {kWeights, "mnuToolsPessos", "PessosSuavitzat", 1233},
+    {kReturns, "mnuToolsE", "Rendiments", 1234},
+    {kCovCorr, "mnuToolsCV", "MatriuCovars", 1235},
+    {kLogReturns, "mnuToolsLogReturns", "LogReturns", 1236},
+    {kPrices, "mnuToolsPreus", "Preus", 1237},
+    {kSolution, "mnuToolsW", "PessosSolucio", 1238},
+    {kInterpolations, "mnuToolsItpl", "Interpolacions", 1239},
+};
+// The list kind of a Tools menu item's object name, or 0.
+int ListCodeOfMenu(const QString& menuName);
+
+class ResultLists {
+public:
+    // The lists of s, created (with s's hooks installed) on first use.
+    static ResultLists& Of(classMyData2& s);
+    // The lists of s, or nullptr while none were asked for.
+    static ResultLists* Find(const classMyData2& s);
+
+    // ShowCorba, ShowWeights, ShowE ... by list kind: fill the window with the
+    // table (opening it if needed) and display it, unless the table ended at
+    // a missing item.
+    void ShowTable(int code);
+    // Refill the table shown, if the window is visible; else list kind 0.
+    void Show();
+    // Make the window visible, then UpdateMenu.
+    void Display();
+    // Show the window (restored if minimized) and bring it forward.
+    void Splash();
+
+    frmListSeries* window() const { return window_; }
+    int16_t listKind() const { return listKind_; }
+
+    // The Tools menu's eight list items and the list window's table buttons
+    // for s: the check mark and mixed look on the table shown, the items
+    // enabled once s has run a solve (the frontier list only for type 4).
+    static void UpdateMenu(classMyData2& s);
+
+    ~ResultLists();
+
+private:
+    explicit ResultLists(classMyData2& s) : s_(s) {}
+    void OpenListWindow();
+
+    classMyData2& s_;
+    QPointer<frmListSeries> window_;
+    int16_t listKind_ = 0;
+};
+
+}  // namespace merivo

@@ -1,0 +1,294 @@
+// The XLSX workbook as a file: its zip archive read back entry by entry
+// (CRC and sizes checked), numbers that keep their exact value, sheet names
+// a spreadsheet takes, and the limits of the format refused with a message.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <random>
+#include <regex>
+
+#include "analysis/classMyData2.h"
+#include "core/regional.h"
+#include "reporting/export.h"
+#include "reporting/tables.h"
+#include "reporting/xlsx_book.h"
+#include "reporting/zip_archive.h"
+#include "support/funddb_fixture.h"
+#include "support/price_lists.h"
+
+using namespace merivo;
+
+namespace {
+
+uint32_t Get16(const std::string& b, size_t at) {
+    return static_cast<unsigned char>(b.at(at)) | static_cast<unsigned char>(b.at(at + 1)) << 8;
+}
+uint32_t Get32(const std::string& b, size_t at) { return Get16(b, at) | Get16(b, at + 2) << 16; }
+
+// Every entry of a zip archive by name, inflated, by its central directory;
+// a fault in the archive fails the test.
+std::map<std::string, std::string> Unzip(const std::string& zip) {
+    std::map<std::string, std::string> out;
+    EXPECT_GE(zip.size(), 22u);
+    if (zip.size() < 22) return out;
+    const size_t end = zip.size() - 22;
+    EXPECT_EQ(Get32(zip, end), 0x06054b50u);
+    const uint32_t count = Get16(zip, end + 10);
+    size_t at = Get32(zip, end + 16);
+    EXPECT_EQ(at + Get32(zip, end + 12), end);
+    for (uint32_t i = 0; i < count; ++i) {
+        EXPECT_EQ(Get32(zip, at), 0x02014b50u);
+        const uint32_t method = Get16(zip, at + 10), crc = Get32(zip, at + 16);
+        const uint32_t packed = Get32(zip, at + 20), size = Get32(zip, at + 24);
+        const uint32_t nameLen = Get16(zip, at + 28), extra = Get16(zip, at + 30), comment = Get16(zip, at + 32);
+        const size_t local = Get32(zip, at + 42);
+        const std::string name = zip.substr(at + 46, nameLen);
+        at += 46 + nameLen + extra + comment;
+        SCOPED_TRACE(name);
+        // The local header says the same.
+        EXPECT_EQ(Get32(zip, local), 0x04034b50u);
+        EXPECT_EQ(Get32(zip, local + 14), crc);
+        EXPECT_EQ(Get32(zip, local + 18), packed);
+        EXPECT_EQ(Get32(zip, local + 22), size);
+        EXPECT_EQ(zip.substr(local + 30, Get16(zip, local + 26)), name);
+        const size_t data = local + 30 + Get16(zip, local + 26) + Get16(zip, local + 28);
+        EXPECT_EQ(method, 8u);
+        std::string content(size, '\0');
+        z_stream z{};
+        inflateInit2(&z, -MAX_WBITS);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zip.data() + data));
+        z.avail_in = packed;
+        z.next_out = reinterpret_cast<Bytef*>(content.data());
+        z.avail_out = size;
+        EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+        EXPECT_EQ(z.total_out, size);
+        EXPECT_EQ(z.total_in, packed);
+        inflateEnd(&z);
+        EXPECT_EQ(crc32(0, reinterpret_cast<const Bytef*>(content.data()), size), crc);
+        out[name] = std::move(content);
+    }
+    return out;
+}
+
+struct Fixture : ::testing::Test {
+    std::filesystem::path dir;
+    void SetUp() override {
+        SetRegional(Regional{});
+        dir = std::filesystem::temp_directory_path() / ("merivo-workbook-test-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override {
+        SetRegional(Regional{});
+        std::filesystem::remove_all(dir);
+    }
+    // The parts of the workbook WriteXlsx makes of the tables.
+    std::map<std::string, std::string> Parts(const std::vector<const ResultTable*>& tables) {
+        const auto path = dir / "llibre.xlsx";
+        EXPECT_EQ(WriteXlsx(path.string(), tables), "");
+        return Unzip(test::ReadFileBytes(path.string()));
+    }
+};
+
+// Funds A, B ... with the prices given, from 3 January 2000.
+void FillPrices(classMyData2& s, const std::vector<std::vector<double>>& prices) {
+    std::vector<std::pair<std::string, std::vector<double>>> funds;
+    for (const std::vector<double>& p : prices) funds.emplace_back(std::string(1, char('A' + funds.size())), p);
+    test::FillPrices(s, funds, Date::FromYmd(2000, 1, 3));
+}
+
+// The cells of a sheet: reference -> (attributes, content).
+std::map<std::string, std::pair<std::string, std::string>> Cells(const std::string& sheet) {
+    std::map<std::string, std::pair<std::string, std::string>> out;
+    const std::regex cell(R"re(<c r="([A-Z]+[0-9]+)"([^>]*)>([\s\S]*?)</c>)re");
+    for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), cell); it != std::sregex_iterator(); ++it)
+        out[(*it)[1]] = {(*it)[2], (*it)[3]};
+    return out;
+}
+
+}  // namespace
+
+TEST(Xlsx, SheetNamesASpreadsheetTakes) {
+    std::string grave30, grave31;
+    for (int i = 0; i < 30; ++i) grave30 += "\xC3\xA0";
+    grave31 = grave30 + "\xC3\xA0";
+    std::string math16;
+    for (int i = 0; i < 16; ++i) math16 += "\xF0\x9D\x91\xA5";  // U+1D465, two UTF-16 units
+    struct Case {
+        std::string wanted;
+        std::vector<std::string> taken;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"Preus", {}, "Preus"},
+        {"a[b]c:d*e?f/g\\h", {}, "a_b_c_d_e_f_g_h"},
+        {"a\x01" "b\tc\x7F", {}, "a_b_c_"},
+        {"Frontera eficient amb restriccions de pes", {}, "Frontera eficient amb restricci"},
+        {"Preus", {"Preus"}, "Preus (2)"},
+        {"preus", {"PREUS", "Preus (2)"}, "preus (3)"},
+        {"\xC3\x88xit", {"\xC3\xA8xit"}, "\xC3\x88xit (2)"},  // "Èxit" and "èxit"
+        {"Frontera eficient amb restricci", {"Frontera eficient amb restricci"}, "Frontera eficient amb restr (2)"},
+        {"'Cometes'", {}, "Cometes"},
+        {"", {}, "Llista"},
+        {"'''", {"Llista"}, "Llista (2)"},
+        {"History", {}, "History (2)"},
+        {"HISTORY", {}, "HISTORY (2)"},
+        // Cut by characters, never inside one.
+        {grave31 + "\xC3\xA9", {}, grave31},
+        {grave31, {grave31}, grave30.substr(0, 2 * 27) + " (2)"},
+        {math16, {}, math16.substr(0, 4 * 15)},
+        {"Fons\xE9s", {}, "Fons\xC3\xA9s"},  // a Windows-1252 byte
+    };
+    for (const Case& c : cases) EXPECT_EQ(ValidSheetName(c.wanted, c.taken), c.want) << c.wanted;
+}
+
+TEST_F(Fixture, NumbersKeepTheirExactValueAndTheRestIsText) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::vector<double>> prices = {
+        {-1.5e-300, std::numeric_limits<double>::denorm_min(), 0.1},
+        {std::numeric_limits<double>::max(), -0.0, 1.0 / 3},
+        {std::nan(""), inf, -inf},
+        {-123456789.123456789, 2.2250738585072014e-308, 9007199254740993.0},
+    };
+    classMyData2 s;
+    FillPrices(s, prices);
+    const ResultTable t = ShowPreus(s);
+    ASSERT_EQ(t.rows.size(), 3u);
+    auto parts = Parts({&t});
+    for (const char* name : {"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
+                             "xl/styles.xml", "xl/worksheets/sheet1.xml"})
+        EXPECT_EQ(parts.count(name), 1u) << name;
+    const auto cells = Cells(parts["xl/worksheets/sheet1.xml"]);
+    // The heading row: texts in the heading style.
+    EXPECT_EQ(cells.at("B1"), std::make_pair(std::string(R"( s="1" t="inlineStr")"), std::string("<is><t>A</t></is>")));
+    for (int d = 0; d < 3; ++d) {
+        const std::string row = std::to_string(d + 2);
+        // The day as its day number, in the date style.
+        EXPECT_EQ(cells.at("A" + row), std::make_pair(std::string(R"( s="2")"),
+                                                      "<v>" + std::to_string(36528 + d) + "</v>"));
+        for (size_t f = 0; f < prices.size(); ++f) {
+            const std::string ref = std::string(1, static_cast<char>('B' + f)) + row;
+            SCOPED_TRACE(ref);
+            const double v = prices[f][static_cast<size_t>(d)];
+            const auto& [attributes, content] = cells.at(ref);
+            if (std::isfinite(v)) {
+                ASSERT_EQ(content.substr(0, 3), "<v>");
+                const double got = std::strtod(content.c_str() + 3, nullptr);
+                EXPECT_EQ(std::memcmp(&got, &v, sizeof v), 0) << content;  // the sign of -0 too
+                EXPECT_EQ(attributes, "");
+            } else {
+                // What the list shows, as the text it is.
+                EXPECT_EQ(attributes, R"( t="inlineStr")");
+                EXPECT_EQ(content, "<is><t>" + t.rows[static_cast<size_t>(d)].cells[f] + "</t></is>");
+            }
+        }
+    }
+}
+
+// What XML cannot carry, and a text that looks like a spreadsheet's own
+// escape (Excel would read "_x0041_" as "A"), in the form the format has.
+TEST_F(Fixture, TextsAreWrittenAsASpreadsheetReadsThem) {
+    struct Case {
+        const char* text;
+        const char* xml;
+    };
+    const Case cases[] = {
+        {"Renda & <fixa> \"curta\"", "<t>Renda &amp; &lt;fixa&gt; &quot;curta&quot;</t>"},
+        {"tab\tsalt\nfi", "<t>tab\tsalt\nfi</t>"},
+        {"nul\x01" "cr\r\x1F", "<t>nul_x0001_cr_x000D__x001F_</t>"},
+        {"_x0041_ i _x00G1_ i _x41_", "<t>_x005F_x0041_ i _x00G1_ i _x41_</t>"},
+        {"mal\xFF" "fet\xC3", "<t>mal\xC3\xBF" "fet\xC3\x83</t>"},  // Windows-1252 bytes
+        {"\xEF\xBF\xBE \xE2\x82\xAC \xF0\x9D\x91\xA5", "<t>_xFFFE_ \xE2\x82\xAC \xF0\x9D\x91\xA5</t>"},
+        {" espai ", "<t xml:space=\"preserve\"> espai </t>"},
+    };
+    classMyData2 s;
+    FillPrices(s, std::vector<std::vector<double>>(std::size(cases), {1.0}));
+    for (size_t i = 0; i < std::size(cases); ++i) s.series[i].nom = cases[i].text;
+    const ResultTable t = ShowPreus(s);
+    const auto cells = Cells(Parts({&t})["xl/worksheets/sheet1.xml"]);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string ref = std::string(1, static_cast<char>('B' + i)) + "1";
+        EXPECT_EQ(cells.at(ref).second, std::string("<is>") + cases[i].xml + "</is>") << ref;
+    }
+}
+
+TEST_F(Fixture, TheDateStyleIsTheUsersDateForm) {
+    classMyData2 s;
+    FillPrices(s, {{1, 2}});
+    const ResultTable t = ShowPreus(s);
+    struct Case {
+        DateOrder order;
+        const char* sep;
+        const char* format;
+    };
+    for (const Case& c : {Case{DateOrder::DMY, "/", "dd/mm/yyyy"}, Case{DateOrder::MDY, "-", "mm-dd-yyyy"},
+                          Case{DateOrder::YMD, ".", "yyyy.mm.dd"}}) {
+        Regional r;
+        r.dateOrder = c.order;
+        r.dateSep = c.sep;
+        SetRegional(r);
+        const std::string styles = Parts({&t})["xl/styles.xml"];
+        EXPECT_NE(styles.find(std::string(R"(<numFmt numFmtId="164" formatCode=")") + c.format + "\"/>"),
+                  std::string::npos)
+            << styles;
+    }
+}
+
+TEST(ZipArchive, RefusesAnEntryOrAnArchivePastItsLimit) {
+    std::string noise(1 << 20, '\0');
+    std::mt19937 rng(7);
+    for (char& c : noise) c = static_cast<char>(rng());
+    // Noise that does not shrink, and zeros that do but are too many.
+    for (const std::string& data : {noise, std::string(1 << 20, '\0')}) {
+        ZipArchive zip(1, 1 << 16);
+        ASSERT_TRUE(zip.Begin("a.bin"));
+        EXPECT_FALSE(zip.Write(data));
+        EXPECT_EQ(zip.error(), "el llibre passaria de 4 GB");
+        EXPECT_FALSE(zip.Begin("b.bin"));
+        EXPECT_EQ(zip.Finish(), "");
+    }
+    // Within the limit: each entry as written.
+    ZipArchive zip(1, 4u << 20);
+    ASSERT_TRUE(zip.Begin("soroll.bin"));
+    ASSERT_TRUE(zip.Write(noise.substr(0, 1000)));
+    ASSERT_TRUE(zip.Write(noise.substr(1000)));
+    ASSERT_TRUE(zip.Begin("buit.txt"));
+    ASSERT_TRUE(zip.Begin("zeros.bin"));
+    ASSERT_TRUE(zip.Write(std::string(3 << 20, '\0')));
+    const auto entries = Unzip(zip.Finish());
+    EXPECT_EQ(entries, (std::map<std::string, std::string>{
+                           {"soroll.bin", noise}, {"buit.txt", ""}, {"zeros.bin", std::string(3 << 20, '\0')}}));
+}
+
+TEST(XlsxBook, ASheetHoldsAtMostItsRowsAndColumns) {
+    {
+        XlsxBook book("dd/mm/yyyy");
+        book.BeginSheet("Files", {});
+        for (int r = 0; r < XlsxBook::kMostRows; ++r) book.BeginRow();
+        book.Number(0, 1);
+        EXPECT_EQ(book.error(), "");
+        book.BeginRow();
+        EXPECT_EQ(book.Finish(), "");
+        EXPECT_EQ(book.error(), "el llistat passa de 1.048.576 files, el màxim d'un full");
+    }
+    {
+        XlsxBook book("dd/mm/yyyy");
+        book.BeginSheet("Columnes", {});
+        book.BeginRow();
+        book.Number(XlsxBook::kMostColumns - 1, 1);
+        EXPECT_EQ(book.error(), "");
+        const auto cells = Cells(Unzip(book.Finish())["xl/worksheets/sheet1.xml"]);
+        EXPECT_EQ(cells.count("XFD1"), 1u);  // the last column's name
+    }
+    XlsxBook book("dd/mm/yyyy");
+    book.BeginSheet("Columnes", {});
+    book.BeginRow();
+    book.Number(XlsxBook::kMostColumns, 1);
+    EXPECT_EQ(book.Finish(), "");
+    EXPECT_EQ(book.error(), "el llistat passa de 16.384 columnes, el màxim d'un full");
+}
