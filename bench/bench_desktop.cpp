@@ -69,7 +69,7 @@ struct Big {
         classMyData1& c = d->CurrData();
         c.FillClass(SourceType::File, db.path());
         c.select_fons(std::vector<bool>(kFunds, true));
-        c.tproblem = tproblem;
+        c.tproblem = static_cast<ProblemType>(tproblem);
         c.npunts = static_cast<int16_t>(npunts);
         c.nreturns = kReturns;
         c.lag = 1;

@@ -40,7 +40,7 @@ classMyData2& Analysis() {
         a->lag = 1;
         a->suavitzat = 0;
         a->lambda = 20;
-        a->tproblem = 3;
+        a->tproblem = kProblemMinRisk;
         const int np = kReturns + 1;
         std::vector<Date> days;
         for (Date d = Date::FromYmd(2006, 1, 2); static_cast<int>(days.size()) < np; d = d + 1)

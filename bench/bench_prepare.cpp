@@ -39,7 +39,7 @@ std::unique_ptr<classMyData1> Definition() {
     d->ldata = g_last;
     d->nreturns = kReturns;
     d->lag = kLag;
-    d->tproblem = 3;
+    d->tproblem = kProblemMinRisk;
     d->suavitzat = 0;
     d->lambda = 20;
     return d;

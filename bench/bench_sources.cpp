@@ -46,7 +46,7 @@ std::unique_ptr<classMyData1> Definition(SourceKind k) {
     d->ldata = g_last;
     d->nreturns = kPriceDays - kLag;
     d->lag = kLag;
-    d->tproblem = 3;
+    d->tproblem = kProblemMinRisk;
     return d;
 }
 

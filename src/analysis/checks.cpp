@@ -3,6 +3,7 @@
 #include "analysis/modsuavitzat.h"
 #include "model/classMyData1.h"
 #include "model/fundquery.h"
+#include "optimiser/problem_types.h"
 
 namespace merivo {
 
@@ -25,14 +26,14 @@ bool classMyData2::CheckInput(const classMyData1& CurrData) {
     const int nsel = CurrData.conta_fons();
     if (nsel < 1) add_error("error: no hi ha cap fons seleccionat");
     if (nsel > 250) add_error("error: mes de 250 fons seleccionats");
-    const int32_t tp = CurrData.tproblem;
-    if (tp < kProblemFixedRisk || tp > kProblemOptimalPoint) add_error("error: tipus de problema a resoldre no valid");
+    const ProblemTypeRow* type = FindProblemType(CurrData.tproblem);
+    if (!type) add_error("error: tipus de problema a resoldre no valid");
     if (CurrData.nreturns < 3 || CurrData.nreturns > 3000) add_error("error: numero de returns incorrecte");
     if (CurrData.suavitzat != kSmoothExponential && CurrData.suavitzat != kSmoothLinear)
         add_error("error: tipus de suavitzat no valid");
     if (!lambda_valida(CurrData.lambda, CurrData.suavitzat)) add_error("error: lambda no valida");
-    if (tp == kProblemFixedRisk && CurrData.rvalue < 0) add_error("error: rvalue no valid");
-    if ((tp == kProblemFrontier || tp == kProblemOptimalPoint) && (CurrData.npunts < 5 || CurrData.npunts > 1000))
+    if (type && type->fixed_is_risk && CurrData.rvalue < 0) add_error("error: rvalue no valid");
+    if (type && type->walks_points && (CurrData.npunts < 5 || CurrData.npunts > 1000))
         add_error("error: npunts fora de rang");
     return true;
 }

@@ -8,6 +8,7 @@
 #include "core/host.h"
 #include "core/runerror.h"
 #include "model/classMyData1.h"
+#include "optimiser/problem_types.h"
 
 namespace merivo {
 
@@ -49,21 +50,13 @@ void classMyData2::ClearLists() {
 void classMyData2::Reset() {
     info.clear();
     nerrors = -1;
-    lag = 0;
-    rvalue = 0;
-    lambda = 0;
-    suavitzat = 0;
-    tproblem = 0;
-    nreturns = 0;
-    ldata = Date(0);
+    set_parametres(Parametres{});
     gestora.clear();
     nfons = 0;
     factor = 1;
     risc = 0;
     rend = 0;
     nrests = 0;
-    npunts = 0;
-    tint = 0;
     nR2 = 0;
     nomdoc = "Void";
     ClearLists();
@@ -177,17 +170,9 @@ bool classMyData2::PrepareAnalysis(const classMyData1& CurrData) {
 void classMyData2::LoadProblem(const classMyData1& CurrData) {
     try {
         nomdoc = CurrData.nomdoc;
-        lag = CurrData.lag;
-        rvalue = CurrData.rvalue;
-        lambda = CurrData.lambda;
-        suavitzat = CurrData.suavitzat;
-        tproblem = CurrData.tproblem;
-        nreturns = CurrData.nreturns;
-        ldata = CurrData.ldata;
+        set_parametres(CurrData.parametres());
         gestora = CurrData.gest(CurrData.gest_sel()).nom;
         nfons = CurrData.conta_fons();
-        npunts = CurrData.npunts;
-        tint = CurrData.tint;
 
         const int16_t np = RoundToInt16(static_cast<double>(nreturns) + lag);
         // A series needs at least one price day and one return slot.
@@ -265,16 +250,8 @@ bool classMyData2::SolveProblemType() {
     host().SetStatus("Resolent el problema...");
     info = "trobada solució óptima!";
     const int16_t before = nerrors < 0 ? 0 : nerrors;
-    bool ok = false;
-    switch (tproblem) {
-        case kProblemFixedRisk: ok = MaxReturnFixedRisk(); break;
-        case kProblemFixedReturn: ok = MinRiskFixedReturn(); break;
-        case kProblemMaxReturn: ok = MaxReturn(); break;
-        case kProblemMinRisk: ok = MinRisk(); break;
-        case kProblemFrontier: ok = EfficientFrontier(); break;
-        case kProblemOptimalPoint: ok = OptimalPoint(); break;
-        default: ok = false; break;
-    }
+    const ProblemTypeRow* type = FindProblemType(tproblem);
+    const bool ok = type && (this->*type->routine)();
     // A routine that answers yes after logging a line has not solved the
     // problem the user sees (the result page lists the lines).
     if (!ok || nerrors > before) {

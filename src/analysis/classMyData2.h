@@ -36,12 +36,8 @@ public:
     classMyData2& operator=(const classMyData2&) = default;
     classMyData2& operator=(classMyData2&&) = default;
 
-    // Members beyond the optimiser's (Problem holds info, nerrors, lag, rvalue,
-    // tproblem, nfons, factor, risc, rend, nrests, npunts, tint).
-    double lambda = 0;
-    int32_t suavitzat = 0;
-    int16_t nreturns = 0;
-    Date ldata;
+    // Members beyond the optimiser's (Problem holds the Parametres, info,
+    // nerrors, nfons, factor, risc, rend, nrests).
     std::string gestora;
 
     std::vector<Serie> series;   // 1 ... nfons

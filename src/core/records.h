@@ -5,16 +5,31 @@
 #include <string>
 #include <vector>
 
+#include "core/date.h"
+
 namespace merivo {
 
-// The problem types (tproblem), as documents and the defaults store them.
-enum ProblemType : int32_t {
-    kProblemFixedRisk = 0,     // maximum return for a fixed risk (rvalue)
-    kProblemFixedReturn = 1,   // minimum risk for a fixed return (rvalue)
-    kProblemMaxReturn = 2,     // the maximum-return portfolio
-    kProblemMinRisk = 3,       // the minimum-risk portfolio
-    kProblemFrontier = 4,      // the efficient frontier at npunts points
-    kProblemOptimalPoint = 5,  // the optimal frontier point for the interest rate tint
+// The problem type (tproblem), as documents and the defaults store it: its
+// values and their table are the optimiser's (optimiser/problem_types.h).
+enum ProblemType : int32_t;
+
+// The analysis parameters: what page 2 edits, the defaults hold, a document
+// stores, and the problem is solved with. The definition, the defaults record
+// and the problem are one of these, so they are copied as one value.
+struct Parametres {
+    ProblemType tproblem{};  // 0: the fixed risk
+    Date ldata;
+    int16_t nreturns = 0;
+    double lag = 0;
+    double lambda = 0;
+    double rvalue = 0;
+    int16_t npunts = 0;
+    double tint = 0;
+    int32_t suavitzat = 0;
+    bool operator==(const Parametres&) const = default;
+
+    const Parametres& parametres() const { return *this; }
+    void set_parametres(const Parametres& p) { *this = p; }
 };
 
 struct Entrada {

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <optional>
+#include <vector>
 
 #include "core/host.h"
 #include "core/regional.h"
@@ -18,15 +20,12 @@
 #include "document/edit_commands.h"
 #include "model/classMyData1.h"
 #include "model/paramchecks.h"
+#include "optimiser/problem_types.h"
 #include "widgets/field_checks.h"
 
 namespace merivo {
 
 namespace {
-
-// Option Tp(i): its caption id and the caption id Label9 takes with it.
-constexpr int kOptionCaption[6] = {1074, 1075, 1155, 1156, 1157, 1172};
-constexpr int kFixedLabel[6] = {1081, 1082, 1081, 1082, 1158, 1173};
 
 QString Qs(const std::string& s) { return QString::fromStdString(s); }
 QString Number(double v) { return Qs(regional().FormatGeneral(v)); }
@@ -55,10 +54,11 @@ PageParameters::PageParameters(classMyData1& def, QWidget* parent) : DocumentPag
     auto* typesLayout = new QVBoxLayout(frameTypes);
     typesLayout->setSpacing(2);
     tpGroup_ = new QButtonGroup(this);
-    for (int i = 0; i < 6; ++i) {
-        auto* b = new QRadioButton(QString::number(kOptionCaption[i]), frameTypes);
+    for (const ProblemTypeRow& type : ProblemTypes()) {
+        const int i = type.type;
+        auto* b = new QRadioButton(QString::number(type.caption), frameTypes);
         b->setObjectName(QStringLiteral("Tp%1").arg(i));
-        b->setProperty("tag", QString::number(kOptionCaption[i]));
+        b->setProperty("tag", QString::number(type.caption));
         tpGroup_->addButton(b, i);
         typesLayout->addWidget(b);
         Tp_[static_cast<size_t>(i)] = b;
@@ -134,9 +134,9 @@ PageParameters::PageParameters(classMyData1& def, QWidget* parent) : DocumentPag
     connect(suavitzat_, &QComboBox::activated, this, [this] { SmoothingSelected(); });
 
     // Tab order: the options, the fixed value, then the parameters and Exec.
-    QWidget* order[] = {Tp_[0], Tp_[1], Tp_[2], Tp_[3], Tp_[4], Tp_[5], rvalue_,
-                        ldata_, nreturns_, lag_, lambda_, suavitzat_, Exec_};
-    for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+    std::vector<QWidget*> order(Tp_.begin(), Tp_.end());
+    order.insert(order.end(), {rvalue_, ldata_, nreturns_, lag_, lambda_, suavitzat_, Exec_});
+    for (size_t i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 
     InitSmoothingList();
 }
@@ -163,28 +163,26 @@ void PageParameters::ShowProblemType() {
     tpGroup_->setExclusive(false);
     for (QRadioButton* b : Tp_) b->setChecked(false);
     tpGroup_->setExclusive(true);
-    const int t = CurrData.tproblem;
-    if (t < kProblemFixedRisk || t > kProblemOptimalPoint) {
+    const ProblemTypeRow* type = FindProblemType(CurrData.tproblem);
+    if (!type) {
         Label9_->clear();
         rvalue_->clear();
         return;
     }
-    Tp_[static_cast<size_t>(t)]->setChecked(true);  // its handler shows the fixed value
+    Tp_[static_cast<size_t>(type->type)]->setChecked(true);  // its handler shows the fixed value
 }
 
-QString PageParameters::FixedText(int i) const {
-    switch (i) {
-        case kProblemFixedRisk: case kProblemFixedReturn: return Number(CurrData.rvalue);
-        case kProblemFrontier: return Number(CurrData.npunts);
-        case kProblemOptimalPoint: return Number(CurrData.tint);
-        default: return {};
-    }
+QString PageParameters::FixedText(ProblemType t) const {
+    Parametres p = CurrData.parametres();
+    p.tproblem = t;
+    const std::optional<double> v = FixedValue(p);
+    return v ? Number(*v) : QString();
 }
 
-void PageParameters::ShowFixedValue(int i) {
-    rvalue_->setText(FixedText(i));
+void PageParameters::ShowFixedValue(ProblemType t) {
+    rvalue_->setText(FixedText(t));
     // The types that take no value have nothing to type there.
-    rvalue_->setEnabled(FixedValueMember(i) != nullptr);
+    rvalue_->setEnabled(FixedValueMember(t) != nullptr);
 }
 
 void PageParameters::ShowParameterFields() {
@@ -195,10 +193,11 @@ void PageParameters::ShowParameterFields() {
 }
 
 void PageParameters::OptionClicked(int i) {
-    Label9_->setText(Qs(LoadResString(kFixedLabel[i])));
-    ShowFixedValue(i);
+    const ProblemTypeRow& type = ProblemTypes()[static_cast<size_t>(i)];
+    Label9_->setText(Qs(LoadResString(type.fixed_label)));
+    ShowFixedValue(type.type);
     const auto before = CurrData.parametres();
-    CurrData.tproblem = i;
+    CurrData.tproblem = type.type;
     RecordParameters(before);
 }
 
@@ -211,7 +210,7 @@ void PageParameters::SmoothingSelected() {
 
 // A parameter written is one undoable edit; what Store copies at once (the
 // smoothing window's "Aplicar") is one edit too.
-void PageParameters::RecordParameters(const classMyData1::Parametres& before) {
+void PageParameters::RecordParameters(const Parametres& before) {
     if (storing_) return;
     const auto after = CurrData.parametres();
     if (after == before) return;

@@ -41,16 +41,16 @@ private:
     void ShowProblemType();
     void ShowParameterFields();
     void OptionClicked(int i);
-    void ShowFixedValue(int i);
-    QString FixedText(int i) const;  // the fixed-value field's text for type i
+    void ShowFixedValue(ProblemType t);
+    QString FixedText(ProblemType t) const;  // the fixed-value field's text for type t
     void SmoothingSelected();
     void ExecClicked();
     const char* MemberOf(QLineEdit* field) const;
     void StoreFields();
-    void RecordParameters(const classMyData1::Parametres& before);
+    void RecordParameters(const Parametres& before);
     bool storing_ = false;
 
-    std::array<QRadioButton*, 6> Tp_{};
+    std::array<QRadioButton*, kProblemTypeCount> Tp_{};
     QButtonGroup* tpGroup_ = nullptr;
     QLineEdit* ldata_ = nullptr;
     QLineEdit* nreturns_ = nullptr;

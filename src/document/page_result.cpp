@@ -25,6 +25,7 @@
 
 #include "analysis/classMyData2.h"
 #include "core/strings.h"
+#include "optimiser/problem_types.h"
 #include "reporting/report.h"
 #include "reporting/rtf_reader.h"
 #include "document/report_view.h"
@@ -280,7 +281,7 @@ void PageResult::ShowResults(const classMyData2& s) {
         bar_->hide();
         view_ = kViewReport;
         ShowLog();
-    } else if (s.tproblem == kProblemFrontier) {
+    } else if (GivesFrontier(s.tproblem)) {
         frontierType_ = true;
         DrawFrontier(s);
         OfferViews({kViewFrontier, kViewComposition});

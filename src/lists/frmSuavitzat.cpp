@@ -166,7 +166,7 @@ void frmSuavitzat::LoadSmoothingTypes(QWidget* doc) {
 
 bool frmSuavitzat::CheckReturns() {
     // The parameter page's rule for the number of returns; nothing is kept.
-    classMyData1 scratch{classMyData1::NoBind{}};
+    Parametres scratch;
     if (auto message = SetParameter(scratch, ParamMember::nreturns, snreturns->text().toStdString())) {
         host().Message(*message, kAppTitle, Icon::None, Buttons::OK);
         return false;
@@ -176,7 +176,7 @@ bool frmSuavitzat::CheckReturns() {
 
 bool frmSuavitzat::CheckLambda() {
     // The parameter page's rule for lambda, then the smoothing's range.
-    classMyData1 scratch{classMyData1::NoBind{}};
+    Parametres scratch;
     if (auto message = SetParameter(scratch, ParamMember::lambda, slambda->text().toStdString())) {
         host().Message(*message, kAppTitle, Icon::None, Buttons::OK);
         return false;

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "analysis/classMyData2.h"
+#include "optimiser/problem_types.h"
 #include "widgets/app_refs.h"
 
 namespace merivo {
@@ -148,7 +149,7 @@ void ResultLists::UpdateMenu(classMyData2& s) {
         if (QAction* a = MenuItem(item.menu)) {
             a->setCheckable(true);
             a->setChecked(item.code == kind);
-            a->setEnabled(solved && (item.code != kFrontier || s.tproblem == kProblemFrontier));
+            a->setEnabled(solved && (item.code != kFrontier || GivesFrontier(s.tproblem)));
         }
         if (w) w->SetMixed(item.code, item.code == kind);
     }

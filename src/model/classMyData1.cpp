@@ -117,15 +117,7 @@ void classMyData1::FillClass(SourceType tipo, const std::string& tira, OpenSourc
         load_fons();
     }
 
-    const DefaultsRecord& d = defaults();
-    tproblem = d.tproblem;
-    ldata = d.ldata;
-    nreturns = d.nreturns;
-    lag = d.lag;
-    lambda = d.lambda;
-    rvalue = d.rvalue;
-    npunts = d.npunts;
-    tint = d.tint;
+    set_parametres(defaults());
 
     // Also frees R1 when there are no funds, so it never outlives the old list.
     load_R1();
@@ -134,7 +126,6 @@ void classMyData1::FillClass(SourceType tipo, const std::string& tira, OpenSourc
     R2_[0] = TemplateRestriction();
     load_R2();
 
-    suavitzat = d.suavitzat;
     LogTxt.clear();
 }
 
@@ -344,22 +335,6 @@ void classMyData1::insert_R2(int16_t k, const Restriccio& r) {
                                     std::to_string(fons_.size()) + " funds");
     if (R2_.empty()) R2_.push_back(TemplateRestriction());
     R2_.insert(R2_.begin() + k, r);
-}
-
-classMyData1::Parametres classMyData1::parametres() const {
-    return {tproblem, ldata, nreturns, lag, lambda, rvalue, npunts, tint, suavitzat};
-}
-
-void classMyData1::set_parametres(const Parametres& p) {
-    tproblem = p.tproblem;
-    ldata = p.ldata;
-    nreturns = p.nreturns;
-    lag = p.lag;
-    lambda = p.lambda;
-    rvalue = p.rvalue;
-    npunts = p.npunts;
-    tint = p.tint;
-    suavitzat = p.suavitzat;
 }
 
 Entrada classMyData1::gest(int i) const {

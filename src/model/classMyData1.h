@@ -1,8 +1,8 @@
 #pragma once
 // The problem definition of one document: its database binding, the manager
 // and fund lists, the individual and collective restrictions and the analysis
-// parameters. Lists are 1-based in meaning (entry 1 is element 0), except R2,
-// which is 0-based with entry 0 the template.
+// parameters (the Parametres it is). Lists are 1-based in meaning (entry 1 is
+// element 0), except R2, which is 0-based with entry 0 the template.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,10 +12,11 @@
 #include "core/records.h"
 #include "db/engine.h"
 #include "model/source.h"
+#include "optimiser/problem_types.h"
 
 namespace merivo {
 
-class classMyData1 {
+class classMyData1 : public Parametres {
 public:
     classMyData1();               // binds at once: FillClass(SourceType::Default, "")
     struct NoBind {};
@@ -30,15 +31,8 @@ public:
     std::unique_ptr<db::Workspace> WS;
     std::unique_ptr<db::Database> DB;
     std::string connectstring;
-    int32_t tproblem = 0;
-    Date ldata;
-    int16_t nreturns = 0;
-    double lag = 0;
-    double lambda = 0;
-    double rvalue = 0;
-    int16_t npunts = 0;
-    double tint = 0;
-    int32_t suavitzat = 0;
+    // tproblem, ldata, nreturns, lag, lambda, rvalue, npunts, tint, suavitzat:
+    // the Parametres, one value (parametres(), set_parametres()) for page 2's undo.
     std::string LogTxt;
 
     // The counts, always those of the lists (the lists never outgrow 16 bits).
@@ -113,22 +107,6 @@ public:
     // delete_R2. Throws std::out_of_range for another k and
     // std::invalid_argument for coefficients not one per fund.
     void insert_R2(int16_t k, const Restriccio& r);
-
-    // The analysis parameters, as one value (what page 2 edits).
-    struct Parametres {
-        int32_t tproblem = 0;
-        Date ldata;
-        int16_t nreturns = 0;
-        double lag = 0;
-        double lambda = 0;
-        double rvalue = 0;
-        int16_t npunts = 0;
-        double tint = 0;
-        int32_t suavitzat = 0;
-        bool operator==(const Parametres&) const = default;
-    };
-    Parametres parametres() const;
-    void set_parametres(const Parametres& p);
 
     // Indexed access; throws std::out_of_range outside the list.
     Entrada gest(int i) const;

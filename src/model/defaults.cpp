@@ -77,7 +77,9 @@ void LoadDefaults(const SettingsStore& store) {
                                           "usuari i no es pot llegir; caldrà tornar-la a escriure",
                            kAppTitle, Icon::None, Buttons::OK);
     }
-    ReadWhole(store, "default_tproblem", r.tproblem);
+    int32_t tproblem = r.tproblem;
+    ReadWhole(store, "default_tproblem", tproblem);
+    r.tproblem = static_cast<ProblemType>(tproblem);
     if (auto text = store.Get(kSection, "default_ldata"))
         if (auto d = regional().ParseDate(*text)) r.ldata = *d;
     ReadWhole(store, "default_nreturns", r.nreturns);

@@ -4,23 +4,21 @@
 #include <string>
 
 #include "core/date.h"
+#include "core/records.h"
 #include "core/settings.h"
 #include "model/source_type.h"
+#include "optimiser/problem_types.h"
 
 namespace merivo {
 
-struct DefaultsRecord {
+// The parameters a new definition starts with, and its database.
+struct DefaultsRecord : Parametres {
+    DefaultsRecord()
+        : Parametres{.tproblem = kProblemFixedRisk, .ldata = Date::FromYmd(2000, 1, 1), .nreturns = 60, .lag = 10,
+                     .lambda = 20, .rvalue = 5, .npunts = 100, .tint = 3, .suavitzat = 0} {}
     SourceType tdb = SourceType::File;
     std::string connectstring;  // built-in: the bundled localmaster.db
-    int32_t tproblem = 0;
-    Date ldata = Date::FromYmd(2000, 1, 1);
-    int16_t nreturns = 60;
-    double lag = 10;
-    double lambda = 20;
-    double rvalue = 5;
-    int32_t suavitzat = 0;
-    int16_t npunts = 100;
-    double tint = 3;
+    bool operator==(const DefaultsRecord&) const = default;
 };
 
 // The built-in values (the connection text points at the application folder).

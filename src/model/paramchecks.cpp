@@ -11,6 +11,7 @@
 #include "core/string_ids.h"
 #include "core/strings.h"
 #include "model/classMyData1.h"
+#include "optimiser/problem_types.h"
 
 namespace merivo {
 
@@ -34,7 +35,7 @@ const char* const kPointsMessage = "El número de punts de la frontera ha de ser
 const char* const kRateMessage = "El tipus d'interés ha de ser un real";
 
 // Writes a fixed value already read as a number; the message when it does not fit.
-std::optional<std::string> WriteFixed(classMyData1& d, ParamMember m, double v) {
+std::optional<std::string> WriteFixed(Parametres& d, ParamMember m, double v) {
     if (m == ParamMember::rvalue) d.rvalue = v;
     else if (m == ParamMember::tint) d.tint = v;
     else {
@@ -56,16 +57,12 @@ std::optional<ParamMember> ParamMemberByName(const std::string& name) {
     return std::nullopt;
 }
 
-const char* FixedValueMember(int tproblem) {
-    switch (tproblem) {
-        case kProblemFixedRisk: case kProblemFixedReturn: return "rvalue";
-        case kProblemFrontier: return "npunts";
-        case kProblemOptimalPoint: return "tint";
-        default: return nullptr;
-    }
+const char* FixedValueMember(int32_t tproblem) {
+    const ProblemTypeRow* t = FindProblemType(tproblem);
+    return t ? ParamName(t->fixed) : nullptr;
 }
 
-std::optional<std::string> SetFixedValue(classMyData1& d, const std::string& text) {
+std::optional<std::string> SetFixedValue(Parametres& d, const std::string& text) {
     const char* member = FixedValueMember(d.tproblem);
     if (!member) return std::nullopt;
     auto v = regional().ParseNumber(text);
@@ -73,7 +70,7 @@ std::optional<std::string> SetFixedValue(classMyData1& d, const std::string& tex
     return WriteFixed(d, *ParamMemberByName(member), *v);
 }
 
-std::optional<std::string> SetParameter(classMyData1& d, ParamMember m, const std::string& text) {
+std::optional<std::string> SetParameter(Parametres& d, ParamMember m, const std::string& text) {
     const Regional& rg = regional();
     switch (m) {
         case ParamMember::ldata: {
@@ -114,10 +111,10 @@ std::optional<std::string> SetParameter(classMyData1& d, ParamMember m, const st
         }
         case ParamMember::tproblem:
         case ParamMember::suavitzat: {
-            const int hi = m == ParamMember::tproblem ? kProblemOptimalPoint : 1;
+            const int hi = m == ParamMember::tproblem ? kProblemTypeCount - 1 : 1;
             if (text.size() != 1 || text[0] < '0' || text[0] > '0' + hi)
                 return std::string(ParamMemberName(m)) + " must be a whole number from 0 to " + std::to_string(hi);
-            if (m == ParamMember::tproblem) d.tproblem = text[0] - '0';
+            if (m == ParamMember::tproblem) d.tproblem = static_cast<ProblemType>(text[0] - '0');
             else d.suavitzat = text[0] - '0';
             return std::nullopt;
         }
@@ -125,12 +122,12 @@ std::optional<std::string> SetParameter(classMyData1& d, ParamMember m, const st
     return std::nullopt;
 }
 
-std::optional<std::string> SetParameter(classMyData1& d, const std::string& member, const std::string& text) {
+std::optional<std::string> SetParameter(Parametres& d, const std::string& member, const std::string& text) {
     if (auto m = ParamMemberByName(member)) return SetParameter(d, *m, text);
     return "unknown parameter: " + member;
 }
 
-std::optional<std::string> SetParameterArg(classMyData1& d, const std::string& member, const std::string& text) {
+std::optional<std::string> SetParameterArg(Parametres& d, const std::string& member, const std::string& text) {
     if (member != ParamMemberName(ParamMember::ldata)) return SetParameter(d, member, text);
     // A script's date does not follow the regional conventions.
     auto day = Date::ParseIso(text);

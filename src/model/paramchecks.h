@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "core/records.h"
+
 namespace merivo {
 
 class classMyData1;
@@ -24,26 +26,26 @@ std::optional<ParamMember> ParamMemberByName(const std::string& name);
 
 // Answers nullopt when the value was written, else the message to show, which
 // names the member's own field (the defaults dialog has one per member).
-// tproblem and suavitzat take their index (0-5, 0-1).
-std::optional<std::string> SetParameter(classMyData1& d, ParamMember m, const std::string& text);
+// tproblem and suavitzat take their index (a problem type, 0-1).
+std::optional<std::string> SetParameter(Parametres& d, ParamMember m, const std::string& text);
 // The same by the member's name; a name that is none is refused with a
 // message naming it.
-std::optional<std::string> SetParameter(classMyData1& d, const std::string& member, const std::string& text);
+std::optional<std::string> SetParameter(Parametres& d, const std::string& member, const std::string& text);
 
 // merivo-solve's --set MEMBER=VALUE: as SetParameter, except that ldata is
 // written YYYY-MM-DD whatever the regional conventions are.
-std::optional<std::string> SetParameterArg(classMyData1& d, const std::string& member, const std::string& text);
+std::optional<std::string> SetParameterArg(Parametres& d, const std::string& member, const std::string& text);
 
-// The member the fixed-value field edits for problem type tproblem: rvalue
-// (fixed risk or return), npunts (frontier) or tint (optimal point); nullptr
-// for the types that take no value (maximum return, minimum risk).
-const char* FixedValueMember(int tproblem);
+// The member the fixed-value field edits for problem type tproblem (its row of
+// the problem-type table); nullptr for the types that take no value and for a
+// number that is no type.
+const char* FixedValueMember(int32_t tproblem);
 
 // The fixed-value field of the parameter page, for d.tproblem: a text that is
 // no number is refused with kMsgFixedValueNotReal "El valor fixat ha de ser un real" whatever
 // member it holds, a number of points that does not fit with the points'
 // message. The types that take no value check and write nothing.
-std::optional<std::string> SetFixedValue(classMyData1& d, const std::string& text);
+std::optional<std::string> SetFixedValue(Parametres& d, const std::string& text);
 
 // "#######": the text is decimal digits without a leading zero.
 bool IsPlainWholeNumber(const std::string& text);

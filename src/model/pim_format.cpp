@@ -94,21 +94,22 @@ void Walk(const classMyData1& d, const std::string& connect, const AsStored& sto
         s.Number(r.max);
         s.EndLine();
     }
-    s.Whole(d.tproblem);
+    const Parametres& p = d.parametres();
+    s.Whole(p.tproblem);
     s.EndLine();
-    s.Day(d.ldata, stored.timeTerm);
+    s.Day(p.ldata, stored.timeTerm);
     s.EndLine();
-    s.Whole(d.nreturns);
+    s.Whole(p.nreturns);
     s.EndLine();
-    s.Number(d.lag);
+    s.Number(p.lag);
     s.EndLine();
-    s.Number(d.lambda);
+    s.Number(p.lambda);
     s.EndLine();
-    s.Number(d.rvalue);
+    s.Number(p.rvalue);
     s.EndLine();
-    s.Whole(d.npunts);
+    s.Whole(p.npunts);
     s.EndLine();
-    s.Number(d.tint);
+    s.Number(p.tint);
     s.EndLine();
     const int r = d.numR2();
     s.Whole(r);
@@ -125,7 +126,7 @@ void Walk(const classMyData1& d, const std::string& connect, const AsStored& sto
             s.EndLine();
         }
     }
-    s.Whole(d.suavitzat);
+    s.Whole(p.suavitzat);
     s.EndLine();
 }
 

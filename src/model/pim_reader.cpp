@@ -268,15 +268,9 @@ struct PimContent {
     std::vector<Entrada> gest;
     std::vector<Entrada> fons;
     std::vector<Interval> R1;
-    int32_t tproblem = 0;
-    Date ldata;
+    Parametres par;
     pim::AsStored stored{0, {}, true};
-    int16_t nreturns = 0;
-    double lag = 0, lambda = 0, rvalue = 0;
-    int16_t npunts = 0;
-    double tint = 0;
     std::vector<Restriccio> R2;  // 1 ... r
-    int32_t suavitzat = 0;
     std::string LogTxt;
     bool unchecked = false;
     double checksum = 0;
@@ -328,21 +322,21 @@ Header ReadContent(LineReader& lines, PimContent& c) {
         c.R1.push_back({p.Number(3), p.Number(4)});
     }
     p.Line(1, "tipus de problema");
-    c.tproblem = p.Long(0);
+    c.par.tproblem = static_cast<ProblemType>(p.Long(0));
     p.Line(1, "última data");
-    c.ldata = p.Day(0, c.stored.timeTerm);
+    c.par.ldata = p.Day(0, c.stored.timeTerm);
     p.Line(1, "número de returns");
-    c.nreturns = p.Short(0);
+    c.par.nreturns = p.Short(0);
     p.Line(1, "lag");
-    c.lag = p.Number(0);
+    c.par.lag = p.Number(0);
     p.Line(1, "lambda");
-    c.lambda = p.Number(0);
+    c.par.lambda = p.Number(0);
     p.Line(1, "valor fixat");
-    c.rvalue = p.Number(0);
+    c.par.rvalue = p.Number(0);
     p.Line(1, "punts de la frontera");
-    c.npunts = p.Short(0);
+    c.par.npunts = p.Short(0);
     p.Line(1, "tipus d'interès");
-    c.tint = p.Number(0);
+    c.par.tint = p.Number(0);
     p.Line(1, "nombre de restriccions");
     const int r = p.Count(0);
     ReserveFor(c.R2, r);
@@ -361,7 +355,7 @@ Header ReadContent(LineReader& lines, PimContent& c) {
         c.R2.push_back(std::move(R));
     }
     p.Line(1, "suavitzat");
-    c.suavitzat = p.Long(0);
+    c.par.suavitzat = p.Long(0);
     p.Line(1, "text reservat");
     c.LogTxt = p.Text(0);
     p.Line(1, "checksum");
@@ -376,21 +370,13 @@ void Commit(PimContent& c, classMyData1& d) {
     d.gest_list() = std::move(c.gest);
     d.fons_list() = std::move(c.fons);
     d.R1_list() = std::move(c.R1);
-    d.tproblem = c.tproblem;
-    d.ldata = c.ldata;
-    d.nreturns = c.nreturns;
-    d.lag = c.lag;
-    d.lambda = c.lambda;
-    d.rvalue = c.rvalue;
-    d.npunts = c.npunts;
-    d.tint = c.tint;
+    d.set_parametres(c.par);
     auto& R2 = d.R2_list();
     Restriccio templ = R2.empty() ? TemplateRestriction() : R2.front();
     R2.clear();
     R2.reserve(c.R2.size() + 1);
     R2.push_back(std::move(templ));
     for (auto& r : c.R2) R2.push_back(std::move(r));
-    d.suavitzat = c.suavitzat;
     d.LogTxt = std::move(c.LogTxt);
 }
 

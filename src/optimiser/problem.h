@@ -13,6 +13,7 @@
 
 #include "core/records.h"
 #include "optimiser/bpmpd.h"
+#include "optimiser/problem_types.h"
 
 namespace merivo {
 
@@ -51,7 +52,9 @@ struct FrontierPath {
     bool ok() const { return !turns.empty(); }
 };
 
-class Problem {
+// The parameters (Parametres) come as one value from the definition; the
+// optimiser reads tproblem, lag, rvalue, npunts and tint of them.
+class Problem : public Parametres {
 public:
     Problem() = default;
     virtual ~Problem() = default;
@@ -63,16 +66,11 @@ public:
     // Members (see the analysis object for the rest).
     std::string info;
     int16_t nerrors = -1;
-    double lag = 0;
-    double rvalue = 0;
-    int32_t tproblem = 0;
     int16_t nfons = 0;
     double factor = 1;
     double risc = 0;
     double rend = 0;
     int16_t nrests = 0;
-    int16_t npunts = 0;
-    double tint = 0;
 
     std::vector<std::string> errors;
     std::vector<double> rendesp;
@@ -180,7 +178,13 @@ protected:
     std::vector<int> ClashingGroup(const std::vector<int>& candidates, int budget) const;
     // Row number (1-based) of the return row, 0 when there is none.
     int FindReturnRow() const;
+    // The result's rend and risc from a per-period return r and variance v.
+    void TakeAnnual(double r, double v);
     void TakeExtreme(const Cartera& c);
+    // One LP (the maximum return) or QP (the minimum variance) over the rows
+    // as they stand, taken as the result: the objective gives one figure, the
+    // weights the other. failure is the error line when the solver fails.
+    void SolveResult(bool quadratic, const char* failure);
     void StartFrontier(const Cartera& vmin, const Cartera& emax, double& step);
     // The path is this solver's own: another function behind the call, or
     // the warm start turned off, means point by point.

@@ -1,24 +1,114 @@
-// The six problem types: the two extremes, the fixed return, the fixed risk
-// (bisection then secant along the frontier), the frontier and the optimal point.
+// The six problem types: their table, the two extremes, the fixed return, the
+// fixed risk (bisection then secant along the frontier), the frontier and the
+// optimal point.
+#include "optimiser/problem_types.h"
+
 #include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "core/host.h"
+#include "core/string_ids.h"
 #include "optimiser/problem.h"
 
 namespace merivo {
 
 namespace {
+using R = ProblemResult;
+using F = FixedParam;
+// clang-format off
+constexpr std::array<ProblemTypeRow, kProblemTypeCount> kTypes = {{
+    // type, caption, fixed-value label, fixed value, report text,
+    //   routine, result, walks points, traces path, best ratio, fixed is a risk
+    {kProblemFixedRisk, sid::kProblemMaxReturn, sid::kRiskPercent, F::Rvalue,
+        "optimització de la rendibilitat fixat el risc",
+        &Problem::MaxReturnFixedRisk, R::Portfolio, false, true, false, true},
+    {kProblemFixedReturn, sid::kProblemMinRisk, sid::kReturnPercent, F::Rvalue,
+        "optimització del risc fixada la rendibilitat",
+        &Problem::MinRiskFixedReturn, R::Portfolio, false, true, false, false},
+    {kProblemMaxReturn, sid::kProblemMaxReturnOnly, sid::kRiskPercent, F::None,
+        "optimizació de la rendibilitat",
+        &Problem::MaxReturn, R::Portfolio, false, false, false, false},
+    {kProblemMinRisk, sid::kProblemMinRiskOnly, sid::kReturnPercent, F::None,
+        "optimització del risc",
+        &Problem::MinRisk, R::Portfolio, false, false, false, false},
+    {kProblemFrontier, sid::kProblemFrontier, sid::kFrontierPointsLabel, F::Npunts,
+        "recerca frontera eficient",
+        &Problem::EfficientFrontier, R::Frontier, true, true, false, false},
+    {kProblemOptimalPoint, sid::kProblemOptimalPoint, sid::kInterestRateLabel, F::Tint,
+        "recerca punt óptim",
+        &Problem::OptimalPoint, R::Portfolio, true, true, true, false},
+}};
+// clang-format on
+
+constexpr bool InTypeOrder() {
+    for (size_t i = 0; i < kTypes.size(); ++i)
+        if (kTypes[i].type != static_cast<int32_t>(i)) return false;
+    return true;
+}
+static_assert(InTypeOrder(), "row i of the problem-type table is type i");
+
 // Progress of point i of n, truncated towards zero.
 std::string Percent(int i, int n) { return std::to_string(static_cast<int64_t>(i) * 100 / n) + " %"; }
 }  // namespace
 
+const std::array<ProblemTypeRow, kProblemTypeCount>& ProblemTypes() { return kTypes; }
+
+const ProblemTypeRow* FindProblemType(int32_t t) {
+    return t >= 0 && t < kProblemTypeCount ? &kTypes[static_cast<size_t>(t)] : nullptr;
+}
+
+const char* ParamName(FixedParam f) {
+    switch (f) {
+        case FixedParam::Rvalue: return "rvalue";
+        case FixedParam::Npunts: return "npunts";
+        case FixedParam::Tint: return "tint";
+        case FixedParam::None: break;
+    }
+    return nullptr;
+}
+
+std::optional<double> FixedValue(const Parametres& p) {
+    const ProblemTypeRow* t = FindProblemType(p.tproblem);
+    switch (t ? t->fixed : FixedParam::None) {
+        case FixedParam::Rvalue: return p.rvalue;
+        case FixedParam::Npunts: return p.npunts;
+        case FixedParam::Tint: return p.tint;
+        case FixedParam::None: break;
+    }
+    return std::nullopt;
+}
+
+bool GivesFrontier(int32_t t) {
+    const ProblemTypeRow* row = FindProblemType(t);
+    return row && row->result == ProblemResult::Frontier;
+}
+
+void Problem::TakeAnnual(double r, double v) {
+    rend = AnnualReturn(r);
+    risc = AnnualRisk(v);
+}
+
 // An extreme of FindExtremes (per-period figures) as the result.
 void Problem::TakeExtreme(const Cartera& c) {
-    rend = AnnualReturn(c.rend);
-    risc = AnnualRisk(c.risc);
+    TakeAnnual(c.rend, c.risc);
     pessos = c.pessos;
+}
+
+void Problem::SolveResult(bool quadratic, const char* failure) {
+    int32_t mode = quadratic ? 0 : 1;
+    bool ok = false;
+    double objective = 0;
+    if (quadratic)
+        SolveQP(objective, pessos, mode, ok);
+    else
+        SolveLP(objective, pessos, mode, ok);
+    if (!ok)
+        add_error(failure);
+    else if (quadratic)
+        TakeAnnual(PortfolioReturn(rendesp, pessos), objective);
+    else
+        TakeAnnual(objective, PortfolioVariance(pessos));
 }
 
 void Problem::FindExtremes(Cartera& vmin, Cartera& emax, bool& ok) {
@@ -60,31 +150,13 @@ void Problem::FindExtremes(Cartera& vmin, Cartera& emax, bool& ok) {
 
 bool Problem::MaxReturn() {
     RemoveReturnRestriction();
-    int32_t mode = 1;
-    bool ok = false;
-    double r = 0;
-    SolveLP(r, pessos, mode, ok);
-    if (ok) {
-        rend = AnnualReturn(r);
-        risc = AnnualRisk(PortfolioVariance(pessos));
-    } else {
-        add_error("error PL al resoldre problema maxima rendibilitat");
-    }
+    SolveResult(false, "error PL al resoldre problema maxima rendibilitat");
     return true;
 }
 
 bool Problem::MinRisk() {
     RemoveReturnRestriction();
-    int32_t mode = 0;
-    bool ok = false;
-    double v = 0;
-    SolveQP(v, pessos, mode, ok);
-    if (ok) {
-        rend = AnnualReturn(PortfolioReturn(rendesp, pessos));
-        risc = AnnualRisk(v);
-    } else {
-        add_error("error QP al resoldre problema minim risc");
-    }
+    SolveResult(true, "error QP al resoldre problema minim risc");
     return true;
 }
 
@@ -107,8 +179,7 @@ bool Problem::MinRiskFixedReturn() {
     AddReturnRestriction();
     double v = 0;
     if (FrontierAt(target, pessos, v)) {
-        rend = AnnualReturn(PortfolioReturn(rendesp, pessos));
-        risc = AnnualRisk(v);
+        TakeAnnual(PortfolioReturn(rendesp, pessos), v);
     } else {
         add_error("error QP al resoldre problema minim risc fixada la rendibilitat");
     }
@@ -175,8 +246,7 @@ bool Problem::MaxReturnFixedRisk() {
         SolvePause();
     }
 
-    rend = AnnualReturn(mid);
-    risc = AnnualRisk(cur);
+    TakeAnnual(mid, cur);
     pessos = w;
     RemoveReturnRestriction();
     return true;

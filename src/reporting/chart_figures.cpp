@@ -5,6 +5,7 @@
 
 #include "analysis/classMyData2.h"
 #include "core/host.h"
+#include "optimiser/problem_types.h"
 
 namespace merivo {
 
@@ -41,7 +42,7 @@ std::vector<FundFigure> FundFigures(const classMyData2& s) {
         f.risc = s.AnnualRisk(s.cov(i, i) / s.factor);
         f.pmin = At(s.pmin, i);
         f.pmax = At(s.pmax, i);
-        f.pes = s.tproblem == kProblemFrontier ? 0.0 : At(s.pessos, i);
+        f.pes = GivesFrontier(s.tproblem) ? 0.0 : At(s.pessos, i);
         out.push_back(std::move(f));
     }
     return out;
@@ -168,13 +169,14 @@ bool HoldsPortfolio(const Cartera& c) {
 std::optional<RateLine> CapitalLine(const Problem& s, const std::vector<Cartera>& frontier) {
     RateLine line;
     line.y0 = s.tint;
-    if (s.tproblem == kProblemOptimalPoint) {
+    const ProblemTypeRow* type = FindProblemType(s.tproblem);
+    if (type && type->best_ratio) {
         if (!(s.risc > 0) || !std::isfinite(s.rend)) return std::nullopt;
         line.x1 = s.risc;
         line.y1 = s.rend;
         return line;
     }
-    if (s.tproblem != kProblemFrontier || s.tint == 0) return std::nullopt;
+    if (!type || type->result != ProblemResult::Frontier || s.tint == 0) return std::nullopt;
     // The frontier's point of the best excess return per unit of risk: where
     // the line from the rate touches the frontier.
     double best = 0;

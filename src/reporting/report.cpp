@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <system_error>
 
 #include "analysis/classMyData2.h"
@@ -16,6 +17,7 @@
 #include "core/appdir.h"
 #include "core/regional.h"
 #include "core/cp1252.h"
+#include "optimiser/problem_types.h"
 #include "reporting/report_grid.h"
 
 namespace merivo {
@@ -27,27 +29,14 @@ int32_t Funds(const classMyData2& s) { return std::max<int32_t>(0, s.nfons); }
 int32_t Rows(const classMyData2& s) { return std::max<int32_t>(0, s.nrests); }
 
 std::string ProblemTypeText(int32_t t) {
-    switch (t) {
-        case kProblemFixedRisk: return "optimització de la rendibilitat fixat el risc";
-        case kProblemFixedReturn: return "optimització del risc fixada la rendibilitat";
-        case kProblemMaxReturn: return "optimizació de la rendibilitat";
-        case kProblemMinRisk: return "optimització del risc";
-        case kProblemFrontier: return "recerca frontera eficient";
-        case kProblemOptimalPoint: return "recerca punt óptim";
-        default: return "";
-    }
+    const ProblemTypeRow* type = FindProblemType(t);
+    return type ? type->report_text : "";
 }
 
 std::string FixedValueText(const classMyData2& s) {
-    switch (s.tproblem) {
-        case kProblemFixedRisk:
-        case kProblemFixedReturn: return FormatGeneralNumber(s.rvalue);
-        case kProblemMaxReturn:
-        case kProblemMinRisk: return "";
-        case kProblemFrontier: return FormatGeneralNumber(s.npunts);
-        case kProblemOptimalPoint: return FormatGeneralNumber(s.tint);
-        default: return "?";
-    }
+    if (!FindProblemType(s.tproblem)) return "?";
+    const std::optional<double> v = FixedValue(s);
+    return v ? FormatGeneralNumber(*v) : "";
 }
 
 // (index - 1) mod n + 1 and (index - 1) div n + 1, for the matrix markers.

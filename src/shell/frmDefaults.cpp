@@ -8,13 +8,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "core/regional.h"
 #include "core/strings.h"
-#include "model/classMyData1.h"
 #include "model/defaults.h"
 #include "model/paramchecks.h"
 #include "model/protect.h"
+#include "optimiser/problem_types.h"
 #include "widgets/field_checks.h"
 #include "widgets/form_texts.h"
 #include "shell/dbchoice.h"
@@ -31,7 +32,7 @@ QLineEdit* TextField(const char* name, const char* tip, QWidget* parent) {
     return e;
 }
 
-QComboBox* ListField(const char* name, const char* tip, std::initializer_list<int> items, QWidget* parent) {
+QComboBox* ListField(const char* name, const char* tip, const std::vector<int>& items, QWidget* parent) {
     auto* c = new QComboBox(parent);
     c->setObjectName(name);
     c->setToolTip(tip);
@@ -49,7 +50,9 @@ frmDefaults::frmDefaults(QWidget* parent) : QDialog(parent) {
     setProperty("tag", "1164");
     setModal(true);
 
-    Combo2_ = ListField("Combo2", "1202", {1074, 1075, 1155, 1156, 1157, 1172}, this);
+    std::vector<int> types;
+    for (const ProblemTypeRow& t : ProblemTypes()) types.push_back(t.caption);
+    Combo2_ = ListField("Combo2", "1202", types, this);
     rvalue_ = TextField("rvalue", "1207", this);
     Combo1_ = ListField("Combo1", "1205", {1102, 1101}, this);
     lambda_ = TextField("lambda", "1209", this);
@@ -123,7 +126,7 @@ frmDefaults::frmDefaults(QWidget* parent) : QDialog(parent) {
     for (const auto& [e, m] : textFields_) {
         if (e == npunts_ || e == tint_) continue;
         SetLeaveCheck(e, [this, e = e, m = m] {
-            classMyData1 scratch{classMyData1::NoBind{}};
+            Parametres scratch;
             return CheckField(e, m, scratch);
         });
     }
@@ -155,7 +158,7 @@ void frmDefaults::ShowDatabase(SourceType tdb, const std::string& connect) {
     SetWrappingText(connectstring_, QString::fromStdString(MaskConnectPassword(connect)));
 }
 
-bool frmDefaults::CheckField(QLineEdit* field, ParamMember m, classMyData1& scratch) {
+bool frmDefaults::CheckField(QLineEdit* field, ParamMember m, Parametres& scratch) {
     auto message = SetParameter(scratch, m, field->text().toStdString());
     if (!message) return true;
     ShowFieldMessage(this, *message);
@@ -189,7 +192,7 @@ void frmDefaults::DefaultDB() {
 
 void frmDefaults::accept() {
     // Every field is checked here too: Enter on OK does not leave the field.
-    classMyData1 scratch{classMyData1::NoBind{}};
+    Parametres scratch;
     for (const auto& [field, member] : textFields_) {
         if (!CheckField(field, member, scratch)) {
             activateWindow();  // the message box may leave no window active
@@ -197,18 +200,13 @@ void frmDefaults::accept() {
             return;
         }
     }
+    // Every field above wrote its member; the two lists give the rest.
+    scratch.suavitzat = Combo1_->currentIndex();
+    scratch.tproblem = static_cast<ProblemType>(Combo2_->currentIndex());
     DefaultsRecord& r = defaults();
-    r.nreturns = scratch.nreturns;
-    r.ldata = scratch.ldata;
-    r.lag = scratch.lag;
-    r.lambda = scratch.lambda;
-    r.npunts = scratch.npunts;
-    r.tint = scratch.tint;
-    r.rvalue = scratch.rvalue;
+    r.set_parametres(scratch);
     r.connectstring = connect_;
     r.tdb = tdb_;
-    r.suavitzat = Combo1_->currentIndex();
-    r.tproblem = Combo2_->currentIndex();
     QDialog::accept();
 }
 

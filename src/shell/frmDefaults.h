@@ -19,8 +19,6 @@ class QLineEdit;
 
 namespace merivo {
 
-class classMyData1;
-
 class frmDefaults : public QDialog {
     Q_OBJECT
 public:
@@ -38,7 +36,7 @@ private:
     void ShowDatabase(SourceType tdb, const std::string& connect);
     // The check of field, which edits member m (the parameter page's own),
     // writing into scratch; shows the message when it fails.
-    bool CheckField(QLineEdit* field, ParamMember m, classMyData1& scratch);
+    bool CheckField(QLineEdit* field, ParamMember m, Parametres& scratch);
 
     QComboBox* Combo2_;
     QLineEdit* rvalue_;

@@ -27,7 +27,7 @@ inline std::unique_ptr<classMyData1> BoundDefinition(const std::string& path, in
     d->FillClass(SourceType::File, path);
     d->select_gestora(d->gest_index(gestora));
     d->select_fons_by_id(std::vector<int32_t>(ids.begin(), ids.end()));
-    d->tproblem = 3;
+    d->tproblem = kProblemMinRisk;
     d->suavitzat = 1;
     d->lambda = 0;
     d->lag = 1;

@@ -50,8 +50,8 @@ TEST_F(DriverTest, InputChecksInOrder) {
         {"251 funds", [&](classMyData1& d) { addFunds(d, 251); }, {kMany}},
         {"250 funds", [&](classMyData1& d) { addFunds(d, 250); }, {}},
         {"251 listed, 250 selected", [&](classMyData1& d) { addFunds(d, 251); d.fons_list()[0].sel = false; }, {}},
-        {"problem type 6", [](classMyData1& d) { d.tproblem = 6; }, {kType}},
-        {"problem type -1", [](classMyData1& d) { d.tproblem = -1; }, {kType}},
+        {"problem type 6", [](classMyData1& d) { d.tproblem = static_cast<ProblemType>(6); }, {kType}},
+        {"problem type -1", [](classMyData1& d) { d.tproblem = static_cast<ProblemType>(-1); }, {kType}},
         {"2 returns", [](classMyData1& d) { d.nreturns = 2; }, {kRet}},
         {"3 returns", [](classMyData1& d) { d.nreturns = 3; }, {}},
         {"3000 returns", [](classMyData1& d) { d.nreturns = 3000; }, {}},
@@ -62,27 +62,27 @@ TEST_F(DriverTest, InputChecksInOrder) {
         {"exponential lambda -1", [](classMyData1& d) { d.suavitzat = 0; d.lambda = -1; }, {kLambda}},
         {"exponential lambda 2", [](classMyData1& d) { d.suavitzat = 0; d.lambda = 2; }, {}},
         {"exponential lambda -2", [](classMyData1& d) { d.suavitzat = 0; d.lambda = -2; }, {}},
-        {"fixed risk negative", [](classMyData1& d) { d.tproblem = 0; d.rvalue = -0.1; }, {kRvalue}},
-        {"fixed risk 0", [](classMyData1& d) { d.tproblem = 0; d.rvalue = 0; }, {}},
-        {"fixed return negative", [](classMyData1& d) { d.tproblem = 1; d.rvalue = -5; }, {}},
-        {"frontier 3 points", [](classMyData1& d) { d.tproblem = 4; d.npunts = 3; }, {kPunts}},
-        {"optimal point 3 points", [](classMyData1& d) { d.tproblem = 5; d.npunts = 3; }, {kPunts}},
-        {"minimum risk 3 points", [](classMyData1& d) { d.tproblem = 3; d.npunts = 3; }, {}},
-        {"frontier 5", [](classMyData1& d) { d.tproblem = 4; d.npunts = 5; }, {}},
-        {"frontier 1000", [](classMyData1& d) { d.tproblem = 5; d.npunts = 1000; }, {}},
-        {"frontier 1001", [](classMyData1& d) { d.tproblem = 4; d.npunts = 1001; }, {kPunts}},
+        {"fixed risk negative", [](classMyData1& d) { d.tproblem = kProblemFixedRisk; d.rvalue = -0.1; }, {kRvalue}},
+        {"fixed risk 0", [](classMyData1& d) { d.tproblem = kProblemFixedRisk; d.rvalue = 0; }, {}},
+        {"fixed return negative", [](classMyData1& d) { d.tproblem = kProblemFixedReturn; d.rvalue = -5; }, {}},
+        {"frontier 3 points", [](classMyData1& d) { d.tproblem = kProblemFrontier; d.npunts = 3; }, {kPunts}},
+        {"optimal point 3 points", [](classMyData1& d) { d.tproblem = kProblemOptimalPoint; d.npunts = 3; }, {kPunts}},
+        {"minimum risk 3 points", [](classMyData1& d) { d.tproblem = kProblemMinRisk; d.npunts = 3; }, {}},
+        {"frontier 5", [](classMyData1& d) { d.tproblem = kProblemFrontier; d.npunts = 5; }, {}},
+        {"frontier 1000", [](classMyData1& d) { d.tproblem = kProblemOptimalPoint; d.npunts = 1000; }, {}},
+        {"frontier 1001", [](classMyData1& d) { d.tproblem = kProblemFrontier; d.npunts = 1001; }, {kPunts}},
         {"no database", [](classMyData1& d) { d.CloseDB(); d.tdb = SourceType::None; }, {kDb}},
         {"everything wrong",
          [](classMyData1& d) {
              d.CloseDB();
              for (auto& g : d.gest_list()) g.sel = false;
              for (auto& f : d.fons_list()) f.sel = false;
-             d.tproblem = 7;
+             d.tproblem = static_cast<ProblemType>(7);
              d.nreturns = 1;
              d.suavitzat = 3;
          },
          {kDb, kGest, kNone, kType, kRet, kSmooth, kLambda}},
-        {"fixed risk and points both checked", [](classMyData1& d) { d.tproblem = 0; d.rvalue = -1; d.npunts = 1; },
+        {"fixed risk and points both checked", [](classMyData1& d) { d.tproblem = kProblemFixedRisk; d.rvalue = -1; d.npunts = 1; },
          {kRvalue}},
     };
     for (const auto& c : cases) {
@@ -279,7 +279,7 @@ State Snapshot(const classMyData2& s) {
 
 TEST_F(DriverTest, SolvingTwiceGivesTheSameState) {
     auto d = Valid();
-    d->tproblem = 3;
+    d->tproblem = kProblemMinRisk;
     classMyData2 s;
     int shows = 0;
     s.onShow = [&shows](classMyData2&) { ++shows; };
@@ -301,7 +301,7 @@ TEST_F(DriverTest, ARoutineThatLoggedALineHasNotSolved) {
     // Restrictions no portfolio meets: the feasibility box, then the maximum
     // return routine logs its failed solve but answers yes.
     auto d = Valid();
-    d->tproblem = 2;
+    d->tproblem = kProblemMaxReturn;
     d->R2_list()[1] = Restriccio{"impossible", 0.2, 1, {0, 0}};
     classMyData2 s;
     EXPECT_FALSE(s.GlobalSolver(*d));
@@ -366,14 +366,14 @@ TEST_F(DriverTest, AStoppedSolveKeepsTheResultsBefore) {
         bool CancelRequested() override { return cancelAt > 0 && events >= cancelAt; }
     } h;
     auto d = Valid();
-    d->tproblem = 3;
+    d->tproblem = kProblemMinRisk;
     classMyData2 s;
     int shows = 0, releases = 0;
     s.onShow = [&](classMyData2&) { ++shows; };
     s.onRelease = [&] { ++releases; };
     ASSERT_TRUE(s.GlobalSolver(*d));
     const State before = Snapshot(s);
-    d->tproblem = 4;
+    d->tproblem = kProblemFrontier;
     d->npunts = 10;
     for (int at : {1, 2, 5}) {  // after the first fund, after the last, at the third frontier point
         SCOPED_TRACE(at);

@@ -94,7 +94,7 @@ TEST_F(AnalysisTest, PreparationOnTheSampleDatabase) {
     d->ldata = Ymd(2018, 4, 11);
     d->nreturns = 60;
     d->lag = 5;
-    d->tproblem = 3;
+    d->tproblem = kProblemMinRisk;
     d->suavitzat = 0;
     d->lambda = 20;
 

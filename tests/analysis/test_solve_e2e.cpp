@@ -31,15 +31,8 @@ protected:
             if (f.nom == "BAC" || f.nom == "XOM" || f.nom == "JPM") group.push_back({f.id, 1.0});
         }
         d->put_R2(1, kGroup, groupMin, groupMax, group);
-        d->ldata = Ymd(2018, 4, 11);
-        d->nreturns = 250;
-        d->lag = 5;
-        d->suavitzat = 1;
-        d->lambda = 0;
-        d->tproblem = tproblem;
-        d->npunts = 20;
-        d->rvalue = 0;
-        d->tint = 0;
+        d->set_parametres({.tproblem = static_cast<ProblemType>(tproblem), .ldata = Ymd(2018, 4, 11), .nreturns = 250,
+                           .lag = 5, .lambda = 0, .rvalue = 0, .npunts = 20, .tint = 0, .suavitzat = 1});
         return d;
     }
 

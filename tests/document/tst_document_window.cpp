@@ -443,7 +443,7 @@ private slots:
         QCOMPARE(d->LogTxt()->toPlainText(), QStringLiteral("\nfirst\nsecond"));
         // A frontier of 10 then 5 points: 11 then 6 points on the chart.
         classMyData1& c = d->CurrData();
-        c.tproblem = 4;
+        c.tproblem = kProblemFrontier;
         for (int n : {10, 5}) {
             c.npunts = static_cast<int16_t>(n);
             d->Reload();  // the pages show the definition changed behind them
@@ -470,7 +470,7 @@ private slots:
             QCOMPARE(QApplication::clipboard()->mimeData()->hasImage(), k.copies);
         }
         // A maximum-return solve after the frontier shows the report.
-        c.tproblem = 2;
+        c.tproblem = kProblemMaxReturn;
         d->Reload();
         d->SolveProblem();
         QVERIFY(d->LogTxt()->isVisible() && !d->MSChart1()->isVisible());
@@ -674,7 +674,7 @@ private slots:
         const QString tpl = QString::fromStdString(AppDataFile("plantilla.rtf"));
         const QString aside = desk.TempPath(QStringLiteral("plantilla.rtf"));
         QVERIFY(QFile::rename(tpl, aside));
-        d->CurrData().tproblem = 3;
+        d->CurrData().tproblem = kProblemMinRisk;
         d->SolveProblem();
         QFile::rename(aside, tpl);
         QVERIFY(d->LogTxt()->toPlainText().startsWith(QString::fromStdString(AppFolder())));

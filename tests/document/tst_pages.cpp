@@ -88,7 +88,7 @@ class Pages : public QObject {
         defaults().ldata = kFirstDay + 110;
         defaults().nreturns = 40;
         defaults().lag = 1;
-        defaults().tproblem = 3;
+        defaults().tproblem = kProblemMinRisk;
         return std::make_unique<classMyData1>();
     }
 

@@ -64,7 +64,7 @@ frmDocument* Solved(Desktop& desk, int tproblem, int16_t npunts, double tint) {
     frmMain* m = desk.main() ? desk.main() : desk.Start();
     frmDocument* d = m->OpenDocument(desk.SampleDocument());
     if (!d) return nullptr;
-    d->CurrData().tproblem = tproblem;
+    d->CurrData().tproblem = static_cast<ProblemType>(tproblem);
     d->CurrData().npunts = npunts;
     d->CurrData().tint = tint;
     d->Reload();

@@ -43,7 +43,7 @@ void FillFrontier(classMyData2& s) {
     s.series[0].nom = "A";
     s.series[1].nom = "B";
     s.series[2].nom = "C";
-    s.tproblem = 4;
+    s.tproblem = kProblemFrontier;
     s.nerrors = 0;
     s.punts = {Cartera{4.5, 1.23456, {0.2, 0.3, 0.5}}, Cartera{6, 2, {0, 0.5, 0.5}},
                Cartera{7, 3, {0, 0, 1}}, Cartera{8, 4, {0, 0, 1}}};

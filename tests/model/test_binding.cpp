@@ -98,7 +98,7 @@ TEST_F(Binding, FillClassResetsRestrictionsAndParameters) {
     d.add_R2(2);
     d.set_R1(1, {0.3, 0.6});
     d.lambda = 0.1;
-    d.tproblem = 4;
+    d.tproblem = kProblemFrontier;
     d.LogTxt = "x";
     Entrada other = d.gest(2);
     other.sel = true;

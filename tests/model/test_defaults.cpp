@@ -12,12 +12,6 @@
 namespace merivo::test {
 namespace {
 
-bool SameRecord(const DefaultsRecord& a, const DefaultsRecord& b) {
-    return a.tdb == b.tdb && a.connectstring == b.connectstring && a.tproblem == b.tproblem &&
-           a.ldata == b.ldata && a.nreturns == b.nreturns && a.lag == b.lag && a.lambda == b.lambda &&
-           a.rvalue == b.rvalue && a.suavitzat == b.suavitzat && a.npunts == b.npunts && a.tint == b.tint;
-}
-
 class Defaults : public ModelTest {
 protected:
     Defaults() : savedRegional_(regional()), savedKeyFile_(KeyFilePath()) {
@@ -50,7 +44,7 @@ TEST_F(Defaults, FirstRunHoldsTheBuiltInValues) {
     EXPECT_EQ(r.suavitzat, 0);
     EXPECT_EQ(r.npunts, 100);
     EXPECT_EQ(r.tint, 3);
-    EXPECT_TRUE(SameRecord(r, BuiltInDefaults()));
+    EXPECT_TRUE(r == BuiltInDefaults());
 }
 
 TEST_F(Defaults, StoredTextsAndRoundTrip) {
@@ -62,15 +56,8 @@ TEST_F(Defaults, StoredTextsAndRoundTrip) {
     DefaultsRecord r;
     r.tdb = SourceType::File;
     r.connectstring = "/dades/fons.db";
-    r.tproblem = 5;
-    r.ldata = Date::FromYmd(2023, 6, 30);
-    r.nreturns = 250;
-    r.lag = 5;
-    r.lambda = 0.97;
-    r.rvalue = -1.5;
-    r.suavitzat = 1;
-    r.npunts = 1000;
-    r.tint = 1.0 / 3;
+    r.set_parametres({.tproblem = kProblemOptimalPoint, .ldata = Date::FromYmd(2023, 6, 30), .nreturns = 250,
+                      .lag = 5, .lambda = 0.97, .rvalue = -1.5, .npunts = 1000, .tint = 1.0 / 3, .suavitzat = 1});
     defaults() = r;
 
     MemorySettings store;
@@ -89,7 +76,7 @@ TEST_F(Defaults, StoredTextsAndRoundTrip) {
     defaults() = BuiltInDefaults();
     LoadDefaults(store);
     r.tint = 0.333333333333333;  // the stored text keeps 15 digits
-    EXPECT_TRUE(SameRecord(defaults(), r));
+    EXPECT_TRUE(defaults() == r);
 }
 
 TEST_F(Defaults, UnconvertibleValuesFallBackOneByOne) {
@@ -109,7 +96,7 @@ TEST_F(Defaults, UnconvertibleValuesFallBackOneByOne) {
         LoadDefaults(store);
         DefaultsRecord want = BuiltInDefaults();
         if (std::string(c.key) != "default_lag") want.lag = 7;
-        EXPECT_TRUE(SameRecord(defaults(), want));
+        EXPECT_TRUE(defaults() == want);
     }
     MemorySettings store;  // blanks around a number are accepted
     store.Set("Defaults", "default_npunts", " 40 ");

@@ -136,7 +136,7 @@ TEST_F(CommaRegional, TheToolsDateIsIsoWhateverTheRegionalForm) {
 
 TEST_F(CommaRegional, TheFixedValueFieldEditsTheMemberOfTheProblemType) {
     struct Case {
-        int tproblem;
+        ProblemType tproblem;
         const char* text;
         const char* message;
         const char* member;

@@ -344,16 +344,9 @@ TEST(PimChecksum, SumsEveryStoredValueInFileOrder) {
     d.gest_list() = {{5, "c", true}};
     d.fons_list() = {{9, "", false}};
     d.R1_list() = {{0.5, 0.75}};
-    d.tproblem = 1;
-    d.ldata = Date(100);
-    d.nreturns = 3;
-    d.lag = 1;
-    d.lambda = 2;
-    d.rvalue = 3;
-    d.npunts = 5;
-    d.tint = 4;
+    d.set_parametres({.tproblem = kProblemFixedReturn, .ldata = Date(100), .nreturns = 3, .lag = 1, .lambda = 2,
+                      .rvalue = 3, .npunts = 5, .tint = 4, .suavitzat = 1});
     d.R2_list() = {TemplateRestriction(), Restriccio{"d", 0.125, 1, {2}}};
-    d.suavitzat = 1;
     double expected = ChecksumTerm(kPimHeader) + 3 + (97 + 98) + 1 + (5 + 99 + 2) + 1 + (9 + 0 + 1 + 0.5 + 0.75) +
                       (1 + 100 + 3 + 1 + 2 + 3 + 5 + 4) + 1 + (100 + 1 + 0.125 + 1 + 2) + 1;
     EXPECT_DOUBLE_EQ(Checksum(d), expected);

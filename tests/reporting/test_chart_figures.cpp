@@ -22,15 +22,8 @@ protected:
         d->FillClass(SourceType::File, dbPath);
         PickManager(*d, "Valors Americans");
         for (int i = 1; i <= d->nfons(); ++i) d->set_R1(i, Interval{0, 1});
-        d->ldata = Ymd(2018, 4, 11);
-        d->nreturns = 250;
-        d->lag = 5;
-        d->suavitzat = 1;
-        d->lambda = 0;
-        d->tproblem = tproblem;
-        d->npunts = npunts;
-        d->rvalue = 0;
-        d->tint = tint;
+        d->set_parametres({.tproblem = static_cast<ProblemType>(tproblem), .ldata = Ymd(2018, 4, 11), .nreturns = 250,
+                           .lag = 5, .lambda = 0, .rvalue = 0, .npunts = npunts, .tint = tint, .suavitzat = 1});
         return d;
     }
     void Solve(classMyData2& s, const classMyData1& d) {

@@ -24,15 +24,8 @@ namespace {
 void FillSolved(classMyData2& s) {
     s.nerrors = 0;
     s.gestora = "Gestora Àlfa";
-    s.tproblem = 3;
-    s.ldata = Date::FromYmd(2020, 3, 31);
-    s.nreturns = 250;
-    s.lag = 1;
-    s.lambda = 0.97;
-    s.suavitzat = 0;
-    s.rvalue = 12.5;
-    s.npunts = 20;
-    s.tint = 3.25;
+    s.set_parametres({.tproblem = kProblemMinRisk, .ldata = Date::FromYmd(2020, 3, 31), .nreturns = 250, .lag = 1,
+                      .lambda = 0.97, .rvalue = 12.5, .npunts = 20, .tint = 3.25, .suavitzat = 0});
     s.info = "trobada solució óptima!";
     s.rend = 7.5;
     s.risc = 12.25;
@@ -113,14 +106,14 @@ TEST(Report, TemplatesGiveTheirReports) {
              s.series.resize(1);
              s.series[0].nom = "a{b}\\c\td\r\ne";
          }},
-        {"fixed value of a fixed-risk problem", "<item06>", "12.5", [](classMyData2& s) { s.tproblem = 0; }},
-        {"fixed value of a frontier", "<item06>", "20", [](classMyData2& s) { s.tproblem = 4; }},
+        {"fixed value of a fixed-risk problem", "<item06>", "12.5", [](classMyData2& s) { s.tproblem = kProblemFixedRisk; }},
+        {"fixed value of a frontier", "<item06>", "20", [](classMyData2& s) { s.tproblem = kProblemFrontier; }},
         {"fixed value of an optimal point", "<item06> <item07> <item08>", "3.25 recerca punt \\u243?ptim linial",
          [](classMyData2& s) {
-             s.tproblem = 5;
+             s.tproblem = kProblemOptimalPoint;
              s.suavitzat = 1;
          }},
-        {"fixed value of an unknown type", "<item06>", "?", [](classMyData2& s) { s.tproblem = 9; }},
+        {"fixed value of an unknown type", "<item06>", "?", [](classMyData2& s) { s.tproblem = static_cast<ProblemType>(9); }},
         {"no funds: a list vanishes, a matrix marker reads its default", "[<item01->]<item11>" + P, "[]0.00E+00" + P,
          [](classMyData2& s) {
              s.nfons = 0;

@@ -214,7 +214,7 @@ TEST(RtfReader, PlainTextOfTheShippedReport) {
     classMyData2 s;
     s.nerrors = 0;
     s.gestora = "Gestora Nord";
-    s.tproblem = 2;
+    s.tproblem = kProblemMaxReturn;
     s.nfons = 2;
     s.series.resize(2);
     s.series[0].nom = "Fons Ú";

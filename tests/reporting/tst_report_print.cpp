@@ -119,7 +119,7 @@ struct LongNamesDesktop {
         classMyData1& c = doc->CurrData();
         c.FillClass(SourceType::File, db.path());
         c.select_fons(std::vector<bool>(kFunds, true));
-        c.tproblem = static_cast<int16_t>(tproblem);
+        c.tproblem = static_cast<ProblemType>(tproblem);
         c.npunts = 20;
         c.nreturns = kReturns;
         c.lag = 1;

@@ -24,7 +24,7 @@ TEST(QtSettingsStore, DefaultsRoundTripWithoutAClearPassword) {
     DefaultsRecord want = BuiltInDefaults();
     want.tdb = SourceType::Odbc;
     want.connectstring = "DSN=Fons;UID=ana;PWD=s3cret!;";
-    want.tproblem = 4;
+    want.tproblem = kProblemFrontier;
     want.ldata = Date::FromYmd(2017, 12, 29);
     want.nreturns = 250;
     want.lag = 5;

@@ -86,7 +86,7 @@ struct Expected {
 Expected ExpectedAnswer() {
     classMyData1 d{classMyData1::NoBind{}};
     d.FillClass(SourceType::File, AppDataFile("localmaster.db"));
-    d.tproblem = 3;
+    d.tproblem = kProblemMinRisk;
     d.ldata = Date::FromYmd(2017, 12, 29);
     d.nreturns = 250;
     d.lag = 1;

@@ -51,7 +51,7 @@ class DefaultsDialog : public QObject {
 
     DefaultsRecord Stored() {
         DefaultsRecord r = BuiltInDefaults();
-        r.tproblem = 4;
+        r.tproblem = kProblemFrontier;
         r.nreturns = 250;
         r.npunts = 40;
         r.lambda = 0.75;

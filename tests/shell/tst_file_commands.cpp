@@ -282,7 +282,7 @@ private slots:
         Desktop desk;
         frmMain* m = desk.Start();
         frmDocument* d = m->OpenDocument(desk.SampleDocument());
-        d->CurrData().tproblem = 3;
+        d->CurrData().tproblem = kProblemMinRisk;
         d->Reload();
         d->SolveProblem();
         QPrinter* printer = m->Printer();

@@ -72,7 +72,7 @@ std::string ConnectText() {
 // The minimum-risk portfolio of the first manager's funds, 250 returns.
 void SetParameters(frmDocument* d) {
     classMyData1& c = d->CurrData();
-    c.tproblem = 3;
+    c.tproblem = kProblemMinRisk;
     c.ldata = Date::FromYmd(2017, 12, 29);
     c.nreturns = 250;
     c.lag = 1;

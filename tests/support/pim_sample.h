@@ -19,15 +19,8 @@ inline void FillSample(classMyData1& d, int funds = 5, int restrictions = 3,
         d.fons_list().push_back({100 + i, "Fons " + std::to_string(i) + " Renda Variable Acció", i % 3 != 1});
         d.R1_list().push_back({0.01 * (i % 7), 1.0 - 0.003 * i});
     }
-    d.tproblem = 4;
-    d.ldata = Date::FromYmd(2023, 6, 30);
-    d.nreturns = 120;
-    d.lag = 5;
-    d.lambda = 0.97;
-    d.rvalue = 7.25;
-    d.npunts = 50;
-    d.tint = 2.5;
-    d.suavitzat = 1;
+    d.set_parametres({.tproblem = kProblemFrontier, .ldata = Date::FromYmd(2023, 6, 30), .nreturns = 120, .lag = 5,
+                      .lambda = 0.97, .rvalue = 7.25, .npunts = 50, .tint = 2.5, .suavitzat = 1});
     auto& R2 = d.R2_list();
     R2.resize(1);
     R2[0] = TemplateRestriction();

@@ -25,7 +25,7 @@ std::unique_ptr<classMyData1> SampleDefinition(int tproblem) {
         return nullptr;
     }
     d->nomdoc = SampleDocumentPath();
-    d->tproblem = tproblem;
+    d->tproblem = static_cast<ProblemType>(tproblem);
     return d;
 }
 

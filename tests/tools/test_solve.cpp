@@ -289,7 +289,7 @@ TEST(BatchSolver, ALagOfZeroIsAnErrorNotASolution) {
     merivo::classMyData1 d{merivo::classMyData1::NoBind{}};
     ASSERT_EQ(merivo::ReadPIMText(d, bytes), merivo::kYes);
     d.lag = 0;
-    d.tproblem = 3;
+    d.tproblem = merivo::kProblemMinRisk;
     fs::path doc = fs::temp_directory_path() / ("merivo-lag0-" + std::to_string(getpid()) + ".PIM");
     std::ofstream(doc, std::ios::binary) << merivo::FormatPIM(d);
 

@@ -52,9 +52,9 @@ bool Context::WithFrontier(int points, const std::function<bool()>& shoot) {
         s->raise();
     }
     classMyData1& d = sample->CurrData();
-    const int oldType = d.tproblem;
+    const ProblemType oldType = d.tproblem;
     const int16_t oldPoints = d.npunts;
-    d.tproblem = 4;
+    d.tproblem = kProblemFrontier;
     d.npunts = static_cast<int16_t>(points);
     sample->Reload();
     sample->UndoStack()->setClean();  // shown as the saved sample, unmarked

@@ -22,6 +22,7 @@
 #include "document/frontier_chart.h"
 #include "document/page_result.h"
 #include "model/classMyData1.h"
+#include "optimiser/problem_types.h"
 #include "shell/frmMain.h"
 #include "shell/screenshots/shots.h"
 
@@ -48,9 +49,9 @@ void Layers(frmDocument* d, std::initializer_list<Layer> on) {
 
 // The document solved as type with npunts and tint while shoot runs, then
 // solved again as it was, its chart layers and views as first drawn.
-bool Solved(Context& ctx, frmDocument* d, int type, int npunts, double tint, const std::function<bool()>& shoot) {
+bool Solved(Context& ctx, frmDocument* d, ProblemType type, int npunts, double tint, const std::function<bool()>& shoot) {
     classMyData1& c = d->CurrData();
-    const int oldType = c.tproblem;
+    const ProblemType oldType = c.tproblem;
     const int16_t oldPoints = c.npunts;
     const double oldTint = c.tint;
     c.tproblem = type;
@@ -63,7 +64,7 @@ bool Solved(Context& ctx, frmDocument* d, int type, int npunts, double tint, con
     Front(ctx, d);
     const bool ok = shoot();
     Layers(d, {FrontierChartView::kPortfolio});
-    Result(d)->SetView(type == kProblemFrontier ? PageResult::kViewFrontier : PageResult::kViewReport);
+    Result(d)->SetView(GivesFrontier(type) ? PageResult::kViewFrontier : PageResult::kViewReport);
     c.tproblem = oldType;
     c.npunts = oldPoints;
     c.tint = oldTint;

@@ -55,8 +55,8 @@ MERIVO_SHOT(36, "document_page2_no_fixed_value") {
     if (!sub) return false;
     ctx.main->MdiArea()->setActiveSubWindow(sub);
     classMyData1& d = ctx.sample->CurrData();
-    const int oldType = d.tproblem;
-    d.tproblem = 3;
+    const ProblemType oldType = d.tproblem;
+    d.tproblem = kProblemMinRisk;
     ctx.sample->Reload();
     ctx.sample->ShowPage(2);
     const bool ok = ctx.Grab(sub);

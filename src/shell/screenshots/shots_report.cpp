@@ -11,6 +11,7 @@
 #include "analysis/classMyData2.h"
 #include "document/frmDocument.h"
 #include "document/page_result.h"
+#include "optimiser/problem_types.h"
 #include "shell/frmMain.h"
 #include "shell/screenshots/shots.h"
 
@@ -79,7 +80,7 @@ MERIVO_SHOT(32, "report_long_names") {
     if (!ctx.sample) return false;
     ctx.sample->SolveProblem();
     classMyData2& s = ctx.sample->Solution();
-    if (s.nerrors != 0 || s.tproblem == kProblemFrontier) return false;
+    if (s.nerrors != 0 || GivesFrontier(s.tproblem)) return false;
     std::vector<std::string> kept;
     for (size_t i = 0; i < s.series.size(); ++i) {
         kept.push_back(s.series[i].nom);

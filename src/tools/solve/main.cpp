@@ -23,6 +23,7 @@
 #include "model/errortext.h"
 #include "model/paramchecks.h"
 #include "model/pimfile.h"
+#include "optimiser/problem_types.h"
 #include "reporting/report.h"
 #include "reporting/rtf_reader.h"
 #include "reporting/tables.h"
@@ -149,10 +150,9 @@ double AnnualOrNull(const classMyData2& s, double r) {
     }
 }
 
-// The problem types that read their points from the exact path.
 bool TracesPath(int32_t tproblem) {
-    return tproblem == kProblemFixedRisk || tproblem == kProblemFixedReturn || tproblem == kProblemFrontier ||
-           tproblem == kProblemOptimalPoint;
+    const ProblemTypeRow* type = FindProblemType(tproblem);
+    return type && type->traces_path;
 }
 
 std::string Events(const PathTurn& t) {
@@ -202,7 +202,8 @@ void WritePath(json::Writer& w, const classMyData2& s) {
         }
         w.EndArray().EndObject();
     }
-    if (s.tproblem != kProblemOptimalPoint) return;
+    const ProblemTypeRow* type = FindProblemType(s.tproblem);
+    if (!type || !type->best_ratio) return;
     w.Key("tangency");
     if (!s.path.has_tangency) {
         w.Null();
