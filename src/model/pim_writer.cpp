@@ -7,10 +7,10 @@
 #include "core/cp1252.h"
 #include "core/files.h"
 #include "core/host.h"
+#include "db/odbc_sources.h"
 #include "model/classMyData1.h"
 #include "model/pim_format.h"
 #include "model/pimfile.h"
-#include "db/odbc_sources.h"
 #include "model/protect.h"
 
 namespace merivo {

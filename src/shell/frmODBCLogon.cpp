@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/secrets.h"
+#include "core/strings.h"
 #include "db/odbc_sources.h"
 #include "widgets/form_texts.h"
 #include "shell/dialog_parts.h"
@@ -35,25 +36,10 @@ std::string SealedPassword(QLineEdit* field) {
             c = QChar::surrogateToUcs4(typed.at(i).unicode(), typed.at(i + 1).unicode());
             ++i;
         }
-        char b[4];
-        size_t n = 0;
-        if (c < 0x80) {
-            b[n++] = static_cast<char>(c);
-        } else if (c < 0x800) {
-            b[n++] = static_cast<char>(0xC0 | (c >> 6));
-            b[n++] = static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            b[n++] = static_cast<char>(0xE0 | (c >> 12));
-            b[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            b[n++] = static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            b[n++] = static_cast<char>(0xF0 | (c >> 18));
-            b[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            b[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            b[n++] = static_cast<char>(0x80 | (c & 0x3F));
-        }
-        utf8.Append(std::string_view(b, n));
-        WipeSecret(b, sizeof b);
+        std::string bytes;  // one character: held in the object, never on the heap
+        AppendCodePoint(bytes, c);
+        utf8.Append(bytes);
+        WipeSecret(bytes);
     }
     std::string sealed = db::SealConnectValue(utf8.view());
     // Written in place, not through data(), which would copy a shared buffer first.

@@ -270,6 +270,19 @@ private slots:
         }
     }
 
+    // Beyond ASCII (and beyond 16 bits) the password is kept as UTF-8.
+    void logonPasswordBeyondAscii() {
+        frmODBCLogon d(&owner_);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        FillLogon(&d, "MerivoFons", "u", "", "");
+        Child<QLineEdit>(&d, "txtPWD")->setText(QString::fromUtf8("Clàu€ñ\xF0\x9F\x98\x80"));
+        QTest::mouseClick(Child<QPushButton>(&d, "cmdOK"), Qt::LeftButton);
+        QCOMPARE(d.status, int16_t(1));
+        QCOMPARE(test::ClearConnectText(d.connectstring),
+                 std::string("ODBC;DSN=MerivoFons;UID=u;PWD=Clàu€ñ\xF0\x9F\x98\x80;"));
+    }
+
     void logonCancelledKeepsNothing() {
         for (const char* how : {"cancel", "esc", "close"}) {
             frmODBCLogon d(&owner_);
