@@ -76,8 +76,9 @@ protected:
         SetKeyFilePath(keyFile_);
     }
     // AddressSanitizer's allocator keeps freed memory aside, unwiped, instead
-    // of handing it back: what the driver manager frees stays readable there.
-    void SkipUnderAddressSanitizer() {
+    // of handing it back (what the driver manager frees stays readable there),
+    // and its shadow memory is too large to read through.
+    void SetUp() override {
 #if defined(__SANITIZE_ADDRESS__)
         GTEST_SKIP() << "freed memory is quarantined by AddressSanitizer";
 #endif
@@ -91,16 +92,15 @@ protected:
 TEST_F(PasswordMemory, TheScanFindsAClearCopyAndLosesItOnceWiped) {
     MaskedPassword pw;
     EXPECT_TRUE(FindInOwnMemory(pw).empty());
-    std::string copy(pw.Clear().view());
-    copy += std::string(40, ' ');  // on the heap, not in the object
+    std::string copy;
+    copy.reserve(64);  // on the heap, not in the object
+    copy.append(pw.Clear().view());
     EXPECT_EQ(FindInOwnMemory(pw).size(), 1u);
     WipeSecret(copy);
     EXPECT_TRUE(FindInOwnMemory(pw).empty());
 }
 
 TEST_F(PasswordMemory, NoClearPasswordAfterADocumentAndTheDefaultsConnectThroughSqliteOdbc) {
-    SkipUnderAddressSanitizer();
-    if (IsSkipped()) return;
     OdbcEnv& env = OdbcEnv::Shared();
     db::WriteFundDb(test::SmallFundData(), env.FonsFile());
     MaskedPassword pw;
@@ -155,8 +155,6 @@ TEST_F(PasswordMemory, NoClearPasswordAfterADocumentAndTheDefaultsConnectThrough
 // password reaches the server through a text kept sealed, and what the
 // connection keeps and answers holds it sealed.
 TEST_F(PasswordMemory, PostgreSqlGetsThePasswordThroughASealedText) {
-    SkipUnderAddressSanitizer();
-    if (IsSkipped()) return;
     test::PgServer* pg = nullptr;
     try {
         pg = &test::PgServer::Shared();
