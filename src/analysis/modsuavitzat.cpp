@@ -9,9 +9,9 @@
 namespace merivo {
 
 namespace {
-WeightTable ZeroTable(int16_t n) { return WeightTable(static_cast<size_t>(n > 0 ? n : 0) + 1, {0.0, 0.0}); }
+SmoothingWeights ZeroTable(int16_t n) { return SmoothingWeights(static_cast<size_t>(n > 0 ? n : 0) + 1, {0.0, 0.0}); }
 
-void Normalise(WeightTable& W, int n, double sum) {
+void Normalise(SmoothingWeights& W, int n, double sum) {
     if (!std::isfinite(sum)) throw Overflow();
     if (sum == 0) throw DivisionByZero();
     for (int i = 1; i <= n; ++i) W[i][1] /= sum;
@@ -24,8 +24,8 @@ bool lambda_valida(double lambda, int32_t suavitzat) {
     return false;
 }
 
-WeightTable pessos_exponencial(double lambda, int16_t n) {
-    WeightTable W = ZeroTable(n);
+SmoothingWeights pessos_exponencial(double lambda, int16_t n) {
+    SmoothingWeights W = ZeroTable(n);
     if (n <= 0) return W;
     if (lambda + 1 == 0) throw DivisionByZero();
     const double alpha = 2 / (lambda + 1);
@@ -55,8 +55,8 @@ WeightTable pessos_exponencial(double lambda, int16_t n) {
     return W;
 }
 
-WeightTable pessos_linial(double lambda, int16_t n) {
-    WeightTable W = ZeroTable(n);
+SmoothingWeights pessos_linial(double lambda, int16_t n) {
+    SmoothingWeights W = ZeroTable(n);
     if (n <= 0) return W;
     const double s = std::fabs(lambda) / n;
     const double T = n * (n + 1) / 2.0;
@@ -81,7 +81,7 @@ WeightTable pessos_linial(double lambda, int16_t n) {
     return W;
 }
 
-WeightTable pessos_suavitzat(int32_t suavitzat, double lambda, int16_t n) {
+SmoothingWeights pessos_suavitzat(int32_t suavitzat, double lambda, int16_t n) {
     if (suavitzat == kSmoothExponential) return pessos_exponencial(lambda, n);
     if (suavitzat == kSmoothLinear) return pessos_linial(lambda, n);
     return {};

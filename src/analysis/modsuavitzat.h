@@ -8,18 +8,18 @@
 
 namespace merivo {
 
-using WeightTable = std::vector<std::array<double, 2>>;
+using SmoothingWeights = std::vector<std::array<double, 2>>;
 
 // Smoothing types (suavitzat), as documents and the defaults store them.
 enum SmoothingType : int32_t { kSmoothExponential = 0, kSmoothLinear = 1 };
 
 // Both throw RunError where the coefficient makes the weights undefined
 // (exponential lambda -1, or an alternating series whose sum is 0 or overflows).
-WeightTable pessos_exponencial(double lambda, int16_t n);
-WeightTable pessos_linial(double lambda, int16_t n);
+SmoothingWeights pessos_exponencial(double lambda, int16_t n);
+SmoothingWeights pessos_linial(double lambda, int16_t n);
 // The weights of smoothing type suavitzat; a type without weights gives an
 // empty table.
-WeightTable pessos_suavitzat(int32_t suavitzat, double lambda, int16_t n);
+SmoothingWeights pessos_suavitzat(int32_t suavitzat, double lambda, int16_t n);
 
 // Linear: every lambda; exponential: lambda < -1 or lambda > 1; other types: none.
 bool lambda_valida(double lambda, int32_t suavitzat);

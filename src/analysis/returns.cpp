@@ -61,7 +61,7 @@ bool classMyData2::ComputeReturns() {
 }
 
 namespace {
-double MeanWith(const Serie& S, const WeightTable& W) {
+double MeanWith(const Serie& S, const SmoothingWeights& W) {
     double sum = 0;
     for (int j = 1; j <= S.nret; ++j) sum += S.ret.at(static_cast<size_t>(j - 1)) * W.at(static_cast<size_t>(j))[1];
     return sum;
@@ -74,7 +74,7 @@ double classMyData2::WeightedMean(const Serie& S, double lambda, int32_t suavitz
 
 bool classMyData2::ComputeExpectedReturns() {
     // Every series has nreturns returns: one weight table serves them all.
-    WeightTable W;
+    SmoothingWeights W;
     int16_t tableFor = -1;
     for (int i = 1; i <= nfons; ++i) {
         const Serie& S = series.at(static_cast<size_t>(i - 1));

@@ -70,8 +70,8 @@ inline constexpr int kToolSolve = 1072;
 
 // Parameter page.
 inline constexpr int kProblemTypeFrame = 1073;
-inline constexpr int kProblemMaxReturn = 1074;
-inline constexpr int kProblemMinRisk = 1075;
+inline constexpr int kFixedRiskCaption = 1074;
+inline constexpr int kFixedReturnCaption = 1075;
 inline constexpr int kOptimisationParamsFrame = 1076;
 inline constexpr int kLastDateLabel = 1077;
 inline constexpr int kReturnsCountLabel = 1078;
@@ -131,8 +131,8 @@ inline constexpr int kMsgLambdaForSmoothing = 1124;
 
 // Tool tips.
 inline constexpr int kTipManager = 1125;
-inline constexpr int kTipMaxReturn = 1126;
-inline constexpr int kTipMinRisk = 1127;
+inline constexpr int kTipFixedRisk = 1126;
+inline constexpr int kTipFixedReturn = 1127;
 inline constexpr int kTipLastDate = 1128;
 inline constexpr int kTipReturnsCount = 1129;
 inline constexpr int kTipLag = 1130;
@@ -163,9 +163,9 @@ inline constexpr int kOpen = 1153;
 inline constexpr int kAskSaveChanges = 1154;
 
 // Problem types beyond the first two, and their fixed values.
-inline constexpr int kProblemMaxReturnOnly = 1155;
-inline constexpr int kProblemMinRiskOnly = 1156;
-inline constexpr int kProblemFrontier = 1157;
+inline constexpr int kMaxReturnCaption = 1155;
+inline constexpr int kMinRiskCaption = 1156;
+inline constexpr int kFrontierCaption = 1157;
 inline constexpr int kFrontierPointsLabel = 1158;
 
 // Databases, the smoothing study and the defaults.
@@ -174,7 +174,7 @@ inline constexpr int kMenuToolsNewDatabase = 1160;
 inline constexpr int kMenuToolsJet = 1161;
 inline constexpr int kMenuToolsOdbc = 1162;
 inline constexpr int kMenuToolsSmoothing = 1163;
-inline constexpr int kMenuToolsDefaults = 1164;
+inline constexpr int kDefaultValues = 1164;
 inline constexpr int kOpenDatabaseTitle = 1165;
 inline constexpr int kPropertyName = 1166;
 inline constexpr int kPropertyLocation = 1167;
@@ -182,7 +182,7 @@ inline constexpr int kPropertySize = 1168;
 inline constexpr int kPropertyFormat = 1169;
 inline constexpr int kPropertyModified = 1170;
 inline constexpr int kPropertyCrc = 1171;
-inline constexpr int kProblemOptimalPoint = 1172;
+inline constexpr int kOptimalPointCaption = 1172;
 inline constexpr int kInterestRateLabel = 1173;
 inline constexpr int kSmoothingParamsFrame = 1174;
 inline constexpr int kSmoothingApply = 1175;
@@ -191,7 +191,7 @@ inline constexpr int kSmoothingExit = 1177;
 inline constexpr int kSmoothingTitle = 1178;
 inline constexpr int kDefaultProblemLabel = 1179;
 inline constexpr int kSmoothingLabel = 1180;
-inline constexpr int kFixedValueFrame = 1181;
+inline constexpr int kFixedValue = 1181;
 inline constexpr int kDefaultPointsLabel = 1182;
 inline constexpr int kDefaultsOriginal = 1183;
 inline constexpr int kDefaultsDatabase = 1184;

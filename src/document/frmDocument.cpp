@@ -38,8 +38,10 @@ namespace {
 constexpr int kWidthTwips = 7620, kHeightTwips = 5750, kTabTopTwips = 50;
 
 // Tab i: caption id, tool tip id.
-constexpr int kTabCaption[5] = {1110, 1112, 1111, 1113, 1114};
-constexpr int kTabTip[5] = {1145, 1147, 1146, 1148, 1149};
+constexpr int kTabCaption[5] = {sid::kTabMain, sid::kTabParameters, sid::kTabFundBounds, sid::kTabRestrictions,
+                                sid::kTabResult};
+constexpr int kTabTip[5] = {sid::kTipTabMain, sid::kTipTabParameters, sid::kTipTabFundBounds, sid::kTipTabRestrictions,
+                            sid::kTipTabResult};
 
 // The tab strip's look: the style's tabs with less room around the captions,
 // so that the five captions fit the window's fixed width.
@@ -126,7 +128,7 @@ int frmDocument::AskSaveDocument() {
     } catch (...) {
     }
     if (!IsModified()) return kNo;
-    const std::string text = LoadResString(1154) + FileBaseName(CurrData_->nomdoc) + "?";
+    const std::string text = LoadResString(sid::kAskSaveChanges) + FileBaseName(CurrData_->nomdoc) + "?";
     switch (host().Message(text, kAppTitle, Icon::Exclamation, Buttons::YesNoCancel)) {
         case kYes: return Save() == kYes ? kYes : kCancel;
         case kNo: return kNo;
@@ -163,9 +165,9 @@ void frmDocument::Load() {
     for (int i = 0; i < 5; ++i) {
         DocumentPage* p = pages_[static_cast<size_t>(i)];
         p->setObjectName(QStringLiteral("Frame1_%1").arg(i + 1));
-        const int t = Vista_->addTab(p, QString::number(kTabCaption[i]));
-        Vista_->tabBar()->setTabData(t, QString::number(kTabCaption[i]));
-        Vista_->tabBar()->setTabToolTip(t, QString::number(kTabTip[i]));
+        const int t = Vista_->addTab(p, IdText(kTabCaption[i]));
+        Vista_->tabBar()->setTabData(t, IdText(kTabCaption[i]));
+        Vista_->tabBar()->setTabToolTip(t, IdText(kTabTip[i]));
     }
     connect(pages_[0], &DocumentPage::selectionChanged, this, &frmDocument::RefreshRestrictions);
     connect(params_, &PageParameters::execRequested, this, &frmDocument::SolveProblem);

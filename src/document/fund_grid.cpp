@@ -14,6 +14,7 @@
 #include "core/regional.h"
 #include "document/page_metrics.h"
 #include "model/classMyData1.h"
+#include "widgets/form_texts.h"
 
 namespace merivo {
 
@@ -245,11 +246,11 @@ void FundGrid::SetWidths() {
     }
 }
 
-CaptionedGrid::CaptionedGrid(FundGrid* grid, const char* captionId, QWidget* parent)
+CaptionedGrid::CaptionedGrid(FundGrid* grid, int captionId, QWidget* parent)
     : QWidget(parent), grid_(grid), caption_(new QLabel(this)) {
     grid_->setParent(this);
     caption_->setObjectName(grid_->objectName() + QStringLiteral("_Caption"));
-    caption_->setProperty("tag", QString::fromLatin1(captionId));
+    caption_->setProperty("tag", IdText(captionId));
     caption_->setAlignment(Qt::AlignCenter);
     caption_->setFrameShape(QFrame::Panel);
     caption_->setFrameShadow(QFrame::Raised);

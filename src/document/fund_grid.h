@@ -93,7 +93,7 @@ public:
     FundGrid(FundGridModel* model, std::vector<int> eighths, QWidget* parent);
     FundGridModel* Model() const { return model_; }
 
-    // The cell being edited is committed (get_data_tab: the grid leaves edit mode).
+    // The cell being edited is committed, as the page is left or stored.
     void LeaveEditMode();
     // The first editable cell becomes current; the focus comes too unless the
     // user is stepping through the tabs with the keyboard.
@@ -120,7 +120,7 @@ private:
 class CaptionedGrid : public QWidget {
     Q_OBJECT
 public:
-    CaptionedGrid(FundGrid* grid, const char* captionId, QWidget* parent);
+    CaptionedGrid(FundGrid* grid, int captionId, QWidget* parent);
     FundGrid* Grid() const { return grid_; }
     QLabel* Caption() const { return caption_; }
     // Item views take their accessible name from the property alone: the

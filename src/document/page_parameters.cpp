@@ -22,6 +22,7 @@
 #include "model/paramchecks.h"
 #include "optimiser/problem_types.h"
 #include "widgets/field_checks.h"
+#include "widgets/form_texts.h"
 
 namespace merivo {
 
@@ -30,35 +31,35 @@ namespace {
 QString Qs(const std::string& s) { return QString::fromStdString(s); }
 QString Number(double v) { return Qs(regional().FormatGeneral(v)); }
 
-QLabel* FieldLabel(const char* name, const char* tag, QLineEdit* buddyField, QWidget* buddy, QWidget* parent) {
-    auto* l = new QLabel(QString::fromLatin1(tag), parent);
+QLabel* FieldLabel(const char* name, const QString& tag, QLineEdit* buddyField, QWidget* buddy, QWidget* parent) {
+    auto* l = new QLabel(tag, parent);
     l->setObjectName(QString::fromLatin1(name));
-    l->setProperty("tag", QString::fromLatin1(tag));
+    l->setProperty("tag", tag);
     l->setBuddy(buddyField ? static_cast<QWidget*>(buddyField) : buddy);
     return l;
 }
 
-QLineEdit* Field(const char* name, const char* tooltipId, QWidget* parent) {
+QLineEdit* Field(const char* name, int tooltipId, QWidget* parent) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
-    e->setToolTip(QString::fromLatin1(tooltipId));
+    e->setToolTip(IdText(tooltipId));
     return e;
 }
 
 }  // namespace
 
 PageParameters::PageParameters(classMyData1& def, QWidget* parent) : DocumentPage(def, parent) {
-    auto* frameTypes = new QGroupBox(QStringLiteral("1073"), this);
+    auto* frameTypes = new QGroupBox(IdText(sid::kProblemTypeFrame), this);
     frameTypes->setObjectName(QStringLiteral("Frame2"));
-    frameTypes->setProperty("tag", QStringLiteral("1073"));
+    frameTypes->setProperty("tag", IdText(sid::kProblemTypeFrame));
     auto* typesLayout = new QVBoxLayout(frameTypes);
     typesLayout->setSpacing(2);
     tpGroup_ = new QButtonGroup(this);
     for (const ProblemTypeRow& type : ProblemTypes()) {
         const int i = type.type;
-        auto* b = new QRadioButton(QString::number(type.caption), frameTypes);
+        auto* b = new QRadioButton(IdText(type.caption), frameTypes);
         b->setObjectName(QStringLiteral("Tp%1").arg(i));
-        b->setProperty("tag", QString::number(type.caption));
+        b->setProperty("tag", IdText(type.caption));
         tpGroup_->addButton(b, i);
         typesLayout->addWidget(b);
         Tp_[static_cast<size_t>(i)] = b;
@@ -69,45 +70,48 @@ PageParameters::PageParameters(classMyData1& def, QWidget* parent) : DocumentPag
         });
     }
 
-    auto* frameFixed = new QGroupBox(QStringLiteral("1181"), this);
+    auto* frameFixed = new QGroupBox(IdText(sid::kFixedValue), this);
     frameFixed->setObjectName(QStringLiteral("Frame4"));
-    frameFixed->setProperty("tag", QStringLiteral("1181"));
+    frameFixed->setProperty("tag", IdText(sid::kFixedValue));
     auto* fixedLayout = new QHBoxLayout(frameFixed);
-    rvalue_ = Field("rvalue", "1132", frameFixed);
-    Label9_ = FieldLabel("Label9", "", rvalue_, nullptr, frameFixed);
+    rvalue_ = Field("rvalue", sid::kTipFixedValue, frameFixed);
+    Label9_ = FieldLabel("Label9", QString(), rvalue_, nullptr, frameFixed);
     Label9_->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("Tipus interes (%)  ")));
     fixedLayout->addWidget(Label9_);
     fixedLayout->addWidget(rvalue_, 1);
 
-    auto* frameParams = new QGroupBox(QStringLiteral("1076"), this);
+    auto* frameParams = new QGroupBox(IdText(sid::kOptimisationParamsFrame), this);
     frameParams->setObjectName(QStringLiteral("Frame3"));
-    frameParams->setProperty("tag", QStringLiteral("1076"));
+    frameParams->setProperty("tag", IdText(sid::kOptimisationParamsFrame));
     auto* grid = new QGridLayout(frameParams);
     grid->setVerticalSpacing(4);
-    ldata_ = Field("ldata", "1128", frameParams);
-    nreturns_ = Field("nreturns", "1129", frameParams);
-    lag_ = Field("lag", "1130", frameParams);
-    lambda_ = Field("lambda", "1131", frameParams);
+    ldata_ = Field("ldata", sid::kTipLastDate, frameParams);
+    nreturns_ = Field("nreturns", sid::kTipReturnsCount, frameParams);
+    lag_ = Field("lag", sid::kTipLag, frameParams);
+    lambda_ = Field("lambda", sid::kTipLambda, frameParams);
     suavitzat_ = new QComboBox(frameParams);
     suavitzat_->setObjectName(QStringLiteral("suavitzat"));
-    suavitzat_->setToolTip(QStringLiteral("1199"));
+    suavitzat_->setToolTip(IdText(sid::kTipSmoothingType));
     const struct {
         const char* label;
-        const char* tag;
+        int tag;
         QWidget* field;
-    } rows[] = {{"Label1", "1077", ldata_}, {"Label2", "1078", nreturns_}, {"Label3", "1079", lag_},
-                {"Label4", "1080", lambda_}, {"Label5", "1180", suavitzat_}};
+    } rows[] = {{"Label1", sid::kLastDateLabel, ldata_},
+                {"Label2", sid::kReturnsCountLabel, nreturns_},
+                {"Label3", sid::kLagLabel, lag_},
+                {"Label4", sid::kLambdaLabel, lambda_},
+                {"Label5", sid::kSmoothingLabel, suavitzat_}};
     int r = 0;
     for (const auto& row : rows) {
-        grid->addWidget(FieldLabel(row.label, row.tag, nullptr, row.field, frameParams), r, 0);
+        grid->addWidget(FieldLabel(row.label, IdText(row.tag), nullptr, row.field, frameParams), r, 0);
         grid->addWidget(row.field, r, 1);
         ++r;
     }
     grid->setColumnStretch(1, 1);
 
-    Exec_ = new QPushButton(QStringLiteral("1197"), this);
+    Exec_ = new QPushButton(IdText(sid::kSolveButton), this);
     Exec_->setObjectName(QStringLiteral("Exec"));
-    Exec_->setProperty("tag", QStringLiteral("1197"));
+    Exec_->setProperty("tag", IdText(sid::kSolveButton));
     Exec_->installEventFilter(this);
     connect(Exec_, &QPushButton::clicked, this, &PageParameters::ExecClicked);
 
@@ -143,8 +147,8 @@ PageParameters::PageParameters(classMyData1& def, QWidget* parent) : DocumentPag
 
 void PageParameters::InitSmoothingList() {
     suavitzat_->clear();
-    suavitzat_->addItem(Qs(LoadResString(1102)));
-    suavitzat_->addItem(Qs(LoadResString(1101)));
+    suavitzat_->addItem(Qs(LoadResString(sid::kSmoothingExponential)));
+    suavitzat_->addItem(Qs(LoadResString(sid::kSmoothingLinear)));
     ShowSmoothingType();
 }
 

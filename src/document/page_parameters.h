@@ -21,8 +21,8 @@ class PageParameters : public DocumentPage {
 public:
     PageParameters(classMyData1& def, QWidget* parent);
 
-    void Fill() override;   // FillParameters
-    void Store() override;  // get_data_tab for page 2
+    void Fill() override;   // the smoothing type, the problem type, the fields
+    void Store() override;  // fields checked as leaving them would; one undoable edit
     void Entered() override;
 
     // The check of one field: true when it passed (or the field has no check

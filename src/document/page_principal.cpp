@@ -160,14 +160,14 @@ PrincipalPage::PrincipalPage(classMyData1& def, QWidget* parent)
     : DocumentPage(def, parent), Combo1(new QComboBox(this)), ListView1(new QTreeView(this)),
       infoDB(new ConnectionLabel(this)), funds_(new FundListModel(this)) {
     Combo1->setObjectName(QStringLiteral("Combo1"));
-    Combo1->setToolTip(QStringLiteral("1125"));
+    Combo1->setToolTip(IdText(sid::kTipManager));
     Combo1->setEditable(false);
     Combo1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     // Another manager drops every bound and restriction: never by a wheel
     // passing over the list.
     WheelOnlyWithFocus(Combo1);
 
-    // InitFundList: report view, one column.
+    // The fund list: report view, one column.
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setModel(funds_);
     ListView1->setRootIsDecorated(false);
@@ -179,10 +179,10 @@ PrincipalPage::PrincipalPage(classMyData1& def, QWidget* parent)
     ListView1->header()->setStretchLastSection(false);
     ListView1->header()->setSectionsMovable(false);
     ListView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ListView1->setProperty("columnTags", QStringList{QStringLiteral("1115")});
+    ListView1->setProperty("columnTags", QStringList{IdText(sid::kFundListNameHeading)});
 
     infoDB->setObjectName(QStringLiteral("infoDB"));
-    infoDB->setToolTip(QStringLiteral("1200"));
+    infoDB->setToolTip(IdText(sid::kTipDocumentDatabase));
     // A connection text is data, never markup.
     infoDB->setTextFormat(Qt::PlainText);
     infoDB->setFocusPolicy(Qt::NoFocus);
@@ -246,7 +246,7 @@ void PrincipalPage::FillFundList() { funds_->SetFunds(CurrData.fons_list()); }
 void PrincipalPage::ShowDatabaseInfo() {
     infoDB->setText(CurrData.tdb != SourceType::None
                         ? ElideForDisplay(QString::fromStdString(MaskConnectPassword(CurrData.connectstring)))
-                        : QString::fromStdString(LoadResString(1159)));
+                        : QString::fromStdString(LoadResString(sid::kNoDatabase)));
 }
 
 void PrincipalPage::ManagerChosen(int entry) {

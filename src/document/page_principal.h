@@ -43,7 +43,7 @@ class PrincipalPage : public DocumentPage {
     Q_OBJECT
 public:
     PrincipalPage(classMyData1& def, QWidget* parent);
-    void Fill() override;  // FillPrincipal
+    void Fill() override;  // the manager list, its funds and the database line
     void Entered() override;
 
 protected:

@@ -13,12 +13,12 @@ namespace merivo {
 
 R1Page::R1Page(classMyData1& def, QWidget* parent)
     : DocumentPage(def, parent), SrcR1(new classComR1(this)) {
-    // InitGridR1: min and max an eighth of the width each, the name the rest.
+    // Min and max an eighth of the width each, the name the rest.
     DataGrid1 = new FundGrid(SrcR1, {1, 6, 1}, this);
     DataGrid1->setObjectName(QStringLiteral("DataGrid1"));
-    DataGrid1->setProperty("columnTags", QStringList{QStringLiteral("1087"), QStringLiteral("1088"),
-                                                     QStringLiteral("1089")});
-    auto* framed = new CaptionedGrid(DataGrid1, "1086", this);
+    DataGrid1->setProperty("columnTags", QStringList{IdText(sid::kBoundMinHeading), IdText(sid::kBoundFundHeading),
+                                                     IdText(sid::kBoundMaxHeading)});
+    auto* framed = new CaptionedGrid(DataGrid1, sid::kFundBoundsFrame, this);
 
     auto* layout = new QVBoxLayout(this);
     const int m = TwipsToPixelsX(kPageMarginTwips, this);

@@ -32,10 +32,10 @@ namespace {
 constexpr double kFieldsWidthTwips = 2600;
 constexpr int kMaxNameLength = 255;
 
-QLabel* Caption(const char* id, QWidget* buddy, QWidget* parent) {
+QLabel* Caption(int id, QWidget* buddy, QWidget* parent) {
     auto* l = new QLabel(parent);
     l->setObjectName(buddy->objectName() + QStringLiteral("_Label"));
-    l->setProperty("tag", QString::fromLatin1(id));
+    l->setProperty("tag", IdText(id));
     l->setBuddy(buddy);
     return l;
 }
@@ -63,7 +63,7 @@ QSize UpDown::sizeHint() const {
 R2Page::R2Page(classMyData1& def, QWidget* parent) : DocumentPage(def, parent), SrcR2(new classComR2(this)) {
     auto* frame = new QGroupBox(this);
     frame->setObjectName(QStringLiteral("Frame_R2"));
-    frame->setProperty("tag", QStringLiteral("1090"));
+    frame->setProperty("tag", IdText(sid::kRestrictionsFrame));
 
     // Created in the order of the Tab key.
     ScrollIR2 = new UpDown(frame);
@@ -72,39 +72,40 @@ R2Page::R2Page(classMyData1& def, QWidget* parent) : DocumentPage(def, parent), 
     WheelOnlyWithFocus(ScrollIR2);
     indexR2 = new QLabel(frame);
     indexR2->setObjectName(QStringLiteral("indexR2"));
-    indexR2->setToolTip(QStringLiteral("1133"));
+    indexR2->setToolTip(IdText(sid::kTipRestrictionIndex));
     indexR2->setFrameShape(QFrame::StyledPanel);
     indexR2->setFrameShadow(QFrame::Sunken);
     indexR2->setAlignment(Qt::AlignCenter);
     insertarR2 = new QPushButton(frame);
     insertarR2->setObjectName(QStringLiteral("insertarR2"));
-    insertarR2->setProperty("tag", QStringLiteral("1092"));
-    insertarR2->setToolTip(QStringLiteral("1134"));
+    insertarR2->setProperty("tag", IdText(sid::kRestrictionInsert));
+    insertarR2->setToolTip(IdText(sid::kTipRestrictionInsert));
     insertarR2->setAutoDefault(false);
     eliminarR2 = new QPushButton(frame);
     eliminarR2->setObjectName(QStringLiteral("eliminarR2"));
-    eliminarR2->setProperty("tag", QStringLiteral("1093"));
-    eliminarR2->setToolTip(QStringLiteral("1135"));
+    eliminarR2->setProperty("tag", IdText(sid::kRestrictionDelete));
+    eliminarR2->setToolTip(IdText(sid::kTipRestrictionDelete));
     eliminarR2->setAutoDefault(false);
     nomR2 = new QLineEdit(frame);
     nomR2->setObjectName(QStringLiteral("nomR2"));
-    nomR2->setToolTip(QStringLiteral("1136"));
+    nomR2->setToolTip(IdText(sid::kTipRestrictionName));
     nomR2->setMaxLength(kMaxNameLength);
     min2 = new QLineEdit(frame);
     min2->setObjectName(QStringLiteral("min2"));
-    min2->setToolTip(QStringLiteral("1137"));
+    min2->setToolTip(IdText(sid::kTipRestrictionMin));
     max2 = new QLineEdit(frame);
     max2->setObjectName(QStringLiteral("max2"));
-    max2->setToolTip(QStringLiteral("1138"));
-    // InitGridR2: the coefficient an eighth of the width, the name the rest.
+    max2->setToolTip(IdText(sid::kTipRestrictionMax));
+    // The coefficient an eighth of the width, the name the rest.
     DataGrid2 = new FundGrid(SrcR2->regs(), {1, 7}, frame);
     DataGrid2->setObjectName(QStringLiteral("DataGrid2"));
-    DataGrid2->setProperty("columnTags", QStringList{QStringLiteral("1098"), QStringLiteral("1099")});
-    auto* framedGrid = new CaptionedGrid(DataGrid2, "1097", frame);
+    DataGrid2->setProperty("columnTags",
+                           QStringList{IdText(sid::kRestrictionCoefHeading), IdText(sid::kRestrictionFundHeading)});
+    auto* framedGrid = new CaptionedGrid(DataGrid2, sid::kRestrictionCombination, frame);
 
     auto* fields = new QGridLayout;
     fields->setContentsMargins(0, 0, 0, 0);
-    fields->addWidget(Caption("1091", ScrollIR2, frame), 0, 0);
+    fields->addWidget(Caption(sid::kRestrictionIndexLabel, ScrollIR2, frame), 0, 0);
     auto* index = new QHBoxLayout;
     index->setSpacing(0);
     index->addWidget(indexR2, 1);
@@ -114,11 +115,11 @@ R2Page::R2Page(classMyData1& def, QWidget* parent) : DocumentPage(def, parent), 
     buttons->addWidget(insertarR2);
     buttons->addWidget(eliminarR2);
     fields->addLayout(buttons, 1, 0, 1, 2);
-    fields->addWidget(Caption("1094", nomR2, frame), 2, 0, 1, 2);
+    fields->addWidget(Caption(sid::kRestrictionNameLabel, nomR2, frame), 2, 0, 1, 2);
     fields->addWidget(nomR2, 3, 0, 1, 2);
-    fields->addWidget(Caption("1095", min2, frame), 4, 0);
+    fields->addWidget(Caption(sid::kRestrictionMinLabel, min2, frame), 4, 0);
     fields->addWidget(min2, 4, 1);
-    fields->addWidget(Caption("1096", max2, frame), 5, 0);
+    fields->addWidget(Caption(sid::kRestrictionMaxLabel, max2, frame), 5, 0);
     fields->addWidget(max2, 5, 1);
     fields->setRowStretch(6, 1);
     auto* fieldsBox = new QWidget(frame);
@@ -145,7 +146,7 @@ R2Page::R2Page(classMyData1& def, QWidget* parent) : DocumentPage(def, parent), 
     LoadFormTexts(this);
     framedGrid->NameGridFromCaption();
 
-    // BindR2Fields.
+    // The name and the two bounds, each written through its one-row table.
     fields_[0] = Bind(nomR2, "nomvalue", std::nullopt);
     fields_[1] = Bind(min2, "minvalue", FundEntry::RestrictionMin);
     fields_[2] = Bind(max2, "maxvalue", FundEntry::RestrictionMax);

@@ -134,7 +134,7 @@ PageResult::PageResult(classMyData1& def, QWidget* parent) : DocumentPage(def, p
     LogTxt_->setObjectName(QStringLiteral("LogTxt"));
     LogTxt_->setReadOnly(true);
     LogTxt_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    LogTxt_->setAccessibleName(Qs(LoadResString(1114)).remove(u'&'));
+    LogTxt_->setAccessibleName(Qs(LoadResString(sid::kTabResult)).remove(u'&'));
     stack_->addWidget(LogTxt_);
     rows_ = new ReportRows(this);
     static const bool accessible = [] {
@@ -145,7 +145,7 @@ PageResult::PageResult(classMyData1& def, QWidget* parent) : DocumentPage(def, p
 
     MSChart1_ = new FrontierChartView(this);
     MSChart1_->setObjectName(QStringLiteral("MSChart1"));
-    MSChart1_->setAccessibleName(Qs(LoadResString(1157)));
+    MSChart1_->setAccessibleName(Qs(LoadResString(sid::kFrontierCaption)));
     stack_->addWidget(MSChart1_);
 
     weights_ = new WeightsChartView(this);
@@ -155,7 +155,7 @@ PageResult::PageResult(classMyData1& def, QWidget* parent) : DocumentPage(def, p
     composition_ = new CompositionChartView(this);
     composition_->setObjectName(QStringLiteral("CompositionChart"));
     composition_->setAccessibleName(QStringLiteral("Composició al llarg de la frontera"));
-    composition_->AxisX()->setTitleText(Qs(LoadResString(1081)));
+    composition_->AxisX()->setTitleText(Qs(LoadResString(sid::kRiskPercent)));
     stack_->addWidget(composition_);
     InitChart();
     InitViewBar();
@@ -264,7 +264,7 @@ CopyChartView* PageResult::ShownChart() const {
 void PageResult::InitChart() {
     // A fresh chart holds 101 points at the origin, as its first data table.
     MSChart1_->SetPoints(QList<QPointF>(101, QPointF(0, 0)));
-    MSChart1_->SetAxisTitles(Qs(LoadResString(1081)), Qs(LoadResString(1082)));
+    MSChart1_->SetAxisTitles(Qs(LoadResString(sid::kRiskPercent)), Qs(LoadResString(sid::kReturnPercent)));
     MSChart1_->chart()->setMargins(QMargins(4, 4, 4, 4));
 }
 

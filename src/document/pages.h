@@ -18,7 +18,8 @@ public:
     DocumentPage(classMyData1& def, QWidget* parent) : QWidget(parent), CurrData(def) {}
     // Shows CurrData (the page's share of FillAll and Reload).
     virtual void Fill() {}
-    // Copies the page into CurrData (get_data_tab for this page).
+    // Copies the page into CurrData: as the page is left, and for every page
+    // before the document is saved or solved.
     virtual void Store() {}
     // The page has just been shown (the first editable cell is selected).
     virtual void Entered() {}

@@ -144,7 +144,7 @@ QIcon DrawnIcon(int code) {
             p.drawPath(path);
             break;
         }
-        case kWeights:
+        case kSmoothingWeights:
             p.setBrush(ink);
             for (int i = 0; i < 5; ++i) p.drawRect(QRectF(3 + i * 4, 20 - (i + 1) * 3.2, 2.5, (i + 1) * 3.2));
             break;
@@ -247,11 +247,11 @@ frmListSeries::frmListSeries(QWidget* parent)
     auto add = [this](const char* key, const QIcon& icon, int tip) {
         QAction* a = Toolbar1->addAction(icon, QString());
         a->setObjectName(QString::fromLatin1(key));
-        a->setToolTip(QString::number(tip));
+        a->setToolTip(IdText(tip));
         return a;
     };
-    QAction* all = add("SelectAll", ThemeIcon("edit-select-all", kSelectAllPicture), 1230);
-    QAction* copy = add("Copy", ThemeIcon("edit-copy", kCopyPicture), 1231);
+    QAction* all = add("SelectAll", ThemeIcon("edit-select-all", kSelectAllPicture), sid::kListSelectAll);
+    QAction* copy = add("Copy", ThemeIcon("edit-copy", kCopyPicture), sid::kListCopy);
     Toolbar1->addSeparator();
     connect(all, &QAction::triggered, this, &frmListSeries::SelectAll);
     connect(copy, &QAction::triggered, this, &frmListSeries::Copy);

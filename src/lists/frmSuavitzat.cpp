@@ -51,7 +51,7 @@ void InvokeGetDataTab(QObject* doc, int page) {
 
 QLabel* LabelFor(QWidget* field, int id, QWidget* parent) {
     auto* l = new QLabel(parent);
-    l->setProperty("tag", QString::number(id));
+    l->setProperty("tag", IdText(id));
     l->setBuddy(field);
     return l;
 }
@@ -63,27 +63,27 @@ frmSuavitzat::frmSuavitzat(QWidget* parent)
       MSChart1(new XYChartView(this)), sapply(new QPushButton(this)), butok(new QPushButton(this)),
       butko(new QPushButton(this)) {
     setObjectName(QStringLiteral("frmSuavitzat"));
-    setProperty("tag", QStringLiteral("1178"));
+    setProperty("tag", IdText(sid::kSmoothingTitle));
     snreturns->setObjectName(QStringLiteral("snreturns"));
-    snreturns->setToolTip(QStringLiteral("1141"));
+    snreturns->setToolTip(IdText(sid::kTipSmoothingReturns));
     slambda->setObjectName(QStringLiteral("slambda"));
-    slambda->setToolTip(QStringLiteral("1142"));
+    slambda->setToolTip(IdText(sid::kTipSmoothingLambda));
     Combo1->setObjectName(QStringLiteral("Combo1"));
-    Combo1->setToolTip(QStringLiteral("1201"));
+    Combo1->setToolTip(IdText(sid::kTipStudySmoothingType));
     MSChart1->setObjectName(QStringLiteral("MSChart1"));
     sapply->setObjectName(QStringLiteral("sapply"));
-    sapply->setProperty("tag", QStringLiteral("1175"));
+    sapply->setProperty("tag", IdText(sid::kSmoothingApply));
     butok->setObjectName(QStringLiteral("butok"));
-    butok->setProperty("tag", QStringLiteral("1176"));
+    butok->setProperty("tag", IdText(sid::kSmoothingOk));
     butko->setObjectName(QStringLiteral("butko"));
-    butko->setProperty("tag", QStringLiteral("1177"));
+    butko->setProperty("tag", IdText(sid::kSmoothingExit));
 
     auto* frame = new QGroupBox(this);
     frame->setObjectName(QStringLiteral("Frame1"));
-    frame->setProperty("tag", QStringLiteral("1174"));
+    frame->setProperty("tag", IdText(sid::kSmoothingParamsFrame));
     auto* form = new QFormLayout(frame);
-    form->addRow(LabelFor(snreturns, 1104, frame), snreturns);
-    form->addRow(LabelFor(slambda, 1105, frame), slambda);
+    form->addRow(LabelFor(snreturns, sid::kSmoothingReturnsLabel, frame), snreturns);
+    form->addRow(LabelFor(slambda, sid::kSmoothingLambdaLabel, frame), slambda);
     form->addRow(Combo1);
     Combo1->setMaximumWidth(220);
     snreturns->setMaximumWidth(110);
@@ -156,8 +156,8 @@ void frmSuavitzat::LoadLambdaField(QWidget* doc) {
 void frmSuavitzat::LoadSmoothingTypes(QWidget* doc) {
     const QSignalBlocker block(Combo1);
     Combo1->clear();
-    Combo1->addItem(QString::fromStdString(LoadResString(1102)));  // 0 exponencial
-    Combo1->addItem(QString::fromStdString(LoadResString(1101)));  // 1 linial
+    Combo1->addItem(QString::fromStdString(LoadResString(sid::kSmoothingExponential)));  // 0 exponencial
+    Combo1->addItem(QString::fromStdString(LoadResString(sid::kSmoothingLinear)));  // 1 linial
     int t = defaults().suavitzat;
     auto* list = doc ? doc->findChild<QComboBox*>(QStringLiteral("suavitzat")) : nullptr;
     if (list && list->currentIndex() >= 0) t = list->currentIndex();
@@ -182,7 +182,7 @@ bool frmSuavitzat::CheckLambda() {
         return false;
     }
     if (!lambda_valida(scratch.lambda, Combo1->currentIndex())) {
-        Say(1124);
+        Say(sid::kMsgLambdaForSmoothing);
         return false;
     }
     return true;
@@ -196,7 +196,7 @@ bool frmSuavitzat::DrawWeights() {
     // plots nothing and says what the field needs.
     if (!n || *n < 0 || *n > 32767) {
         ZeroPlot(1);
-        Say(1118);
+        Say(sid::kMsgReturnsCount);
         return false;
     }
     const auto count = static_cast<int16_t>(std::nearbyint(*n));
@@ -210,7 +210,7 @@ bool frmSuavitzat::DrawWeights() {
     } catch (const std::exception&) {
         // A coefficient that passes the rule but whose weights overflow.
         ZeroPlot(count + 1);
-        Say(1124);
+        Say(sid::kMsgLambdaForSmoothing);
         return false;
     }
     return true;

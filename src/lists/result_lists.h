@@ -8,6 +8,7 @@
 
 #include <QPointer>
 
+#include "core/string_ids.h"
 #include "lists/frmListSeries.h"
 
 namespace merivo {
@@ -22,14 +23,14 @@ struct ListItem {
     int buttonTip;       // the button's tooltip id
 };
 inline constexpr ListItem kListItems[8] = {
-    {kFrontier, "mnuToolsCorba", "FronteraEficient", 1232},
-    {kWeights, "mnuToolsPessos", "PessosSuavitzat", 1233},
-    {kReturns, "mnuToolsE", "Rendiments", 1234},
-    {kCovCorr, "mnuToolsCV", "MatriuCovars", 1235},
-    {kLogReturns, "mnuToolsLogReturns", "LogReturns", 1236},
-    {kPrices, "mnuToolsPreus", "Preus", 1237},
-    {kSolution, "mnuToolsW", "PessosSolucio", 1238},
-    {kInterpolations, "mnuToolsItpl", "Interpolacions", 1239},
+    {kFrontier, "mnuToolsCorba", "FronteraEficient", sid::kListFrontierTitle},
+    {kSmoothingWeights, "mnuToolsPessos", "PessosSuavitzat", sid::kListSmoothingWeightsTitle},
+    {kReturns, "mnuToolsE", "Rendiments", sid::kListReturnsTitle},
+    {kCovCorr, "mnuToolsCV", "MatriuCovars", sid::kListCovCorrTitle},
+    {kLogReturns, "mnuToolsLogReturns", "LogReturns", sid::kListLogReturnsTitle},
+    {kPrices, "mnuToolsPreus", "Preus", sid::kListPricesTitle},
+    {kSolution, "mnuToolsW", "PessosSolucio", sid::kListSolutionTitle},
+    {kInterpolations, "mnuToolsItpl", "Interpolacions", sid::kListInterpolationsTitle},
 };
 // The list kind of a Tools menu item's object name, or 0.
 int ListCodeOfMenu(const QString& menuName);
@@ -41,9 +42,9 @@ public:
     // The lists of s, or nullptr while none were asked for.
     static ResultLists* Find(const classMyData2& s);
 
-    // ShowCorba, ShowWeights, ShowE ... by list kind: fill the window with the
-    // table (opening it if needed) and display it, unless the table ended at
-    // a missing item.
+    // ShowFrontier, ShowSmoothingWeights, ShowReturns ... by list kind: fill
+    // the window with the table (opening it if needed) and display it, unless
+    // the table ended at a missing item.
     void ShowTable(int code);
     // Refill the table shown, if the window is visible; else list kind 0.
     void Show();

@@ -25,7 +25,8 @@ public:
     classMyData1(const classMyData1&) = delete;
     classMyData1& operator=(const classMyData1&) = delete;
 
-    // Public members, in the documented order.
+    // Public members; tproblem to tint in the order the document file stores
+    // them.
     std::string nomdoc;
     SourceType tdb = SourceType::None;
     std::unique_ptr<db::Workspace> WS;

@@ -15,7 +15,7 @@ int classMyData1::SaveFile(const std::string& filename) {
     if (!filename.empty()) {
         nomdoc = filename;
     } else if (!HasFolderSeparator(nomdoc)) {
-        auto chosen = host().AskSaveFileName(LoadResString(1152), LoadResString(1151), FileBaseName(nomdoc));
+        auto chosen = host().AskSaveFileName(LoadResString(sid::kSaveAs), LoadResString(sid::kPimFileFilter), FileBaseName(nomdoc));
         if (!chosen) return kCancel;
         if (chosen->empty()) return kNo;
         nomdoc = *chosen;

@@ -26,7 +26,7 @@ Date Today() { return LocalDay(std::time(nullptr)); }
 FileProperties GetFileProperties(const classMyData1& d, Date today) {
     FileProperties p;
     const Regional& reg = regional();
-    p.title = LoadResString(1185) + " " + FileBaseName(d.nomdoc);
+    p.title = LoadResString(sid::kPropertiesTitle) + " " + FileBaseName(d.nomdoc);
     p.nom = FileBaseName(d.nomdoc) + " ";
     p.format = std::string(kPimHeader) + " ";
     p.tamany = "0 ";

@@ -1,7 +1,7 @@
 #pragma once
 // The solver library's call contract: minimise 1/2 x'Qx + c'x subject to
 // column bounds and row limits (row j: rlo(j) <= a_j'x <= rlo(j) + ub(n+j)).
-// All arguments by address; arrays as documented by the solver library
+// All arguments by address; arrays in the solver library's own layout
 // (dense column-major rows, lower triangle of Q, 1-based row numbers).
 // code = 2 means optimal.
 #include <cstdint>

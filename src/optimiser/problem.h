@@ -96,8 +96,9 @@ public:
     // The budget row over n funds: every weight once, summing to 1.
     static Restriccio BudgetRow(int16_t n);
 
-    // Accessors: 1-based, out-of-range reads give the documented defaults and
-    // out-of-range writes do nothing.
+    // Accessors: 1-based (punts 0-based). Out of range a read gives 0, "", an
+    // empty portfolio or a "void restriction" with nfons zero coefficients,
+    // and a write does nothing.
     double get_rendesp(int i) const;
     void set_rendesp(int i, double v);
     double get_covar(int i, int j) const;   // stored / factor

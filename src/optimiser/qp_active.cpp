@@ -256,6 +256,7 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
     };
     if (!f.valid || m == 0) return fail("no factor of the covariance on the free funds");
     double t = md.A.row(last).dot(pt.x);
+    const VectorXd rowmax = md.A.cwiseAbs().rowwise().maxCoeff();
 
     std::vector<int> R, B;
     MatrixXd W;
@@ -285,7 +286,10 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
     // is a combination of the others. Shift multiplier weight onto it along
     // that combination (stationarity holds throughout) until another
     // inequality's multiplier reaches zero, and let that one go.
-    auto exchange = [&](int kind, int idx, Bound side) -> bool {
+    // keep_kind, keep: a constraint (0 a column, 1 a row) that may not be the
+    // one let go, as the one just added: letting it go at once would bring it
+    // back at the same point, round and round.
+    auto exchange = [&](int kind, int idx, Bound side, int keep_kind = -1, int keep = -1) -> bool {
         const int k = static_cast<int>(f.free.size());
         std::vector<int> Rn;
         for (int j = 0; j < m; ++j)
@@ -330,7 +334,8 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
         int drop_kind = -1, drop = -1;
         auto search = [&] {
             for (int j : Rn) {
-                if ((kind == 1 && j == idx) || j == last || IsEquality(md, j)) continue;
+                if ((kind == 1 && j == idx) || (keep_kind == 1 && j == keep) || j == last || IsEquality(md, j))
+                    continue;
                 const double d = sign * dyv(j);
                 if (ws.row[j] == Bound::Lower && d < -eps && std::max(pt.y(j), 0.0) / -d < tau) {
                     tau = std::max(pt.y(j), 0.0) / -d;
@@ -342,6 +347,7 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
             }
             for (int i = 0; i < n; ++i) {
                 if (ws.col[i] == Bound::None || ws.col[i] == Bound::Frozen || (kind == 0 && i == idx) ||
+                    (keep_kind == 0 && i == keep) ||
                     IsFixed(md, i))
                     continue;
                 const double d = sign * dzv(i);
@@ -389,7 +395,7 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
     // Where the target is (all but) reached, the point in hand is the answer
     // if it meets the conditions.
     auto accept_here = [&]() { return Kkt(md, pt).worst() <= tol; };
-    int added_kind = -1, added = -1;
+    int added_kind = -1, added = -1, zero_run = 0;
     while (true) {
         if (!setup()) {
             const double gap = target - t;
@@ -406,7 +412,7 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
                                  ? exchange(added_kind, added, added_kind == 1 ? ws.row[added] : ws.col[added])
                                  : exchange(1, last, gap > 0 ? Bound::Lower : Bound::Upper);
                 // What is left depends without the row or bound just named.
-                if (!moved && down) moved = exchange(-1, -1, Bound::Lower);
+                if (!moved && down) moved = exchange(-1, -1, Bound::Lower, added_kind, added);
                 if (!moved) break;
                 ok = setup();
             }
@@ -462,11 +468,12 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
             if (rate > xrate_tol && std::isfinite(md.hi(i))) consider((md.hi(i) - pt.x(i)) / rate, 0, a, Bound::Upper, rate / std::max(1.0, std::fabs(md.hi(i))));
             if (rate < -xrate_tol && std::isfinite(md.lo(i))) consider((pt.x(i) - md.lo(i)) / -rate, 0, a, Bound::Lower, -rate / std::max(1.0, std::fabs(md.lo(i))));
         }
-        VectorXd drow = md.A * dx;
+        const VectorXd drow = md.A * dx, acts = md.A * pt.x;
+        const double dxmax = std::max(kTiny, MaxAbs(dx));
         for (int j = 0; j < m; ++j) {
             if (ws.row[j] != Bound::None) continue;
-            const double rate = dir * drow(j), act = md.A.row(j).dot(pt.x);
-            const double rtol = kRate * MaxAbs(md.A.row(j)) * std::max(kTiny, MaxAbs(dx));
+            const double rate = dir * drow(j), act = acts(j);
+            const double rtol = kRate * rowmax(j) * dxmax;
             if (rate > rtol && std::isfinite(md.rhi(j))) consider((md.rhi(j) - act) / rate, 1, j, Bound::Upper, rate / std::max(1.0, std::fabs(md.rhi(j))));
             if (rate < -rtol && std::isfinite(md.rlo(j))) consider((act - md.rlo(j)) / -rate, 1, j, Bound::Lower, -rate / std::max(1.0, std::fabs(md.rlo(j))));
         }
@@ -507,6 +514,10 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
             t = target;
             break;
         }
+        // Changes at one point, one after another, are ties; more of them
+        // than there are constraints to change is a cycle among them.
+        zero_run = best == 0 ? zero_run + 1 : 0;
+        if (zero_run > 2 * (n + m) + 10) return fail("a degenerate vertex: the walk turns round at one point");
         const double step = dir * best;
         pt.x += step * dx;
         pt.y += step * dy;

@@ -136,9 +136,15 @@ Status BuildModel(const QpProblem& p, Model& md) {
         // Convex only: a Q with a direction of negative curvature (a variance
         // to maximise) has KKT points that are not minima. The pivots of a
         // singular covariance come out slightly negative from rounding alone.
-        Eigen::LDLT<MatrixXd> ldlt(md.Q);
-        const VectorXd d = ldlt.vectorD();
-        if (d.minCoeff() < -1e-6 * std::max(1.0, MaxAbs(d))) return Status::InvalidInput;
+        // A Cholesky factor (blocked, several times cheaper than the pivoted
+        // LDLT) settles the usual positive definite case at once; only a Q it
+        // cannot factor needs the pivots.
+        Eigen::LLT<MatrixXd> llt(md.Q);
+        if (llt.info() != Eigen::Success) {
+            Eigen::LDLT<MatrixXd> ldlt(md.Q);
+            const VectorXd d = ldlt.vectorD();
+            if (d.minCoeff() < -1e-6 * std::max(1.0, MaxAbs(d))) return Status::InvalidInput;
+        }
     }
     return Status::Optimal;
 }
@@ -164,11 +170,14 @@ KktReport Kkt(const MatrixXd& A, const VectorXd& rlo, const VectorXd& rhi, const
                 qx += Q->col(k) * x(k);
                 size += Q->col(k).cwiseAbs() * std::fabs(x(k));
             }
-    for (int j = 0; j < m; ++j)
-        if (y(j) != 0) {
-            aty += A.row(j).transpose() * y(j);
-            size += A.row(j).transpose().cwiseAbs() * std::fabs(y(j));
+    // A is stored by columns: column i gives component i of A'y at once.
+    if (m > 0 && MaxAbs(y) > 0) {
+        const VectorXd ya = y.cwiseAbs();
+        for (int i = 0; i < n; ++i) {
+            aty(i) = A.col(i).dot(y);
+            size(i) += A.col(i).cwiseAbs().dot(ya);
         }
+    }
     const VectorXd res = qx + c - aty - z;
     // Multipliers are measured against the objective's own data too: with a
     // zero objective every feasible point is optimal and the tiny multipliers
@@ -196,9 +205,11 @@ KktReport Kkt(const MatrixXd& A, const VectorXd& rlo, const VectorXd& rhi, const
                 r.complementarity = std::max(r.complementarity, -zi * std::fabs(hi(i) - x(i)) / su);
         }
     }
+    const VectorXd acts = m > 0 ? VectorXd(A * x) : VectorXd();
+    const VectorXd amaxs = m > 0 && n > 0 ? VectorXd(A.cwiseAbs().rowwise().maxCoeff()) : VectorXd::Zero(m);
     for (int j = 0; j < m; ++j) {
-        const double amax = MaxAbs(A.row(j));
-        const double act = A.row(j).dot(x);
+        const double amax = amaxs(j);
+        const double act = acts(j);
         const double lim = std::max(std::isfinite(rlo(j)) ? std::fabs(rlo(j)) : 0.0,
                                     std::isfinite(rhi(j)) ? std::fabs(rhi(j)) : 0.0);
         const double sc = std::max({amax * xmax, lim, amax > 0 ? 0.0 : 1.0});

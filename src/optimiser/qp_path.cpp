@@ -90,7 +90,7 @@ bool Verified(const Model& md, const std::vector<Snapshot>& snaps) {
 // were taken walking down (each working set holds below its point); top: the
 // state at the maximum itself, where the walk down started.
 PathResult Finish(const QpProblem& p, const Model& md, std::vector<Snapshot> snaps, bool down,
-                  const Snapshot* top = nullptr) {
+                  const Snapshot* top = nullptr, const VectorXd* shift = nullptr) {
     PathResult res;
     if (down) std::reverse(snaps.begin(), snaps.end());
     const int K = static_cast<int>(snaps.size());
@@ -108,7 +108,8 @@ PathResult Finish(const QpProblem& p, const Model& md, std::vector<Snapshot> sna
         const Point& upper = down ? arr : s.pt;
         auto unscale = [&](const Point& q, std::vector<double>& y, std::vector<double>& z) {
             y.resize(p.m);
-            for (int j = 0; j < p.m; ++j) y[j] = q.y(j) * md.row_scale(j) / md.obj_scale;
+            for (int j = 0; j < p.m; ++j)
+                y[j] = (q.y(j) - (shift ? (*shift)(j) : 0.0)) * md.row_scale(j) / md.obj_scale;
             z.resize(p.n);
             for (int i = 0; i < p.n; ++i) z[i] = q.z(i) / md.obj_scale;
         };
@@ -202,6 +203,32 @@ bool TopMultipliers(const Model& md, const WorkingSet& ws, Point& pt) {
         }
         need(w0, ws.col[i] == Bound::Lower);
     }
+    auto build = [&](double s, const VectorXd& g) {
+        const VectorXd yR = y0 - s * u + N * g;
+        pt.y = VectorXd::Zero(m);
+        for (int c = 0; c < r; ++c) pt.y(R[c]) = yR(c);
+        pt.y(last) = s;
+        pt.z = VectorXd::Zero(n);
+        for (int i : B) pt.z(i) = qx(i) - md.A.col(i).dot(pt.y);
+        return Kkt(md, pt).worst() <= kAcceptTol;
+    };
+    // Without spare rows (the usual vertex) the programme is in s alone: each
+    // row of it bounds s from one side, and the answer is the lowest s the
+    // bounds leave (the general solve below stays for what this misses).
+    if (d == 0) {
+        double lo = 0, hi = INF;
+        for (int c = 0; c < lp.m; ++c) {
+            const bool at_least = lp.rlo[c] > -kInf;  // w s >= lim, else w s <= lim
+            const double w = lp.A[static_cast<size_t>(c)], lim = at_least ? lp.rlo[c] : lp.rhi[c];
+            if (w == 0) continue;  // a sign the final check judges
+            const double b = lim / w;
+            if (at_least == (w > 0))
+                lo = std::max(lo, b);
+            else
+                hi = std::min(hi, b);
+        }
+        if (lo <= hi && build(lo, VectorXd())) return true;
+    }
     double s = 0;
     VectorXd g = VectorXd::Zero(d);
     if (lp.m > 0) {
@@ -210,13 +237,7 @@ bool TopMultipliers(const Model& md, const WorkingSet& ws, Point& pt) {
         s = res.x[0];
         for (int c = 0; c < d; ++c) g(c) = res.x[1 + c];
     }
-    const VectorXd yR = y0 - s * u + N * g;
-    pt.y = VectorXd::Zero(m);
-    for (int c = 0; c < r; ++c) pt.y(R[c]) = yR(c);
-    pt.y(last) = s;
-    pt.z = VectorXd::Zero(n);
-    for (int i : B) pt.z(i) = qx(i) - md.A.col(i).dot(pt.y);
-    return Kkt(md, pt).worst() <= kAcceptTol;
+    return build(s, g);
 }
 
 // Walks down from the top, where the return row is pinned at its largest value.
@@ -298,8 +319,29 @@ bool FromTop(const Model& md, const VectorXd& top, std::vector<Snapshot>& snaps,
     return true;
 }
 
+// A singular covariance whose null directions change the weight of a row held
+// equal (the budget above all) becomes regular by adding rho (a'x)^2 for each
+// such row: on the feasible set that is a constant, so the minimisers and the
+// whole path stay what they were, and only those rows' multipliers move, by
+// rho times their value (returned, to be taken off again).
+VectorXd Regularise(Model& md) {
+    constexpr double rho = 1;
+    VectorXd shift = VectorXd::Zero(md.m);
+    for (int j = 0; j + 1 < md.m; ++j) {
+        if (!IsEqualityRow(md, j)) continue;
+        const VectorXd a = md.A.row(j).transpose();
+        md.Q.noalias() += rho * a * a.transpose();
+        shift(j) = rho * md.rlo(j);
+    }
+    md.qmax = MaxAbs(md.Q);
+    return shift;
+}
+
 // Walks up from the cold minimum-variance portfolio to the top's return.
-bool FromBottom(const QpProblem& p, Model& md, double ttop, std::vector<Snapshot>& snaps, const char*& why) {
+// shift: when given, the model is regularised (see Regularise) and it
+// receives the multipliers' shift.
+bool FromBottom(const QpProblem& p, Model& md, double ttop, std::vector<Snapshot>& snaps, const char*& why,
+                VectorXd* shift = nullptr) {
     const int last = p.m - 1;
     QpProblem q = p;
     q.m = p.m - 1;
@@ -329,6 +371,10 @@ bool FromBottom(const QpProblem& p, Model& md, double ttop, std::vector<Snapshot
     ws.row.push_back(Bound::Lower);
     pt.y.conservativeResize(p.m);
     pt.y(last) = 0;
+    if (shift) {
+        *shift = Regularise(md);
+        pt.y += *shift;
+    }
     Factor f;
     if (!BuildFactor(md, ws, f)) {
         why = "no factor of the covariance at the minimum variance";
@@ -380,9 +426,21 @@ PathResult TracePath(const QpProblem& problem, const std::vector<double>& top) {
     const std::string top_why = why ? why : "";
     snaps.clear();
     why = nullptr;
+    {
+        Model mr = md;
+        const VectorXd shift = Regularise(mr);
+        if (FromTop(mr, x, snaps, at_top, why)) return Finish(p, mr, std::move(snaps), true, &at_top, &shift);
+        snaps.clear();
+        why = nullptr;
+    }
     Model mb;
     if (FromBottom(p, mb, ttop, snaps, why)) return Finish(p, mb, std::move(snaps), false);
-    res.why = top_why + "; " + (why ? why : "the walk up failed");
+    const std::string bottom_why = why ? why : "the walk up failed";
+    snaps.clear();
+    why = nullptr;
+    VectorXd shift;
+    if (FromBottom(p, mb, ttop, snaps, why, &shift)) return Finish(p, mb, std::move(snaps), false, nullptr, &shift);
+    res.why = top_why + "; " + bottom_why;
     return res;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <stdexcept>
 
@@ -41,20 +42,30 @@ ResultTable Begin(const classMyData2& s, int code, int titleId) {
     return t;
 }
 
-// The label column, then `rest` for every other of the nc columns.
-void Columns(ResultTable& t, ColumnKind label, TableColumn rest) {
-    t.columns.assign(static_cast<size_t>(std::max(t.nc, 1)), rest);
-    t.columns[0] = TableColumn{label};
-}
-
 constexpr TableColumn Number(int decimals, bool percent = false, const char* format = "") {
     return TableColumn{ColumnKind::Number, decimals, percent, format};
 }
 
-void FundHeadings(const classMyData2& s, ResultTable& t) {
-    // Headings come from the series; a missing series ends the headings.
-    for (int k = 1; k <= s.nfons && k <= static_cast<int>(s.series.size()); ++k)
-        t.headings.push_back(s.series[static_cast<size_t>(k - 1)].nom);
+struct OwnColumn {
+    const char* heading;
+    TableColumn column;
+};
+
+// A table's columns, laid out from one list: its own (the label first), then
+// with perFund one per fund, headed by the fund's name. nc counts them all;
+// the headings come from the series, so a missing series ends them.
+void Lay(ResultTable& t, const classMyData2& s, std::initializer_list<OwnColumn> own,
+         std::optional<TableColumn> perFund = std::nullopt) {
+    const int n = static_cast<int>(own.size());
+    t.nc = n + (perFund ? s.nfons : 0);
+    for (const OwnColumn& c : own) t.headings.push_back(c.heading);
+    if (perFund)
+        for (int k = 1; k <= s.nfons && k <= static_cast<int>(s.series.size()); ++k)
+            t.headings.push_back(s.series[static_cast<size_t>(k - 1)].nom);
+    t.columns.assign(static_cast<size_t>(std::max(t.nc, 1)), perFund.value_or(TableColumn{}));
+    // Fewer columns than its own (a fund count below zero): the label's kind only.
+    const size_t kinds = t.nc >= n ? own.size() : 1;
+    for (size_t i = 0; i < kinds; ++i) t.columns[i] = own.begin()[i].column;
 }
 
 // A row is added with its label and key before its cells are made, so the
@@ -84,13 +95,13 @@ ResultTable Rows(ResultTable t, Fill fill) {
 
 }  // namespace
 
-ResultTable ShowCorba(const classMyData2& s) {
-    ResultTable t = Begin(s, kFrontier, 1222);
-    t.nc = s.nfons + 3;
-    t.headings = {"index", "risc", "rend"};
-    FundHeadings(s, t);
-    Columns(t, ColumnKind::Index, Number(2, true, "0.0###"));
-    if (t.nc > 2) t.columns[1] = t.columns[2] = Number(4, true, "0.0###");
+ResultTable ShowFrontier(const classMyData2& s) {
+    ResultTable t = Begin(s, kFrontier, sid::kTableFrontier);
+    Lay(t, s,
+        {{"index", TableColumn{ColumnKind::Index}},
+         {"risc", Number(4, true, "0.0###")},
+         {"rend", Number(4, true, "0.0###")}},
+        Number(2, true, "0.0###"));
     return Rows(std::move(t), [&](ResultTable& t) {
         if (s.punts.empty()) throw MissingItem{};
         for (size_t i = 0; i < s.punts.size(); ++i) {
@@ -106,18 +117,16 @@ ResultTable ShowCorba(const classMyData2& s) {
     });
 }
 
-ResultTable ShowWeights(const classMyData2& s) {
-    ResultTable t = Begin(s, kWeights, 1223);
-    WeightTable w;
+ResultTable ShowSmoothingWeights(const classMyData2& s) {
+    ResultTable t = Begin(s, kSmoothingWeights, sid::kTableSmoothingWeights);
+    SmoothingWeights w;
     bool ok = true;
     try {
         w = pessos_suavitzat(s.suavitzat, s.lambda, s.nreturns);
     } catch (const std::exception&) {
         ok = false;
     }
-    t.nc = 2;
-    t.headings = {"index", "pes"};
-    Columns(t, ColumnKind::Index, Number(6));
+    Lay(t, s, {{"index", TableColumn{ColumnKind::Index}}, {"pes", Number(6)}});
     if (!ok) {
         t.complete = false;
         return t;
@@ -133,11 +142,9 @@ ResultTable ShowWeights(const classMyData2& s) {
     });
 }
 
-ResultTable ShowE(const classMyData2& s) {
-    ResultTable t = Begin(s, kReturns, 1224);
-    t.nc = 2;
-    t.headings = {"fons", "rend (%)"};
-    Columns(t, ColumnKind::Text, Number(4, true));
+ResultTable ShowReturns(const classMyData2& s) {
+    ResultTable t = Begin(s, kReturns, sid::kTableReturns);
+    Lay(t, s, {{"fons", TableColumn{ColumnKind::Text}}, {"rend (%)", Number(4, true)}});
     return Rows(std::move(t), [&](ResultTable& t) {
         for (int i = 1; i <= s.nfons; ++i) {
             TableRow& row = AddRow(t, SerieAt(s, i).nom, i, kNoValue);
@@ -147,12 +154,9 @@ ResultTable ShowE(const classMyData2& s) {
     });
 }
 
-ResultTable ShowCV(const classMyData2& s) {
-    ResultTable t = Begin(s, kCovCorr, 1225);
-    t.nc = s.nfons + 1;
-    t.headings = {"Correlacions"};
-    FundHeadings(s, t);
-    Columns(t, ColumnKind::Text, Number(2, true));
+ResultTable ShowCovCorr(const classMyData2& s) {
+    ResultTable t = Begin(s, kCovCorr, sid::kTableCovCorr);
+    Lay(t, s, {{"Correlacions", TableColumn{ColumnKind::Text}}}, Number(2, true));
     return Rows(std::move(t), [&](ResultTable& t) {
         const size_t n = static_cast<size_t>(s.nfons);
         if (s.covar.size() < n * n) throw MissingItem{};
@@ -187,11 +191,8 @@ std::optional<Date> ReturnDay(const classMyData2& s, int r) {
 }  // namespace
 
 ResultTable ShowLogReturns(const classMyData2& s) {
-    ResultTable t = Begin(s, kLogReturns, 1226);
-    t.nc = s.nfons + 1;
-    t.headings = {"index"};
-    FundHeadings(s, t);
-    Columns(t, ColumnKind::Index, Number(6));
+    ResultTable t = Begin(s, kLogReturns, sid::kTableLogReturns);
+    Lay(t, s, {{"index", TableColumn{ColumnKind::Index}}}, Number(6));
     return Rows(std::move(t), [&](ResultTable& t) {
         for (int r = 1; r <= s.nreturns; ++r) {
             TableRow& row = AddRow(t, r);
@@ -208,10 +209,7 @@ namespace {
 template <class Cell>
 ResultTable ByPriceDay(const classMyData2& s, int code, int titleId, TableColumn column, Cell cell) {
     ResultTable t = Begin(s, code, titleId);
-    t.nc = s.nfons + 1;
-    t.headings = {"data"};
-    FundHeadings(s, t);
-    Columns(t, ColumnKind::Date, column);
+    Lay(t, s, {{"data", TableColumn{ColumnKind::Date}}}, column);
     return Rows(std::move(t), [&](ResultTable& t) {
         const Serie& first = SerieAt(s, 1);
         for (int d = 1; d <= first.np; ++d) {
@@ -225,26 +223,24 @@ ResultTable ByPriceDay(const classMyData2& s, int code, int titleId, TableColumn
 }
 }  // namespace
 
-ResultTable ShowPreus(const classMyData2& s) {
-    return ByPriceDay(s, kPrices, 1227, Number(4), [](TableRow& row, const Serie& S, int d) {
+ResultTable ShowPrices(const classMyData2& s) {
+    return ByPriceDay(s, kPrices, sid::kTablePrices, Number(4), [](TableRow& row, const Serie& S, int d) {
         const double v = At(S.preus, d);
         Put(row, Gen(v), v);
     });
 }
 
-ResultTable ShowItpl(const classMyData2& s) {
-    return ByPriceDay(s, kInterpolations, 1229, TableColumn{ColumnKind::Flag},
+ResultTable ShowInterpolations(const classMyData2& s) {
+    return ByPriceDay(s, kInterpolations, sid::kTableInterpolations, TableColumn{ColumnKind::Flag},
                       [](TableRow& row, const Serie& S, int d) {
                           const bool f = At(S.itpl, d);
                           Put(row, f ? "True" : "False", f ? 1 : 0);
                       });
 }
 
-ResultTable ShowW(const classMyData2& s) {
-    ResultTable t = Begin(s, kSolution, 1228);
-    t.nc = 2;
-    t.headings = {"fons", "pes (%)"};
-    Columns(t, ColumnKind::Text, Number(3, true, "0.0##"));
+ResultTable ShowSolution(const classMyData2& s) {
+    ResultTable t = Begin(s, kSolution, sid::kTableSolution);
+    Lay(t, s, {{"fons", TableColumn{ColumnKind::Text}}, {"pes (%)", Number(3, true, "0.0##")}});
     return Rows(std::move(t), [&](ResultTable& t) {
         for (int i = 1; i <= s.nfons; ++i) {
             TableRow& row = AddRow(t, SerieAt(s, i).nom, i, kNoValue);
@@ -256,21 +252,21 @@ ResultTable ShowW(const classMyData2& s) {
 
 ResultTable ShowTable(const classMyData2& s, int code) {
     switch (code) {
-        case kFrontier: return ShowCorba(s);
-        case kReturns: return ShowE(s);
-        case kCovCorr: return ShowCV(s);
-        case kPrices: return ShowPreus(s);
+        case kFrontier: return ShowFrontier(s);
+        case kReturns: return ShowReturns(s);
+        case kCovCorr: return ShowCovCorr(s);
+        case kPrices: return ShowPrices(s);
         case kLogReturns: return ShowLogReturns(s);
-        case kSolution: return ShowW(s);
-        case kWeights: return ShowWeights(s);
-        case kInterpolations: return ShowItpl(s);
+        case kSolution: return ShowSolution(s);
+        case kSmoothingWeights: return ShowSmoothingWeights(s);
+        case kInterpolations: return ShowInterpolations(s);
     }
     throw std::invalid_argument("no such table: " + std::to_string(code));
 }
 
 std::optional<int> TableCodeByName(const std::string& name) {
     static const std::pair<const char*, int> names[] = {
-        {"frontier", kFrontier}, {"weights", kWeights},       {"returns", kReturns},
+        {"frontier", kFrontier}, {"weights", kSmoothingWeights},       {"returns", kReturns},
         {"covcorr", kCovCorr},   {"logreturns", kLogReturns}, {"prices", kPrices},
         {"solution", kSolution}, {"interpolations", kInterpolations}};
     for (auto& [n, c] : names)

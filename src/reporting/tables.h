@@ -40,9 +40,11 @@ struct ResultTable {
     int code = 0;       // list kind, 1 ... 8
     std::string title;  // FileBaseName(nomdoc copy) + " - " + table title
     std::string name;   // the table title alone
-    int nc = 0;         // number of columns, label included
+    // The columns, label included, as tables.cpp lays each table out: nc
+    // counts them; the headings stop early where a fund's series is missing.
+    int nc = 0;
     std::vector<std::string> headings;
-    std::vector<TableColumn> columns;  // nc entries, 0 the label
+    std::vector<TableColumn> columns;  // nc entries (at least 1), 0 the label
     std::vector<TableRow> rows;
     // False when the table ended at its first missing item: the rows so far
     // stay and the window is not displayed by the table itself.
@@ -52,17 +54,17 @@ struct ResultTable {
 // List kinds.
 enum TableCode : int {
     kFrontier = 1, kReturns = 2, kCovCorr = 3, kPrices = 4,
-    kLogReturns = 5, kSolution = 6, kWeights = 7, kInterpolations = 8
+    kLogReturns = 5, kSolution = 6, kSmoothingWeights = 7, kInterpolations = 8
 };
 
-ResultTable ShowCorba(const classMyData2& s);
-ResultTable ShowWeights(const classMyData2& s);
-ResultTable ShowE(const classMyData2& s);
-ResultTable ShowCV(const classMyData2& s);
+ResultTable ShowFrontier(const classMyData2& s);          // the frontier's points and their weights
+ResultTable ShowSmoothingWeights(const classMyData2& s);  // the weight of each return, not a portfolio's
+ResultTable ShowReturns(const classMyData2& s);           // each fund's expected return
+ResultTable ShowCovCorr(const classMyData2& s);           // volatilities and correlations
 ResultTable ShowLogReturns(const classMyData2& s);
-ResultTable ShowPreus(const classMyData2& s);
-ResultTable ShowW(const classMyData2& s);
-ResultTable ShowItpl(const classMyData2& s);
+ResultTable ShowPrices(const classMyData2& s);
+ResultTable ShowSolution(const classMyData2& s);          // the solved portfolio's weight per fund
+ResultTable ShowInterpolations(const classMyData2& s);
 ResultTable ShowTable(const classMyData2& s, int code);
 
 // The batch solver's names: frontier, weights, returns, covcorr, logreturns,

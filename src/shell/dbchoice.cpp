@@ -35,7 +35,7 @@ int32_t AskDatabaseType(QWidget* owner) {
 }
 
 std::optional<std::string> AskDatabaseFile(QWidget* owner) {
-    const QString title = QString::fromStdString(LoadResString(1165));
+    const QString title = QString::fromStdString(LoadResString(sid::kOpenDatabaseTitle));
     std::optional<QString> chosen;
     if (auto* main = qobject_cast<frmMain*>(MainWindow())) {
         // The main window's shared dialog, which keeps the folder last used.

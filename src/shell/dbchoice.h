@@ -21,7 +21,7 @@ const std::string& DatabaseFileFilter();
 // when OK was pressed without touching the options).
 int32_t AskDatabaseType(QWidget* owner);
 
-// The database file dialog (title string 1165, the file must exist, the
+// The database file dialog (title sid::kOpenDatabaseTitle, the file must exist, the
 // first filter entry chosen): the main window's shared dialog, or one of its
 // own without a main window; nullopt when cancelled.
 std::optional<std::string> AskDatabaseFile(QWidget* owner);

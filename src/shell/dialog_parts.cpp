@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "core/host.h"
+#include "widgets/form_texts.h"
 #include "widgets/long_text.h"
 
 namespace merivo {
@@ -15,11 +16,11 @@ QDialogButtonBox* OkCancelButtons(QDialog* dialog, const char* okName, const cha
     auto* box = new QDialogButtonBox(dialog);
     auto* ok = new QPushButton(QStringLiteral("Aceptar"), box);
     ok->setObjectName(okName);
-    ok->setProperty("tag", "1055");
+    ok->setProperty("tag", IdText(sid::kDialogOk));
     ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancelar"), box);
     cancel->setObjectName(cancelName);
-    cancel->setProperty("tag", "1056");
+    cancel->setProperty("tag", IdText(sid::kDialogCancel));
     box->addButton(ok, QDialogButtonBox::AcceptRole);
     box->addButton(cancel, QDialogButtonBox::RejectRole);
     QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
@@ -27,10 +28,10 @@ QDialogButtonBox* OkCancelButtons(QDialog* dialog, const char* okName, const cha
     return box;
 }
 
-QLabel* FieldLabel(const char* tag, QWidget* field, QWidget* parent) {
+QLabel* FieldLabel(int tag, QWidget* field, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(QStringLiteral("lbl") + field->objectName());
-    label->setProperty("tag", tag);
+    label->setProperty("tag", IdText(tag));
     label->setBuddy(field);
     return label;
 }

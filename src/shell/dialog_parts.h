@@ -12,13 +12,13 @@ class QWidget;
 
 namespace merivo {
 
-// OK (string 1055, the default button, accepts) and Cancel (string 1056,
+// OK (sid::kDialogOk, the default button, accepts) and Cancel (sid::kDialogCancel,
 // rejects, as Esc and the close box do), named as the dialog's design names them.
 QDialogButtonBox* OkCancelButtons(QDialog* dialog, const char* okName, const char* cancelName);
 
 // A label designed with string id tag, naming field for accessibility and
 // its mnemonic.
-QLabel* FieldLabel(const char* tag, QWidget* field, QWidget* parent);
+QLabel* FieldLabel(int tag, QWidget* field, QWidget* parent);
 
 // A field check's message: OK only, no icon, the application title.
 void ShowFieldMessage(QWidget* parent, const std::string& text);

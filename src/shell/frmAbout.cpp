@@ -19,15 +19,15 @@ frmAbout::frmAbout(QWidget* parent)
       lblDescription(new QLabel(this)), lblDisclaimer(new QLabel(this)), cmdOK(new QPushButton(this)),
       cmdSysInfo(new QPushButton(this)) {
     setObjectName(QStringLiteral("frmAbout"));
-    setProperty("tag", QStringLiteral("1065"));
+    setProperty("tag", IdText(sid::kAboutTitle));
     for (auto [w, name] : {std::pair<QWidget*, const char*>{picIcon, "picIcon"}, {lblTitle, "lblTitle"},
                            {lblVersion, "lblVersion"}, {lblDescription, "lblDescription"},
                            {lblDisclaimer, "lblDisclaimer"}, {cmdOK, "cmdOK"}, {cmdSysInfo, "cmdSysInfo"}})
         w->setObjectName(QString::fromLatin1(name));
-    cmdOK->setProperty("tag", QStringLiteral("1067"));
-    cmdSysInfo->setProperty("tag", QStringLiteral("1066"));
-    lblDescription->setProperty("tag", QStringLiteral("1071"));
-    lblDisclaimer->setProperty("tag", QStringLiteral("1068"));
+    cmdOK->setProperty("tag", IdText(sid::kAboutOk));
+    cmdSysInfo->setProperty("tag", IdText(sid::kAboutSystemInfo));
+    lblDescription->setProperty("tag", IdText(sid::kAboutDescription));
+    lblDisclaimer->setProperty("tag", IdText(sid::kAboutDisclaimer));
 
     picIcon->setPixmap(ProgramIcon().pixmap(64, 64));
     picIcon->setFixedSize(72, 72);
@@ -56,7 +56,7 @@ frmAbout::frmAbout(QWidget* parent)
 
     // The window's load.
     LoadFormTexts(this);
-    setWindowTitle(QString::fromStdString(LoadResString(1213) + kAppTitle));
+    setWindowTitle(QString::fromStdString(LoadResString(sid::kAboutCaption) + kAppTitle));
     lblTitle->setText(QString::fromLatin1(kAppTitle));
     QFont big = lblTitle->font();
     big.setPointSizeF(big.pointSizeF() * 1.6);

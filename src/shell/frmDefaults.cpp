@@ -25,17 +25,17 @@ namespace merivo {
 
 namespace {
 
-QLineEdit* TextField(const char* name, const char* tip, QWidget* parent) {
+QLineEdit* TextField(const char* name, int tip, QWidget* parent) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
-    e->setToolTip(tip);
+    e->setToolTip(IdText(tip));
     return e;
 }
 
-QComboBox* ListField(const char* name, const char* tip, const std::vector<int>& items, QWidget* parent) {
+QComboBox* ListField(const char* name, int tip, const std::vector<int>& items, QWidget* parent) {
     auto* c = new QComboBox(parent);
     c->setObjectName(name);
-    c->setToolTip(tip);
+    c->setToolTip(IdText(tip));
     for (int id : items) c->addItem(QString::fromStdString(LoadResString(id)));
     return c;
 }
@@ -47,52 +47,52 @@ void SelectIndex(QComboBox* c, int index) { c->setCurrentIndex(index >= 0 && ind
 
 frmDefaults::frmDefaults(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmDefaults"));
-    setProperty("tag", "1164");
+    setProperty("tag", IdText(sid::kDefaultValues));
     setModal(true);
 
     std::vector<int> types;
     for (const ProblemTypeRow& t : ProblemTypes()) types.push_back(t.caption);
-    Combo2_ = ListField("Combo2", "1202", types, this);
-    rvalue_ = TextField("rvalue", "1207", this);
-    Combo1_ = ListField("Combo1", "1205", {1102, 1101}, this);
-    lambda_ = TextField("lambda", "1209", this);
-    ldata_ = TextField("ldata", "1204", this);
-    nreturns_ = TextField("nreturns", "1203", this);
-    lag_ = TextField("lag", "1208", this);
-    npunts_ = TextField("npunts", "1210", this);
-    tint_ = TextField("tint", "1211", this);
+    Combo2_ = ListField("Combo2", sid::kTipDefaultProblem, types, this);
+    rvalue_ = TextField("rvalue", sid::kTipDefaultFixedValue, this);
+    Combo1_ = ListField("Combo1", sid::kTipDefaultSmoothing, {sid::kSmoothingExponential, sid::kSmoothingLinear}, this);
+    lambda_ = TextField("lambda", sid::kTipDefaultLambda, this);
+    ldata_ = TextField("ldata", sid::kTipDefaultLastDate, this);
+    nreturns_ = TextField("nreturns", sid::kTipDefaultReturnsCount, this);
+    lag_ = TextField("lag", sid::kTipDefaultLag, this);
+    npunts_ = TextField("npunts", sid::kTipDefaultPoints, this);
+    tint_ = TextField("tint", sid::kTipDefaultRate, this);
 
     // Two columns of labelled fields: label 0, field 1, gap 2, label 3, field 4.
     auto* grid = new QGridLayout;
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(4, 1);
     grid->setColumnMinimumWidth(2, 16);
-    auto place = [&](const char* tag, QWidget* field, int row, int col, int span = 1) {
+    auto place = [&](int tag, QWidget* field, int row, int col, int span = 1) {
         grid->addWidget(FieldLabel(tag, field, this), row, col);
         grid->addWidget(field, row, col + 1, 1, span);
     };
-    place("1179", Combo2_, 0, 0, 4);
-    place("1181", rvalue_, 1, 0);
-    place("1180", Combo1_, 1, 3);
-    place("1080", lambda_, 2, 0);
-    place("1077", ldata_, 2, 3);
-    place("1078", nreturns_, 3, 0);
-    place("1079", lag_, 3, 3);
-    place("1182", npunts_, 4, 0);
-    place("1198", tint_, 4, 3);
+    place(sid::kDefaultProblemLabel, Combo2_, 0, 0, 4);
+    place(sid::kFixedValue, rvalue_, 1, 0);
+    place(sid::kSmoothingLabel, Combo1_, 1, 3);
+    place(sid::kLambdaLabel, lambda_, 2, 0);
+    place(sid::kLastDateLabel, ldata_, 2, 3);
+    place(sid::kReturnsCountLabel, nreturns_, 3, 0);
+    place(sid::kLagLabel, lag_, 3, 3);
+    place(sid::kDefaultPointsLabel, npunts_, 4, 0);
+    place(sid::kDefaultRateLabel, tint_, 4, 3);
 
     auto* dbFrame = new QGroupBox(this);
     dbFrame->setObjectName(QStringLiteral("fraDB"));
     connectstring_ = new QLabel(dbFrame);
     connectstring_->setObjectName(QStringLiteral("connectstring"));
-    connectstring_->setToolTip(QStringLiteral("1206"));
+    connectstring_->setToolTip(IdText(sid::kTipDefaultDatabase));
     connectstring_->setFrameShape(QFrame::StyledPanel);
     connectstring_->setFrameShadow(QFrame::Sunken);
     connectstring_->setMinimumHeight(fontMetrics().height() * 2 + 8);
     connectstring_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     auto* defaultDB = new QPushButton(QStringLiteral("Default DB ..."), dbFrame);
     defaultDB->setObjectName(QStringLiteral("defaultDB"));
-    defaultDB->setProperty("tag", "1184");
+    defaultDB->setProperty("tag", IdText(sid::kDefaultsDatabase));
     defaultDB->setAutoDefault(false);
     auto* dbRow = new QHBoxLayout(dbFrame);
     dbRow->addWidget(connectstring_, 1);
@@ -100,7 +100,7 @@ frmDefaults::frmDefaults(QWidget* parent) : QDialog(parent) {
 
     auto* original = new QPushButton(QStringLiteral("Original values"), this);
     original->setObjectName(QStringLiteral("Original"));
-    original->setProperty("tag", "1183");
+    original->setProperty("tag", IdText(sid::kDefaultsOriginal));
     original->setAutoDefault(false);
     QDialogButtonBox* buttons = OkCancelButtons(this, "OKButton", "CancelButton");
     buttons->addButton(original, QDialogButtonBox::ResetRole);

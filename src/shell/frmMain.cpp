@@ -115,9 +115,9 @@ frmMain::~frmMain() {
     if (MainWindow() == this) SetMainWindow(nullptr);
 }
 
-QAction* frmMain::AddItem(QMenu* menu, const char* name, const char* id, void (frmMain::*slot)(),
+QAction* frmMain::AddItem(QMenu* menu, const char* name, const QString& text, void (frmMain::*slot)(),
                           const QKeySequence& shortcut) {
-    auto* a = new QAction(QString::fromLatin1(id), this);
+    auto* a = new QAction(text, this);
     a->setObjectName(QString::fromLatin1(name));
     if (!shortcut.isEmpty()) a->setShortcut(shortcut);
     connect(a, &QAction::triggered, this, [this, slot] { Ignoring([&] { (this->*slot)(); }); });
@@ -128,78 +128,78 @@ QAction* frmMain::AddItem(QMenu* menu, const char* name, const char* id, void (f
 void frmMain::BuildMenus() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MenuBar"));
-    auto menu = [&](const char* name, const char* id) {
-        QMenu* m = bar->addMenu(QString::fromLatin1(id));
+    auto menu = [&](const char* name, int id) {
+        QMenu* m = bar->addMenu(IdText(id));
         m->setObjectName(QString::fromLatin1(name));
         m->menuAction()->setObjectName(QString::fromLatin1(name));
         return m;
     };
-    QMenu* f = menu("mnuFile", "1000");
-    AddItem(f, "mnuFileNew", "1001", &frmMain::mnuFileNew_Click, QKeySequence(Qt::CTRL | Qt::Key_N));
-    AddItem(f, "mnuFileOpen", "1002", &frmMain::mnuFileOpen_Click, QKeySequence(Qt::CTRL | Qt::Key_O));
-    AddItem(f, "mnuFileClose", "1003", &frmMain::mnuFileClose_Click);
+    QMenu* f = menu("mnuFile", sid::kMenuFile);
+    AddItem(f, "mnuFileNew", IdText(sid::kMenuFileNew), &frmMain::mnuFileNew_Click, QKeySequence(Qt::CTRL | Qt::Key_N));
+    AddItem(f, "mnuFileOpen", IdText(sid::kMenuFileOpen), &frmMain::mnuFileOpen_Click, QKeySequence(Qt::CTRL | Qt::Key_O));
+    AddItem(f, "mnuFileClose", IdText(sid::kMenuFileClose), &frmMain::mnuFileClose_Click);
     f->addSeparator();
-    AddItem(f, "mnuFileSave", "1004", &frmMain::mnuFileSave_Click);
-    AddItem(f, "mnuFileSaveAs", "1005", &frmMain::mnuFileSaveAs_Click);
-    AddItem(f, "mnuFileSaveAll", "1006", &frmMain::mnuFileSaveAll_Click);
+    AddItem(f, "mnuFileSave", IdText(sid::kMenuFileSave), &frmMain::mnuFileSave_Click);
+    AddItem(f, "mnuFileSaveAs", IdText(sid::kMenuFileSaveAs), &frmMain::mnuFileSaveAs_Click);
+    AddItem(f, "mnuFileSaveAll", IdText(sid::kMenuFileSaveAll), &frmMain::mnuFileSaveAll_Click);
     f->addSeparator();
-    AddItem(f, "mnuFileProperties", "1007", &frmMain::mnuFileProperties_Click);
+    AddItem(f, "mnuFileProperties", IdText(sid::kMenuFileProperties), &frmMain::mnuFileProperties_Click);
     f->addSeparator();
-    AddItem(f, "mnuFilePrint", "1010", &frmMain::mnuFilePrint_Click);
+    AddItem(f, "mnuFilePrint", IdText(sid::kMenuFilePrint), &frmMain::mnuFilePrint_Click);
     AddExportItem(*this, *f);
     f->addSeparator();
-    AddItem(f, "mnuFileExit", "1012", &frmMain::mnuFileExit_Click);
+    AddItem(f, "mnuFileExit", IdText(sid::kMenuFileExit), &frmMain::mnuFileExit_Click);
 
-    QMenu* e = menu("mnuEdit", "1013");
-    AddItem(e, "mnuEditUndo", "1014", &frmMain::mnuEditUndo_Click, QKeySequence(Qt::CTRL | Qt::Key_Z));
-    AddItem(e, "mnuEditRedo", "&Rehacer", &frmMain::mnuEditRedo_Click, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    QMenu* e = menu("mnuEdit", sid::kMenuEdit);
+    AddItem(e, "mnuEditUndo", IdText(sid::kMenuEditUndo), &frmMain::mnuEditUndo_Click, QKeySequence(Qt::CTRL | Qt::Key_Z));
+    AddItem(e, "mnuEditRedo", QStringLiteral("&Rehacer"), &frmMain::mnuEditRedo_Click, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     e->addSeparator();
-    AddItem(e, "mnuEditCut", "1015", &frmMain::mnuEditCut_Click, QKeySequence(Qt::CTRL | Qt::Key_X));
-    AddItem(e, "mnuEditCopy", "1016", &frmMain::mnuEditCopy_Click, QKeySequence(Qt::CTRL | Qt::Key_C));
-    AddItem(e, "mnuEditPaste", "1017", &frmMain::mnuEditPaste_Click, QKeySequence(Qt::CTRL | Qt::Key_V));
-    AddItem(e, "mnuEditPasteSpecial", "1018", &frmMain::mnuEditPasteSpecial_Click);
+    AddItem(e, "mnuEditCut", IdText(sid::kMenuEditCut), &frmMain::mnuEditCut_Click, QKeySequence(Qt::CTRL | Qt::Key_X));
+    AddItem(e, "mnuEditCopy", IdText(sid::kMenuEditCopy), &frmMain::mnuEditCopy_Click, QKeySequence(Qt::CTRL | Qt::Key_C));
+    AddItem(e, "mnuEditPaste", IdText(sid::kMenuEditPaste), &frmMain::mnuEditPaste_Click, QKeySequence(Qt::CTRL | Qt::Key_V));
+    AddItem(e, "mnuEditPasteSpecial", IdText(sid::kMenuEditPasteSpecial), &frmMain::mnuEditPasteSpecial_Click);
 
-    QMenu* v = menu("mnuView", "1019");
-    AddItem(v, "mnuViewToolbar", "1020", &frmMain::mnuViewToolbar_Click)->setCheckable(true);
-    AddItem(v, "mnuViewStatusBar", "1021", &frmMain::mnuViewStatusBar_Click)->setCheckable(true);
+    QMenu* v = menu("mnuView", sid::kMenuView);
+    AddItem(v, "mnuViewToolbar", IdText(sid::kMenuViewToolbar), &frmMain::mnuViewToolbar_Click)->setCheckable(true);
+    AddItem(v, "mnuViewStatusBar", IdText(sid::kMenuViewStatusBar), &frmMain::mnuViewStatusBar_Click)->setCheckable(true);
     // The check mark is the bar's state: triggered() inverts it, the slot follows it.
     for (const char* n : {"mnuViewToolbar", "mnuViewStatusBar"}) Action(n)->setChecked(true);
 
-    QMenu* t = menu("mnuTools", "1025");
+    QMenu* t = menu("mnuTools", sid::kMenuTools);
     connect(t, &QMenu::aboutToShow, this, [this] { Ignoring([&] { mnuTools_Click(); }); });
-    AddItem(t, "mnuToolsExec", "1026", &frmMain::mnuToolsExec_Click);
+    AddItem(t, "mnuToolsExec", IdText(sid::kMenuToolsSolve), &frmMain::mnuToolsExec_Click);
     t->addSeparator();
-    QMenu* db = t->addMenu(QStringLiteral("1160"));
+    QMenu* db = t->addMenu(IdText(sid::kMenuToolsNewDatabase));
     db->setObjectName(QStringLiteral("mnuToolsDB"));
     db->menuAction()->setObjectName(QStringLiteral("mnuToolsDB"));
-    AddItem(db, "mnuToolsDBJet", "1161", &frmMain::mnuToolsDBJet_Click);
-    AddItem(db, "mnuToolsDBOdbc", "1162", &frmMain::mnuToolsDBOdbc_Click);
-    AddItem(t, "mnuToolsSuavitzat", "1163", &frmMain::mnuToolsSuavitzat_Click);
-    AddItem(t, "mnuToolsDefaults", "1164", &frmMain::mnuToolsDefaults_Click);
+    AddItem(db, "mnuToolsDBJet", IdText(sid::kMenuToolsJet), &frmMain::mnuToolsDBJet_Click);
+    AddItem(db, "mnuToolsDBOdbc", IdText(sid::kMenuToolsOdbc), &frmMain::mnuToolsDBOdbc_Click);
+    AddItem(t, "mnuToolsSuavitzat", IdText(sid::kMenuToolsSmoothing), &frmMain::mnuToolsSuavitzat_Click);
+    AddItem(t, "mnuToolsDefaults", IdText(sid::kDefaultValues), &frmMain::mnuToolsDefaults_Click);
     t->addSeparator();
-    AddItem(t, "mnuToolsCorba", "1214", &frmMain::mnuToolsCorba_Click);
-    AddItem(t, "mnuToolsPessos", "1215", &frmMain::mnuToolsPessos_Click);
-    AddItem(t, "mnuToolsE", "1216", &frmMain::mnuToolsE_Click);
-    AddItem(t, "mnuToolsCV", "1217", &frmMain::mnuToolsCV_Click);
-    AddItem(t, "mnuToolsLogReturns", "1218", &frmMain::mnuToolsLogReturns_Click);
-    AddItem(t, "mnuToolsPreus", "1219", &frmMain::mnuToolsPreus_Click);
-    AddItem(t, "mnuToolsW", "1220", &frmMain::mnuToolsW_Click);
-    AddItem(t, "mnuToolsItpl", "1221", &frmMain::mnuToolsItpl_Click);
+    AddItem(t, "mnuToolsCorba", IdText(sid::kMenuToolsFrontierList), &frmMain::mnuToolsCorba_Click);
+    AddItem(t, "mnuToolsPessos", IdText(sid::kMenuToolsSmoothingWeightsList), &frmMain::mnuToolsPessos_Click);
+    AddItem(t, "mnuToolsE", IdText(sid::kMenuToolsReturnsList), &frmMain::mnuToolsE_Click);
+    AddItem(t, "mnuToolsCV", IdText(sid::kMenuToolsCovCorrList), &frmMain::mnuToolsCV_Click);
+    AddItem(t, "mnuToolsLogReturns", IdText(sid::kMenuToolsLogReturnsList), &frmMain::mnuToolsLogReturns_Click);
+    AddItem(t, "mnuToolsPreus", IdText(sid::kMenuToolsPricesList), &frmMain::mnuToolsPreus_Click);
+    AddItem(t, "mnuToolsW", IdText(sid::kMenuToolsSolutionList), &frmMain::mnuToolsW_Click);
+    AddItem(t, "mnuToolsItpl", IdText(sid::kMenuToolsInterpolationsList), &frmMain::mnuToolsItpl_Click);
 
-    mnuWindow_ = menu("mnuWindow", "1027");
+    mnuWindow_ = menu("mnuWindow", sid::kMenuWindow);
     connect(mnuWindow_, &QMenu::aboutToShow, this, [this] { Ignoring([&] { mnuWindow_Click(); }); });
-    AddItem(mnuWindow_, "mnuWindowNewWindow", "1028", &frmMain::mnuWindowNewWindow_Click);
+    AddItem(mnuWindow_, "mnuWindowNewWindow", IdText(sid::kMenuWindowNew), &frmMain::mnuWindowNewWindow_Click);
     mnuWindow_->addSeparator();
-    AddItem(mnuWindow_, "mnuWindowCascade", "1029", &frmMain::mnuWindowCascade_Click);
-    AddItem(mnuWindow_, "mnuWindowArrangeIcons", "1032", &frmMain::mnuWindowArrangeIcons_Click);
+    AddItem(mnuWindow_, "mnuWindowCascade", IdText(sid::kMenuWindowCascade), &frmMain::mnuWindowCascade_Click);
+    AddItem(mnuWindow_, "mnuWindowArrangeIcons", IdText(sid::kMenuWindowArrangeIcons), &frmMain::mnuWindowArrangeIcons_Click);
 
-    QMenu* h = menu("mnuHelp", "1033");
-    AddItem(h, "mnuFileSend", "1011", &frmMain::mnuFileSend_Click);
+    QMenu* h = menu("mnuHelp", sid::kMenuHelp);
+    AddItem(h, "mnuFileSend", IdText(sid::kMenuFileSend), &frmMain::mnuFileSend_Click);
     h->addSeparator();
-    AddItem(h, "mnuHelpContents", "1034", &frmMain::mnuHelpContents_Click);
-    AddItem(h, "mnuHelpSearchForHelpOn", "1035", &frmMain::mnuHelpSearchForHelpOn_Click);
+    AddItem(h, "mnuHelpContents", IdText(sid::kMenuHelpContents), &frmMain::mnuHelpContents_Click);
+    AddItem(h, "mnuHelpSearchForHelpOn", IdText(sid::kMenuHelpSearch), &frmMain::mnuHelpSearchForHelpOn_Click);
     h->addSeparator();
-    AddItem(h, "mnuHelpAbout", "1036", &frmMain::mnuHelpAbout_Click);
+    AddItem(h, "mnuHelpAbout", IdText(sid::kMenuHelpAbout), &frmMain::mnuHelpAbout_Click);
 
     // F1: the help of the page in front (the status line promises it).
     auto* f1 = new QAction(this);
@@ -217,19 +217,24 @@ void frmMain::BuildToolBar() {
     tbToolBar_->toggleViewAction()->setVisible(false);
     const struct {
         const char* key;
-        const char* tip;
+        QString tip;  // a string id's text, or the tip itself
         const char* icon;
-    } buttons[] = {{"Nuevo", "1037", "new"},    {"Abrir", "1038", "open"},   {"Guardar", "1039", "save"},
-                   {"Imprimir", "1040", "print"}, {"Cortar", "1041", "cut"},  {"Copiar", "1042", "copy"},
-                   {"Pegar", "1043", "paste"},   {"Run", "1072", "run"},
-                   {"DB", "Conectar-se a una base de dades", nullptr}};
+    } buttons[] = {{"Nuevo", IdText(sid::kToolNew), "new"},
+                   {"Abrir", IdText(sid::kToolOpen), "open"},
+                   {"Guardar", IdText(sid::kToolSave), "save"},
+                   {"Imprimir", IdText(sid::kToolPrint), "print"},
+                   {"Cortar", IdText(sid::kToolCut), "cut"},
+                   {"Copiar", IdText(sid::kToolCopy), "copy"},
+                   {"Pegar", IdText(sid::kToolPaste), "paste"},
+                   {"Run", IdText(sid::kToolSolve), "run"},
+                   {"DB", QStringLiteral("Conectar-se a una base de dades"), nullptr}};
     for (const auto& b : buttons) {
         const QString key = QString::fromLatin1(b.key);
         if (key == u"Cortar" || key == u"Run" || key == u"DB") tbToolBar_->addSeparator();
         auto* a = new QAction(key, this);
         a->setObjectName(key);
         a->setProperty("key", key);
-        a->setToolTip(QString::fromUtf8(b.tip));
+        a->setToolTip(b.tip);
         if (b.icon) a->setIcon(ToolbarIcon(QString::fromLatin1(b.icon)));
         tbToolBar_->addAction(a);
     }
@@ -253,7 +258,7 @@ void frmMain::BuildStatusBar() {
     panelStatus_->setMinimumWidth(1);
     sb->addWidget(panelStatus_, 1);
     // Stops a running solve, as Esc does; shown only while one runs.
-    cancelSolve_ = new QPushButton(Qs(LoadResString(1056)), sb);
+    cancelSolve_ = new QPushButton(Qs(LoadResString(sid::kDialogCancel)), sb);
     cancelSolve_->setObjectName(QStringLiteral("cmdCancelSolve"));
     cancelSolve_->setAccessibleName(cancelSolve_->text());
     cancelSolve_->setFocusPolicy(Qt::NoFocus);
@@ -588,7 +593,7 @@ QPrinter* frmMain::Printer() {
 void frmMain::mnuFileNew_Click() { NewDocument(); }
 
 void frmMain::mnuFileOpen_Click() {
-    auto name = AskFileName(false, Qs(LoadResString(1153)), LoadResString(1151), QString());
+    auto name = AskFileName(false, Qs(LoadResString(sid::kOpen)), LoadResString(sid::kPimFileFilter), QString());
     if (!name || name->isEmpty()) return;
     OpenDocument(*name);
 }
@@ -611,7 +616,7 @@ void frmMain::mnuFileSaveAs_Click() {
     // The dialog opens in the document's own folder.
     if (HasFolderSeparator(d->CurrData().nomdoc))
         FileDialog()->setDirectory(QFileInfo(Qs(d->CurrData().nomdoc)).absolutePath());
-    auto name = AskFileName(true, Qs(LoadResString(1152)), LoadResString(1151),
+    auto name = AskFileName(true, Qs(LoadResString(sid::kSaveAs)), LoadResString(sid::kPimFileFilter),
                             Qs(FileBaseName(d->CurrData().nomdoc)));
     if (!name || name->isEmpty()) return;
     Ignoring([&] { d->Save(name->toStdString()); });
@@ -635,7 +640,7 @@ void frmMain::mnuFilePrint_Click() {
     const bool selection = !page->ShowsChart() && d->LogTxt()->textCursor().hasSelection();
     QPrintDialog dlg(printer, this);
     dlg.setObjectName(QStringLiteral("PrintDialog"));
-    dlg.setWindowTitle(Qs(LoadResString(1040)));
+    dlg.setWindowTitle(Qs(LoadResString(sid::kToolPrint)));
     dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dlg.setOption(QAbstractPrintDialog::PrintSelection, selection);
     dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);

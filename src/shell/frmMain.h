@@ -136,7 +136,7 @@ private:
     QMdiSubWindow* AddDocument(frmDocument* d);
     void Refresh(frmDocument* d);  // title := FileBaseName(nomdoc)
     DocumentBinding ActiveBinding();  // the active document for the connection commands
-    QAction* AddItem(QMenu* menu, const char* name, const char* id, void (frmMain::*slot)(),
+    QAction* AddItem(QMenu* menu, const char* name, const QString& text, void (frmMain::*slot)(),
                      const QKeySequence& shortcut = {});
 
     QMdiArea* mdiArea_ = nullptr;

@@ -126,7 +126,7 @@ void frmMain::mnuToolsSuavitzat_Click() {
 }
 
 void frmMain::mnuToolsCorba_Click() { ShowList(ActiveDocument(), kFrontier); }
-void frmMain::mnuToolsPessos_Click() { ShowList(ActiveDocument(), kWeights); }
+void frmMain::mnuToolsPessos_Click() { ShowList(ActiveDocument(), kSmoothingWeights); }
 void frmMain::mnuToolsE_Click() { ShowList(ActiveDocument(), kReturns); }
 void frmMain::mnuToolsCV_Click() { ShowList(ActiveDocument(), kCovCorr); }
 void frmMain::mnuToolsLogReturns_Click() { ShowList(ActiveDocument(), kLogReturns); }

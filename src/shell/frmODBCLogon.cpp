@@ -60,7 +60,7 @@ QComboBox* ListField(const char* name, QWidget* parent) {
 
 frmODBCLogon::frmODBCLogon(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmODBCLogon"));
-    setProperty("tag", "1186");
+    setProperty("tag", IdText(sid::kOdbcLogonTitle));
     setModal(true);
 
     auto* frame = new QGroupBox(QStringLiteral("Valores de conexión"), this);
@@ -78,13 +78,13 @@ frmODBCLogon::frmODBCLogon(QWidget* parent) : QDialog(parent) {
     txtServer_ = TextField("txtServer", frame);
 
     auto* form = new QFormLayout(frame);
-    form->addRow(FieldLabel("1187", cboDSNList_, frame), cboDSNList_);
-    form->addRow(FieldLabel("1188", txtUID_, frame), txtUID_);
-    form->addRow(FieldLabel("1189", txtPWD_, frame), txtPWD_);
-    form->addRow(FieldLabel("1190", txtDatabase_, frame), txtDatabase_);
-    lblDrivers_ = FieldLabel("1191", cboDrivers_, frame);
+    form->addRow(FieldLabel(sid::kOdbcDsn, cboDSNList_, frame), cboDSNList_);
+    form->addRow(FieldLabel(sid::kOdbcUserId, txtUID_, frame), txtUID_);
+    form->addRow(FieldLabel(sid::kOdbcPassword, txtPWD_, frame), txtPWD_);
+    form->addRow(FieldLabel(sid::kOdbcDatabase, txtDatabase_, frame), txtDatabase_);
+    lblDrivers_ = FieldLabel(sid::kOdbcDriver, cboDrivers_, frame);
     form->addRow(lblDrivers_, cboDrivers_);
-    lblServer_ = FieldLabel("1192", txtServer_, frame);
+    lblServer_ = FieldLabel(sid::kOdbcServer, txtServer_, frame);
     form->addRow(lblServer_, txtServer_);
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
 

@@ -13,30 +13,30 @@ namespace merivo {
 
 frmProperties::frmProperties(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmProperties"));
-    setProperty("tag", "1185");
+    setProperty("tag", IdText(sid::kPropertiesTitle));
     setModal(true);
 
     auto* grid = new QGridLayout;
     grid->setColumnStretch(1, 1);
     int row = 0;
-    auto value = [&](const char* captionTag, const char* name) {
+    auto value = [&](int captionTag, const char* name) {
         auto* v = new QLabel(this);
         v->setObjectName(name);
         v->setTextFormat(Qt::PlainText);
         auto* caption = new QLabel(this);
         caption->setObjectName(QStringLiteral("lbl") + name);
-        caption->setProperty("tag", captionTag);
+        caption->setProperty("tag", IdText(captionTag));
         grid->addWidget(caption, row, 0, Qt::AlignLeft | Qt::AlignTop);
         grid->addWidget(v, row, 1);
         ++row;
         return v;
     };
-    nom_ = value("1166", "nom");
-    ubicacio_ = value("1167", "ubicacio");
-    tamany_ = value("1168", "tamany");
-    format_ = value("1169", "format");
-    cdata_ = value("1170", "cdata");
-    crc_ = value("1171", "crc");
+    nom_ = value(sid::kPropertyName, "nom");
+    ubicacio_ = value(sid::kPropertyLocation, "ubicacio");
+    tamany_ = value(sid::kPropertySize, "tamany");
+    format_ = value(sid::kPropertyFormat, "format");
+    cdata_ = value(sid::kPropertyModified, "cdata");
+    crc_ = value(sid::kPropertyCrc, "crc");
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);

@@ -12,19 +12,19 @@ namespace merivo {
 
 frmTypeDB::frmTypeDB(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmTypeDB"));
-    setProperty("tag", "1193");
+    setProperty("tag", IdText(sid::kDatabaseTypeTitle));
     setModal(true);
 
     auto* frame = new QGroupBox(this);
     frame->setObjectName(QStringLiteral("Frame1"));
-    frame->setProperty("tag", "1194");
+    frame->setProperty("tag", IdText(sid::kDatabaseTypeFrame));
     optJet_ = new QRadioButton(frame);
     optJet_->setObjectName(QStringLiteral("optJet"));
-    optJet_->setProperty("tag", "1195");
+    optJet_->setProperty("tag", IdText(sid::kDatabaseTypeJet));
     optJet_->setChecked(true);  // shown selected; tipo stays 0 until an option is clicked
     optODBC_ = new QRadioButton(frame);
     optODBC_->setObjectName(QStringLiteral("optODBC"));
-    optODBC_->setProperty("tag", "1196");
+    optODBC_->setProperty("tag", IdText(sid::kDatabaseTypeOdbc));
     auto* options = new QVBoxLayout(frame);
     options->addWidget(optJet_);
     options->addWidget(optODBC_);

@@ -151,6 +151,8 @@ std::optional<QString> TableText(int id) {
     return QString::fromStdString(*s);
 }
 
+QString IdText(int id) { return QString::number(id); }
+
 void LoadFormTexts(QWidget* form) {
     if (!form) return;
     if (auto t = TextOf(form->property("tag").toString(), false)) form->setWindowTitle(*t);

@@ -19,6 +19,8 @@
 
 #include <QString>
 
+#include "core/string_ids.h"
+
 class QWidget;
 
 namespace merivo {
@@ -33,5 +35,9 @@ int LeadingNumber(const QString& text);
 
 // The string of id as a QString, or nullopt when the table has none.
 std::optional<QString> TableText(int id);
+
+// What a window is designed with for the text of id: the id's number, which
+// LoadFormTexts turns into the table's text.
+QString IdText(int id);
 
 }  // namespace merivo

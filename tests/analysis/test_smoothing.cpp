@@ -33,7 +33,7 @@ TEST(Smoothing, WeightTablesMatchTheExactFractions) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WeightTable W = c.suavitzat == 0 ? pessos_exponencial(c.lambda, c.n) : pessos_linial(c.lambda, c.n);
+        SmoothingWeights W = c.suavitzat == 0 ? pessos_exponencial(c.lambda, c.n) : pessos_linial(c.lambda, c.n);
         ASSERT_EQ(W.size(), static_cast<size_t>(c.n) + 1);
         double sum = 0;
         for (int i = 1; i <= c.n; ++i) {
@@ -57,7 +57,7 @@ TEST(Smoothing, EmptyTableIsOneZeroRow) {
 
 TEST(Smoothing, ExponentialWithManyOldReturnsStaysFinite) {
     // (1 - alpha)^(n - i) = 2^2999 overflows; the normalised weights do not.
-    WeightTable W = pessos_exponencial(-3, 3000);
+    SmoothingWeights W = pessos_exponencial(-3, 3000);
     double sum = 0;
     for (int i = 1; i <= 3000; ++i) {
         ASSERT_TRUE(std::isfinite(W[i][1])) << i;

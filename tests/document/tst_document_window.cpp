@@ -172,7 +172,7 @@ private slots:
         {
             MessageBoxAnswerer ok(QMessageBox::Ok);
             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
-            QTRY_COMPARE(ok.texts(), QStringList{QString::fromStdString(LoadResString(1117))});
+            QTRY_COMPARE(ok.texts(), QStringList{QString::fromStdString(LoadResString(sid::kMsgLastDateNotDate))});
             QTest::qWait(50);
             QCOMPARE(ok.texts().size(), 1);
             QCOMPARE(d->CurrPage(), 3);
@@ -301,26 +301,26 @@ private slots:
         QTest::addColumn<int>("message");  // 0: accepted
         QTest::addColumn<QString>("member");
         QTest::addColumn<double>("value");
-        QTest::newRow("returns 2") << 0 << "nreturns" << "2" << 1118 << "" << 0.0;
+        QTest::newRow("returns 2") << 0 << "nreturns" << "2" << sid::kMsgReturnsCount << "" << 0.0;
         QTest::newRow("returns 3") << 0 << "nreturns" << "3" << 0 << "nreturns" << 3.0;
-        QTest::newRow("returns 3.5") << 0 << "nreturns" << "3.5" << 1118 << "" << 0.0;
-        QTest::newRow("returns 03") << 0 << "nreturns" << "03" << 1118 << "" << 0.0;
-        QTest::newRow("returns 1e3") << 0 << "nreturns" << "1e3" << 1118 << "" << 0.0;
-        QTest::newRow("returns over 16 bits") << 0 << "nreturns" << "40000" << 1118 << "" << 0.0;
-        QTest::newRow("lag 0") << 0 << "lag" << "0" << 1119 << "" << 0.0;
+        QTest::newRow("returns 3.5") << 0 << "nreturns" << "3.5" << sid::kMsgReturnsCount << "" << 0.0;
+        QTest::newRow("returns 03") << 0 << "nreturns" << "03" << sid::kMsgReturnsCount << "" << 0.0;
+        QTest::newRow("returns 1e3") << 0 << "nreturns" << "1e3" << sid::kMsgReturnsCount << "" << 0.0;
+        QTest::newRow("returns over 16 bits") << 0 << "nreturns" << "40000" << sid::kMsgReturnsCount << "" << 0.0;
+        QTest::newRow("lag 0") << 0 << "lag" << "0" << sid::kMsgLag << "" << 0.0;
         QTest::newRow("lag 1") << 0 << "lag" << "1" << 0 << "lag" << 1.0;
-        QTest::newRow("lambda text") << 0 << "lambda" << "abc" << 1120 << "" << 0.0;
+        QTest::newRow("lambda text") << 0 << "lambda" << "abc" << sid::kMsgLambdaNotReal << "" << 0.0;
         QTest::newRow("lambda negative") << 0 << "lambda" << "-2" << 0 << "lambda" << -2.0;
         QTest::newRow("lambda zero") << 0 << "lambda" << "0" << 0 << "lambda" << 0.0;
         QTest::newRow("risk") << 0 << "rvalue" << "7.5" << 0 << "rvalue" << 7.5;
-        QTest::newRow("risk text") << 0 << "rvalue" << "x" << 1121 << "" << 0.0;
+        QTest::newRow("risk text") << 0 << "rvalue" << "x" << sid::kMsgFixedValueNotReal << "" << 0.0;
         QTest::newRow("frontier points") << 4 << "rvalue" << "20" << 0 << "npunts" << 20.0;
         QTest::newRow("frontier points round to even") << 4 << "rvalue" << "20.5" << 0 << "npunts" << 20.0;
-        QTest::newRow("frontier points text") << 4 << "rvalue" << "abc" << 1121 << "" << 0.0;
+        QTest::newRow("frontier points text") << 4 << "rvalue" << "abc" << sid::kMsgFixedValueNotReal << "" << 0.0;
         QTest::newRow("frontier points over 16 bits") << 4 << "rvalue" << "40000" << -1 << "" << 0.0;
         QTest::newRow("optimal point rate") << 5 << "rvalue" << "2.5" << 0 << "tint" << 2.5;
         QTest::newRow("date") << 0 << "ldata" << "31/12/1999" << 0 << "ldata" << double(Date::FromYmd(1999, 12, 31).day);
-        QTest::newRow("date month 13") << 0 << "ldata" << "31/13/1999" << 1117 << "" << 0.0;
+        QTest::newRow("date month 13") << 0 << "ldata" << "31/13/1999" << sid::kMsgLastDateNotDate << "" << 0.0;
     }
     void parameterChecks() {
         QFETCH(int, option);

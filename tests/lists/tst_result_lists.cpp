@@ -269,17 +269,17 @@ private slots:
         QVERIFY(w->IsMixed(kFrontier));
         QVERIFY(w->TableButton(kFrontier)->isChecked());
 
-        lists.ShowTable(kWeights);
+        lists.ShowTable(kSmoothingWeights);
         QCOMPARE(MenuState(), QStringLiteral("-e Ce -e -e -e -e -e -e"));
         QVERIFY(!w->IsMixed(kFrontier));
-        QVERIFY(w->IsMixed(kWeights));
+        QVERIFY(w->IsMixed(kSmoothingWeights));
         QCOMPARE(w->table().rows.size(), size_t(s.nreturns));
 
         // A table button of the window moves the marks as well.
         ClickButton(w, "Preus");
         QCOMPARE(lists.listKind(), kPrices);
         QCOMPARE(MenuState(), QStringLiteral("-e -e -e -e -e Ce -e -e"));
-        QVERIFY(w->IsMixed(kPrices) && !w->IsMixed(kWeights));
+        QVERIFY(w->IsMixed(kPrices) && !w->IsMixed(kSmoothingWeights));
 
         w->close();
         ResultLists::UpdateMenu(s);

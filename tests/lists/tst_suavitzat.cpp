@@ -72,7 +72,7 @@ private slots:
         QCOMPARE(w.Combo1->itemText(1), QStringLiteral("linial"));
         const QList<QPointF> pts = w.MSChart1->Points();
         QCOMPARE(pts.size(), 61);
-        const WeightTable want = pessos_exponencial(20, 60);
+        const SmoothingWeights want = pessos_exponencial(20, 60);
         for (int i = 0; i <= 60; ++i) {
             QCOMPARE(pts[i].x(), want[size_t(i)][0]);
             QCOMPARE(pts[i].y(), want[size_t(i)][1]);
@@ -97,7 +97,7 @@ private slots:
         QCOMPARE(w.MSChart1->Points().size(), 11);  // linear takes any coefficient
         QVERIFY(Messages().empty());
         w.Combo1->setCurrentIndex(kSmoothExponential);
-        QCOMPARE(Messages(), std::vector<std::string>{LoadResString(1124)});
+        QCOMPARE(Messages(), std::vector<std::string>{LoadResString(sid::kMsgLambdaForSmoothing)});
         QCOMPARE(host_->messages[0].caption, std::string(kAppTitle));
         QCOMPARE(host_->messages[0].icon, Icon::None);
         QCOMPARE(Ys(w.MSChart1), std::vector<double>(11, 0.0));
@@ -112,12 +112,12 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("message");  // 0: accepted
-        QTest::newRow("returns 2") << "snreturns" << "2" << 1118;
-        QTest::newRow("returns 3.0") << "snreturns" << "3.0" << 1118;
-        QTest::newRow("returns 03") << "snreturns" << "03" << 1118;
+        QTest::newRow("returns 2") << "snreturns" << "2" << sid::kMsgReturnsCount;
+        QTest::newRow("returns 3.0") << "snreturns" << "3.0" << sid::kMsgReturnsCount;
+        QTest::newRow("returns 03") << "snreturns" << "03" << sid::kMsgReturnsCount;
         QTest::newRow("returns 3") << "snreturns" << "3" << 0;
-        QTest::newRow("lambda text") << "slambda" << "x" << 1120;
-        QTest::newRow("lambda 0.5 exponential") << "slambda" << "0.5" << 1124;
+        QTest::newRow("lambda text") << "slambda" << "x" << sid::kMsgLambdaNotReal;
+        QTest::newRow("lambda 0.5 exponential") << "slambda" << "0.5" << sid::kMsgLambdaForSmoothing;
         QTest::newRow("lambda -3 exponential") << "slambda" << "-3" << 0;
     }
     void leavingAFieldRunsItsCheck() {
@@ -168,7 +168,7 @@ private slots:
         w.Combo1->setCurrentIndex(kSmoothExponential);
         host_->messages.clear();
         QTest::mouseClick(w.sapply, Qt::LeftButton);
-        QCOMPARE(Messages(), std::vector<std::string>{LoadResString(1124)});
+        QCOMPARE(Messages(), std::vector<std::string>{LoadResString(sid::kMsgLambdaForSmoothing)});
         QCOMPARE(doc->findChild<QComboBox*>("suavitzat")->currentIndex(), kSmoothLinear);
         QCOMPARE(doc->CurrData().suavitzat, kSmoothLinear);
 
@@ -183,7 +183,7 @@ private slots:
         frmSuavitzat w(main_);
         w.snreturns->setText(QStringLiteral("-5"));
         QVERIFY(!w.DrawWeights());
-        QCOMPARE(Messages(), std::vector<std::string>{LoadResString(1118)});
+        QCOMPARE(Messages(), std::vector<std::string>{LoadResString(sid::kMsgReturnsCount)});
         QCOMPARE(w.MSChart1->Points().size(), 1);
     }
 };

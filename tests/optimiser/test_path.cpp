@@ -3,6 +3,8 @@
 // segment midpoint against the cold interior-point solve at the same target.
 #include <gtest/gtest.h>
 
+#include <Eigen/Dense>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -57,11 +59,178 @@ qp::QpProblem Pinned(const Problem& p, double target, double q_scale) {
     return q;
 }
 
-// The cold interior-point answer at a return target, no warm start.
-qp::QpResult Cold(const Problem& p, double target) {
+// How far w breaks a bound or row (relative, as the optimality check measures).
+double Infeasibility(const qp::QpProblem& q, const std::vector<double>& w) {
+    return qp::CheckKkt(q, w, std::vector<double>(static_cast<size_t>(q.m), 0.0),
+                        std::vector<double>(static_cast<size_t>(q.n), 0.0))
+        .primal;
+}
+
+// The cold answer finished in long double by a small active-set method of
+// the test's own: start from the bounds and rows the point is within reach
+// of, solve with them held as equations, take on what that breaks, let go of
+// what pulls the wrong way, until neither happens. Empty when it does not
+// settle (the cold answer then stays the reference).
+std::vector<double> Finished(const qp::QpProblem& q, const std::vector<double>& x) {
+    using Mat = Eigen::Matrix<long double, Eigen::Dynamic, Eigen::Dynamic>;
+    using Vec = Eigen::Matrix<long double, Eigen::Dynamic, 1>;
+    const int n = q.n, m = q.m;
+    constexpr double kNear = 1e-8, kOff = 1e-13;
+    auto a = [&](int j, int i) -> long double { return q.A[static_cast<size_t>(j) * n + i]; };
+    auto lo = [&](int i) { return q.lo[static_cast<size_t>(i)]; };
+    auto hi = [&](int i) { return q.hi[static_cast<size_t>(i)]; };
+    // States: 0 free, 1 on the lower limit, 2 on the upper one.
+    std::vector<int> col(static_cast<size_t>(n), 0), row(static_cast<size_t>(m), 0);
+    for (int i = 0; i < n; ++i) {
+        const double xi = x[static_cast<size_t>(i)];
+        col[static_cast<size_t>(i)] = std::fabs(xi - lo(i)) <= kNear ? 1 : std::fabs(xi - hi(i)) <= kNear ? 2 : 0;
+    }
+    for (int j = 0; j < m; ++j) {
+        long double act = 0;
+        for (int i = 0; i < n; ++i) act += a(j, i) * x[static_cast<size_t>(i)];
+        const double rl = q.rlo[static_cast<size_t>(j)], rh = q.rhi[static_cast<size_t>(j)];
+        row[static_cast<size_t>(j)] = std::fabs(static_cast<double>(act) - rl) <= kNear ? 1
+                                     : std::fabs(static_cast<double>(act) - rh) <= kNear ? 2 : 0;
+    }
+    Mat Q(n, n);
+    for (int u = 0; u < n; ++u)
+        for (int v = 0; v < n; ++v) Q(u, v) = q.Q[static_cast<size_t>(u) * n + v];
+    for (int round = 0; round < 4 * (n + m); ++round) {
+        std::vector<int> F, R;
+        Vec w = Vec::Zero(n);
+        for (int i = 0; i < n; ++i) {
+            const int c = col[static_cast<size_t>(i)];
+            if (c == 0) F.push_back(i);
+            else w(i) = c == 1 ? lo(i) : hi(i);
+        }
+        for (int j = 0; j < m; ++j)
+            if (row[static_cast<size_t>(j)]) R.push_back(j);
+        const int k = static_cast<int>(F.size()), r = static_cast<int>(R.size());
+        // Q_FF x_F - A_RF' y = -Q_FB x_B, A_RF x_F = b_R - A_RB x_B; least
+        // squares with the smallest norm where rows depend on each other.
+        Mat K = Mat::Zero(k + r, k + r);
+        Vec rhs = Vec::Zero(k + r);
+        const Vec qb = Q * w;
+        for (int u = 0; u < k; ++u) {
+            for (int v = 0; v < k; ++v) K(u, v) = Q(F[u], F[v]);
+            rhs(u) = -qb(F[u]);
+            for (int c = 0; c < r; ++c) K(u, k + c) = -a(R[c], F[u]), K(k + c, u) = a(R[c], F[u]);
+        }
+        for (int c = 0; c < r; ++c) {
+            const int j = R[c];
+            const size_t u = static_cast<size_t>(j);
+            long double b = row[u] == 1 ? q.rlo[u] : q.rhi[u];
+            for (int i = 0; i < n; ++i) b -= a(j, i) * w(i);
+            rhs(k + c) = b;
+        }
+        Vec y = Vec::Zero(m);
+        if (k + r > 0) {
+            Eigen::CompleteOrthogonalDecomposition<Mat> cod(K);
+            cod.setThreshold(1e-16L);
+            Vec d = cod.solve(rhs);
+            d += cod.solve(rhs - K * d);
+            for (int u = 0; u < k; ++u) w(F[u]) = d(u);
+            for (int c = 0; c < r; ++c) y(R[c]) = d(k + c);
+        }
+        // What the solve broke joins the set (the worst first) ...
+        int worst = -1;
+        double by = kOff;
+        for (int i = 0; i < n; ++i) {
+            if (col[static_cast<size_t>(i)]) continue;
+            const double below = lo(i) - static_cast<double>(w(i)), above = static_cast<double>(w(i)) - hi(i);
+            if (std::max(below, above) > by) {
+                by = std::max(below, above);
+                worst = i;
+            }
+        }
+        int worstRow = -1;
+        for (int j = 0; j < m; ++j) {
+            if (row[static_cast<size_t>(j)]) continue;
+            long double act = 0;
+            for (int i = 0; i < n; ++i) act += a(j, i) * w(i);
+            const double below = q.rlo[static_cast<size_t>(j)] - static_cast<double>(act);
+            const double above = static_cast<double>(act) - q.rhi[static_cast<size_t>(j)];
+            if (std::max(below, above) > by) {
+                by = std::max(below, above);
+                worstRow = j;
+                worst = -1;
+            }
+        }
+        if (worstRow >= 0) {
+            long double act = 0;
+            for (int i = 0; i < n; ++i) act += a(worstRow, i) * w(i);
+            row[static_cast<size_t>(worstRow)] = act < q.rlo[static_cast<size_t>(worstRow)] ? 1 : 2;
+            continue;
+        }
+        if (worst >= 0) {
+            col[static_cast<size_t>(worst)] = w(worst) < lo(worst) ? 1 : 2;
+            continue;
+        }
+        // ... else what pulls the wrong way leaves it (the strongest first).
+        const Vec z = Q * w - [&] {
+            Vec t = Vec::Zero(n);
+            for (int j : R)
+                for (int i = 0; i < n; ++i) t(i) += a(j, i) * y(j);
+            return t;
+        }();
+        long double size = 1e-300L;
+        for (int i = 0; i < n; ++i) size = std::max(size, std::fabs(static_cast<long double>((Q.row(i) * w)(0))));
+        int leave = -1, leaveRow = -1;
+        long double pull = kOff * size;
+        for (int i = 0; i < n; ++i) {
+            const int c = col[static_cast<size_t>(i)];
+            if (c == 0 || lo(i) == hi(i)) continue;
+            const long double wrong = c == 1 ? -z(i) : z(i);
+            if (wrong > pull) pull = wrong, leave = i, leaveRow = -1;
+        }
+        for (int j : R) {
+            if (q.rlo[static_cast<size_t>(j)] == q.rhi[static_cast<size_t>(j)]) continue;
+            const long double wrong = row[static_cast<size_t>(j)] == 1 ? -y(j) : y(j);
+            if (wrong > pull) pull = wrong, leaveRow = j, leave = -1;
+        }
+        if (leave >= 0) {
+            col[static_cast<size_t>(leave)] = 0;
+            continue;
+        }
+        if (leaveRow >= 0) {
+            row[static_cast<size_t>(leaveRow)] = 0;
+            continue;
+        }
+        if (!w.allFinite()) return {};
+        std::vector<double> out(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) out[static_cast<size_t>(i)] = static_cast<double>(w(i));
+        // Held where it should be, and no worse than where it started.
+        if (Infeasibility(q, out) > 1e-12) return {};
+        auto objective = [&](const std::vector<double>& v) {
+            long double s = 0;
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j)
+                    s += static_cast<long double>(v[static_cast<size_t>(i)]) * Q(i, j) * v[static_cast<size_t>(j)];
+            return s;
+        };
+        if (objective(out) > objective(x) * (1 + 1e-12L)) return {};
+        return out;
+    }
+    return {};
+}
+
+// The cold interior-point answer at a return target, no warm start. Given
+// the path's weights there, where the two differ past the seventh digit
+// (weights) or the tenth (variance), the cold weights are finished on their
+// own face first (finishing costs more than the solve).
+qp::QpResult Cold(const Problem& p, double target, const std::vector<double>* path = nullptr) {
     qp::Options o;
     o.warm_start = false;
-    return qp::Solve(Pinned(p, target, 2), o);
+    const qp::QpProblem q = Pinned(p, target, 2);
+    qp::QpResult r = qp::Solve(q, o);
+    if (path && r.status == qp::Status::Optimal) {
+        const double vc = p.PortfolioVariance(r.x), vp = p.PortfolioVariance(*path);
+        if (MaxDiff(r.x, *path) > 1e-8 || std::fabs(vp - vc) > 1e-10 * vc) {
+            std::vector<double> x = Finished(q, r.x);
+            if (!x.empty()) r.x = std::move(x);
+        }
+    }
+    return r;
 }
 
 // ---------------------------------------------------------------- known answers
@@ -130,6 +299,19 @@ std::vector<Known> KnownCases() {
         s.rendesp = {0.001, 0.002, 0.001};
         s.cov = {{1e-4, 0, 1e-4}, {0, 4e-4, 0}, {1e-4, 0, 1e-4}};
         k.push_back({"a singular covariance of rank n - 1", s, {0.0012, 0.002}, {}, {{1, {0, 1, 0}}}, false});
+    }
+    {
+        // Fund 3 is fund 1 twice over (its returns double fund 1's): rank
+        // n - 1, but the direction the covariance does not see changes the
+        // budget and the return, so each target has one portfolio.
+        Spec s;
+        s.rendesp = {0.001, 0.002, 0.0015};
+        s.cov = {{1e-4, 0, 2e-4}, {0, 4e-4, 0}, {2e-4, 0, 4e-4}};
+        k.push_back({"a fund that is another one twice over", s, {}, {}, {{3, {0, 1, 0}}}});
+        // Two such pairs: rank n - 2.
+        s.rendesp = {0.001, 0.002, 0.0025, 0.003};
+        s.cov = {{1e-4, 2e-4, 0, 0}, {2e-4, 4e-4, 0, 0}, {0, 0, 1e-4, 3e-4}, {0, 0, 3e-4, 9e-4}};
+        k.push_back({"two funds that are others two and three times over", s, {}, {}, {}});
     }
     return k;
 }
@@ -284,9 +466,9 @@ TEST(Path, ADeclinedPathSaysWhyAndTheFrontierStillComes) {
 // ---------------------------------------------------------------- random family
 
 struct Family {
-    int problems = 0, declined = 0, turns = 0, checked = 0, coldFailed = 0;
+    int problems = 0, declined = 0, declinedFullRank = 0, turns = 0, checked = 0, coldFailed = 0;
     std::map<std::string, int> reasons;
-    double worstWeight = 0, worstObjective = 0, worstKkt = 0;
+    double worstWeight = 0, worstObjective = 0, worstKkt = 0, worstFeasibility = 0;
 };
 
 // One random problem: n funds, bounds (some pinned, some capped), up to 30
@@ -371,6 +553,7 @@ void CheckPath(const Spec& s, bool unique, Family& fam) {
     if (!p.path.ok()) {
         ++fam.declined;
         ++fam.reasons[p.path.declined];
+        if (unique) ++fam.declinedFullRank;
         EXPECT_FALSE(p.path.declined.empty());
         return;
     }
@@ -396,11 +579,15 @@ void CheckPath(const Spec& s, bool unique, Family& fam) {
         std::vector<At> at = {{T[k].target, T[k].y, T[k].z}};
         if (k > 0) at.push_back({(T[k - 1].target + T[k].target) / 2, {}, {}});
         for (const At& a : at) {
-            const qp::QpResult cold = Cold(p, a.t);
             const std::vector<double> w = p.PathWeights(a.t);
+            const qp::QpResult cold = Cold(p, a.t, &w);
+            // The path's point is feasible to rounding, so a variance below the
+            // cold one is nearer the minimum than the cold answer is: only a
+            // higher one counts against it.
+            fam.worstFeasibility = std::max(fam.worstFeasibility, Infeasibility(Pinned(p, a.t, 2), w));
             if (cold.status == qp::Status::Optimal) {
                 const double vc = p.PortfolioVariance(cold.x), vp = p.PortfolioVariance(w);
-                fam.worstObjective = std::max(fam.worstObjective, std::fabs(vp - vc) / std::max(vc, 1e-300));
+                fam.worstObjective = std::max(fam.worstObjective, (vp - vc) / std::max(vc, 1e-300));
                 if (unique) fam.worstWeight = std::max(fam.worstWeight, MaxDiff(w, cold.x));
             } else {
                 ++fam.coldFailed;  // the oracle gave up: the conditions below still judge the point
@@ -431,19 +618,25 @@ TEST(Path, ThousandRandomProblemsAgreeWithTheColdSolveEverywhere) {
     std::string why;
     for (const auto& [r, c] : fam.reasons) why += "\n  " + std::to_string(c) + " x " + r;
     std::printf("%d problems, %d declined, %d turning points, %d points checked (%d without a cold answer); "
-                "worst weight %.2g, objective %.2g, conditions %.2g%s\n",
+                "worst weight %.2g, objective %.2g, conditions %.2g, feasibility %.2g%s\n",
                 fam.problems, fam.declined, fam.turns, fam.checked, fam.coldFailed, fam.worstWeight,
-                fam.worstObjective, fam.worstKkt, why.c_str());
+                fam.worstObjective, fam.worstKkt, fam.worstFeasibility, why.c_str());
     // About a fifth of the sets are impossible (equalities the bounds cannot meet).
     EXPECT_GT(fam.problems, 750);
-    // More rows than funds and many equalities make degenerate vertices common
-    // here: those fall back to the point-by-point solves.
+    // A covariance of rank about half the funds (the short histories) with
+    // more rows than funds makes degenerate vertices common: those fall back
+    // to the point-by-point solves. Every other problem, the tie-heavy ones
+    // included, follows the path.
     EXPECT_LE(fam.declined, fam.problems / 5) << why;
-    // The conditions hold to rounding everywhere; the cold answers of the
-    // worst-conditioned problems differ from them in the seventh digit.
+    EXPECT_EQ(fam.declinedFullRank, 0) << why;
+    // The conditions hold to rounding everywhere. The cold answers are
+    // finished on their own active set first: as the interior point leaves
+    // them (a fund a few 1e-9 short of its bound) the worst-conditioned
+    // problems differ from the path in the seventh digit of a weight.
     EXPECT_LT(fam.worstKkt, 1e-10);
-    EXPECT_LT(fam.worstWeight, 1e-6);
-    EXPECT_LT(fam.worstObjective, 1e-8);
+    EXPECT_LT(fam.worstFeasibility, 1e-12);
+    EXPECT_LT(fam.worstWeight, 1e-7);
+    EXPECT_LT(fam.worstObjective, 1e-9);
 }
 
 }  // namespace

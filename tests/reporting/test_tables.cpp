@@ -55,7 +55,7 @@ TEST_F(Fixture, FrontierRowAndCopyFollowListOrder) {
     s.punts.push_back({4.5, 1.23456, {0.2, 0.3, 0.5}});
     s.punts.push_back({5.0, 2.0, {0.1, 0.1, 0.8}});
     s.punts.push_back({6.0, 3.0, {0.0, 0.0, 1.0}});
-    ResultTable t = ShowCorba(s);
+    ResultTable t = ShowFrontier(s);
     EXPECT_EQ(t.title, "prova - Frontera eficient");
     ASSERT_EQ(t.rows.size(), 3u);
     EXPECT_EQ(t.rows[0].key, "p0");
@@ -72,7 +72,7 @@ TEST_F(Fixture, MatrixShowsVolatilitiesAndLowerCorrelations) {
     FillThree(s);
     s.factor = 1000;  // stored scaled; volatilities read through the factor
     for (double& v : s.covar) v *= 1000;
-    ResultTable t = ShowCV(s);
+    ResultTable t = ShowCovCorr(s);
     ASSERT_EQ(t.rows.size(), 3u);
     double vol1 = std::sqrt(0.04) * std::sqrt(260.0 / 5) * 100;
     EXPECT_EQ(t.rows[0].cells[0], regional().FormatGeneral(vol1));
@@ -87,15 +87,15 @@ TEST_F(Fixture, SolutionReturnsAndDayTables) {
     Regional comma;
     comma.decimal = ",";
     SetRegional(comma);
-    ResultTable w = ShowW(s);
+    ResultTable w = ShowSolution(s);
     EXPECT_EQ(w.rows[0].cells[0], "12,345");
     EXPECT_EQ(w.rows[1].cells[0], "50,0");
-    ResultTable e = ShowE(s);
+    ResultTable e = ShowReturns(s);
     EXPECT_EQ(e.rows[0].cells[0], "5,2");  // 0.001 a period of 5 days
-    ResultTable p = ShowPreus(s);
+    ResultTable p = ShowPrices(s);
     EXPECT_EQ(p.rows[1].label, "04/01/2000");
     EXPECT_EQ(p.rows[1].cells[2], "10,5");
-    ResultTable i = ShowItpl(s);
+    ResultTable i = ShowInterpolations(s);
     EXPECT_EQ(i.rows[1].cells, (std::vector<std::string>{"True", "True", "True"}));
     ResultTable r = ShowLogReturns(s);
     EXPECT_EQ(r.rows[1].cells[0], "-0,02");
@@ -107,17 +107,39 @@ TEST_F(Fixture, WeightsTableFollowsTheSmoothing) {
     s.nreturns = 4;
     s.suavitzat = 1;
     s.lambda = 0.5;
-    ResultTable t = ShowWeights(s);
+    ResultTable t = ShowSmoothingWeights(s);
     ASSERT_EQ(t.rows.size(), 4u);
     EXPECT_EQ(t.rows[0].cells[0], "0.0625");
     EXPECT_EQ(t.rows[3].cells[0], "0.4375");
     s.suavitzat = 7;
-    EXPECT_TRUE(ShowWeights(s).rows.empty());
+    EXPECT_TRUE(ShowSmoothingWeights(s).rows.empty());
+}
+
+// The Copy text, the view and the exports read the column count, the
+// headings and the kinds apart: on whole data they must agree in every table.
+TEST_F(Fixture, EveryColumnHasAHeadingAKindAndACopyField) {
+    classMyData2 s;
+    FillThree(s);
+    s.suavitzat = 1;
+    s.lambda = 0.5;
+    s.punts.push_back({4.5, 1.25, {0.2, 0.3, 0.5}});
+    for (int code = kFrontier; code <= kInterpolations; ++code) {
+        SCOPED_TRACE(code);
+        ResultTable t = ShowTable(s, code);
+        ASSERT_TRUE(t.complete);
+        ASSERT_FALSE(t.rows.empty());
+        EXPECT_EQ(t.headings.size(), static_cast<size_t>(t.nc));
+        EXPECT_EQ(t.columns.size(), static_cast<size_t>(t.nc));
+        for (const TableRow& row : t.rows) EXPECT_EQ(row.cells.size() + 1, static_cast<size_t>(t.nc));
+        const std::string copy = CopyAllText(t);
+        const std::string header = copy.substr(0, copy.find("\r\n"));
+        EXPECT_EQ(std::count(header.begin(), header.end(), '\t'), t.nc - 1);
+    }
 }
 
 TEST_F(Fixture, MissingDataEndsTheTableAtItsFirstItem) {
     classMyData2 s;  // never solved: "Void"
-    ResultTable p = ShowPreus(s);
+    ResultTable p = ShowPrices(s);
     EXPECT_EQ(p.title, "Void - Preus");
     EXPECT_EQ(p.headings, std::vector<std::string>{"data"});
     EXPECT_TRUE(p.rows.empty());
@@ -125,7 +147,7 @@ TEST_F(Fixture, MissingDataEndsTheTableAtItsFirstItem) {
 
     classMyData2 f;
     FillThree(f);  // solved as another problem type: no frontier points
-    ResultTable c = ShowCorba(f);
+    ResultTable c = ShowFrontier(f);
     EXPECT_TRUE(c.rows.empty());
     EXPECT_FALSE(c.complete);
     EXPECT_EQ(c.nc, 6);
@@ -144,17 +166,17 @@ TEST_F(Fixture, TheRowWhereATableEndsKeepsItsLabelAndCellsSoFar) {
          [](classMyData2& s) {
              s.covar = {0.04, 0, 0, 0, 0, 0, 0, 0, 0.16};  // B never moves
          },
-         ShowCV, 2, "B", {}},
+         ShowCovCorr, 2, "B", {}},
         {"a frontier point short of weights",
          [](classMyData2& s) {
              s.punts.push_back({4.5, 1.25, {0.2, 0.3, 0.5}});
              s.punts.push_back({5.0, 2.0, {0.1, 0.9}});
          },
-         ShowCorba, 2, "1", {"2.0", "5.0", "10.0", "90.0"}},
-        {"returns without a lag", [](classMyData2& s) { s.lag = 0; }, ShowE, 1, "A", {}},
+         ShowFrontier, 2, "1", {"2.0", "5.0", "10.0", "90.0"}},
+        {"returns without a lag", [](classMyData2& s) { s.lag = 0; }, ShowReturns, 1, "A", {}},
         {"a series short of returns", [](classMyData2& s) { s.series[1].ret.resize(1); }, ShowLogReturns, 2, "2",
          {"-0.02"}},
-        {"a series short of prices", [](classMyData2& s) { s.series[2].preus.resize(2); }, ShowPreus, 3,
+        {"a series short of prices", [](classMyData2& s) { s.series[2].preus.resize(2); }, ShowPrices, 3,
          "05/01/2000", {"11", "11"}},
     };
     for (const auto& c : cases) {
@@ -166,7 +188,7 @@ TEST_F(Fixture, TheRowWhereATableEndsKeepsItsLabelAndCellsSoFar) {
         EXPECT_FALSE(t.complete);
         ASSERT_EQ(t.rows.size(), c.rows);
         EXPECT_EQ(t.rows.back().label, c.label);
-        EXPECT_EQ(t.rows.back().key, "p" + std::to_string(c.show == ShowCorba ? c.rows - 1 : c.rows));
+        EXPECT_EQ(t.rows.back().key, "p" + std::to_string(c.show == ShowFrontier ? c.rows - 1 : c.rows));
         EXPECT_EQ(t.rows.back().cells, c.cells);
     }
 }
@@ -182,19 +204,19 @@ TEST_F(Fixture, ReadableViewFixesDecimalsMarksPercentsAndDatesTheReturns) {
         int column;
         std::string heading, text;
     } cases[] = {
-        {".", ShowCorba, 0, 0, "index", "0"},
-        {".", ShowCorba, 0, 1, "risc (%)", "1.2346"},
-        {".", ShowCorba, 0, 2, "rend (%)", "4.5000"},
-        {".", ShowCorba, 0, 3, "A (%)", "20.00"},
-        {",", ShowCorba, 0, 2, "rend (%)", "4,5000"},
-        {".", ShowW, 0, 1, "pes (%)", "12.345"},
-        {".", ShowW, 1, 1, "pes (%)", "50.000"},
-        {".", ShowE, 0, 1, "rend (%)", "5.2000"},  // already marked: not twice
-        {".", ShowCV, 1, 0, "Correlacions", "B"},
-        {".", ShowCV, 0, 2, "B (%)", "0.00"},
-        {".", ShowPreus, 1, 0, "data", "04/01/2000"},
-        {",", ShowPreus, 1, 3, "C", "10,5000"},
-        {".", ShowItpl, 1, 2, "B", "True"},
+        {".", ShowFrontier, 0, 0, "index", "0"},
+        {".", ShowFrontier, 0, 1, "risc (%)", "1.2346"},
+        {".", ShowFrontier, 0, 2, "rend (%)", "4.5000"},
+        {".", ShowFrontier, 0, 3, "A (%)", "20.00"},
+        {",", ShowFrontier, 0, 2, "rend (%)", "4,5000"},
+        {".", ShowSolution, 0, 1, "pes (%)", "12.345"},
+        {".", ShowSolution, 1, 1, "pes (%)", "50.000"},
+        {".", ShowReturns, 0, 1, "rend (%)", "5.2000"},  // already marked: not twice
+        {".", ShowCovCorr, 1, 0, "Correlacions", "B"},
+        {".", ShowCovCorr, 0, 2, "B (%)", "0.00"},
+        {".", ShowPrices, 1, 0, "data", "04/01/2000"},
+        {",", ShowPrices, 1, 3, "C", "10,5000"},
+        {".", ShowInterpolations, 1, 2, "B", "True"},
         // Return 1 of lag 5 ends past the three price days: no day, its index.
         {".", ShowLogReturns, 0, 0, "data", "1"},
         {".", ShowLogReturns, 1, 1, "A", "-0.020000"},
@@ -223,7 +245,7 @@ TEST_F(Fixture, CsvUsesTheUserSeparatorsAndQuotesWhatNeedsIt) {
     s.series[0].nom = "Renda \"Fixa\", curta";
     s.series[1].nom = "Mixt; 50";
     const std::string bom = "\xEF\xBB\xBF";
-    EXPECT_EQ(CsvText(ShowW(s)), bom +
+    EXPECT_EQ(CsvText(ShowSolution(s)), bom +
                                      "fons,pes (%)\r\n"
                                      "\"Renda \"\"Fixa\"\", curta\",12.345\r\n"
                                      "Mixt; 50,50.0\r\n"
@@ -232,21 +254,21 @@ TEST_F(Fixture, CsvUsesTheUserSeparatorsAndQuotesWhatNeedsIt) {
     comma.decimal = ",";
     SetRegional(comma);
     EXPECT_EQ(CsvSeparator(), ';');
-    EXPECT_EQ(CsvText(ShowW(s)), bom +
+    EXPECT_EQ(CsvText(ShowSolution(s)), bom +
                                      "fons;pes (%)\r\n"
                                      "\"Renda \"\"Fixa\"\", curta\";12,345\r\n"
                                      "\"Mixt; 50\";50,0\r\n"
                                      "C;37,655\r\n");
     // A table that ended early: its last row as far as it went.
     s.series[2].preus.resize(2);
-    const std::string prices = CsvText(ShowPreus(s));
+    const std::string prices = CsvText(ShowPrices(s));
     EXPECT_EQ(prices.substr(prices.rfind("05/01/2000")), "05/01/2000;11;11;\r\n");
 }
 
 TEST_F(Fixture, AnExportThatFailsLeavesThePreviousFileAsItWas) {
     classMyData2 s;
     FillThree(s);
-    const ResultTable t = ShowPreus(s);
+    const ResultTable t = ShowPrices(s);
     const auto dir = std::filesystem::temp_directory_path() / ("merivo-export-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     auto read = [](const std::filesystem::path& p) {

@@ -157,7 +157,7 @@ TEST_F(Fixture, NumbersKeepTheirExactValueAndTheRestIsText) {
     };
     classMyData2 s;
     FillPrices(s, prices);
-    const ResultTable t = ShowPreus(s);
+    const ResultTable t = ShowPrices(s);
     ASSERT_EQ(t.rows.size(), 3u);
     auto parts = Parts({&t});
     for (const char* name : {"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
@@ -209,7 +209,7 @@ TEST_F(Fixture, TextsAreWrittenAsASpreadsheetReadsThem) {
     classMyData2 s;
     FillPrices(s, std::vector<std::vector<double>>(std::size(cases), {1.0}));
     for (size_t i = 0; i < std::size(cases); ++i) s.series[i].nom = cases[i].text;
-    const ResultTable t = ShowPreus(s);
+    const ResultTable t = ShowPrices(s);
     const auto cells = Cells(Parts({&t})["xl/worksheets/sheet1.xml"]);
     for (size_t i = 0; i < std::size(cases); ++i) {
         const std::string ref = std::string(1, static_cast<char>('B' + i)) + "1";
@@ -220,7 +220,7 @@ TEST_F(Fixture, TextsAreWrittenAsASpreadsheetReadsThem) {
 TEST_F(Fixture, TheDateStyleIsTheUsersDateForm) {
     classMyData2 s;
     FillPrices(s, {{1, 2}});
-    const ResultTable t = ShowPreus(s);
+    const ResultTable t = ShowPrices(s);
     struct Case {
         DateOrder order;
         const char* sep;

@@ -49,8 +49,8 @@ private slots:
         if (!qtest::HaveCalc()) QSKIP("LibreOffice (libreoffice-calc-nogui) is not installed");
         classMyData2 s;
         FillAwkward(s);
-        const ResultTable prices = ShowPreus(s);
-        const ResultTable flags = ShowItpl(s);
+        const ResultTable prices = ShowPrices(s);
+        const ResultTable flags = ShowInterpolations(s);
         QCOMPARE(prices.rows.size(), size_t(4));
         // The same prices under names a spreadsheet would refuse or confuse.
         struct Named {

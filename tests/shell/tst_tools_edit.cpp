@@ -140,7 +140,7 @@ private slots:
 
         Choose(m, "mnuToolsPessos");
         QCOMPARE(MenuState(m), QStringLiteral("-e Ce -e -e -e -e -e -e"));
-        QVERIFY(list->IsMixed(kWeights) && !list->IsMixed(kFrontier));
+        QVERIFY(list->IsMixed(kSmoothingWeights) && !list->IsMixed(kFrontier));
 
         QTest::keyClick(list->list(), Qt::Key_Escape);
         QVERIFY(!list->isVisible());
