@@ -106,7 +106,8 @@ public:
     // another thread; nullptr when the source can have no other (a copy in
     // memory). Throws Error when the source refuses it.
     virtual std::unique_ptr<Database> Reopen() const { return nullptr; }
-    // The complete connect string of an open ODBC connection; the file path for files.
+    // The complete connect string of an open ODBC connection, its password
+    // sealed as SealConnectText keeps it; the file path for files.
     virtual std::string Connect() const = 0;
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
@@ -120,7 +121,8 @@ public:
     WorkspaceType Type() const { return type_; }
     // Jet workspace: name = the database file (SQLite or Jet/ACE, told by its
     // first bytes). ODBC workspace: connect = the ODBC connect string (an
-    // "ODBC;" prefix is stripped). Always read-only. Throws Error.
+    // "ODBC;" prefix is stripped), its password sealed or in clear. Always
+    // read-only. Throws Error.
     std::unique_ptr<Database> OpenDatabase(const std::string& name, const std::string& connect);
     void Close() { open_ = false; }
 

@@ -2,6 +2,7 @@
 // (ReadOnly=1 for drivers that take it, and the access mode attribute); the
 // text the driver completes is kept so a stored connection reconnects; every
 // failure carries the driver's own diagnostic text.
+#include <malloc.h>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -13,6 +14,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -73,26 +75,42 @@ void Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const char* what) {
 
 Date FromParts(int y, int m, int d) { return Date::FromYmd(y, m, d); }
 
+// The driver manager and the driver copy the connection text into buffers
+// on the stack, below the frame that called them, and leave them there: a
+// frame as deep as theirs, wiped, overwrites what they left.
+[[gnu::noinline]] void WipeStackBelow() {
+    volatile char frame[128 * 1024];
+    WipeSecret(const_cast<char*>(frame), sizeof frame);
+}
+
+// The driver manager also copies the text, and each of its values, to the
+// heap and frees the copies unwiped. glibc hands a thread back the chunks it
+// freed last, size by size: taking them again (every size up to the text's)
+// and wiping them clears what the call left.
+void WipeRecentlyFreed(size_t upTo) {
+    constexpr size_t kPerSize = 8;  // more than a thread keeps at hand of one size
+    const size_t sizes = std::min<size_t>(upTo, 4096) / 16 + 2;
+    std::vector<void*> taken;
+    taken.reserve(sizes * kPerSize);
+    for (size_t i = 0; i < sizes; ++i)
+        for (size_t k = 0; k < kPerSize; ++k) {
+            void* p = std::malloc(24 + 16 * i);
+            if (!p) break;
+            WipeSecret(p, ::malloc_usable_size(p));
+            taken.push_back(p);
+        }
+    for (void* p : taken) std::free(p);
+}
+
 class OdbcDatabase final : public Database {
 public:
     explicit OdbcDatabase(const std::string& connectText) {
-        // Every buffer here may hold the password in clear: each is wiped on
-        // the way out, whatever way that is (text is sized once so that no
-        // copy of it is left behind in freed memory).
-        std::string given = StripOdbcPrefix(connectText);
-        std::string text;
-        text.reserve(given.size() + 16);
-        text = given;
-        std::string completed;
-        std::vector<SQLCHAR> out(16384), in;
-        struct Wipe {
-            std::string &given, &text, &completed;
-            std::vector<SQLCHAR>&out, &in;
-            ~Wipe() {
-                for (std::string* s : {&given, &text, &completed}) WipeSecret(*s);
-                for (std::vector<SQLCHAR>* v : {&out, &in}) WipeSecret(v->data(), v->size());
-            }
-        } wipe{given, text, completed, out, in};
+        // Everything kept or looked at here is the text with its password
+        // sealed; the clear text lives only in the two buffers of the call
+        // itself, wiped as soon as the driver has answered, with what the
+        // driver manager and the driver left of it on the stack and the heap.
+        const std::string given = StripOdbcPrefix(SealConnectText(connectText));
+        std::string text = given;
         if (!FindConnectItem(text, "ReadOnly")) {
             if (!text.empty() && text.back() != ';') text += ';';
             text += "ReadOnly=1;";
@@ -106,27 +124,33 @@ public:
             const bool before = Ok(SQLSetConnectAttr(dbc_, SQL_ATTR_ACCESS_MODE,
                                                      reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0));
             SQLSMALLINT outLen = 0;
-            in.reserve(text.size() + 1);
-            in.assign(text.begin(), text.end());
-            in.push_back(0);
-            Check(SQLDriverConnect(dbc_, nullptr, in.data(), static_cast<SQLSMALLINT>(text.size()), out.data(),
-                                   static_cast<SQLSMALLINT>(out.size()), &outLen, SQL_DRIVER_NOPROMPT),
-                  SQL_HANDLE_DBC, dbc_, "SQLDriverConnect");
-            connected_ = true;
+            std::string completed;
+            {
+                // Also when the call fails.
+                struct WipeAfter {
+                    size_t upTo;
+                    ~WipeAfter() {
+                        WipeStackBelow();
+                        WipeRecentlyFreed(upTo);
+                    }
+                } wipeAfter{text.size() + 64};
+                SecretText in = OpenConnectText(text);
+                SecretText out;
+                out.Resize(16384);
+                Check(SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(in.data()),
+                                       static_cast<SQLSMALLINT>(in.size()), reinterpret_cast<SQLCHAR*>(out.data()),
+                                       static_cast<SQLSMALLINT>(out.size()), &outLen, SQL_DRIVER_NOPROMPT),
+                      SQL_HANDLE_DBC, dbc_, "SQLDriverConnect");
+                connected_ = true;
+                wipeAfter.upTo = std::max<size_t>(wipeAfter.upTo, static_cast<size_t>(outLen) + 64);
+                // None given back, or cut short: what connected.
+                completed = outLen > 0 && static_cast<size_t>(outLen) < out.size() - 1
+                                ? SealConnectText(out.view().substr(0, static_cast<size_t>(outLen)))
+                                : text;
+            }
             if (!before)
                 SQLSetConnectAttr(dbc_, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
-            if (outLen > 0 && static_cast<size_t>(outLen) < out.size() - 1) {
-                completed.reserve(static_cast<size_t>(outLen));
-                completed.assign(reinterpret_cast<char*>(out.data()), static_cast<size_t>(outLen));
-            } else {
-                completed.reserve(text.size());
-                completed = text;  // none given back, or cut short: what connected
-            }
-            std::string full = Complete(completed, given);
-            connect_.reserve(full.size() + 5);
-            connect_ = "ODBC;";
-            connect_ += full;
-            WipeSecret(full);
+            connect_ = "ODBC;" + Complete(completed, given);
         } catch (...) {
             Release();
             throw;
@@ -723,7 +747,7 @@ private:
     SQLHDBC dbc_ = SQL_NULL_HDBC;
     bool connected_ = false;
     bool running_ = false;  // a query is being waited for
-    std::string connect_;
+    std::string connect_;  // the completed text, its password sealed
     std::unordered_map<std::string, Statement> cache_;
 };
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/secrets.h"
 #include "core/strings.h"
 
 namespace merivo::db {
@@ -32,50 +33,109 @@ std::string StripOdbcPrefix(const std::string& text) {
     return text;
 }
 
-std::vector<ConnectItem> ParseConnectText(const std::string& text) {
-    std::vector<ConnectItem> items;
+std::vector<ConnectSpan> ScanConnectText(std::string_view text) {
+    std::vector<ConnectSpan> spans;
     const size_t head = text.size() >= 5 && EqualsNoCase(text.substr(0, 5), "ODBC;") ? 5 : 0;
     size_t p = head;
     while (p < text.size()) {
         const size_t eq = text.find('=', p);
         const size_t semi = text.find(';', p);
-        if (eq == std::string::npos || (semi != std::string::npos && semi < eq)) {
-            if (semi == std::string::npos) break;
+        if (eq == std::string_view::npos || (semi != std::string_view::npos && semi < eq)) {
+            if (semi == std::string_view::npos) break;
             p = semi + 1;  // a piece without "="
             continue;
         }
-        ConnectItem item;
-        item.key = Trim(text.substr(p, eq - p));
-        item.valueBegin = eq + 1;
+        ConnectSpan span;
+        span.keyBegin = p;
+        span.keyEnd = eq;
+        while (span.keyBegin < span.keyEnd && std::isspace(static_cast<unsigned char>(text[span.keyBegin])))
+            ++span.keyBegin;
+        while (span.keyEnd > span.keyBegin && std::isspace(static_cast<unsigned char>(text[span.keyEnd - 1])))
+            --span.keyEnd;
+        span.valueBegin = eq + 1;
         size_t q = eq + 1;
         if (q < text.size() && text[q] == '{') {
             // Braced value: runs to the "}" that is not doubled.
-            ++q;
-            for (; q < text.size(); ++q) {
-                if (text[q] == '}') {
-                    if (q + 1 < text.size() && text[q + 1] == '}') {
+            for (++q; q < text.size(); ++q) {
+                if (text[q] != '}') continue;
+                if (q + 1 < text.size() && text[q + 1] == '}') {
+                    ++q;
+                    continue;
+                }
+                ++q;
+                break;
+            }
+            span.valueEnd = q;
+            // Anything between the closing brace and the ";" is not part of the value.
+            const size_t next = text.find(';', q);
+            p = next == std::string_view::npos ? text.size() : next + 1;
+        } else {
+            span.valueEnd = semi == std::string_view::npos ? text.size() : semi;
+            p = span.valueEnd + 1;
+        }
+        if (span.keyEnd > span.keyBegin) spans.push_back(span);
+    }
+    return spans;
+}
+
+std::vector<ConnectItem> ParseConnectText(const std::string& text) {
+    std::vector<ConnectItem> items;
+    for (const ConnectSpan& s : ScanConnectText(text)) {
+        ConnectItem item;
+        item.key = text.substr(s.keyBegin, s.keyEnd - s.keyBegin);
+        item.valueBegin = s.valueBegin;
+        item.valueEnd = s.valueEnd;
+        const std::string_view raw = std::string_view(text).substr(s.valueBegin, s.valueEnd - s.valueBegin);
+        if (!raw.empty() && raw[0] == '{') {
+            for (size_t q = 1; q < raw.size(); ++q) {
+                if (raw[q] == '}') {
+                    if (q + 1 < raw.size() && raw[q + 1] == '}') {
                         item.value += '}';
                         ++q;
                         continue;
                     }
-                    ++q;
                     break;
                 }
-                item.value += text[q];
+                item.value += raw[q];
             }
-            item.valueEnd = q;
-            // Anything between the closing brace and the ";" is not part of the value.
-            const size_t next = text.find(';', q);
-            p = next == std::string::npos ? text.size() : next + 1;
         } else {
-            const size_t end = semi == std::string::npos ? text.size() : semi;
-            item.value = text.substr(q, end - q);
-            item.valueEnd = end;
-            p = end + 1;
+            item.value = std::string(raw);
         }
-        if (!item.key.empty()) items.push_back(std::move(item));
+        items.push_back(std::move(item));
     }
     return items;
+}
+
+bool IsPasswordKey(std::string_view key) { return EqualsNoCase(key, "PWD") || EqualsNoCase(key, "PASSWORD"); }
+
+std::string SealConnectText(std::string_view text) {
+    std::string out;
+    size_t from = 0;
+    for (const ConnectSpan& s : ScanConnectText(text)) {
+        if (!IsPasswordKey(text.substr(s.keyBegin, s.keyEnd - s.keyBegin))) continue;
+        const std::string_view raw = text.substr(s.valueBegin, s.valueEnd - s.valueBegin);
+        if (raw.empty() || OpenInMemory(raw)) continue;
+        out.append(text.substr(from, s.valueBegin - from));
+        out += SealInMemory(raw);
+        from = s.valueEnd;
+    }
+    out.append(text.substr(from));
+    return out;
+}
+
+SecretText OpenConnectText(std::string_view text) {
+    SecretText out;
+    size_t from = 0;
+    for (const ConnectSpan& s : ScanConnectText(text)) {
+        if (!IsPasswordKey(text.substr(s.keyBegin, s.keyEnd - s.keyBegin))) continue;
+        auto clear = OpenInMemory(text.substr(s.valueBegin, s.valueEnd - s.valueBegin));
+        if (!clear) continue;
+        out.Append(text.substr(from, s.valueBegin - from));
+        out.Append(clear->view());
+        from = s.valueEnd;
+    }
+    out.Append(text.substr(from));
+    return out;
 }
 
 std::optional<ConnectItem> FindConnectItem(const std::string& text, const std::string& key) {
@@ -84,15 +144,42 @@ std::optional<ConnectItem> FindConnectItem(const std::string& text, const std::s
     return std::nullopt;
 }
 
-std::string QuoteConnectValue(const std::string& value) {
-    if (value.find_first_of(";{}") == std::string::npos) return value;
-    std::string out = "{";
-    for (char c : value) {
-        out += c;
-        if (c == '}') out += '}';
+namespace {
+
+template <class Text>
+void AppendQuoted(Text& out, std::string_view value) {
+    if (value.find_first_of(";{}") == std::string_view::npos) {
+        out.append(value);
+        return;
     }
-    out += '}';
+    out.append("{");
+    for (char c : value) {
+        out.append(std::string_view(&c, 1));
+        if (c == '}') out.append("}");
+    }
+    out.append("}");
+}
+
+// What AppendQuoted needs of a text it writes into, for a SecretText.
+struct SecretOut {
+    SecretText& text;
+    void append(std::string_view v) { text.Append(v); }
+};
+
+}  // namespace
+
+std::string QuoteConnectValue(const std::string& value) {
+    std::string out;
+    AppendQuoted(out, value);
     return out;
+}
+
+std::string SealConnectValue(std::string_view value) {
+    if (value.empty()) return {};
+    SecretText quoted;
+    SecretOut out{quoted};
+    AppendQuoted(out, value);
+    return SealInMemory(quoted.view());
 }
 
 std::string BuildConnectText(const OdbcLogon& l) {

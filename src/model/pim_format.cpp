@@ -12,6 +12,7 @@
 #include "core/host.h"
 #include "core/regional.h"
 #include "core/strings.h"
+#include "db/odbc_sources.h"
 #include "model/classMyData1.h"
 #include "model/pimfile.h"
 
@@ -148,8 +149,14 @@ double AsWritten(double v) {
 
 double ChecksumOf(const classMyData1& d, const AsStored& stored) {
     ChecksumSink s(stored.asRead);
-    Walk(d, d.connectstring, stored, s);
-    return s.sum;
+    if (!IsOdbcSource(d.tdb, d.connectstring)) {
+        Walk(d, d.connectstring, stored, s);
+        return s.sum;
+    }
+    // The sum covers the clear text, which the definition keeps sealed: it is
+    // added from a buffer that is wiped after.
+    Walk(d, std::string(), stored, s);
+    return s.sum + ChecksumTerm(db::OpenConnectText(d.connectstring).view());
 }
 
 

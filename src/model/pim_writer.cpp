@@ -7,6 +7,7 @@
 #include "core/cp1252.h"
 #include "core/files.h"
 #include "core/host.h"
+#include "db/odbc_sources.h"
 #include "model/classMyData1.h"
 #include "model/pim_format.h"
 #include "model/pimfile.h"
@@ -82,7 +83,7 @@ std::string FormatPIM(const classMyData1& d) {
         // A text whose password item the reader would not find again (a
         // malformed connection text) must not be written: the file would not open.
         bool failed = false;
-        if (UnprotectConnectPassword(connect, &failed) != d.connectstring || failed)
+        if (UnprotectConnectPassword(connect, &failed) != db::SealConnectText(d.connectstring) || failed)
             throw FileError("La contrasenya del text de connexió ODBC no es pot desar protegida: el text de connexió "
                             "no té la forma esperada");
     }

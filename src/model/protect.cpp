@@ -14,6 +14,7 @@
 
 #include "core/files.h"
 #include "core/host.h"
+#include "core/secrets.h"
 #include "core/strings.h"
 #include "db/odbc_sources.h"
 
@@ -68,17 +69,6 @@ std::string ToHex(const unsigned char* p, size_t n) {
     return out;
 }
 
-std::optional<std::string> FromHex(const std::string& hex) {
-    if (hex.size() % 2) return std::nullopt;
-    std::string out(hex.size() / 2, '\0');
-    size_t len = 0;
-    const char* end = nullptr;
-    if (sodium_hex2bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), hex.data(), hex.size(), nullptr,
-                       &len, &end) != 0 ||
-        len != out.size() || end != hex.data() + hex.size())
-        return std::nullopt;
-    return out;
-}
 
 // The key file's key; nullopt when there is no file. A file that is there but
 // unusable is an error: overwriting it would lose every password sealed with it.
@@ -167,14 +157,10 @@ std::optional<std::string> Key(bool create) {
     return s.key = WriteKeyFile(path, fresh);
 }
 
-std::string Replace(const std::string& text, size_t begin, size_t end, const std::string& with) {
-    return text.substr(0, begin) + with + text.substr(end);
-}
-
 }  // namespace
 
-bool IsProtected(const std::string& text) {
-    if (text.compare(0, kPrefixLen, kPrefix) != 0) return false;
+bool IsProtected(std::string_view text) {
+    if (text.substr(0, kPrefixLen) != kPrefix) return false;
     const size_t n = text.size() - kPrefixLen;
     if (n < kMinSealedHex || n % 2) return false;
     for (size_t i = kPrefixLen; i < text.size(); ++i)
@@ -182,7 +168,7 @@ bool IsProtected(const std::string& text) {
     return true;
 }
 
-std::string protect(const std::string& password) {
+std::string protect(std::string_view password) {
     if (password.empty()) return {};
     const std::string key = *Key(true);
     std::string box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + password.size(), '\0');
@@ -193,8 +179,10 @@ std::string protect(const std::string& password) {
     return kPrefix + ToHex(nonce, box.size());
 }
 
-std::optional<std::string> unprotect(const std::string& text, std::string* why) {
-    if (!IsProtected(text)) return text;
+namespace {
+
+// The clear text of a sealed one, in memory that is wiped after use.
+std::optional<SecretText> OpenSealed(std::string_view text, std::string* why) {
     std::optional<std::string> key;
     try {
         key = Key(false);
@@ -206,7 +194,8 @@ std::optional<std::string> unprotect(const std::string& text, std::string* why) 
     auto box = FromHex(text.substr(kPrefixLen));
     if (!box) return std::nullopt;
     const auto* nonce = reinterpret_cast<const unsigned char*>(box->data());
-    std::string clear(box->size() - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES, '\0');
+    SecretText clear;
+    clear.Resize(box->size() - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES);
     if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(clear.data()), nonce + crypto_secretbox_NONCEBYTES,
                                    box->size() - crypto_secretbox_NONCEBYTES, nonce,
                                    reinterpret_cast<const unsigned char*>(key->data())) != 0)
@@ -216,46 +205,63 @@ std::optional<std::string> unprotect(const std::string& text, std::string* why) 
 
 // Every password item of a connection text ("PWD=", and the "PASSWORD=" some
 // drivers write back in the completed text), each value replaced by what
-// change makes of it as written (braces included), last item first so the
-// earlier positions hold.
+// change makes of it as written (braces included). Only the other parts of the
+// text are copied: a clear value is read in place.
 template <class Change>
 std::string EachPassword(const std::string& connect, Change change) {
-    std::string out = connect;
-    auto items = db::ParseConnectText(connect);
-    for (auto it = items.rbegin(); it != items.rend(); ++it) {
-        if (!EqualsNoCase(it->key, "PWD") && !EqualsNoCase(it->key, "PASSWORD")) continue;
-        const std::string raw = connect.substr(it->valueBegin, it->valueEnd - it->valueBegin);
-        if (auto with = change(raw)) out = Replace(out, it->valueBegin, it->valueEnd, *with);
+    std::string out;
+    size_t from = 0;
+    for (const db::ConnectSpan& s : db::ScanConnectText(connect)) {
+        if (!db::IsPasswordKey(std::string_view(connect).substr(s.keyBegin, s.keyEnd - s.keyBegin))) continue;
+        auto with = change(std::string_view(connect).substr(s.valueBegin, s.valueEnd - s.valueBegin));
+        if (!with) continue;
+        out.append(connect, from, s.valueBegin - from);
+        out += *with;
+        from = s.valueEnd;
     }
+    out.append(connect, from, std::string::npos);
     return out;
 }
 
-// Sealed as written, so that opening gives back the very same text.
+}  // namespace
+
+std::optional<std::string> unprotect(const std::string& text, std::string* why) {
+    if (!IsProtected(text)) return text;
+    auto clear = OpenSealed(text, why);
+    if (!clear) return std::nullopt;
+    return std::string(clear->view());
+}
+
+// Sealed as written, so that opening gives back the very same text; a value
+// kept sealed in memory is opened only for as long as sealing it again takes.
 std::string ProtectConnectPassword(const std::string& connect) {
-    return EachPassword(connect, [](const std::string& raw) -> std::optional<std::string> {
+    return EachPassword(connect, [](std::string_view raw) -> std::optional<std::string> {
         if (raw.empty() || IsProtected(raw)) return std::nullopt;
+        if (auto kept = OpenInMemory(raw)) return protect(kept->view());
         return protect(raw);
     });
 }
 
 std::string UnprotectConnectPassword(const std::string& connect, bool* failed, std::string* why) {
     bool any = false;
-    std::string out = EachPassword(connect, [&any, why](const std::string& raw) -> std::optional<std::string> {
-        if (!IsProtected(raw)) return std::nullopt;
-        auto clear = unprotect(raw, why);
+    std::string out = EachPassword(connect, [&any, why](std::string_view raw) -> std::optional<std::string> {
+        if (raw.empty()) return std::nullopt;
+        // A text written before passwords were sealed holds it in clear.
+        if (!IsProtected(raw)) return OpenInMemory(raw) ? std::nullopt : std::optional(SealInMemory(raw));
+        auto clear = OpenSealed(raw, why);
         if (!clear) any = true;
-        return clear ? *clear : std::string();
+        return clear ? SealInMemory(clear->view()) : std::string();
     });
     if (failed) *failed = any;
     return out;
 }
 
 std::string WithoutConnectPassword(const std::string& connect) {
-    return EachPassword(connect, [](const std::string&) -> std::optional<std::string> { return std::string(); });
+    return EachPassword(connect, [](std::string_view) -> std::optional<std::string> { return std::string(); });
 }
 
 std::string MaskConnectPassword(const std::string& connect) {
-    return EachPassword(connect, [](const std::string& raw) -> std::optional<std::string> {
+    return EachPassword(connect, [](std::string_view raw) -> std::optional<std::string> {
         if (raw.empty()) return std::nullopt;  // an empty password hides nothing
         return std::string("****");
     });

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace merivo {
 
@@ -18,15 +19,19 @@ public:
 
 // The sealed form of a password (empty stays empty). Throws ProtectError when
 // no key can be had; a password is never handed back in clear instead.
-std::string protect(const std::string& password);
+std::string protect(std::string_view password);
 // The clear password: a sealed text is opened, any other text passes through as
 // it stands. nullopt when a sealed text cannot be opened (another user's key,
 // damaged text); then, when the key itself is at fault (a damaged or
-// unreadable key file), why gets the message that says so.
+// unreadable key file), why gets the message that says so. The answer is a
+// copy in clear: for showing and comparing, never on the way to a connection.
 std::optional<std::string> unprotect(const std::string& text, std::string* why = nullptr);
-bool IsProtected(const std::string& text);
+bool IsProtected(std::string_view text);
 
-// The "PWD=" item of an ODBC connection text, protected or restored. A text
+// The "PWD=" item of an ODBC connection text, protected for a file or the
+// settings, or restored from there to the form kept in memory (sealed for this
+// process, as SealConnectText keeps it; a clear value of an old file is sealed
+// so too). The text to protect may hold its password in either form. A text
 // without that item is returned unchanged. Restoring a value that cannot be
 // opened leaves the password empty and sets *failed (and *why, as unprotect).
 std::string ProtectConnectPassword(const std::string& connect);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/secrets.h"
+#include "core/strings.h"
 #include "db/odbc_sources.h"
 #include "widgets/form_texts.h"
 #include "shell/dialog_parts.h"
@@ -21,6 +22,30 @@ QLineEdit* TextField(const char* name, QWidget* parent) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
     return e;
+}
+
+// The field's password, sealed as the program keeps connection texts. The
+// clear text goes to UTF-8 in wiped memory only (no QByteArray on the way),
+// and the field's own buffer is wiped and emptied after.
+std::string SealedPassword(QLineEdit* field) {
+    const QString typed = field->text();  // shares the field's buffer
+    SecretText utf8;
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        char32_t c = typed.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < typed.size() && typed.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(typed.at(i).unicode(), typed.at(i + 1).unicode());
+            ++i;
+        }
+        std::string bytes;  // one character: held in the object, never on the heap
+        AppendCodePoint(bytes, c);
+        utf8.Append(bytes);
+        WipeSecret(bytes);
+    }
+    std::string sealed = db::SealConnectValue(utf8.view());
+    // Written in place, not through data(), which would copy a shared buffer first.
+    if (!typed.isEmpty()) WipeSecret(const_cast<QChar*>(typed.constData()), sizeof(QChar) * typed.size());
+    field->clear();
+    return sealed;
 }
 
 QComboBox* ListField(const char* name, QWidget* parent) {
@@ -108,12 +133,11 @@ void frmODBCLogon::accept() {
     db::OdbcLogon logon;
     if (cboDSNList_->currentIndex() >= 1) logon.dsn = cboDSNList_->currentText().toStdString();
     logon.uid = txtUID_->text().toStdString();
-    logon.pwd = txtPWD_->text().toStdString();
+    logon.pwd = SealedPassword(txtPWD_);
     logon.database = txtDatabase_->text().toStdString();
     logon.driver = cboDrivers_->currentText().toStdString();
     logon.server = txtServer_->text().toStdString();
     connectstring = db::BuildConnectText(logon);
-    WipeSecret(logon.pwd);
     status = 1;
     QDialog::accept();
 }

@@ -18,7 +18,9 @@ class frmODBCLogon : public QDialog {
 public:
     explicit frmODBCLogon(QWidget* parent = nullptr);
 
-    std::string connectstring;  // built on OK, empty until then
+    // Built on OK, empty until then; its password sealed as the program keeps
+    // connection texts (db::SealConnectText), the password field emptied.
+    std::string connectstring;
     int16_t status = 2;         // 1 confirmed, 2 cancelled (also the close box)
 
     // Fills the data source list ("(Ninguno)" first) and the driver list, and

@@ -7,6 +7,7 @@
 #include "model/defaults.h"
 #include "model/protect.h"
 #include "model_env.h"
+#include "support/connect_text.h"
 
 namespace merivo::test {
 namespace {
@@ -116,7 +117,8 @@ TEST_F(Defaults, OdbcPasswordIsSealedInTheStore) {
     defaults() = BuiltInDefaults();
     LoadDefaults(store);
     EXPECT_EQ(defaults().tdb, SourceType::Odbc);
-    EXPECT_EQ(defaults().connectstring, odbc);
+    EXPECT_EQ(test::ClearConnectText(defaults().connectstring), odbc);
+    EXPECT_EQ(defaults().connectstring.find("s3cret"), std::string::npos) << "kept sealed in memory too";
 
     // A file path is stored as it stands, even when it looks like a password item.
     defaults().tdb = SourceType::File;

@@ -18,6 +18,7 @@
 #include "model/protect.h"
 #include "support/pim_sample.h"
 #include "support/recording_host.h"
+#include "support/connect_text.h"
 
 namespace merivo {
 namespace {
@@ -56,7 +57,7 @@ double Written(double v) { return pim::AsWritten(v); }
 // b is a read back of a: the same, numbers as written.
 void ExpectSameDefinition(const classMyData1& a, const classMyData1& b) {
     EXPECT_EQ(a.tdb, b.tdb);
-    EXPECT_EQ(a.connectstring, b.connectstring);
+    EXPECT_EQ(test::ClearConnectText(a.connectstring), test::ClearConnectText(b.connectstring));
     ASSERT_EQ(a.ngest(), b.ngest());
     for (int i = 0; i < a.ngest(); ++i) {
         EXPECT_EQ(a.gest_list()[i].id, b.gest_list()[i].id);
@@ -152,7 +153,8 @@ TEST_F(PimTest, ClearPasswordOfAnOldFileIsReadAsItStands) {
     lines.back() = kPimUncheckedChecksum;
     classMyData1 back{classMyData1::NoBind{}};
     ASSERT_EQ(ReadPIMText(back, JoinLines(lines)), kYes);
-    EXPECT_EQ(back.connectstring, "ODBC;DSN=Fons;UID=u;PWD=s3cret;Database=hist;");
+    EXPECT_EQ(test::ClearConnectText(back.connectstring), "ODBC;DSN=Fons;UID=u;PWD=s3cret;Database=hist;");
+    EXPECT_EQ(back.connectstring.find("s3cret"), std::string::npos) << "sealed once read";
     EXPECT_EQ(ChecksumText(Checksum(back)), ChecksumText(Checksum(d)));
 }
 
@@ -234,7 +236,7 @@ TEST_F(PimTest, OddConnectionTextsEitherReadBackOrAreNotSaved) {
         }
         classMyData1 back{classMyData1::NoBind{}};
         ASSERT_EQ(ReadPIMText(back, test::ReadFileBytes(path)), kYes);
-        EXPECT_EQ(back.connectstring, text);
+        EXPECT_EQ(test::ClearConnectText(back.connectstring), text);
     }
 }
 

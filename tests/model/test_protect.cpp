@@ -12,6 +12,7 @@
 #include "model/protect.h"
 #include "support/pim_sample.h"
 #include "support/recording_host.h"
+#include "support/connect_text.h"
 
 namespace merivo {
 namespace {
@@ -119,12 +120,18 @@ TEST_F(ProtectTest, ConnectionTextPasswordItem) {
             EXPECT_EQ(stored, c.text);
         }
         bool failed = true;
-        EXPECT_EQ(UnprotectConnectPassword(stored, &failed), c.text);
+        const std::string kept = UnprotectConnectPassword(stored, &failed);
+        EXPECT_EQ(test::ClearConnectText(kept), c.text);
+        EXPECT_EQ(kept.find("secret"), std::string::npos) << "restored sealed for the process: " << kept;
+        EXPECT_EQ(kept, db::SealConnectText(c.text));
         EXPECT_FALSE(failed);
+        EXPECT_EQ(ProtectConnectPassword(kept).find("$mvm$"), std::string::npos) << "sealed for the file instead";
+        EXPECT_EQ(UnprotectConnectPassword(ProtectConnectPassword(kept)), kept);
     }
     // A text written before passwords were sealed reads as it stands.
     bool failed = true;
-    EXPECT_EQ(UnprotectConnectPassword("ODBC;DSN=a;PWD=old;", &failed), "ODBC;DSN=a;PWD=old;");
+    EXPECT_EQ(test::ClearConnectText(UnprotectConnectPassword("ODBC;DSN=a;PWD=old;", &failed)),
+              "ODBC;DSN=a;PWD=old;");
     EXPECT_FALSE(failed);
     EXPECT_EQ(WithoutConnectPassword("ODBC;DSN=a;PWD={x;y};UID=u;"), "ODBC;DSN=a;PWD=;UID=u;");
 }
@@ -160,7 +167,7 @@ TEST_F(ProtectTest, DefaultsStoreNoClearPasswordAndReadTheWholeTextBack) {
     defaults() = DefaultsRecord{};
     LoadDefaults(store);
     EXPECT_EQ(defaults().tdb, SourceType::Odbc);
-    EXPECT_EQ(defaults().connectstring, text);
+    EXPECT_EQ(test::ClearConnectText(defaults().connectstring), text);
     EXPECT_TRUE(host_.messages.empty());
 
     // A Jet path is no connection text and is stored as it stands.

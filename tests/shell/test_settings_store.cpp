@@ -6,9 +6,10 @@
 #include "core/regional.h"
 #include "model/defaults.h"
 #include "model/protect.h"
-#include "widgets/qsettings_store.h"
+#include "support/connect_text.h"
 #include "support/funddb_fixture.h"
 #include "support/recording_host.h"
+#include "widgets/qsettings_store.h"
 
 namespace merivo {
 namespace {
@@ -45,7 +46,7 @@ TEST(QtSettingsStore, DefaultsRoundTripWithoutAClearPassword) {
     LoadDefaults(again);
     const DefaultsRecord& got = defaults();
     EXPECT_EQ(got.tdb, SourceType::Odbc);
-    EXPECT_EQ(got.connectstring, want.connectstring);
+    EXPECT_EQ(test::ClearConnectText(got.connectstring), want.connectstring);
     EXPECT_EQ(got.tproblem, 4);
     EXPECT_EQ(got.ldata, want.ldata);
     EXPECT_EQ(got.nreturns, 250);

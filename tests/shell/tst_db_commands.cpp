@@ -27,6 +27,7 @@
 #include "shell/frmODBCLogon.h"
 #include "shell/frmProperties.h"
 #include "shell/frmTypeDB.h"
+#include "support/connect_text.h"
 #include "support/funddb_fixture.h"
 #include "support/odbc_env.h"
 #include "support/pg_server.h"
@@ -358,7 +359,8 @@ private slots:
         QVERIFY(seen->seen);
         QCOMPARE(defaults().tdb, SourceType::Odbc);
         const std::string full = defaults().connectstring;
-        QVERIFY2(QString::fromStdString(full).contains("Pa55"), full.c_str());
+        QVERIFY2(QString::fromStdString(test::ClearConnectText(full)).contains("Pa55"), full.c_str());
+        QVERIFY2(!QString::fromStdString(full).contains("Pa55"), full.c_str());
         {
             MessageBoxAnswerer no(QMessageBox::No);
             QVERIFY(desk.Close());

@@ -13,7 +13,9 @@
 #include <QtTest>
 
 #include "core/regional.h"
+#include "core/secrets.h"
 #include "db/funddb_writer.h"
+#include "db/odbc_sources.h"
 #include "model/classMyData1.h"
 #include "model/defaults.h"
 #include "shell/dbchoice.h"
@@ -22,7 +24,9 @@
 #include "shell/frmODBCLogon.h"
 #include "shell/frmProperties.h"
 #include "shell/frmTypeDB.h"
+#include "support/connect_text.h"
 #include "support/funddb_fixture.h"
+#include "support/memory_scan.h"
 #include "support/odbc_env.h"
 #include "support/recording_host.h"
 #include "support_qt/dialog_answers.h"
@@ -257,7 +261,26 @@ private slots:
         QVERIFY(d.isHidden());
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(d.status, int16_t(1));
-        QCOMPARE(QString::fromStdString(d.connectstring), text);
+        QCOMPARE(QString::fromStdString(test::ClearConnectText(d.connectstring)), text);
+        if (!pwd.isEmpty()) {
+            // Kept sealed for the process, and no longer in the field.
+            auto item = db::FindConnectItem(d.connectstring, "PWD");
+            QVERIFY(item && OpenInMemory(item->value));
+            QVERIFY(pwdField->text().isEmpty());
+        }
+    }
+
+    // Beyond ASCII (and beyond 16 bits) the password is kept as UTF-8.
+    void logonPasswordBeyondAscii() {
+        frmODBCLogon d(&owner_);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        FillLogon(&d, "MerivoFons", "u", "", "");
+        Child<QLineEdit>(&d, "txtPWD")->setText(QString::fromUtf8("Clàu€ñ\xF0\x9F\x98\x80"));
+        QTest::mouseClick(Child<QPushButton>(&d, "cmdOK"), Qt::LeftButton);
+        QCOMPARE(d.status, int16_t(1));
+        QCOMPARE(test::ClearConnectText(d.connectstring),
+                 std::string("ODBC;DSN=MerivoFons;UID=u;PWD=Clàu€ñ\xF0\x9F\x98\x80;"));
     }
 
     void logonCancelledKeepsNothing() {
@@ -403,6 +426,42 @@ private slots:
                  qPrintable(bound));
         QCOMPARE(doc.def.gest(3).nom, std::string("Omega Fons"));
         QCOMPARE(host.messages.size(), size_t(1));
+    }
+
+    // Typed key by key into the dialog, bound, connected: the password is
+    // then nowhere in memory in clear, neither as UTF-8 nor as the UTF-16 of
+    // Qt's texts.
+    void typedPasswordIsNowhereInMemoryOnceBound() {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("freed memory is quarantined by AddressSanitizer");
+#endif
+        test::RecordingHost host;
+        Doc doc;
+        const test::MaskedPassword pw;
+        auto seen = AnswerNext<frmODBCLogon>([&pw](frmODBCLogon* d) {
+            FillLogon(d, "MerivoFons", "gestor", "", "");
+            auto* field = Child<QLineEdit>(d, "txtPWD");
+            for (size_t i = 0; i < pw.size(); ++i) QTest::keyClick(field, pw.CharAt(i));
+            QCOMPARE(size_t(field->text().size()), pw.size());
+            QVERIFY2(!test::FindInOwnMemory(pw, true).empty(), "the scan sees the field's own text");
+            QTest::keyClick(field, Qt::Key_Return);
+        });
+        DBOdbcCommand(&owner_, doc.Binding());
+        QVERIFY(seen->seen);
+        QCOMPARE(doc.def.tdb, SourceType::Odbc);
+        QVERIFY(doc.def.DB && doc.def.DB->IsOpen());
+        {
+            auto item = db::FindConnectItem(doc.def.connectstring, "PWD");
+            QVERIFY(item);
+            auto clear = OpenInMemory(item->value);
+            QVERIFY(clear);
+            QCOMPARE(clear->size(), pw.size());
+        }
+        for (bool utf16 : {false, true}) {
+            const auto found = test::FindInOwnMemory(pw, utf16);
+            const std::string where = (utf16 ? "UTF-16 " : "UTF-8 ") + (found.empty() ? std::string() : found.front());
+            QVERIFY2(found.empty(), where.c_str());
+        }
     }
 
     void toolbarChooserRunsTheChosenCommand() {

@@ -16,6 +16,7 @@
 #include "shell/frmDefaults.h"
 #include "shell/frmODBCLogon.h"
 #include "shell/frmTypeDB.h"
+#include "support/connect_text.h"
 #include "support/funddb_fixture.h"
 #include "support/odbc_env.h"
 #include "support/recording_host.h"
@@ -352,7 +353,8 @@ private slots:
         QVERIFY(host.messages.empty());
         QCOMPARE(d.DatabaseType(), SourceType::Odbc);
         const QString text = QString::fromStdString(d.ConnectionText());
-        QVERIFY2(text.startsWith("ODBC;DSN=MerivoFons;") && text.contains("s3cret"), qPrintable(text));
+        QVERIFY2(text.startsWith("ODBC;DSN=MerivoFons;") && !text.contains("s3cret"), qPrintable(text));
+        QVERIFY(QString::fromStdString(test::ClearConnectText(d.ConnectionText())).contains("s3cret"));
         const QString shown = Child<QLabel>(&d, "connectstring")->text();
         QVERIFY2(!shown.contains("s3cret") && shown.contains("PWD=****"), qPrintable(shown));
         QTest::mouseClick(Child<QPushButton>(&d, "OKButton"), Qt::LeftButton);

@@ -18,6 +18,7 @@
 #include "model/pimfile.h"
 #include "support/funddb_fixture.h"
 #include "support/json_lite.h"
+#include "support/odbc_env.h"
 #include "support/run_command.h"
 
 using merivo::test::Json;
@@ -240,6 +241,26 @@ TEST(BatchSolver, ExitCodes) {
     SolveRun notSolved = Solve(OnSample("--set nreturns=5000"));
     EXPECT_FALSE(notSolved.out.empty());  // the error list
     fs::remove(bad);
+}
+
+// A connection text on the command line: bound through the driver, and saved
+// with its password sealed as the desktop seals it.
+TEST(BatchSolver, AnOdbcTextWithAPasswordBindsAndIsSavedSealed) {
+    merivo::test::OdbcEnv& env = merivo::test::OdbcEnv::Shared();
+    env.AddUserDataSource("MerivoMostra", merivo::test::OdbcEnv::kSqliteDriver, {{"Database", kDb}});
+    merivo::test::TempDir dir;
+    const std::string saved = dir.File("odbc.PIM");
+    SolveRun r = merivo::test::RunCommand("XDG_CONFIG_HOME=" + dir.File("cfg") + " " + kSolve +
+                                          " --new --odbc 'ODBC;DSN=MerivoMostra;UID=u;PWD=Zq7odbcline;'"
+                                          " --manager 'Gestió Tecnològica' --set tproblem=3 --set ldata=2017-12-29"
+                                          " --set nreturns=250 --set lag=1 --table solution --save " +
+                                          saved + " 2>&1");
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("AAPL\t"), std::string::npos) << r.out;
+    const std::string bytes = merivo::test::ReadFileBytes(saved);
+    EXPECT_EQ(bytes.find("Zq7odbcline"), std::string::npos);
+    EXPECT_NE(bytes.find("DSN=MerivoMostra;"), std::string::npos);
+    EXPECT_NE(bytes.find("PWD=$mv1$"), std::string::npos) << bytes.substr(0, 200);
 }
 
 TEST(BatchSolver, AQueryThatNeverEndsStopsAtTheQueryTimeout) {

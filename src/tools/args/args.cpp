@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/secrets.h"
+
 namespace merivo::args {
 
 void Parser::Add(Names names, Kind kind, std::function<void(const std::string&)> take, std::string what) {
@@ -29,7 +31,14 @@ void Parser::List(Names names, std::vector<std::string>& into, std::string what)
 void Parser::Operand(std::string& into) { operand_ = &into; }
 
 Result Parser::Parse(int argc, char** argv) const {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    // A value may be a password (a connection text): no copy outlives the reading.
+    struct Wipe {
+        std::vector<std::string>& args;
+        ~Wipe() {
+            for (std::string& a : args) WipeSecret(a);
+        }
+    } wipe{args};
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const Option* option = nullptr;

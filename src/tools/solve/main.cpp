@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -17,6 +18,7 @@
 #include "core/secrets.h"
 #include "core/strings.h"
 #include "core/runerror.h"
+#include "db/odbc_sources.h"
 #include "model/classMyData1.h"
 #include "model/errortext.h"
 #include "model/paramchecks.h"
@@ -285,6 +287,15 @@ int Run(int argc, char** argv) {
         case args::Fault::Unknown: return Usage("unknown option " + parsed.arg);
         case args::Fault::NeedsValue: return Usage(parsed.arg + " needs a value");
         case args::Fault::ExtraOperand: return Usage("more than one document: " + parsed.arg);
+    }
+    if (!o.odbc.empty()) {
+        // Kept sealed from here on; the clear copies, ours and the command
+        // line's (which other users see), are wiped.
+        std::string clear = std::move(o.odbc);
+        o.odbc = db::SealConnectText(clear);
+        WipeSecret(clear);
+        for (int i = 1; i + 1 < argc; ++i)
+            if (std::strcmp(argv[i], "--odbc") == 0) WipeSecret(argv[i + 1], std::strlen(argv[i + 1]));
     }
     if (o.isNew == !o.document.empty())
         return Usage(o.isNew ? "--new takes no document" : "give a document or --new");
