@@ -61,9 +61,9 @@ const Picture& Data() {
         bool ok = false;
         out.traced.FindExtremes(vmin, emax, ok);
         for (int i = 1; i <= kFunds; ++i)
-            out.funds.push_back({"Fons d'Inversió Internacional de Renda Variable Emergent, classe A " + std::to_string(i),
-                                 p.AnnualReturn(p.rendesp[size_t(i - 1)]), p.AnnualRisk(p.cov(i, i) / p.factor), 0,
-                                 0.3, 0});
+            out.funds.push_back(
+                {"Fons d'Inversió Internacional de Renda Variable Emergent, classe A " + std::to_string(i),
+                 p.AnnualReturn(p.rendesp[size_t(i - 1)]), p.AnnualRisk(p.cov(i, i) / p.factor), 0, 0.3, 0});
         out.portfolio = out.frontier[kPoints / 2];
         out.line = CapitalLine(p, out.frontier);
         return out;

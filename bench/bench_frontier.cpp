@@ -51,8 +51,10 @@ Problem MakeProblem(int n) {
         for (size_t i = 0; i < nn; ++i) r.coef[i] = in(i) ? 1.0 : 0.0;
         return r;
     };
-    p.rests.push_back(row("renda variable", [&](size_t i) { return i < nn * 2 / 5; }, 0.2, 0.7));
-    p.rests.push_back(row("renda fixa", [&](size_t i) { return i >= nn * 2 / 5 && i < nn * 4 / 5; }, 0.1, 0.6));
+    p.rests.push_back(row(
+        "renda variable", [&](size_t i) { return i < nn * 2 / 5; }, 0.2, 0.7));
+    p.rests.push_back(row(
+        "renda fixa", [&](size_t i) { return i >= nn * 2 / 5 && i < nn * 4 / 5; }, 0.1, 0.6));
     p.nR2 = 2;
     p.rests.push_back(Problem::BudgetRow(p.nfons));
     p.nrests = 3;

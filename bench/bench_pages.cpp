@@ -169,4 +169,6 @@ BENCHMARK(BM_TypeBoundAndLeave)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return merivo::bench::RunQtBenchmarks(argc, argv, [] { delete g_setup; }); }
+int main(int argc, char** argv) {
+    return merivo::bench::RunQtBenchmarks(argc, argv, [] { delete g_setup; });
+}

@@ -61,9 +61,13 @@ void BM_Process(benchmark::State& state, std::vector<std::string> args) {
 }
 
 std::vector<std::string> Solve(const std::string& program, int tproblem, int nreturns, int lag, int npunts) {
-    std::vector<std::string> a = {program, "--new", "--db", g_path, "--set", "tproblem=" + std::to_string(tproblem),
-                                  "--set", "nreturns=" + std::to_string(nreturns), "--set", "lag=" + std::to_string(lag),
-                                  "--set", "ldata=" + g_last.Iso(), "--json"};
+    std::vector<std::string> a = {program, "--new",
+                                  "--db",  g_path,
+                                  "--set", "tproblem=" + std::to_string(tproblem),
+                                  "--set", "nreturns=" + std::to_string(nreturns),
+                                  "--set", "lag=" + std::to_string(lag),
+                                  "--set", "ldata=" + g_last.Iso(),
+                                  "--json"};
     if (npunts > 0) a.insert(a.end(), {"--set", "npunts=" + std::to_string(npunts)});
     return a;
 }
@@ -99,8 +103,10 @@ int main(int argc, char** argv) {
     std::string before;
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--before=", 9) == 0) before = argv[i] + 9;
-        else rest.push_back(argv[i]);
+        if (std::strncmp(argv[i], "--before=", 9) == 0)
+            before = argv[i] + 9;
+        else
+            rest.push_back(argv[i]);
     }
     int n = static_cast<int>(rest.size());
     benchmark::Initialize(&n, rest.data());

@@ -128,7 +128,8 @@ bool FixedReturn(Problem& p) {
 bool Infeasible(Problem& p) {
     if (p.CheckRestrictions()) return false;
     const std::string why = p.ExplainInfeasibility();
-    return why.find("mínim renda variable") != std::string::npos && why.find("màxim renda variable") != std::string::npos;
+    return why.find("mínim renda variable") != std::string::npos &&
+           why.find("màxim renda variable") != std::string::npos;
 }
 
 // One figure of /proc/self/status, in kB.

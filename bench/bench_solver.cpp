@@ -179,10 +179,15 @@ void BM_Frontier(benchmark::State& state) {
 BENCHMARK(BM_MinVarianceCold)->Arg(10)->Arg(50)->Arg(250)->Unit(benchmark::kMillisecond);
 // Args: funds, npunts, warm.
 BENCHMARK(BM_Frontier)
-    ->Args({10, 100, 1})->Args({10, 1000, 1})
-    ->Args({50, 100, 1})->Args({50, 1000, 1})
-    ->Args({250, 100, 1})->Args({250, 1000, 1})
-    ->Args({10, 100, 0})->Args({50, 100, 0})->Args({250, 100, 0})
+    ->Args({10, 100, 1})
+    ->Args({10, 1000, 1})
+    ->Args({50, 100, 1})
+    ->Args({50, 1000, 1})
+    ->Args({250, 100, 1})
+    ->Args({250, 1000, 1})
+    ->Args({10, 100, 0})
+    ->Args({50, 100, 0})
+    ->Args({250, 100, 0})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Frontier)->Args({250, 1000, 0})->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -97,9 +97,8 @@ void BM_PriceQueries(benchmark::State& state, SourceKind k) {
         benchmark::DoNotOptimize(sum);
     }
     state.counters["rows"] = static_cast<double>(rows);
-    state.counters["per_row"] =
-        benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate |
-                                                          benchmark::Counter::kInvert);
+    state.counters["per_row"] = benchmark::Counter(
+        static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // One small query per fund and nothing more: what a query costs on each
@@ -115,8 +114,8 @@ void BM_QueryRoundTrip(benchmark::State& state, SourceKind k) {
     for (auto _ : state)
         for (int f = 1; f <= kFunds; ++f)
             benchmark::DoNotOptimize(db->OpenRecordset(fundsql::kFundCurrency, {db::Value(int64_t{f})}));
-    state.counters["per_query"] = benchmark::Counter(kFunds, benchmark::Counter::kIsIterationInvariantRate |
-                                                                 benchmark::Counter::kInvert);
+    state.counters["per_query"] =
+        benchmark::Counter(kFunds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 long JetRows(db::Database& d) {
@@ -142,8 +141,8 @@ void BM_JetOpenFixture(benchmark::State& state, const std::string& file) {
         state.ResumeTiming();
     }
     state.counters["rows"] = static_cast<double>(rows);
-    state.counters["per_row"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate |
-                                                                                  benchmark::Counter::kInvert);
+    state.counters["per_row"] = benchmark::Counter(
+        static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The import path for 250 funds x 5,000 days: the copy into SQLite with the
@@ -206,9 +205,10 @@ int main(int argc, char** argv) {
         JetData();
         const long data = PeakKb();
         const long rows = Import();
-        std::printf("Jet import path, 250 funds x %d days (%ld price rows): peak %ld MB (%ld MB of it the test data "
-                    "itself, %ld MB at start)\n",
-                    kJetDays, rows, PeakKb() / 1024, (data - before) / 1024, before / 1024);
+        std::printf(
+            "Jet import path, 250 funds x %d days (%ld price rows): peak %ld MB (%ld MB of it the test data "
+            "itself, %ld MB at start)\n",
+            kJetDays, rows, PeakKb() / 1024, (data - before) / 1024, before / 1024);
         std::fflush(stdout);
         _exit(0);
     } else if (child > 0) {
@@ -240,10 +240,11 @@ int main(int argc, char** argv) {
             ->Iterations(5);
     }
     for (const char* f : {"jet3_types_testV1997.mdb", "jet4_msproject_test2V2003.mdb", "ace14_types_testV2010.accdb"})
-        benchmark::RegisterBenchmark((std::string("BM_JetOpenFixture/") + f).c_str(), BM_JetOpenFixture,
-                                     std::string(f))
+        benchmark::RegisterBenchmark((std::string("BM_JetOpenFixture/") + f).c_str(), BM_JetOpenFixture, std::string(f))
             ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_JetImport250x5000", BM_JetImport250x5000)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("BM_JetImport250x5000", BM_JetImport250x5000)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
     benchmark::RegisterBenchmark("BM_JetHandOver250x5000", BM_JetHandOver250x5000)->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -20,8 +20,10 @@ inline int RunQtBenchmarks(int argc, char** argv, const std::function<void()>& a
         QApplication app(argc, argv);
         app.setAttribute(Qt::AA_Use96Dpi, true);
         benchmark::Initialize(&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments(argc, argv)) rc = 1;
-        else benchmark::RunSpecifiedBenchmarks();
+        if (benchmark::ReportUnrecognizedArguments(argc, argv))
+            rc = 1;
+        else
+            benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
         if (atEnd) atEnd();
     }

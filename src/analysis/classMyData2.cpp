@@ -66,8 +66,7 @@ void classMyData2::Reset() {
 void classMyData2::Release() {
     try {
         if (onRelease) onRelease();
-    } catch (...) {
-    }
+    } catch (...) {}
     ClearLists();
 }
 

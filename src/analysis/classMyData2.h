@@ -18,11 +18,11 @@ struct Serie {
     std::string nom;
     int32_t id = 0;
     int16_t np = 0;
-    std::vector<Date> dates;    // 1 ... np
+    std::vector<Date> dates;  // 1 ... np
     std::vector<double> preus;  // -1 = no price yet
     std::vector<bool> itpl;
     int16_t nret = 0;
-    std::vector<double> ret;    // 1 ... nret
+    std::vector<double> ret;  // 1 ... nret
     Date dini, dfin;
     double pini = -1, pfin = -1;
 };
@@ -40,8 +40,8 @@ public:
     // nerrors, nfons, factor, risc, rend, nrests).
     std::string gestora;
 
-    std::vector<Serie> series;   // 1 ... nfons
-    std::string nomdoc = "Void"; // the document-name copy
+    std::vector<Serie> series;  // 1 ... nfons
+    std::string nomdoc = "Void";  // the document-name copy
 
     void Reset();
     // Refuses (answers false, changes nothing) while a solve of this object
@@ -61,8 +61,8 @@ public:
     void LoadProblem(const classMyData1& CurrData);
     bool LoadPrices(const classMyData1& CurrData);
     void StorePrice(Date date, double price, Serie& S);
-    bool InterpolateSeries(int i);                 // fund 1 ... nfons
-    bool InterpolateDay(Serie& S, int16_t j);      // price day 1 ... np
+    bool InterpolateSeries(int i);  // fund 1 ... nfons
+    bool InterpolateDay(Serie& S, int16_t j);  // price day 1 ... np
     bool CheckDailyVariation();
     bool ComputeReturns();
     static double WeightedMean(const Serie& S, double lambda, int32_t suavitzat);
@@ -75,7 +75,7 @@ public:
 
     std::string FundName(int i) const override;
 
-    Serie get_series(int i) const;   // a copy; an empty record out of range
+    Serie get_series(int i) const;  // a copy; an empty record out of range
     void set_series(int i, const Serie& s);
 
     // Called after every solve (refreshes an open result list window).

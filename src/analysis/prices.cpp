@@ -14,8 +14,8 @@
 namespace merivo {
 
 namespace {
-constexpr int kWindowDays = 5;   // calendar days fetched on each side of the grid
-constexpr int kMaxGapSpan = 5;   // b - a: at most 4 missing price days between known ones
+constexpr int kWindowDays = 5;  // calendar days fetched on each side of the grid
+constexpr int kMaxGapSpan = 5;  // b - a: at most 4 missing price days between known ones
 
 double PriceValue(const db::Value& v) {
     double p = db::AsDouble(v);
@@ -50,10 +50,12 @@ std::string RefusedQuote(const db::Value& preu, const db::Value& canvi, Date day
         return (infinite ? " conté un preu infinit -> " : " conté un preu que no és un número -> ") + FormatDay(day);
     const auto rate = NumberOf(canvi, infinite);
     if (!rate)
-        return std::string(infinite ? " té un canvi de divisa infinit -> " : " té un canvi de divisa que no és un número -> ") +
+        return std::string(infinite ? " té un canvi de divisa infinit -> "
+                                    : " té un canvi de divisa que no és un número -> ") +
                FormatDay(day);
     if (*rate == 0 && !db::IsNull(canvi)) return " té un canvi de divisa igual a 0 -> " + FormatDay(day);
-    if (*rate < 0) return " té un canvi de divisa negatiu -> " + FormatDay(day) + " - " + regional().FormatGeneral(*rate);
+    if (*rate < 0)
+        return " té un canvi de divisa negatiu -> " + FormatDay(day) + " - " + regional().FormatGeneral(*rate);
     return {};
 }
 }  // namespace
@@ -102,8 +104,10 @@ bool classMyData2::LoadPrices(const classMyData1& CurrData) {
             reader->Take(static_cast<size_t>(i - 1), quotes);
             read = true;
         } catch (const db::Error& e) {
-            if (e.Number() == kErrDuplicateKey) add_error("error: " + e.Description());
-            else logError();
+            if (e.Number() == kErrDuplicateKey)
+                add_error("error: " + e.Description());
+            else
+                logError();
         } catch (...) {
             logError();
         }

@@ -15,8 +15,8 @@ constexpr int kVariationPercent = 25;
 
 bool classMyData2::CheckDailyVariation() {
     const double threshold = kVariationPercent / 100.0;
-    std::string text = "ATENCIÓ: existeix variació diaria superior al " + std::to_string(kVariationPercent) +
-                       " % en:\r\n\r\n";
+    std::string text =
+        "ATENCIÓ: existeix variació diaria superior al " + std::to_string(kVariationPercent) + " % en:\r\n\r\n";
     int hits = 0;
     for (const Serie& S : series) {
         for (size_t j = 1; j < S.preus.size() && j < static_cast<size_t>(S.np); ++j) {

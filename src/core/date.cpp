@@ -17,7 +17,8 @@ constexpr int64_t kEpochShift = 25569;  // 1899-12-30 -> 1970-01-01
 }  // namespace
 
 Date Date::FromYmd(int y, int m, int d) {
-    return Date(static_cast<int32_t>(DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) + kEpochShift));
+    return Date(
+        static_cast<int32_t>(DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) + kEpochShift));
 }
 
 void Date::ToYmd(int& y, int& m, int& d) const {

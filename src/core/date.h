@@ -19,7 +19,10 @@ struct Date {
     void ToYmd(int& y, int& m, int& d) const;
     // 1 = Sunday ... 7 = Saturday (the usual weekday numbering of the old platform)
     int Weekday() const;
-    bool IsWeekend() const { int w = Weekday(); return w == 1 || w == 7; }
+    bool IsWeekend() const {
+        int w = Weekday();
+        return w == 1 || w == 7;
+    }
     // "YYYY-MM-DD"
     std::string Iso() const;
     static std::optional<Date> ParseIso(const std::string& s);

@@ -58,9 +58,9 @@ int WriteAll(int fd, std::string_view bytes) {
 // without a word. Ignored, the write fails with EFBIG and the save reports
 // it. A handler the program installed itself is left alone.
 void IgnoreFileSizeSignal() {
-    struct sigaction now{};
+    struct sigaction now {};
     if (::sigaction(SIGXFSZ, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_DFL) {
-        struct sigaction ign{};
+        struct sigaction ign {};
         ign.sa_handler = SIG_IGN;
         sigemptyset(&ign.sa_mask);
         ::sigaction(SIGXFSZ, &ign, nullptr);
@@ -84,7 +84,7 @@ std::string NameOf(const std::string& path) {
 int ResolveTarget(const std::string& path, std::string& target) {
     target = path;
     for (int hops = 0;; ++hops) {
-        struct stat st{};
+        struct stat st {};
         if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
         if (hops == 40) return ELOOP;
         std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
@@ -128,7 +128,8 @@ void RemoveStaleTemporaries(int dir) {
             name.substr(name.size() - kTempSuffix.size()) != kTempSuffix)
             continue;
         Fd fd(::openat(dir, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat open{}, named{};
+        struct stat open {
+        }, named{};
         if (fd.get() < 0 || ::fstat(fd.get(), &open) != 0 || !S_ISREG(open.st_mode) || open.st_uid != me) continue;
         if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
         // Still the file that was locked (not one a new save just put there)?
@@ -179,7 +180,7 @@ int CreateNamed(int dir, std::string& name, mode_t mode, Fd& out) {
         }
         ::flock(out.get(), LOCK_EX);
         // Taken by a clean-up between the create and the lock: try another.
-        struct stat st{};
+        struct stat st {};
         if (::fstat(out.get(), &st) == 0 && st.st_nlink == 0) continue;
         name = candidate;
         return 0;
@@ -209,7 +210,7 @@ int ReplaceFile(const std::string& path, std::string_view bytes) {
     std::string target;
     if (int e = ResolveTarget(path, target)) return e;
 
-    struct stat old{};
+    struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode)) return EISDIR;
     if (exists && !S_ISREG(old.st_mode)) return WriteInto(target, bytes);

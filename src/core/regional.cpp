@@ -186,7 +186,8 @@ std::optional<Date> Regional::ParseDate(const std::string& in) const {
     std::vector<int> parts;
     std::string cur;
     for (char c : s) {
-        if (c >= '0' && c <= '9') cur += c;
+        if (c >= '0' && c <= '9')
+            cur += c;
         else if (c == '/' || c == '-' || c == '.' || (!dateSep.empty() && c == dateSep[0])) {
             if (cur.empty() || cur.size() > 4) return std::nullopt;
             parts.push_back(std::atoi(cur.c_str()));
@@ -200,9 +201,21 @@ std::optional<Date> Regional::ParseDate(const std::string& in) const {
     if (parts.size() != 3) return std::nullopt;
     int y, m, d;
     switch (dateOrder) {
-        case DateOrder::DMY: d = parts[0]; m = parts[1]; y = parts[2]; break;
-        case DateOrder::MDY: m = parts[0]; d = parts[1]; y = parts[2]; break;
-        default: y = parts[0]; m = parts[1]; d = parts[2]; break;
+        case DateOrder::DMY:
+            d = parts[0];
+            m = parts[1];
+            y = parts[2];
+            break;
+        case DateOrder::MDY:
+            m = parts[0];
+            d = parts[1];
+            y = parts[2];
+            break;
+        default:
+            y = parts[0];
+            m = parts[1];
+            d = parts[2];
+            break;
     }
     if (y < 100) y += (y < 30 ? 2000 : 1900);
     char iso[32];

@@ -11,8 +11,8 @@ namespace merivo {
 enum class DateOrder { DMY, MDY, YMD };
 
 struct Regional {
-    std::string decimal = ".";   // decimal separator
-    std::string group;           // digit group separator ("" when none is known)
+    std::string decimal = ".";  // decimal separator
+    std::string group;  // digit group separator ("" when none is known)
     DateOrder dateOrder = DateOrder::DMY;
     std::string dateSep = "/";
 

@@ -11,23 +11,23 @@
 namespace merivo {
 
 enum ErrNum : long {
-    kErrInvalidCall = 5,         // Invalid procedure call or argument
+    kErrInvalidCall = 5,  // Invalid procedure call or argument
     kErrOverflow = 6,
     kErrOutOfMemory = 7,
-    kErrSubscript = 9,           // Subscript out of range
+    kErrSubscript = 9,  // Subscript out of range
     kErrDivisionByZero = 11,
     kErrTypeMismatch = 13,
-    kErrInternal = 51,           // anything the engine did not foresee
-    kErrObjectNotSet = 91,       // Object variable or With block variable not set
-    kErrInvalidNull = 94,        // Invalid use of Null
+    kErrInternal = 51,  // anything the engine did not foresee
+    kErrObjectNotSet = 91,  // Object variable or With block variable not set
+    kErrInvalidNull = 94,  // Invalid use of Null
     kErrInvalidArgument = 3001,  // the database engine refused an argument or an operation
     kErrNoCurrentRecord = 3021,
-    kErrDuplicateKey = 3022,     // two rows with one key
+    kErrDuplicateKey = 3022,  // two rows with one key
     kErrFileNotFound = 3024,
     kErrTooFewParameters = 3061,
     kErrOdbcCallFailed = 3146,
     kErrInvalidOperation = 3219,
-    kErrQueryTimeout = 3234,     // the database did not answer within the query deadline
+    kErrQueryTimeout = 3234,  // the database did not answer within the query deadline
     kErrItemNotFound = 3265,
     kErrUnrecognizedFormat = 3343,
     kErrObjectClosed = 3420,

@@ -111,8 +111,8 @@ std::optional<std::string> FromHex(std::string_view hex) {
     std::string out(hex.size() / 2, '\0');
     size_t len = 0;
     const char* end = nullptr;
-    if (sodium_hex2bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), hex.data(), hex.size(), nullptr,
-                       &len, &end) != 0 ||
+    if (sodium_hex2bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), hex.data(), hex.size(), nullptr, &len,
+                       &end) != 0 ||
         len != out.size() || end != hex.data() + hex.size())
         return std::nullopt;
     return out;

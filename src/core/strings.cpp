@@ -251,8 +251,8 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 }  // namespace
 
 std::optional<std::string> ResString(int id) {
-    auto it = std::lower_bound(std::begin(kTable), std::end(kTable), id,
-                               [](const Entry& e, int v) { return e.id < v; });
+    auto it =
+        std::lower_bound(std::begin(kTable), std::end(kTable), id, [](const Entry& e, int v) { return e.id < v; });
     if (it == std::end(kTable) || it->id != id) return std::nullopt;
     return std::string(it->text);
 }
@@ -271,9 +271,7 @@ std::string FileBaseName(const std::string& path) {
     return name;
 }
 
-bool HasFolderSeparator(const std::string& name) {
-    return std::any_of(name.begin(), name.end(), IsSeparator);
-}
+bool HasFolderSeparator(const std::string& name) { return std::any_of(name.begin(), name.end(), IsSeparator); }
 
 void AppendCodePoint(std::string& out, char32_t c) {
     if (c < 0x80) {

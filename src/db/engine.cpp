@@ -144,8 +144,7 @@ void Recordset::MoveNext() {
 }
 
 const Value& Recordset::Field(int position) const {
-    if (position < 0 || position >= FieldCount())
-        throw Error(kErrItemNotFound, "Item not found in this collection.");
+    if (position < 0 || position >= FieldCount()) throw Error(kErrItemNotFound, "Item not found in this collection.");
     if (Bof() || Eof()) throw Error(kErrNoCurrentRecord, "No current record.");
     return rows_[static_cast<size_t>(pos_)][static_cast<size_t>(position)];
 }
@@ -175,10 +174,22 @@ Value ToValue(const Cell& c) {
 Cell ToCell(const Value& v) {
     Cell c;
     switch (v.index()) {
-        case 1: c.kind = Cell::Kind::Integer; c.integer = std::get<int64_t>(v); break;
-        case 2: c.kind = Cell::Kind::Real; c.real = std::get<double>(v); break;
-        case 3: c.kind = Cell::Kind::Text; c.bytes = std::get<std::string>(v); break;
-        case 4: c.kind = Cell::Kind::Day; c.integer = std::get<Date>(v).day; break;
+        case 1:
+            c.kind = Cell::Kind::Integer;
+            c.integer = std::get<int64_t>(v);
+            break;
+        case 2:
+            c.kind = Cell::Kind::Real;
+            c.real = std::get<double>(v);
+            break;
+        case 3:
+            c.kind = Cell::Kind::Text;
+            c.bytes = std::get<std::string>(v);
+            break;
+        case 4:
+            c.kind = Cell::Kind::Day;
+            c.integer = std::get<Date>(v).day;
+            break;
         default: break;
     }
     return c;
@@ -214,8 +225,8 @@ namespace {
 // backend is a file in db/ and a row here (and its kind in engine.h).
 struct FileFormat {
     FileKind kind;
-    size_t offset;           // where the mark stands
-    std::string_view mark;   // bytes, NULs included
+    size_t offset;  // where the mark stands
+    std::string_view mark;  // bytes, NULs included
     std::unique_ptr<Database> (*open)(const std::string& path);
 };
 constexpr FileFormat kFileFormats[] = {

@@ -43,8 +43,8 @@ bool IsNull(const Value& v);
 struct Cell {
     enum class Kind : uint8_t { Null, Integer, Real, Text, Blob, Day };
     Kind kind = Kind::Null;
-    int64_t integer = 0;     // Integer, and the day number of a Day
-    double real = 0;         // Real
+    int64_t integer = 0;  // Integer, and the day number of a Day
+    double real = 0;  // Real
     std::string_view bytes;  // Text, Blob
 };
 // The value OpenRecordset gives for the same cell (a blob as its bytes).
@@ -87,8 +87,7 @@ class Database {
 public:
     virtual ~Database() = default;
     // One SQL text with "?" placeholders, bound in order.
-    virtual std::unique_ptr<Recordset> OpenRecordset(const std::string& sql,
-                                                     const std::vector<Value>& params = {}) = 0;
+    virtual std::unique_ptr<Recordset> OpenRecordset(const std::string& sql, const std::vector<Value>& params = {}) = 0;
     // The same query, its rows handed to sink one by one in order and not
     // kept (a row and its texts are valid during its call only): for the
     // bulk reads, which take each value as stored without a Value per cell.
@@ -155,9 +154,9 @@ private:
 };
 
 // Backends, also usable directly.
-std::unique_ptr<Database> OpenSqliteFile(const std::string& path);   // read-only
-std::unique_ptr<Database> OpenJetFile(const std::string& path);      // copies into SQLite
-std::unique_ptr<Database> OpenOdbc(const std::string& connect);      // read-only
+std::unique_ptr<Database> OpenSqliteFile(const std::string& path);  // read-only
+std::unique_ptr<Database> OpenJetFile(const std::string& path);  // copies into SQLite
+std::unique_ptr<Database> OpenOdbc(const std::string& connect);  // read-only
 
 // What a file's first bytes say it is.
 enum class FileKind { Missing, Unknown, Sqlite, Jet };

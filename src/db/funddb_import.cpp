@@ -96,8 +96,7 @@ std::optional<std::pair<size_t, std::string>> BadText(const std::string& s) {
         if (b >= 0x80 && pos == at + 1) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "0x%02X", b);
-            return std::make_pair(at, std::string("is not UTF-8 text (byte ") + hex +
-                                          "; save the file as UTF-8)");
+            return std::make_pair(at, std::string("is not UTF-8 text (byte ") + hex + "; save the file as UTF-8)");
         }
     }
     return std::nullopt;
@@ -171,9 +170,8 @@ std::string NumberMessage(NumberFault f, const std::string& what, const std::str
 }
 
 bool GoodCurrency(const std::string& c) {
-    return !c.empty() && c.size() <= 16 && std::all_of(c.begin(), c.end(), [](unsigned char ch) {
-               return std::isalnum(ch) || ch == '_' || ch == '-';
-           });
+    return !c.empty() && c.size() <= 16 &&
+           std::all_of(c.begin(), c.end(), [](unsigned char ch) { return std::isalnum(ch) || ch == '_' || ch == '-'; });
 }
 
 // ---- the manifest ----
@@ -335,9 +333,9 @@ void ReadManifest(const fs::path& path, const std::string& shown, Manifest& m, F
                 p.skips.push_back(columnList(1, "", {ln, t[0].column}));
             }
         } else {
-            faults.Add(shown, ln, t[0].column,
-                       "unknown directive " + Quoted(word) +
-                           " (expected common, rates, prices, manager, currency or skip).");
+            faults.Add(
+                shown, ln, t[0].column,
+                "unknown directive " + Quoted(word) + " (expected common, rates, prices, manager, currency or skip).");
         }
     }
     if (!faults.Any() && m.common.empty())
@@ -361,8 +359,8 @@ struct DatedLines {
 
 // Reads a dated CSV file: header, then lines that start with a date. Checks
 // the line shape, the dates and their uniqueness; the values are the caller's.
-bool ReadDated(const fs::path& path, const std::string& shown, size_t minColumns, const char* shape,
-               DatedLines& out, Faults& faults) {
+bool ReadDated(const fs::path& path, const std::string& shown, size_t minColumns, const char* shape, DatedLines& out,
+               Faults& faults) {
     std::vector<std::string> lines;
     std::string why;
     if (!ReadLines(path, lines, why)) {
@@ -451,9 +449,9 @@ ImportRead ReadImport(const std::string& manifestPath) {
             faults.Add(mshown, r.currencyAt.line, r.currencyAt.column,
                        r.currency + " is the common currency: its rate is 1 on every date and needs no file.");
         } else if (auto [it, fresh] = rateCurrencies.emplace(r.currency, r.currencyAt); !fresh) {
-            faults.Add(mshown, r.currencyAt.line, r.currencyAt.column,
-                       "the rates of " + r.currency + " are already given on line " +
-                           std::to_string(it->second.line) + ".");
+            faults.Add(
+                mshown, r.currencyAt.line, r.currencyAt.column,
+                "the rates of " + r.currency + " are already given on line " + std::to_string(it->second.line) + ".");
         }
     }
     auto checkCurrency = [&](const std::string& cur, Spot at) {
@@ -592,7 +590,8 @@ ImportRead ReadImport(const std::string& manifestPath) {
             origin.column = c + 1;
             for (const auto& row : csv.rows)
                 if (!row.cells[static_cast<size_t>(c)].empty()) origin.lineOf.emplace(row.date, row.line);
-            std::sort(rec.preus.begin(), rec.preus.end(), [](const Quote& a, const Quote& b) { return a.data < b.data; });
+            std::sort(rec.preus.begin(), rec.preus.end(),
+                      [](const Quote& a, const Quote& b) { return a.data < b.data; });
             data.fons.push_back(std::move(rec));
         }
     }
@@ -640,12 +639,12 @@ ImportRead ReadImport(const std::string& manifestPath) {
         if (unusable == 0) continue;
         const Origin& o = origins[f.id];
         const auto line = o.lineOf.find(first);
-        read.warnings.push_back(
-            {o.file, line != o.lineOf.end() ? line->second : 0, o.column,
-             "warning: fund " + Quoted(f.nom) + " has " + std::to_string(unusable) + " price" +
-                 (unusable == 1 ? "" : "s") + " on days without a rate of " + f.divisa + ", the first on " +
-                 first.Iso() + "; " +
-                 (unusable == 1 ? "it is imported, but no solve can use it." : "they are imported, but no solve can use them.")});
+        read.warnings.push_back({o.file, line != o.lineOf.end() ? line->second : 0, o.column,
+                                 "warning: fund " + Quoted(f.nom) + " has " + std::to_string(unusable) + " price" +
+                                     (unusable == 1 ? "" : "s") + " on days without a rate of " + f.divisa +
+                                     ", the first on " + first.Iso() + "; " +
+                                     (unusable == 1 ? "it is imported, but no solve can use it."
+                                                    : "they are imported, but no solve can use them.")});
     }
 
     AddUnitRates(data, m.common);

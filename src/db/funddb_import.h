@@ -27,8 +27,8 @@ namespace merivo::db {
 
 struct ImportFault {
     std::string file;  // as named in the manifest (or the manifest itself)
-    int line = 0;      // from 1; 0 when the fault is about the whole file
-    int column = 0;    // from 1: a CSV field, or a character of a manifest line; 0 = none
+    int line = 0;  // from 1; 0 when the fault is about the whole file
+    int column = 0;  // from 1: a CSV field, or a character of a manifest line; 0 = none
     std::string message;
     // "file, line L, column C: message"
     std::string Text() const;

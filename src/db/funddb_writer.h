@@ -31,7 +31,7 @@ struct FundRecord {
     std::string nom;
     std::string divisa;
     std::vector<int32_t> gestores;  // keys of the managers that run the fund
-    std::vector<Quote> preus;       // in the fund's currency
+    std::vector<Quote> preus;  // in the fund's currency
 };
 struct CurrencyRecord {
     std::string id;

@@ -166,5 +166,4 @@ sqlite3* JetCopy::TakeHandle() {
 
 std::unique_ptr<Database> JetCopy::Finish(const std::string& connect) { return WrapSqlite(TakeHandle(), connect); }
 
-
 }  // namespace merivo::db

@@ -121,8 +121,8 @@ public:
                   SQL_HANDLE_ENV, env_, "SQLSetEnvAttr");
             Check(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_HANDLE_ENV, env_, "SQLAllocHandle");
             // Not every driver takes the attribute before connecting; ask again after.
-            const bool before = Ok(SQLSetConnectAttr(dbc_, SQL_ATTR_ACCESS_MODE,
-                                                     reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0));
+            const bool before =
+                Ok(SQLSetConnectAttr(dbc_, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0));
             SQLSMALLINT outLen = 0;
             std::string completed;
             {
@@ -165,7 +165,8 @@ public:
         std::vector<std::vector<Value>> rows(result->cells.size() / result->columns);
         for (size_t r = 0; r < rows.size(); ++r) {
             rows[r].reserve(result->columns);
-            for (size_t c = 0; c < result->columns; ++c) rows[r].push_back(ToValue(result->cells[r * result->columns + c]));
+            for (size_t c = 0; c < result->columns; ++c)
+                rows[r].push_back(ToValue(result->cells[r * result->columns + c]));
         }
         return std::make_unique<Recordset>(std::move(result->names), std::move(rows));
     }
@@ -215,9 +216,10 @@ private:
 
         if (st.params >= 0 && st.params != static_cast<int>(params.size()))
             throw Error(kErrTooFewParameters, "Wrong number of parameters. Expected " + std::to_string(st.params) +
-                                               ", given " + std::to_string(params.size()) + ".");
+                                                  ", given " + std::to_string(params.size()) + ".");
         std::vector<Bound> bound(params.size());
-        for (size_t i = 0; i < params.size(); ++i) Bind(st.handle, static_cast<SQLUSMALLINT>(i + 1), params[i], bound[i]);
+        for (size_t i = 0; i < params.size(); ++i)
+            Bind(st.handle, static_cast<SQLUSMALLINT>(i + 1), params[i], bound[i]);
         return Wait(st.handle);
     }
 
@@ -306,10 +308,11 @@ private:
             SQLCHAR name[512] = {};
             SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
             SQLULEN size = 0;
-            Check(SQLDescribeCol(h, c, name, sizeof name, &nameLen, &type, &size, &digits, &nullable),
-                  SQL_HANDLE_STMT, h, "SQLDescribeCol");
-            result->names.emplace_back(reinterpret_cast<char*>(name),
-                                       std::min<size_t>(nameLen < 0 ? 0 : static_cast<size_t>(nameLen), sizeof name - 1));
+            Check(SQLDescribeCol(h, c, name, sizeof name, &nameLen, &type, &size, &digits, &nullable), SQL_HANDLE_STMT,
+                  h, "SQLDescribeCol");
+            result->names.emplace_back(
+                reinterpret_cast<char*>(name),
+                std::min<size_t>(nameLen < 0 ? 0 : static_cast<size_t>(nameLen), sizeof name - 1));
             cols.push_back(Describe(type, size));
         }
         result->columns = cols.size();
@@ -341,7 +344,7 @@ private:
     // number as the driver's own text, parsed here (ParseNumber).
     enum class Form : uint8_t { Driver, Number };
     struct Column {
-        SQLSMALLINT type = 0;   // the SQL type described
+        SQLSMALLINT type = 0;  // the SQL type described
         SQLSMALLINT ctype = 0;  // 0: not bound (read value by value)
         Form form = Form::Driver;
         size_t width = 0;
@@ -353,17 +356,39 @@ private:
         Column c;
         c.type = type;
         switch (type) {
-            case SQL_INTEGER: case SQL_SMALLINT: case SQL_TINYINT: case SQL_BIGINT: case SQL_BIT:
-                c.ctype = SQL_C_SBIGINT; c.width = sizeof(SQLBIGINT); break;
-            case SQL_DOUBLE: case SQL_FLOAT: case SQL_REAL: case SQL_NUMERIC: case SQL_DECIMAL:
+            case SQL_INTEGER:
+            case SQL_SMALLINT:
+            case SQL_TINYINT:
+            case SQL_BIGINT:
+            case SQL_BIT:
+                c.ctype = SQL_C_SBIGINT;
+                c.width = sizeof(SQLBIGINT);
+                break;
+            case SQL_DOUBLE:
+            case SQL_FLOAT:
+            case SQL_REAL:
+            case SQL_NUMERIC:
+            case SQL_DECIMAL:
                 // Both drivers hold numbers as text and scan them with strtod
                 // for every fetch (SQLite ODBC writes its own text as the
                 // query runs); the same text parsed here is the same value.
-                c.ctype = SQL_C_CHAR; c.form = Form::Number; c.width = kNumberCell; break;
-            case SQL_TYPE_DATE: case SQL_DATE: c.ctype = SQL_C_TYPE_DATE; c.width = sizeof(SQL_DATE_STRUCT); break;
-            case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP:
-                c.ctype = SQL_C_TYPE_TIMESTAMP; c.width = sizeof(SQL_TIMESTAMP_STRUCT); break;
-            case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY: break;
+                c.ctype = SQL_C_CHAR;
+                c.form = Form::Number;
+                c.width = kNumberCell;
+                break;
+            case SQL_TYPE_DATE:
+            case SQL_DATE:
+                c.ctype = SQL_C_TYPE_DATE;
+                c.width = sizeof(SQL_DATE_STRUCT);
+                break;
+            case SQL_TYPE_TIMESTAMP:
+            case SQL_TIMESTAMP:
+                c.ctype = SQL_C_TYPE_TIMESTAMP;
+                c.width = sizeof(SQL_TIMESTAMP_STRUCT);
+                break;
+            case SQL_BINARY:
+            case SQL_VARBINARY:
+            case SQL_LONGVARBINARY: break;
             default:
                 // Texts: four bytes a character in UTF-8, and no more than a
                 // real name or code needs; a longer one is read again.
@@ -573,8 +598,10 @@ private:
                 const char close = c == '[' ? ']' : c;
                 for (++p; p < sql.size(); ++p)
                     if (sql[p] == close) {
-                        if (p + 1 < sql.size() && sql[p + 1] == close) ++p;  // doubled: still inside
-                        else break;
+                        if (p + 1 < sql.size() && sql[p + 1] == close)
+                            ++p;  // doubled: still inside
+                        else
+                            break;
                     }
             } else if (c == '-' && p + 1 < sql.size() && sql[p + 1] == '-') {
                 p = sql.find('\n', p);
@@ -657,8 +684,8 @@ private:
                 b.date.year = static_cast<SQLSMALLINT>(y);
                 b.date.month = static_cast<SQLUSMALLINT>(m);
                 b.date.day = static_cast<SQLUSMALLINT>(d);
-                rc = SQLBindParameter(h, i, SQL_PARAM_INPUT, SQL_C_TYPE_DATE, SQL_TYPE_DATE, 10, 0, &b.date, 0,
-                                      nullptr);
+                rc =
+                    SQLBindParameter(h, i, SQL_PARAM_INPUT, SQL_C_TYPE_DATE, SQL_TYPE_DATE, 10, 0, &b.date, 0, nullptr);
                 break;
             }
         }
@@ -704,10 +731,8 @@ private:
             }
             case SQL_BINARY:
             case SQL_VARBINARY:
-            case SQL_LONGVARBINARY:
-                return Chunks(h, c, SQL_C_BINARY);
-            default:
-                return Chunks(h, c, SQL_C_CHAR);
+            case SQL_LONGVARBINARY: return Chunks(h, c, SQL_C_BINARY);
+            default: return Chunks(h, c, SQL_C_CHAR);
         }
     }
 

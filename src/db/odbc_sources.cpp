@@ -212,8 +212,8 @@ DataSourceLists GetDSNsAndDrivers() {
             std::fill(std::begin(name), std::end(name), ' ');
             std::fill(std::begin(desc), std::end(desc), ' ');
             SQLSMALLINT nameLen = 0, descLen = 0;
-            const SQLRETURN rc = SQLDataSources(env, SQL_FETCH_NEXT, name, sizeof name, &nameLen, desc, sizeof desc,
-                                                &descLen);
+            const SQLRETURN rc =
+                SQLDataSources(env, SQL_FETCH_NEXT, name, sizeof name, &nameLen, desc, sizeof desc, &descLen);
             // A truncated entry (with info) is still an entry; the list ends with
             // SQL_NO_DATA or an error, whose buffers hold nothing.
             if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) break;

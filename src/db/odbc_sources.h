@@ -43,7 +43,7 @@ std::string SealConnectValue(std::string_view value);
 // One key=value item of a connection text, with where its value lies in the
 // text (raw, braces included) so callers can replace it in place.
 struct ConnectItem {
-    std::string key;    // as written
+    std::string key;  // as written
     std::string value;  // braces removed, "}}" read as "}"
     size_t valueBegin = 0, valueEnd = 0;
 };

@@ -27,9 +27,7 @@ constexpr int kProgressSteps = 1000;
 // before SQLite starts, so it is made when the program loads.
 const bool kMemoryNotCounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
 
-[[noreturn]] void Fail(sqlite3* db) {
-    throw Error(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
-}
+[[noreturn]] void Fail(sqlite3* db) { throw Error(sqlite3_extended_errcode(db), sqlite3_errmsg(db)); }
 
 bool OnlyBlanks(const char* s) {
     for (; s && *s; ++s)
@@ -122,7 +120,10 @@ private:
         // Leave the cached statement clean whatever happens below.
         struct Reset {
             sqlite3_stmt* st;
-            ~Reset() { sqlite3_reset(st); sqlite3_clear_bindings(st); }
+            ~Reset() {
+                sqlite3_reset(st);
+                sqlite3_clear_bindings(st);
+            }
         } reset{st};
 
         CheckParameters(st, params);
@@ -152,7 +153,7 @@ private:
         const int expected = sqlite3_bind_parameter_count(st);
         if (expected != static_cast<int>(params.size()))
             throw Error(kErrTooFewParameters, "Wrong number of parameters. Expected " + std::to_string(expected) +
-                                               ", given " + std::to_string(params.size()) + ".");
+                                                  ", given " + std::to_string(params.size()) + ".");
     }
 
     // Every kProgressSteps steps of a running statement; nonzero stops it.
@@ -210,8 +211,10 @@ private:
             default: {  // TEXT, and BLOB as its bytes
                 const auto* p = static_cast<const char*>(sqlite3_column_blob(st, c));
                 const auto n = static_cast<size_t>(sqlite3_column_bytes(st, c));
-                if (auto* s = std::get_if<std::string>(&v)) s->assign(p ? p : "", n);
-                else v = std::string(p ? p : "", n);
+                if (auto* s = std::get_if<std::string>(&v))
+                    s->assign(p ? p : "", n);
+                else
+                    v = std::string(p ? p : "", n);
             }
         }
     }
@@ -220,8 +223,14 @@ private:
     static void ColumnCell(sqlite3_stmt* st, int c, Cell& v) {
         const int type = sqlite3_column_type(st, c);
         switch (type) {
-            case SQLITE_INTEGER: v.kind = Cell::Kind::Integer; v.integer = sqlite3_column_int64(st, c); break;
-            case SQLITE_FLOAT: v.kind = Cell::Kind::Real; v.real = sqlite3_column_double(st, c); break;
+            case SQLITE_INTEGER:
+                v.kind = Cell::Kind::Integer;
+                v.integer = sqlite3_column_int64(st, c);
+                break;
+            case SQLITE_FLOAT:
+                v.kind = Cell::Kind::Real;
+                v.real = sqlite3_column_double(st, c);
+                break;
             case SQLITE_NULL: v.kind = Cell::Kind::Null; break;
             default: {
                 const auto* p = static_cast<const char*>(sqlite3_column_blob(st, c));

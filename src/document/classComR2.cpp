@@ -52,8 +52,11 @@ Qt::ItemFlags SingleValueModel::flags(const QModelIndex& index) const {
 }
 
 classComR2::classComR2(QObject* parent)
-    : QObject(parent), regs_({FundEntry::Coefficient}, kFons, this), min_(FundEntry::RestrictionMin, this),
-      max_(FundEntry::RestrictionMax, this), nom_(std::nullopt, this) {}
+    : QObject(parent),
+      regs_({FundEntry::Coefficient}, kFons, this),
+      min_(FundEntry::RestrictionMin, this),
+      max_(FundEntry::RestrictionMax, this),
+      nom_(std::nullopt, this) {}
 
 QAbstractItemModel* classComR2::DataMember(const QString& name) {
     if (name == QLatin1String("minvalue")) return &min_;

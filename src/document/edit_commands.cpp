@@ -10,7 +10,10 @@
 namespace merivo {
 
 DefinitionEdit::DefinitionEdit(const QString& text, Step apply, Step revert, Step show, Step showUndo)
-    : QUndoCommand(text), apply_(std::move(apply)), revert_(std::move(revert)), show_(std::move(show)),
+    : QUndoCommand(text),
+      apply_(std::move(apply)),
+      revert_(std::move(revert)),
+      show_(std::move(show)),
       showUndo_(std::move(showUndo)) {}
 
 namespace {
@@ -31,8 +34,10 @@ void DefinitionEdit::redo() {
 void DefinitionEdit::undo() {
     Depth busy(applying_);
     revert_();
-    if (showUndo_) showUndo_();
-    else if (show_) show_();
+    if (showUndo_)
+        showUndo_();
+    else if (show_)
+        show_();
 }
 
 void DocumentPage::Record(QUndoCommand* edit) {

@@ -125,8 +125,7 @@ int frmDocument::AskSaveDocument() {
     // What the pages show is the document: a bound still in its cell counts.
     try {
         get_data();
-    } catch (...) {
-    }
+    } catch (...) {}
     if (!IsModified()) return kNo;
     const std::string text = LoadResString(sid::kAskSaveChanges) + FileBaseName(CurrData_->nomdoc) + "?";
     switch (host().Message(text, kAppTitle, Icon::Exclamation, Buttons::YesNoCancel)) {
@@ -180,8 +179,7 @@ void frmDocument::Load() {
     connect(this, &QWidget::windowTitleChanged, Vista_, [this] { Vista_->setAccessibleName(Title()); });
     // Ctrl+Z in a field with nothing of its own to undo undoes the document's last edit.
     for (QLineEdit* e : Vista_->findChildren<QLineEdit*>()) e->installEventFilter(this);
-    for (int i = 0; i < 5; ++i)
-        pages_[static_cast<size_t>(i)]->setAccessibleName(Vista_->tabText(i).remove(u'&'));
+    for (int i = 0; i < 5; ++i) pages_[static_cast<size_t>(i)]->setAccessibleName(Vista_->tabText(i).remove(u'&'));
     LayoutPages();
     InitControls();
     FillAll();
@@ -194,8 +192,10 @@ void frmDocument::Load() {
     const struct {
         QKeyCombination key;
         int step;
-    } pageKeys[] = {{Qt::CTRL | Qt::Key_Tab, 1},           {Qt::CTRL | Qt::Key_PageDown, 1},
-                    {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, -1}, {Qt::CTRL | Qt::Key_Backtab, -1},
+    } pageKeys[] = {{Qt::CTRL | Qt::Key_Tab, 1},
+                    {Qt::CTRL | Qt::Key_PageDown, 1},
+                    {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, -1},
+                    {Qt::CTRL | Qt::Key_Backtab, -1},
                     {Qt::CTRL | Qt::Key_PageUp, -1}};
     for (const auto& k : pageKeys) {
         auto* sc = new QShortcut(QKeySequence(k.key), this);
@@ -287,9 +287,7 @@ void frmDocument::TabChanged(int index) {
     pages_[static_cast<size_t>(p - 1)]->Entered();
 }
 
-DocumentPage* frmDocument::Page(int p) const {
-    return p >= 1 && p <= 5 ? pages_[static_cast<size_t>(p - 1)] : nullptr;
-}
+DocumentPage* frmDocument::Page(int p) const { return p >= 1 && p <= 5 ? pages_[static_cast<size_t>(p - 1)] : nullptr; }
 
 QTextEdit* frmDocument::LogTxt() const { return result_ ? result_->LogTxt() : nullptr; }
 XYChartView* frmDocument::MSChart1() const { return result_ ? result_->MSChart1() : nullptr; }

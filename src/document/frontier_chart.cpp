@@ -26,14 +26,14 @@
 namespace merivo {
 
 namespace {
-constexpr double kReach = 8;        // pixels from a point that still find it
+constexpr double kReach = 8;  // pixels from a point that still find it
 constexpr size_t kHoverWeights = 5;  // the largest weights a hover lists
 constexpr size_t kCalloutWeights = 15;
 
 struct LayerText {
     const char* text;
-    const char* key;    // settings key
-    const char* name;   // object name
+    const char* key;  // settings key
+    const char* name;  // object name
     Qt::Key shortcut;
 };
 // As first drawn only the solved portfolio is on: the frontier of its own type
@@ -62,10 +62,16 @@ QString ChartNumber(double v, int decimals) {
 }
 
 FrontierChartView::FrontierChartView(QWidget* parent)
-    : XYChartView(parent), funds_(new QScatterSeries), portfolio_(new QScatterSeries),
-      selected_(new QScatterSeries), line_(new QLineSeries), curve_(new QLineSeries), turns_(new QScatterSeries),
+    : XYChartView(parent),
+      funds_(new QScatterSeries),
+      portfolio_(new QScatterSeries),
+      selected_(new QScatterSeries),
+      line_(new QLineSeries),
+      curve_(new QLineSeries),
+      turns_(new QScatterSeries),
       callout_(new QGraphicsRectItem(chart())),
-      calloutText_(new QGraphicsSimpleTextItem(callout_)), reset_(new QAction(this)) {
+      calloutText_(new QGraphicsSimpleTextItem(callout_)),
+      reset_(new QAction(this)) {
     QChart* c = chart();
     Series()->setName(QStringLiteral("Frontera eficient"));
     funds_->setName(QStringLiteral("Fons"));
@@ -177,8 +183,10 @@ void FrontierChartView::SetPicture(const std::vector<Cartera>& frontier, const s
         t->setZValue(10);
         names_.append(t);
     }
-    if (portfolio) portfolio_->replace(QList<QPointF>{QPointF(portfolio->risc, portfolio->rend)});
-    else portfolio_->clear();
+    if (portfolio)
+        portfolio_->replace(QList<QPointF>{QPointF(portfolio->risc, portfolio->rend)});
+    else
+        portfolio_->clear();
 
     QList<QPointF> curve;
     curve.reserve(static_cast<qsizetype>(path.curve.size()));
@@ -335,8 +343,8 @@ FrontierChartView::Near FrontierChartView::Nearest(const QPointF& pos) const {
     return best;
 }
 
-QString FrontierChartView::PortfolioText(const QString& head, double rend, double risc,
-                                         const std::vector<double>& w, size_t k) const {
+QString FrontierChartView::PortfolioText(const QString& head, double rend, double risc, const std::vector<double>& w,
+                                         size_t k) const {
     QString t = head + QStringLiteral("\nRendibilitat: ") + ChartNumber(rend) + QStringLiteral(" %\nRisc: ") +
                 ChartNumber(risc) + QStringLiteral(" %");
     const auto top = LargestWeights(w, k);
@@ -349,7 +357,8 @@ QString FrontierChartView::PortfolioText(const QString& head, double rend, doubl
     }
     size_t held = 0;
     for (double x : w) held += x > 1e-6 ? 1 : 0;
-    if (held > top.size()) t += QStringLiteral("\n  ... ") + QString::number(held - top.size()) + QStringLiteral(" més");
+    if (held > top.size())
+        t += QStringLiteral("\n  ... ") + QString::number(held - top.size()) + QStringLiteral(" més");
     return t;
 }
 
@@ -365,7 +374,8 @@ QString FrontierChartView::HoverText(const QPointF& pos) const {
             const FundFigure& f = fundFigures_[static_cast<size_t>(n.index)];
             QString t = QString::fromStdString(f.nom) + QStringLiteral("\nRendibilitat: ") + ChartNumber(f.rend) +
                         QStringLiteral(" %\nRisc: ") + ChartNumber(f.risc) + QStringLiteral(" %");
-            if (portfolioFigure_) t += QStringLiteral("\nPes a la cartera: ") + ChartNumber(100 * f.pes) + QStringLiteral(" %");
+            if (portfolioFigure_)
+                t += QStringLiteral("\nPes a la cartera: ") + ChartNumber(100 * f.pes) + QStringLiteral(" %");
             return t;
         }
         case 2:
@@ -381,8 +391,7 @@ QString FrontierChartView::HoverText(const QPointF& pos) const {
             for (const std::string& e : t.events) head += u'\n' + QString::fromStdString(e);
             return PortfolioText(head, t.rend, t.risc, t.pessos, kHoverWeights);
         }
-        default:
-            return QString();
+        default: return QString();
     }
 }
 
@@ -444,12 +453,8 @@ void FrontierChartView::keyPressEvent(QKeyEvent* e) {
     const int n = static_cast<int>(frontier_.size());
     switch (e->key()) {
         case Qt::Key_Plus:
-        case Qt::Key_Equal:
-            ZoomAround(QPointF(-1, -1), 0.8);
-            return;
-        case Qt::Key_Minus:
-            ZoomAround(QPointF(-1, -1), 1.25);
-            return;
+        case Qt::Key_Equal: ZoomAround(QPointF(-1, -1), 0.8); return;
+        case Qt::Key_Minus: ZoomAround(QPointF(-1, -1), 1.25); return;
         case Qt::Key_Right:
             if (n > 0 && e->modifiers() == Qt::NoModifier) {
                 SelectPoint(std::min(n - 1, selected_index_ + 1));
@@ -462,9 +467,7 @@ void FrontierChartView::keyPressEvent(QKeyEvent* e) {
                 return;
             }
             break;
-        case Qt::Key_Menu:
-            ShowMenu(mapToGlobal(rect().center()));
-            return;
+        case Qt::Key_Menu: ShowMenu(mapToGlobal(rect().center())); return;
         case Qt::Key_F10:
             if (e->modifiers() == Qt::ShiftModifier) {
                 ShowMenu(mapToGlobal(rect().center()));
@@ -477,8 +480,7 @@ void FrontierChartView::keyPressEvent(QKeyEvent* e) {
                 return;
             }
             break;
-        default:
-            break;
+        default: break;
     }
     XYChartView::keyPressEvent(e);
 }
@@ -503,8 +505,10 @@ void FrontierChartView::mouseMoveEvent(QMouseEvent* e) {
         return;
     }
     const QString t = HoverText(e->position());
-    if (t.isEmpty()) QToolTip::hideText();
-    else QToolTip::showText(e->globalPosition().toPoint(), t, this);
+    if (t.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(e->globalPosition().toPoint(), t, this);
     XYChartView::mouseMoveEvent(e);
 }
 

@@ -30,8 +30,12 @@ QString Text(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 FundGridModel::FundGridModel(std::vector<FundEntry> entries, int nameColumn, QObject* parent)
-    : QAbstractTableModel(parent), entries_(std::move(entries)), columns_(static_cast<int>(entries_.size()) + 1),
-      nameColumn_(nameColumn), rows_(kMinRows), captions_(static_cast<size_t>(columns_)) {}
+    : QAbstractTableModel(parent),
+      entries_(std::move(entries)),
+      columns_(static_cast<int>(entries_.size()) + 1),
+      nameColumn_(nameColumn),
+      rows_(kMinRows),
+      captions_(static_cast<size_t>(columns_)) {}
 
 void FundGridModel::SetRows(std::vector<Row> rows, int inUse) {
     if (rows.size() < kMinRows) rows.resize(kMinRows);
@@ -130,8 +134,7 @@ QVariant FundGridModel::headerData(int section, Qt::Orientation o, int role) con
 }
 
 bool FundGridModel::setHeaderData(int section, Qt::Orientation o, const QVariant& value, int role) {
-    if (o != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::EditRole) || section < 0 ||
-        section >= columns_)
+    if (o != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::EditRole) || section < 0 || section >= columns_)
         return false;
     captions_[static_cast<size_t>(section)] = value.toString();
     emit headerDataChanged(o, section, section);

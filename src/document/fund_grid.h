@@ -30,8 +30,8 @@ public:
     FundGridModel(std::vector<FundEntry> entries, int nameColumn, QObject* parent);
 
     struct Row {
-        int fund = 0;     // 1-based index in the definition's fund list; 0 = blank
-        int32_t id = 0;   // that fund's key, to know the list did not change
+        int fund = 0;  // 1-based index in the definition's fund list; 0 = blank
+        int32_t id = 0;  // that fund's key, to know the list did not change
         QString nom;
         double v[2] = {0, 0};  // the number columns, in column order
     };

@@ -21,7 +21,7 @@ class PageParameters : public DocumentPage {
 public:
     PageParameters(classMyData1& def, QWidget* parent);
 
-    void Fill() override;   // the smoothing type, the problem type, the fields
+    void Fill() override;  // the smoothing type, the problem type, the fields
     void Store() override;  // fields checked as leaving them would; one undoable edit
     void Entered() override;
 

@@ -117,14 +117,11 @@ QVariant FundListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.column() != 0) return {};
     const Entrada& e = funds_[static_cast<size_t>(index.row())];
     switch (role) {
-        case Qt::DisplayRole:
-            return QString::fromStdString(e.nom);
-        case Qt::CheckStateRole:
-            return e.sel ? Qt::Checked : Qt::Unchecked;
+        case Qt::DisplayRole: return QString::fromStdString(e.nom);
+        case Qt::CheckStateRole: return e.sel ? Qt::Checked : Qt::Unchecked;
         case Qt::UserRole:  // the item's key
             return QStringLiteral("m") + QString::number(e.id);
-        default:
-            return {};
+        default: return {};
     }
 }
 
@@ -157,8 +154,11 @@ bool FundListModel::setHeaderData(int section, Qt::Orientation o, const QVariant
 }
 
 PrincipalPage::PrincipalPage(classMyData1& def, QWidget* parent)
-    : DocumentPage(def, parent), Combo1(new QComboBox(this)), ListView1(new QTreeView(this)),
-      infoDB(new ConnectionLabel(this)), funds_(new FundListModel(this)) {
+    : DocumentPage(def, parent),
+      Combo1(new QComboBox(this)),
+      ListView1(new QTreeView(this)),
+      infoDB(new ConnectionLabel(this)),
+      funds_(new FundListModel(this)) {
     Combo1->setObjectName(QStringLiteral("Combo1"));
     Combo1->setToolTip(IdText(sid::kTipManager));
     Combo1->setEditable(false);

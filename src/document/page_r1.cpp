@@ -11,8 +11,7 @@
 
 namespace merivo {
 
-R1Page::R1Page(classMyData1& def, QWidget* parent)
-    : DocumentPage(def, parent), SrcR1(new classComR1(this)) {
+R1Page::R1Page(classMyData1& def, QWidget* parent) : DocumentPage(def, parent), SrcR1(new classComR1(this)) {
     // Min and max an eighth of the width each, the name the rest.
     DataGrid1 = new FundGrid(SrcR1, {1, 6, 1}, this);
     DataGrid1->setObjectName(QStringLiteral("DataGrid1"));

@@ -18,7 +18,7 @@ class R1Page : public DocumentPage {
     Q_OBJECT
 public:
     R1Page(classMyData1& def, QWidget* parent);
-    void Fill() override;   // one row per selected fund, with its bounds
+    void Fill() override;  // one row per selected fund, with its bounds
     void Store() override;  // the grid leaves edit mode, then StoreRegs
     void Entered() override;
 

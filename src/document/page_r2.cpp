@@ -218,9 +218,9 @@ void R2Page::ShowCurrentR2() {
     if (CurrR2 < 1 || CurrR2 > CurrData.numR2()) CurrR2 = 1;
     SrcR2->FillRegs(CurrData, CurrR2);
     const bool any = CurrData.conta_fons() > 0;
-    for (QWidget* w : {static_cast<QWidget*>(insertarR2), static_cast<QWidget*>(eliminarR2),
-                       static_cast<QWidget*>(indexR2), static_cast<QWidget*>(nomR2), static_cast<QWidget*>(min2),
-                       static_cast<QWidget*>(max2)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(insertarR2), static_cast<QWidget*>(eliminarR2), static_cast<QWidget*>(indexR2),
+          static_cast<QWidget*>(nomR2), static_cast<QWidget*>(min2), static_cast<QWidget*>(max2)})
         w->setEnabled(any);
     const QSignalBlocker quiet(ScrollIR2);
     if (any) {
@@ -285,8 +285,10 @@ void R2Page::Delete() {
         QString::fromStdString(removed.nom), [&d, k] { d.delete_R2(k); },
         [&d, k, removed, only] {
             // The only restriction was reset, not removed.
-            if (only) d.set_R2(1, removed);
-            else d.insert_R2(k, removed);
+            if (only)
+                d.set_R2(1, removed);
+            else
+                d.insert_R2(k, removed);
         },
         shown, [this, k] { ShowRestriction(k); }));
     shown();

@@ -36,7 +36,7 @@ class R2Page : public DocumentPage {
     Q_PROPERTY(int CurrR2 READ CurrentRestriction WRITE SetCurrentRestriction)
 public:
     R2Page(classMyData1& def, QWidget* parent);
-    void Fill() override;   // ShowCurrentR2
+    void Fill() override;  // ShowCurrentR2
     void Store() override;  // the grid leaves edit mode, then StoreRegs
     void Entered() override;
     int CurrentRestriction() const { return CurrR2; }

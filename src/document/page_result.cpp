@@ -402,8 +402,8 @@ void PageResult::Print(QPrinter* printer, bool selectionOnly) {
         // proportions.
         QPainter painter;
         if (!painter.begin(printer)) return;
-        const QRectF page = printer->pageRect(QPrinter::DevicePixel).translated(
-            -printer->pageRect(QPrinter::DevicePixel).topLeft());
+        const QRectF page =
+            printer->pageRect(QPrinter::DevicePixel).translated(-printer->pageRect(QPrinter::DevicePixel).topLeft());
         CopyChartView* chart = ShownChart();
         QSizeF size = chart->size();
         if (size.isEmpty()) size = QSizeF(4, 3);

@@ -92,7 +92,7 @@ private:
     QToolBar* bar_ = nullptr;
     QActionGroup* views_ = nullptr;
     std::array<QAction*, 4> viewActions_{};
-    QAction* layersAction_ = nullptr;   // the bar's "Capes" button
+    QAction* layersAction_ = nullptr;  // the bar's "Capes" button
     QAction* resetAction_ = nullptr;
     QAction* axisAction_ = nullptr;
     QAction* separator_ = nullptr;

@@ -36,9 +36,12 @@ QFont FontOf(const rtf::Document& doc, const rtf::Run& r) {
     QFont f;
     if (const rtf::Font* ft = doc.FindFont(r.font < 0 ? doc.defaultFont : r.font)) {
         f.setFamilies({QString::fromStdString(ft->name)});
-        if (ft->family == "swiss") f.setStyleHint(QFont::SansSerif);
-        else if (ft->family == "roman") f.setStyleHint(QFont::Serif);
-        else if (ft->family == "modern") f.setStyleHint(QFont::Monospace);
+        if (ft->family == "swiss")
+            f.setStyleHint(QFont::SansSerif);
+        else if (ft->family == "roman")
+            f.setStyleHint(QFont::Serif);
+        else if (ft->family == "modern")
+            f.setStyleHint(QFont::Monospace);
     }
     f.setPointSizeF(std::max(1, r.halfPoints) / 2.0);
     f.setBold(r.bold);
@@ -87,9 +90,9 @@ void ReportRows::Fill(QTextDocument* doc, const rtf::Document& report, double dp
         for (const RunLook& l : looks)
             if (l.Same(r)) return l;
         const rtf::Color c = report.ColorAt(r.color);
-        looks.push_back({r.font, r.halfPoints, r.color, r.bold, r.italic, r.underline,
-                         static_cast<int>(looks_.size()), FontOf(report, r),
-                         c.automatic ? QColor() : QColor(c.red, c.green, c.blue), QTextCharFormat()});
+        looks.push_back({r.font, r.halfPoints, r.color, r.bold, r.italic, r.underline, static_cast<int>(looks_.size()),
+                         FontOf(report, r), c.automatic ? QColor() : QColor(c.red, c.green, c.blue),
+                         QTextCharFormat()});
         looks.back().format.setFont(looks.back().qfont);
         if (looks.back().qcolor.isValid()) looks.back().format.setForeground(looks.back().qcolor);
         looks_.push_back(looks.back().qfont);
@@ -150,7 +153,8 @@ void ReportRows::Fill(QTextDocument* doc, const rtf::Document& report, double dp
                             if (c->color.isValid()) first.setForeground(c->color);
                             c->formats.append({0, static_cast<int>(c->text.size()), first});
                         }
-                        c->formats.append({static_cast<int>(c->text.size()), static_cast<int>(end - from), look.format});
+                        c->formats.append(
+                            {static_cast<int>(c->text.size()), static_cast<int>(end - from), look.format});
                     }
                     c->text += QStringView(text).mid(from, end - from);
                 }
@@ -280,7 +284,8 @@ QString ReportRows::PlainText(const QTextDocument& doc) const {
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();
             QString t = f.text();
-            if (f.charFormat().objectType() == kObjectType) t.replace(QChar::ObjectReplacementCharacter, RowText(f.charFormat()));
+            if (f.charFormat().objectType() == kObjectType)
+                t.replace(QChar::ObjectReplacementCharacter, RowText(f.charFormat()));
             out += t;
         }
     }
@@ -400,8 +405,7 @@ QSizeF ReportRows::intrinsicSize(QTextDocument* doc, int, const QTextFormat& for
     return QSizeF(std::max(0, row.cells.back().right) * scale, row.height + row.pad * scale);
 }
 
-void ReportRows::drawObject(QPainter* painter, const QRectF& rect, QTextDocument* doc, int,
-                            const QTextFormat& format) {
+void ReportRows::drawObject(QPainter* painter, const QRectF& rect, QTextDocument* doc, int, const QTextFormat& format) {
     const Row* row = RowOf(format);
     if (!row) return;
     const double scale = Scale(doc);
@@ -417,8 +421,10 @@ void ReportRows::drawObject(QPainter* painter, const QRectF& rect, QTextDocument
             painter->setFont(c.font);
             painter->setPen(c.color.isValid() ? c.color : text);
             qreal at = x;
-            if (c.align & Qt::AlignRight) at = x + w - one;
-            else if (c.align & Qt::AlignHCenter) at = x + (w - one) / 2;
+            if (c.align & Qt::AlignRight)
+                at = x + w - one;
+            else if (c.align & Qt::AlignHCenter)
+                at = x + (w - one) / 2;
             painter->drawText(QPointF(at, rect.top() + MetricsOf(c, dev).ascent), c.text);
             continue;
         }

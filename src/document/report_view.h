@@ -32,11 +32,11 @@ public:
     struct Cell {
         QString text;
         QList<QTextLayout::FormatRange> formats;  // the looks of its runs
-        QFont font;                               // the first run's
-        int look = 0;                             // its index in looks_
+        QFont font;  // the first run's
+        int look = 0;  // its index in looks_
         QColor color;
         Qt::Alignment align = Qt::AlignLeft;
-        int32_t left = 0, right = 0;              // twips from the text's left edge
+        int32_t left = 0, right = 0;  // twips from the text's left edge
     };
     struct Row {
         std::vector<Cell> cells;

@@ -87,8 +87,11 @@ private:
 };
 
 WeightsChartView::WeightsChartView(QWidget* parent)
-    : CopyChartView(parent), ranges_(new QAreaSeries(new QLineSeries(this))), weights_(new QAreaSeries(new QLineSeries(this))),
-      x_(new QCategoryAxis), y_(new QValueAxis) {
+    : CopyChartView(parent),
+      ranges_(new QAreaSeries(new QLineSeries(this))),
+      weights_(new QAreaSeries(new QLineSeries(this))),
+      x_(new QCategoryAxis),
+      y_(new QValueAxis) {
     QChart* c = chart();
     // The two series draw nothing: they give the legend its entries and the
     // axes their domain; the bars item paints the bars.
@@ -180,8 +183,10 @@ QString WeightsChartView::DataText() const {
 
 void WeightsChartView::mouseMoveEvent(QMouseEvent* e) {
     const QString t = BarText(FundAt(e->position()));
-    if (t.isEmpty()) QToolTip::hideText();
-    else QToolTip::showText(e->globalPosition().toPoint(), t, this);
+    if (t.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(e->globalPosition().toPoint(), t, this);
     CopyChartView::mouseMoveEvent(e);
 }
 
@@ -234,7 +239,8 @@ void CompositionChartView::Rebuild() {
     areaFunds_.clear();
     const bool byReturn = ByReturn();
     auto xOf = [byReturn](const Cartera& p) { return byReturn ? p.rend : p.risc; };
-    std::stable_sort(points_.begin(), points_.end(), [&](const Cartera& a, const Cartera& b) { return xOf(a) < xOf(b); });
+    std::stable_sort(points_.begin(), points_.end(),
+                     [&](const Cartera& a, const Cartera& b) { return xOf(a) < xOf(b); });
     x_->setTitleText(byReturn ? QStringLiteral("Rendibilitat (%)") : QStringLiteral("Risc (%)"));
 
     // The points drawn lie at least 1/400 of the axis apart: where the
@@ -285,8 +291,10 @@ void CompositionChartView::Rebuild() {
     }
     c->legend()->setVisible(!areas_.isEmpty() && areas_.size() <= kLegendAreas);
     // The areas fill the plot from end to end of the frontier.
-    if (points_.empty()) FitAxis(x_, 0, 1, false);
-    else SpanAxis(x_, xOf(points_.front()), xOf(points_.back()));
+    if (points_.empty())
+        FitAxis(x_, 0, 1, false);
+    else
+        SpanAxis(x_, xOf(points_.front()), xOf(points_.back()));
 }
 
 QString CompositionChartView::HoverText(const QPointF& pos) const {
@@ -308,7 +316,8 @@ QString CompositionChartView::HoverText(const QPointF& pos) const {
         const double w = k < p.pessos.size() ? std::max(0.0, p.pessos[k]) * 100 : 0.0;
         if (v.y() >= below && v.y() < below + w)
             return Qs(funds_[k].nom) + QStringLiteral(": ") + ChartNumber(w) + QStringLiteral(" %\nRisc: ") +
-                   ChartNumber(p.risc) + QStringLiteral(" %\nRendibilitat: ") + ChartNumber(p.rend) + QStringLiteral(" %");
+                   ChartNumber(p.risc) + QStringLiteral(" %\nRendibilitat: ") + ChartNumber(p.rend) +
+                   QStringLiteral(" %");
         below += w;
     }
     return QString();
@@ -331,8 +340,10 @@ QString CompositionChartView::DataText() const {
 
 void CompositionChartView::mouseMoveEvent(QMouseEvent* e) {
     const QString t = HoverText(e->position());
-    if (t.isEmpty()) QToolTip::hideText();
-    else QToolTip::showText(e->globalPosition().toPoint(), t, this);
+    if (t.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(e->globalPosition().toPoint(), t, this);
     CopyChartView::mouseMoveEvent(e);
 }
 

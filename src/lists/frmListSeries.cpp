@@ -237,7 +237,9 @@ QIcon ThemeIcon(const char* name, int picture) {
 }  // namespace
 
 frmListSeries::frmListSeries(QWidget* parent)
-    : QWidget(parent, Qt::Window), Toolbar1(new QToolBar(this)), Llista(new ListSeriesView(this)),
+    : QWidget(parent, Qt::Window),
+      Toolbar1(new QToolBar(this)),
+      Llista(new ListSeriesView(this)),
       model_(new ResultTableModel(this)) {
     setObjectName(QStringLiteral("frmListSeries"));
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
@@ -334,7 +336,9 @@ QString frmListSeries::AskExportName() {
     dlg.setNameFilters(filters);
     dlg.setDefaultSuffix(QStringLiteral("xlsx"));
     connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, filters](const QString& f) {
-        dlg.setDefaultSuffix(f == filters[1] ? QStringLiteral("csv") : f == filters[0] ? QStringLiteral("xlsx") : QString());
+        dlg.setDefaultSuffix(f == filters[1]   ? QStringLiteral("csv")
+                             : f == filters[0] ? QStringLiteral("xlsx")
+                                               : QString());
     });
     // The user's documents the first time, then where the last export went.
     dlg.setDirectory(exportFolder_.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
@@ -404,9 +408,7 @@ std::string frmListSeries::CopyTextOfSelection() const {
     return CopyText(t, selected);
 }
 
-void frmListSeries::Copy() {
-    QApplication::clipboard()->setText(QString::fromStdString(CopyTextOfSelection()));
-}
+void frmListSeries::Copy() { QApplication::clipboard()->setText(QString::fromStdString(CopyTextOfSelection())); }
 
 QAction* frmListSeries::TableButton(int code) const {
     for (const ListItem& item : kListItems)

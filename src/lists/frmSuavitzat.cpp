@@ -59,8 +59,13 @@ QLabel* LabelFor(QWidget* field, int id, QWidget* parent) {
 }  // namespace
 
 frmSuavitzat::frmSuavitzat(QWidget* parent)
-    : QDialog(parent), snreturns(new QLineEdit(this)), slambda(new QLineEdit(this)), Combo1(new QComboBox(this)),
-      MSChart1(new XYChartView(this)), sapply(new QPushButton(this)), butok(new QPushButton(this)),
+    : QDialog(parent),
+      snreturns(new QLineEdit(this)),
+      slambda(new QLineEdit(this)),
+      Combo1(new QComboBox(this)),
+      MSChart1(new XYChartView(this)),
+      sapply(new QPushButton(this)),
+      butok(new QPushButton(this)),
       butko(new QPushButton(this)) {
     setObjectName(QStringLiteral("frmSuavitzat"));
     setProperty("tag", IdText(sid::kSmoothingTitle));
@@ -143,14 +148,18 @@ void frmSuavitzat::InitWeightsChart() { ZeroPlot(101); }
 
 void frmSuavitzat::LoadReturnsField(QWidget* doc) {
     auto* field = doc ? doc->findChild<QLineEdit*>(QStringLiteral("nreturns")) : nullptr;
-    if (field && Number(field->text())) snreturns->setText(field->text());
-    else snreturns->setText(QString::number(defaults().nreturns));
+    if (field && Number(field->text()))
+        snreturns->setText(field->text());
+    else
+        snreturns->setText(QString::number(defaults().nreturns));
 }
 
 void frmSuavitzat::LoadLambdaField(QWidget* doc) {
     auto* field = doc ? doc->findChild<QLineEdit*>(QStringLiteral("lambda")) : nullptr;
-    if (field && Number(field->text())) slambda->setText(field->text());
-    else slambda->setText(Text(defaults().lambda));
+    if (field && Number(field->text()))
+        slambda->setText(field->text());
+    else
+        slambda->setText(Text(defaults().lambda));
 }
 
 void frmSuavitzat::LoadSmoothingTypes(QWidget* doc) {

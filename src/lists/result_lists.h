@@ -17,10 +17,10 @@ class classMyData2;
 
 // The eight lists in menu and toolbar order.
 struct ListItem {
-    int code;            // list kind (TableCode)
-    const char* menu;    // Tools menu item
+    int code;  // list kind (TableCode)
+    const char* menu;  // Tools menu item
     const char* button;  // key of the table button of the list window
-    int buttonTip;       // the button's tooltip id
+    int buttonTip;  // the button's tooltip id
 };
 inline constexpr ListItem kListItems[8] = {
     {kFrontier, "mnuToolsCorba", "FronteraEficient", sid::kListFrontierTitle},

@@ -64,9 +64,12 @@ void Paragraph(const QTextBlock& b, double dpi, const QTextDocument& doc, Tables
     const QTextBlockFormat bf = b.blockFormat();
     body += "\\pard";
     const Qt::Alignment a = bf.alignment() & Qt::AlignHorizontal_Mask;
-    if (a & Qt::AlignHCenter) body += "\\qc";
-    else if (a & Qt::AlignRight) body += "\\qr";
-    else if (a & Qt::AlignJustify) body += "\\qj";
+    if (a & Qt::AlignHCenter)
+        body += "\\qc";
+    else if (a & Qt::AlignRight)
+        body += "\\qr";
+    else if (a & Qt::AlignJustify)
+        body += "\\qj";
     auto length = [&](const char* word, double px) {
         if (const int tw = Twips(px, dpi)) body += "\\" + std::string(word) + std::to_string(tw);
     };
@@ -76,9 +79,12 @@ void Paragraph(const QTextBlock& b, double dpi, const QTextDocument& doc, Tables
     length("sb", bf.topMargin());
     length("sa", bf.bottomMargin());
     for (const QTextOption::Tab& t : bf.tabPositions()) {
-        if (t.type == QTextOption::RightTab) body += "\\tqr";
-        else if (t.type == QTextOption::CenterTab) body += "\\tqc";
-        else if (t.type == QTextOption::DelimiterTab) body += "\\tqdec";
+        if (t.type == QTextOption::RightTab)
+            body += "\\tqr";
+        else if (t.type == QTextOption::CenterTab)
+            body += "\\tqc";
+        else if (t.type == QTextOption::DelimiterTab)
+            body += "\\tqdec";
         body += "\\tx" + std::to_string(Twips(t.position, dpi));
     }
     body += ' ';

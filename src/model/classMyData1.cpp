@@ -204,8 +204,7 @@ void classMyData1::add_R2(int16_t psv) {
 void classMyData1::delete_R2(int16_t psv) {
     const int last = static_cast<int>(R2_.size()) - 1;
     if (psv < 1 || psv > last)
-        throw std::out_of_range("delete_R2: position " + std::to_string(psv) + " outside 1.." +
-                                std::to_string(last));
+        throw std::out_of_range("delete_R2: position " + std::to_string(psv) + " outside 1.." + std::to_string(last));
     if (last == 1) {
         // The only restriction is reset, never removed.
         R2_[1] = FreshRestriction(R2_[0], nfons());
@@ -278,8 +277,7 @@ void classMyData1::select_fons_by_id(const std::vector<int32_t>& ids) {
 void classMyData1::put_R2(int16_t k, const std::string& nom, double min, double max,
                           const std::vector<FundCoef>& coefs) {
     if (k < 1 || k > numR2() + 1)
-        throw std::out_of_range("put_R2: position " + std::to_string(k) + " outside 1.." +
-                                std::to_string(numR2() + 1));
+        throw std::out_of_range("put_R2: position " + std::to_string(k) + " outside 1.." + std::to_string(numR2() + 1));
     if (R2_.empty()) R2_.push_back(TemplateRestriction());
     Restriccio r = FreshRestriction(R2_[0], nfons());
     r.nom = nom;

@@ -18,7 +18,7 @@ namespace merivo {
 
 class classMyData1 : public Parametres {
 public:
-    classMyData1();               // binds at once: FillClass(SourceType::Default, "")
+    classMyData1();  // binds at once: FillClass(SourceType::Default, "")
     struct NoBind {};
     explicit classMyData1(NoBind);  // an unbound, empty definition (file reader, tests)
     ~classMyData1();
@@ -116,7 +116,7 @@ public:
     void set_fons(int i, const Entrada& e);
     Interval R1(int i) const;
     void set_R1(int i, const Interval& v);
-    Restriccio R2(int i) const;       // 0 ... numR2
+    Restriccio R2(int i) const;  // 0 ... numR2
     void set_R2(int i, const Restriccio& r);
 
     // Whole-list access for the file reader and test fixtures; the counts

@@ -72,9 +72,10 @@ void LoadDefaults(const SettingsStore& store) {
         std::string why;
         r.connectstring = IsOdbcSource(r.tdb, *text) ? UnprotectConnectPassword(*text, &failed, &why) : *text;
         if (failed)
-            host().Message(!why.empty() ? why
-                                        : "La contrasenya de la base de dades per defecte està protegida per a un altre "
-                                          "usuari i no es pot llegir; caldrà tornar-la a escriure",
+            host().Message(!why.empty()
+                               ? why
+                               : "La contrasenya de la base de dades per defecte està protegida per a un altre "
+                                 "usuari i no es pot llegir; caldrà tornar-la a escriure",
                            kAppTitle, Icon::None, Buttons::OK);
     }
     int32_t tproblem = r.tproblem;
@@ -111,7 +112,8 @@ void SaveDefaults(SettingsStore& store) {
         } catch (const ProtectError& e) {
             // Never in clear: without a key the password is left out.
             connect = WithoutConnectPassword(connect);
-            host().Message(std::string(e.what()) + "; la contrasenya no s'ha desat", kAppTitle, Icon::None, Buttons::OK);
+            host().Message(std::string(e.what()) + "; la contrasenya no s'ha desat", kAppTitle, Icon::None,
+                           Buttons::OK);
         }
     }
     store.Set(kSection, "default_connectstring", connect);

@@ -14,8 +14,15 @@ namespace merivo {
 // The parameters a new definition starts with, and its database.
 struct DefaultsRecord : Parametres {
     DefaultsRecord()
-        : Parametres{.tproblem = kProblemFixedRisk, .ldata = Date::FromYmd(2000, 1, 1), .nreturns = 60, .lag = 10,
-                     .lambda = 20, .rvalue = 5, .npunts = 100, .tint = 3, .suavitzat = 0} {}
+        : Parametres{.tproblem = kProblemFixedRisk,
+                     .ldata = Date::FromYmd(2000, 1, 1),
+                     .nreturns = 60,
+                     .lag = 10,
+                     .lambda = 20,
+                     .rvalue = 5,
+                     .npunts = 100,
+                     .tint = 3,
+                     .suavitzat = 0} {}
     SourceType tdb = SourceType::File;
     std::string connectstring;  // built-in: the bundled localmaster.db
     bool operator==(const DefaultsRecord&) const = default;

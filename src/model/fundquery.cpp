@@ -40,12 +40,12 @@ size_t CellHash(const db::Cell& c) {
 
 struct FundPriceReader::Rates {
     struct Row {
-        db::Value data;           // as stored
+        db::Value data;  // as stored
         std::optional<Date> day;  // nullopt: it does not convert
         db::Value valor;
     };
-    std::vector<Row> rows;                                 // in date order
-    std::unordered_multimap<size_t, size_t> byDate;        // CellHash of data -> row
+    std::vector<Row> rows;  // in date order
+    std::unordered_multimap<size_t, size_t> byDate;  // CellHash of data -> row
 
     // The rate stored on the very date of a price, or nullptr. next is the
     // row after the last one met: prices and rates both come in date order,
@@ -97,7 +97,8 @@ void FundPriceReader::Read(int32_t idfons, Date from, Date to, std::vector<FundQ
     out.clear();
     const db::Value id(static_cast<int64_t>(idfons));
     std::vector<db::Value> currencies;
-    db_.Scan(fundsql::kFundCurrency, {id}, [&](const db::Cell* row, int) { currencies.push_back(db::ToValue(row[0])); });
+    db_.Scan(fundsql::kFundCurrency, {id},
+             [&](const db::Cell* row, int) { currencies.push_back(db::ToValue(row[0])); });
     if (currencies.size() > 1) throw DuplicateKey("fons", "idfons = " + std::to_string(idfons));
     for (const db::Value& c : currencies) {
         const Rates& rates = RatesOf(c, from, to);
@@ -256,7 +257,8 @@ db::Error DuplicateFund(db::Database& d, int32_t gestora, int32_t idfons) {
     const db::Value g(static_cast<int64_t>(gestora)), f(static_cast<int64_t>(idfons));
     auto pairs = d.OpenRecordset(fundsql::kManagerFundPairs, {g, f});
     if (!pairs->Eof() && db::AsInt(pairs->Field(0)) > 1)
-        return DuplicateKey("gestora_fons", "gestora = " + std::to_string(gestora) + ", fons = " + std::to_string(idfons));
+        return DuplicateKey("gestora_fons",
+                            "gestora = " + std::to_string(gestora) + ", fons = " + std::to_string(idfons));
     return DuplicateKey("fons", "idfons = " + std::to_string(idfons));
 }
 

@@ -32,8 +32,7 @@ struct Probe {
     const char* message;
 };
 inline constexpr Probe kProbes[] = {
-    {"SELECT idgestora, nom FROM gestora WHERE idgestora = 0",
-     "no existeix la taula gestora o algun dels seus camps "},
+    {"SELECT idgestora, nom FROM gestora WHERE idgestora = 0", "no existeix la taula gestora o algun dels seus camps "},
     {"SELECT idfons, nom FROM fons WHERE idfons = 0", "no existeix la taula fons o algun dels seus camps "},
     {"SELECT gestora, fons FROM gestora_fons WHERE gestora = 0 AND fons = 0",
      "no existeix la taula gestora_fons o algun dels seus camps "},

@@ -36,8 +36,10 @@ const char* const kRateMessage = "El tipus d'interés ha de ser un real";
 
 // Writes a fixed value already read as a number; the message when it does not fit.
 std::optional<std::string> WriteFixed(Parametres& d, ParamMember m, double v) {
-    if (m == ParamMember::rvalue) d.rvalue = v;
-    else if (m == ParamMember::tint) d.tint = v;
+    if (m == ParamMember::rvalue)
+        d.rvalue = v;
+    else if (m == ParamMember::tint)
+        d.tint = v;
     else {
         auto n = ToInt16(v);
         if (!n) return kPointsMessage;
@@ -82,8 +84,7 @@ std::optional<std::string> SetParameter(Parametres& d, ParamMember m, const std:
         case ParamMember::nreturns: {
             auto v = rg.ParseNumber(text);
             // Above 16 bits the value cannot be stored: refused with the field's message.
-            if (!v || *v <= 2 || !IsPlainWholeNumber(text) || *v > 32767)
-                return LoadResString(sid::kMsgReturnsCount);
+            if (!v || *v <= 2 || !IsPlainWholeNumber(text) || *v > 32767) return LoadResString(sid::kMsgReturnsCount);
             d.nreturns = static_cast<int16_t>(*v);
             return std::nullopt;
         }
@@ -114,8 +115,10 @@ std::optional<std::string> SetParameter(Parametres& d, ParamMember m, const std:
             const int hi = m == ParamMember::tproblem ? kProblemTypeCount - 1 : 1;
             if (text.size() != 1 || text[0] < '0' || text[0] > '0' + hi)
                 return std::string(ParamMemberName(m)) + " must be a whole number from 0 to " + std::to_string(hi);
-            if (m == ParamMember::tproblem) d.tproblem = static_cast<ProblemType>(text[0] - '0');
-            else d.suavitzat = text[0] - '0';
+            if (m == ParamMember::tproblem)
+                d.tproblem = static_cast<ProblemType>(text[0] - '0');
+            else
+                d.suavitzat = text[0] - '0';
             return std::nullopt;
         }
     }
@@ -149,7 +152,7 @@ bool LimitTaken(double fraction) { return std::isfinite(fraction); }
 struct EntryRule {
     FundEntry entry;
     int messageId;  // 0: refused without a message
-    double scale;   // from the typed number to the definition's
+    double scale;  // from the typed number to the definition's
     bool (*taken)(double);
 };
 constexpr EntryRule kEntryRules[] = {
@@ -172,8 +175,7 @@ std::vector<std::string> Split(const std::string& s, char sep) {
 // A fund key of the manager's fund list.
 bool FundKeyArg(const classMyData1& d, const std::string& t, int32_t& id) {
     long v = 0;
-    if (!ReadArgInteger(t, v) || v < INT32_MIN || v > INT32_MAX || !d.fons_index(static_cast<int32_t>(v)))
-        return false;
+    if (!ReadArgInteger(t, v) || v < INT32_MIN || v > INT32_MAX || !d.fons_index(static_cast<int32_t>(v))) return false;
     id = static_cast<int32_t>(v);
     return true;
 }
@@ -186,8 +188,10 @@ EntryCheck CheckEntry(FundEntry e, const std::string& text) {
     const EntryRule& rule = kEntryRules[static_cast<size_t>(e)];
     EntryCheck c;
     auto v = regional().ParseNumber(text);
-    if (v && rule.taken(*v * rule.scale)) c.value = *v;
-    else if (rule.messageId != 0) c.message = LoadResString(rule.messageId);
+    if (v && rule.taken(*v * rule.scale))
+        c.value = *v;
+    else if (rule.messageId != 0)
+        c.message = LoadResString(rule.messageId);
     return c;
 }
 

@@ -159,10 +159,7 @@ double ChecksumOf(const classMyData1& d, const AsStored& stored) {
     return s.sum + ChecksumTerm(db::OpenConnectText(d.connectstring).view());
 }
 
-
-void ShowFileMessage(const std::string& text) {
-    host().Message(text, kAppTitle, Icon::Exclamation, Buttons::OK);
-}
+void ShowFileMessage(const std::string& text) { host().Message(text, kAppTitle, Icon::Exclamation, Buttons::OK); }
 
 }  // namespace pim
 

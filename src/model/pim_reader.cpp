@@ -55,7 +55,8 @@ public:
             const char* b = buf_.data() + pos_;
             const void* nl = std::memchr(b, '\n', end_ - pos_);
             size_t take = nl ? static_cast<size_t>(static_cast<const char*>(nl) - b) : end_ - pos_;
-            if (line.size() + take > kMaxLine) throw FileError("Línia " + std::to_string(number_ + 1) + ": massa llarga");
+            if (line.size() + take > kMaxLine)
+                throw FileError("Línia " + std::to_string(number_ + 1) + ": massa llarga");
             line.append(b, take);
             pos_ += take;
             if (nl) {
@@ -98,7 +99,8 @@ public:
     // The items of the next line, exactly count of them.
     const std::vector<Item>& Line(size_t count, const char* what) {
         if (!r_.Next(line_))
-            throw FileError("Final de fitxer inesperat: falta la línia " + std::to_string(r_.Number() + 1) + " (" + what + ")");
+            throw FileError("Final de fitxer inesperat: falta la línia " + std::to_string(r_.Number() + 1) + " (" +
+                            what + ")");
         Split();
         if (items_.size() != count)
             throw FileError(Where() + "s'esperaven " + std::to_string(count) + " elements (" + what + ") i n'hi ha " +
@@ -206,8 +208,9 @@ private:
             }
             items_.push_back(std::move(it));
             if (p == s.size()) break;
-            if (s[p] != ',') throw FileError(Where() + "després del text " + std::to_string(items_.size()) + " hi ha " +
-                                             "caràcters que no són una coma");
+            if (s[p] != ',')
+                throw FileError(Where() + "després del text " + std::to_string(items_.size()) + " hi ha " +
+                                "caràcters que no són una coma");
             ++p;
         }
         // An empty line holds no item at all.
@@ -235,17 +238,20 @@ private:
             }
             if (p + 1 < s.size() && s[p + 1] == '&') {
                 size_t q = p + 2;
-                if (q + 1 >= s.size() || s[q] != '#' || s[q + 1] != 'x') throw FileError(Where() + "caràcter codificat incorrecte");
+                if (q + 1 >= s.size() || s[q] != '#' || s[q + 1] != 'x')
+                    throw FileError(Where() + "caràcter codificat incorrecte");
                 q += 2;
                 uint32_t cp = 0;
                 size_t nd = 0;
                 while (q < s.size() && std::isxdigit(static_cast<unsigned char>(s[q])) && nd < 7) {
-                    cp = cp * 16 + static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(s[q])) ? s[q] - '0'
-                                                                                     : (std::tolower(s[q]) - 'a' + 10));
+                    cp = cp * 16 + static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(s[q]))
+                                                             ? s[q] - '0'
+                                                             : (std::tolower(s[q]) - 'a' + 10));
                     ++q;
                     ++nd;
                 }
-                if (nd == 0 || nd > 6 || q >= s.size() || s[q] != ';' || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+                if (nd == 0 || nd > 6 || q >= s.size() || s[q] != ';' || cp > 0x10FFFF ||
+                    (cp >= 0xD800 && cp <= 0xDFFF))
                     throw FileError(Where() + "caràcter codificat incorrecte");
                 AppendCodePoint(out, cp);
                 p = q + 1;
@@ -302,8 +308,9 @@ Header ReadContent(LineReader& lines, PimContent& c) {
         c.connectstring = UnprotectConnectPassword(c.connectstring, &failed, &why);
         if (failed && !why.empty()) throw FileError(why);
         if (failed)
-            throw FileError("La contrasenya de la base de dades d'aquest document està protegida per a un altre usuari "
-                            "i no es pot llegir");
+            throw FileError(
+                "La contrasenya de la base de dades d'aquest document està protegida per a un altre usuari "
+                "i no es pot llegir");
     }
     p.Line(1, "nombre de gestores");
     const int g = p.Count(0);
@@ -428,7 +435,7 @@ std::string ResolveDatabasePath(const std::string& connect, const std::string& d
 
 int16_t ReadPIM(classMyData1& d, const std::string& path) {
     // Only a regular file is a document; a pipe or device could block forever.
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         ShowFileMessage("No es pot obrir " + path + ": " +
                         (S_ISDIR(st.st_mode) ? SystemErrorText(EISDIR) : std::string("no és un fitxer normal")));

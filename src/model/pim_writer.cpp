@@ -45,7 +45,8 @@ public:
     }
     void Number(double v) override {
         Sep();
-        if (!std::isfinite(v)) throw FileError("Un valor no finit (" + pim::NumberText(v) + ") no es pot desar al document");
+        if (!std::isfinite(v))
+            throw FileError("Un valor no finit (" + pim::NumberText(v) + ") no es pot desar al document");
         out += pim::NumberText(v);
     }
     void Flag(bool v) override {
@@ -56,7 +57,8 @@ public:
         Sep();
         int y, m, dd;
         v.ToYmd(y, m, dd);
-        if (y < 0 || y > 9999) throw FileError("La data " + std::to_string(y) + " no es pot desar: l'any ha de tenir quatre xifres");
+        if (y < 0 || y > 9999)
+            throw FileError("La data " + std::to_string(y) + " no es pot desar: l'any ha de tenir quatre xifres");
         char buf[32];
         std::snprintf(buf, sizeof buf, "#%04d-%02d-%02d#", y, m, dd);
         out += buf;
@@ -84,8 +86,9 @@ std::string FormatPIM(const classMyData1& d) {
         // malformed connection text) must not be written: the file would not open.
         bool failed = false;
         if (UnprotectConnectPassword(connect, &failed) != db::SealConnectText(d.connectstring) || failed)
-            throw FileError("La contrasenya del text de connexió ODBC no es pot desar protegida: el text de connexió "
-                            "no té la forma esperada");
+            throw FileError(
+                "La contrasenya del text de connexió ODBC no es pot desar protegida: el text de connexió "
+                "no té la forma esperada");
     }
     WriterSink w;
     pim::Walk(d, connect, pim::AsStored{}, w);

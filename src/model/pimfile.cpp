@@ -15,7 +15,8 @@ int classMyData1::SaveFile(const std::string& filename) {
     if (!filename.empty()) {
         nomdoc = filename;
     } else if (!HasFolderSeparator(nomdoc)) {
-        auto chosen = host().AskSaveFileName(LoadResString(sid::kSaveAs), LoadResString(sid::kPimFileFilter), FileBaseName(nomdoc));
+        auto chosen = host().AskSaveFileName(LoadResString(sid::kSaveAs), LoadResString(sid::kPimFileFilter),
+                                             FileBaseName(nomdoc));
         if (!chosen) return kCancel;
         if (chosen->empty()) return kNo;
         nomdoc = *chosen;

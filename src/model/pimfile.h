@@ -29,14 +29,14 @@ inline constexpr const char* kPimHeader = "PIM Format v.1.0.0";
 inline constexpr const char* kPimUncheckedChecksum = "99999";
 
 // One checksum term per stored value.
-double ChecksumTerm(std::string_view text);   // sum of the Windows-1252 codes
+double ChecksumTerm(std::string_view text);  // sum of the Windows-1252 codes
 double ChecksumTerm(const char* text);
 double ChecksumTerm(const std::string& text);
-double ChecksumTerm(bool flag);               // 2 true, 1 false
+double ChecksumTerm(bool flag);  // 2 true, 1 false
 double ChecksumTerm(int32_t whole);
 double ChecksumTerm(int64_t whole);
 double ChecksumTerm(double number);
-double ChecksumTerm(Date date);               // its day number
+double ChecksumTerm(Date date);  // its day number
 
 // The checksum of the definition as it is in memory, each number counted as
 // the file writes it: the checksum a save writes for it.

@@ -33,7 +33,7 @@ FileProperties GetFileProperties(const classMyData1& d, Date today) {
     p.cdata = reg.FormatDate(today) + " ";
     // Only a regular file has a size and date worth showing; anything else
     // keeps the placeholders.
-    struct stat st{};
+    struct stat st {};
     if (!d.nomdoc.empty() && ::stat(d.nomdoc.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
         p.tamany = std::to_string(static_cast<long long>(st.st_size)) + " ";
         p.cdata = reg.FormatDate(LocalDay(st.st_mtime)) + " ";

@@ -10,7 +10,7 @@ namespace merivo {
 class classMyData1;
 
 struct FileProperties {
-    std::string title;     // window title
+    std::string title;  // window title
     // The six values, each followed by one blank.
     std::string nom, ubicacio, tamany, format, cdata, crc;
 };

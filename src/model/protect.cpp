@@ -31,8 +31,8 @@ constexpr size_t kMinSealedHex = 2 * (crypto_secretbox_NONCEBYTES + crypto_secre
 struct State {
     std::mutex lock;
     const KeyProvider* provider = nullptr;
-    std::string keyFile;               // empty = the user's config folder
-    std::optional<std::string> key;    // the key in use, once known
+    std::string keyFile;  // empty = the user's config folder
+    std::optional<std::string> key;  // the key in use, once known
 };
 State& state() {
     static State s;
@@ -69,7 +69,6 @@ std::string ToHex(const unsigned char* p, size_t n) {
     return out;
 }
 
-
 // The key file's key; nullopt when there is no file. A file that is there but
 // unusable is an error: overwriting it would lose every password sealed with it.
 std::optional<std::string> ReadKeyFile(const std::string& path) {
@@ -93,8 +92,7 @@ std::optional<std::string> ReadKeyFile(const std::string& path) {
     std::string hex(buf, static_cast<size_t>(got < 0 ? 0 : got));
     while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r')) hex.pop_back();
     auto key = FromHex(hex);
-    if (!key || key->size() != kKeyBytes)
-        throw ProtectError("La clau de les contrasenyes " + path + " està malmesa");
+    if (!key || key->size() != kKeyBytes) throw ProtectError("La clau de les contrasenyes " + path + " està malmesa");
     return key;
 }
 
@@ -106,8 +104,8 @@ void MakeFolders(const std::string& folder) {
         part = folder.substr(0, p);
         if (part.empty()) continue;
         if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            throw ProtectError("No s'ha pogut crear la carpeta " + part + " per a la clau de les contrasenyes: " +
-                               ErrnoText(errno));
+            throw ProtectError("No s'ha pogut crear la carpeta " + part +
+                               " per a la clau de les contrasenyes: " + ErrnoText(errno));
     }
 }
 
@@ -153,7 +151,8 @@ std::optional<std::string> Key(bool create) {
     crypto_secretbox_keygen(reinterpret_cast<unsigned char*>(fresh.data()));
     if (s.provider && s.provider->store && s.provider->store(fresh)) return s.key = fresh;
     if (path.empty())
-        throw ProtectError("No es troba la carpeta de configuració de l'usuari per desar-hi la clau de les contrasenyes");
+        throw ProtectError(
+            "No es troba la carpeta de configuració de l'usuari per desar-hi la clau de les contrasenyes");
     return s.key = WriteKeyFile(path, fresh);
 }
 

@@ -28,7 +28,8 @@ void OpenSource::Close() {
 }
 
 OpenSource Connect(const SourceRef& source) {
-    if (source.tdb != SourceType::Odbc && source.tdb != SourceType::File) throw db::Error(kErrInvalidArgument, "Invalid argument: no database named.");
+    if (source.tdb != SourceType::Odbc && source.tdb != SourceType::File)
+        throw db::Error(kErrInvalidArgument, "Invalid argument: no database named.");
     OpenSource s;
     s.ref = source;
     const bool odbc = source.tdb == SourceType::Odbc;

@@ -9,8 +9,8 @@ namespace merivo {
 enum class SourceType : int32_t {
     None = 0,
     Default = 1,  // the default database: its own type and connection text
-    Odbc = 2,     // an ODBC connect string
-    File = 3,     // a database file (SQLite or Jet/ACE)
+    Odbc = 2,  // an ODBC connect string
+    File = 3,  // a database file (SQLite or Jet/ACE)
 };
 
 inline int32_t SourceCode(SourceType t) { return static_cast<int32_t>(t); }

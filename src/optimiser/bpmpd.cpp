@@ -43,21 +43,21 @@ CallMemory& Memory() {
 
 int32_t CodeOf(qp::Status s) {
     switch (s) {
-    case qp::Status::Optimal: return 2;
-    case qp::Status::Infeasible: return 3;
-    case qp::Status::Unbounded: return 4;
-    case qp::Status::NotConverged: return 1;
-    case qp::Status::InvalidInput: return -1;
+        case qp::Status::Optimal: return 2;
+        case qp::Status::Infeasible: return 3;
+        case qp::Status::Unbounded: return 4;
+        case qp::Status::NotConverged: return 1;
+        case qp::Status::InvalidInput: return -1;
     }
     return -1;
 }
 
 // Reads the call's arrays into a dense problem; false when they contradict
 // themselves (counts, row numbers out of range).
-bool ReadCall(int32_t m, int32_t n, int32_t nz, int32_t qn, int32_t qnz, const int32_t* acolcnt,
-              const int32_t* acolidx, const double* acolnzs, const int32_t* qcolcnt, const int32_t* qcolidx,
-              const double* qcolnzs, const double* rhs, const double* obj, const double* lbound,
-              const double* ubound, double big, QuadraticPart& quad, qp::QpProblem& p, bool& same_q) {
+bool ReadCall(int32_t m, int32_t n, int32_t nz, int32_t qn, int32_t qnz, const int32_t* acolcnt, const int32_t* acolidx,
+              const double* acolnzs, const int32_t* qcolcnt, const int32_t* qcolidx, const double* qcolnzs,
+              const double* rhs, const double* obj, const double* lbound, const double* ubound, double big,
+              QuadraticPart& quad, qp::QpProblem& p, bool& same_q) {
     same_q = false;
     if (n < 1 || m < 0 || nz < 0 || qn < 0 || qn > n || qnz < 0) return false;
     if (!acolcnt || !obj || !lbound || !ubound || (m > 0 && !rhs) || (nz > 0 && (!acolidx || !acolnzs)) ||
@@ -134,10 +134,10 @@ bool ReadCall(int32_t m, int32_t n, int32_t nz, int32_t qn, int32_t qnz, const i
 
 }  // namespace
 
-void bpmpd(int32_t* m, int32_t* n, int32_t* nz, int32_t* qn, int32_t* qnz, int32_t* acolcnt,
-           int32_t* acolidx, double* acolnzs, int32_t* qcolcnt, int32_t* qcolidx, double* qcolnzs,
-           double* rhs, double* obj, double* lbound, double* ubound, double* primal, double* dual,
-           int32_t* status, double* big, int32_t* code, double* opt, int32_t* /*memsiz*/) {
+void bpmpd(int32_t* m, int32_t* n, int32_t* nz, int32_t* qn, int32_t* qnz, int32_t* acolcnt, int32_t* acolidx,
+           double* acolnzs, int32_t* qcolcnt, int32_t* qcolidx, double* qcolnzs, double* rhs, double* obj,
+           double* lbound, double* ubound, double* primal, double* dual, int32_t* status, double* big, int32_t* code,
+           double* opt, int32_t* /*memsiz*/) {
     if (!code) return;
     *code = -1;
     if (opt) *opt = 0;
@@ -147,8 +147,8 @@ void bpmpd(int32_t* m, int32_t* n, int32_t* nz, int32_t* qn, int32_t* qnz, int32
         ++mem.counts.calls;
         qp::QpProblem& p = mem.problem;
         bool same_q = false;
-        if (!ReadCall(*m, *n, *nz, *qn, *qnz, acolcnt, acolidx, acolnzs, qcolcnt, qcolidx, qcolnzs, rhs, obj,
-                      lbound, ubound, big ? *big : qp::kInf, mem.quad, p, same_q)) {
+        if (!ReadCall(*m, *n, *nz, *qn, *qnz, acolcnt, acolidx, acolnzs, qcolcnt, qcolidx, qcolnzs, rhs, obj, lbound,
+                      ubound, big ? *big : qp::kInf, mem.quad, p, same_q)) {
             mem.quad.valid = false;
             return;
         }

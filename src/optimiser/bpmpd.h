@@ -8,17 +8,15 @@
 
 namespace merivo {
 
-void bpmpd(int32_t* m, int32_t* n, int32_t* nz, int32_t* qn, int32_t* qnz,
-           int32_t* acolcnt, int32_t* acolidx, double* acolnzs,
-           int32_t* qcolcnt, int32_t* qcolidx, double* qcolnzs,
-           double* rhs, double* obj, double* lbound, double* ubound,
-           double* primal, double* dual, int32_t* status,
-           double* big, int32_t* code, double* opt, int32_t* memsiz);
+void bpmpd(int32_t* m, int32_t* n, int32_t* nz, int32_t* qn, int32_t* qnz, int32_t* acolcnt, int32_t* acolidx,
+           double* acolnzs, int32_t* qcolcnt, int32_t* qcolidx, double* qcolnzs, double* rhs, double* obj,
+           double* lbound, double* ubound, double* primal, double* dual, int32_t* status, double* big, int32_t* code,
+           double* opt, int32_t* memsiz);
 
 // The function type of the call, for whatever stands in front of it.
 using BpmpdFunction = void(int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, double*, int32_t*,
-                           int32_t*, double*, double*, double*, double*, double*, double*, double*, int32_t*,
-                           double*, int32_t*, double*, int32_t*);
+                           int32_t*, double*, double*, double*, double*, double*, double*, double*, int32_t*, double*,
+                           int32_t*, double*, int32_t*);
 
 // Return codes besides 2 (optimal): 1 gave up, 3 infeasible, 4 unbounded,
 // -1 malformed call.
@@ -26,8 +24,8 @@ using BpmpdFunction = void(int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int
 // Between calls on one thread the solver keeps what it learned, so a call
 // that differs from the previous one only in the limits of the last row (a
 // frontier, a bisection along the return row) is answered from there.
-void BpmpdReset();                 // forget it: a new problem
-void BpmpdSetWarmStart(bool on);   // off: every call solves from scratch
+void BpmpdReset();  // forget it: a new problem
+void BpmpdSetWarmStart(bool on);  // off: every call solves from scratch
 bool BpmpdWarmStart();
 struct BpmpdCounts {
     long calls = 0;

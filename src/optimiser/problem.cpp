@@ -202,9 +202,9 @@ bool Problem::CallSolver(const std::vector<Restriccio>& rows, int mrows, bool qu
     int32_t mArg = m, nArg = n;
 
     try {
-        solver(&mArg, &nArg, &nz, &qn, &qnz, a.acolcnt.data(), a.acolidx.data(), a.acolnzs.data(),
-              a.qcolcnt.data(), a.qcolidx.data(), a.qcolnzs.data(), a.rhs.data(), a.obj.data(), a.lbound.data(),
-              a.ubound.data(), a.primal.data(), a.dual.data(), a.status.data(), &big, &code, &opt, &memsiz);
+        solver(&mArg, &nArg, &nz, &qn, &qnz, a.acolcnt.data(), a.acolidx.data(), a.acolnzs.data(), a.qcolcnt.data(),
+               a.qcolidx.data(), a.qcolnzs.data(), a.rhs.data(), a.obj.data(), a.lbound.data(), a.ubound.data(),
+               a.primal.data(), a.dual.data(), a.status.data(), &big, &code, &opt, &memsiz);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (...) {

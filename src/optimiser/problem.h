@@ -27,7 +27,7 @@ struct Cartera {
 // bound or a restriction starts or stops binding. Between two of them the
 // weights are affine in the return target.
 struct PathTurn {
-    double target = 0;          // per-period expected return
+    double target = 0;  // per-period expected return
     double rend = 0, risc = 0;  // annual percent
     std::vector<double> pessos;
     // Multipliers of the variance problem (w'Cw): y for the rows as traced
@@ -43,7 +43,7 @@ struct PathTurn {
 
 struct FrontierPath {
     std::vector<PathTurn> turns;  // ascending in return; the first is the minimum variance
-    std::string declined;         // why no path was traced, when one was tried
+    std::string declined;  // why no path was traced, when one was tried
     // The best excess return per unit of risk over the whole path (optimal
     // point problems), in annual figures.
     bool has_tangency = false;
@@ -79,13 +79,13 @@ public:
     std::vector<double> pmin, pmax;
     std::vector<Restriccio> rests;  // rows 1 ... nrests
     int16_t nR2 = 0;
-    std::vector<Cartera> punts;     // points 0 ... npunts
+    std::vector<Cartera> punts;  // points 0 ... npunts
 
     // The solver behind the LP and QP assembly, with the library's call
     // contract; tests put a fault injector in front of it.
     std::function<BpmpdFunction> solver = bpmpd;
 
-    double& cov(int i, int j) { return covar[static_cast<size_t>(i - 1) * nfons + (j - 1)]; }       // 1-based
+    double& cov(int i, int j) { return covar[static_cast<size_t>(i - 1) * nfons + (j - 1)]; }  // 1-based
     double cov(int i, int j) const { return covar[static_cast<size_t>(i - 1) * nfons + (j - 1)]; }
 
     // Error list: at most 99 lines and "Too many errors!".
@@ -101,8 +101,8 @@ public:
     // and a write does nothing.
     double get_rendesp(int i) const;
     void set_rendesp(int i, double v);
-    double get_covar(int i, int j) const;   // stored / factor
-    void set_covar(int i, int j, double v); // v * factor
+    double get_covar(int i, int j) const;  // stored / factor
+    void set_covar(int i, int j, double v);  // v * factor
     double get_pessos(int i) const;
     void set_pessos(int i, double v);
     double get_pmin(int i) const;

@@ -97,8 +97,9 @@ std::string Problem::ExplainInfeasibility() const {
                         " fons més amb el pes mínim superior al pes màxim");
 
     bool finite = true;
-    for (size_t i = 0; i < nn; ++i) finite = finite && std::isfinite(lo[i]) && std::isfinite(hi[i]) &&
-                                            std::fabs(lo[i]) < qp::kInf && std::fabs(hi[i]) < qp::kInf;
+    for (size_t i = 0; i < nn; ++i)
+        finite = finite && std::isfinite(lo[i]) && std::isfinite(hi[i]) && std::fabs(lo[i]) < qp::kInf &&
+                 std::fabs(hi[i]) < qp::kInf;
 
     // The budget row against the sums of the bounds.
     int budget = 0;

@@ -104,8 +104,8 @@ std::vector<double> Problem::PathWeights(double target) const {
     if (T.empty()) return {};
     if (!(target > T.front().target)) return T.front().pessos;
     if (!(target < T.back().target)) return T.back().pessos;
-    const auto it = std::upper_bound(T.begin(), T.end(), target,
-                                     [](double v, const PathTurn& t) { return v < t.target; });
+    const auto it =
+        std::upper_bound(T.begin(), T.end(), target, [](double v, const PathTurn& t) { return v < t.target; });
     const PathTurn& b = *it;
     const PathTurn& a = *(it - 1);
     const double span = b.target - a.target;

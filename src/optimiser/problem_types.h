@@ -15,11 +15,11 @@ class Problem;
 // The problem types. A document may hold a number that is none of them: the
 // analysis refuses it.
 enum ProblemType : int32_t {
-    kProblemFixedRisk = 0,     // maximum return for a fixed risk (rvalue)
-    kProblemFixedReturn = 1,   // minimum risk for a fixed return (rvalue)
-    kProblemMaxReturn = 2,     // the maximum-return portfolio
-    kProblemMinRisk = 3,       // the minimum-risk portfolio
-    kProblemFrontier = 4,      // the efficient frontier at npunts points
+    kProblemFixedRisk = 0,  // maximum return for a fixed risk (rvalue)
+    kProblemFixedReturn = 1,  // minimum risk for a fixed return (rvalue)
+    kProblemMaxReturn = 2,  // the maximum-return portfolio
+    kProblemMinRisk = 3,  // the minimum-risk portfolio
+    kProblemFrontier = 4,  // the efficient frontier at npunts points
     kProblemOptimalPoint = 5,  // the optimal frontier point for the interest rate tint
 };
 constexpr int kProblemTypeCount = 6;
@@ -34,16 +34,16 @@ enum class ProblemResult : int8_t { Portfolio, Frontier };
 
 struct ProblemTypeRow {
     ProblemType type;
-    int caption;              // string id of the type's option and list entry
-    int fixed_label;          // string id of the fixed-value field's label
+    int caption;  // string id of the type's option and list entry
+    int fixed_label;  // string id of the fixed-value field's label
     FixedParam fixed;
     const char* report_text;  // the report's name of the type
     bool (Problem::*routine)();
     ProblemResult result;
-    bool walks_points;        // solves npunts frontier points (checked 5 ... 1000)
-    bool traces_path;         // reads its points from the exact efficient path
-    bool best_ratio;          // the result is the best excess return over tint per unit of risk
-    bool fixed_is_risk;       // the fixed value is a risk, never negative
+    bool walks_points;  // solves npunts frontier points (checked 5 ... 1000)
+    bool traces_path;  // reads its points from the exact efficient path
+    bool best_ratio;  // the result is the best excess return over tint per unit of risk
+    bool fixed_is_risk;  // the fixed value is a risk, never negative
 };
 
 // Row i is type i.

@@ -246,8 +246,8 @@ bool BuildFactor(const Model& md, WorkingSet& ws, Factor& f) {
     return true;
 }
 
-bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double target, int max_steps,
-                int& steps, double tol, Walk* walk) {
+bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double target, int max_steps, int& steps,
+                double tol, Walk* walk) {
     const int n = md.n, m = md.m, last = m - 1;
     steps = 0;
     auto fail = [&](const char* why) {
@@ -347,8 +347,7 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
             }
             for (int i = 0; i < n; ++i) {
                 if (ws.col[i] == Bound::None || ws.col[i] == Bound::Frozen || (kind == 0 && i == idx) ||
-                    (keep_kind == 0 && i == keep) ||
-                    IsFixed(md, i))
+                    (keep_kind == 0 && i == keep) || IsFixed(md, i))
                     continue;
                 const double d = sign * dzv(i);
                 if (ws.col[i] == Bound::Lower && d < -eps && std::max(pt.z(i), 0.0) / -d < tau) {
@@ -408,9 +407,8 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
             const bool down = walk && walk->to_release;
             const int tries = down ? m + n : 1;
             for (int spare = 0; spare < tries && !ok && (added >= 0 || gap != 0); ++spare) {
-                bool moved = added >= 0
-                                 ? exchange(added_kind, added, added_kind == 1 ? ws.row[added] : ws.col[added])
-                                 : exchange(1, last, gap > 0 ? Bound::Lower : Bound::Upper);
+                bool moved = added >= 0 ? exchange(added_kind, added, added_kind == 1 ? ws.row[added] : ws.col[added])
+                                        : exchange(1, last, gap > 0 ? Bound::Lower : Bound::Upper);
                 // What is left depends without the row or bound just named.
                 if (!moved && down) moved = exchange(-1, -1, Bound::Lower, added_kind, added);
                 if (!moved) break;
@@ -465,8 +463,10 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
         for (int a = 0; a < k; ++a) {
             const int i = f.free[a];
             const double rate = dir * dxf(a);
-            if (rate > xrate_tol && std::isfinite(md.hi(i))) consider((md.hi(i) - pt.x(i)) / rate, 0, a, Bound::Upper, rate / std::max(1.0, std::fabs(md.hi(i))));
-            if (rate < -xrate_tol && std::isfinite(md.lo(i))) consider((pt.x(i) - md.lo(i)) / -rate, 0, a, Bound::Lower, -rate / std::max(1.0, std::fabs(md.lo(i))));
+            if (rate > xrate_tol && std::isfinite(md.hi(i)))
+                consider((md.hi(i) - pt.x(i)) / rate, 0, a, Bound::Upper, rate / std::max(1.0, std::fabs(md.hi(i))));
+            if (rate < -xrate_tol && std::isfinite(md.lo(i)))
+                consider((pt.x(i) - md.lo(i)) / -rate, 0, a, Bound::Lower, -rate / std::max(1.0, std::fabs(md.lo(i))));
         }
         const VectorXd drow = md.A * dx, acts = md.A * pt.x;
         const double dxmax = std::max(kTiny, MaxAbs(dx));
@@ -474,8 +474,10 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
             if (ws.row[j] != Bound::None) continue;
             const double rate = dir * drow(j), act = acts(j);
             const double rtol = kRate * rowmax(j) * dxmax;
-            if (rate > rtol && std::isfinite(md.rhi(j))) consider((md.rhi(j) - act) / rate, 1, j, Bound::Upper, rate / std::max(1.0, std::fabs(md.rhi(j))));
-            if (rate < -rtol && std::isfinite(md.rlo(j))) consider((act - md.rlo(j)) / -rate, 1, j, Bound::Lower, -rate / std::max(1.0, std::fabs(md.rlo(j))));
+            if (rate > rtol && std::isfinite(md.rhi(j)))
+                consider((md.rhi(j) - act) / rate, 1, j, Bound::Upper, rate / std::max(1.0, std::fabs(md.rhi(j))));
+            if (rate < -rtol && std::isfinite(md.rlo(j)))
+                consider((act - md.rlo(j)) / -rate, 1, j, Bound::Lower, -rate / std::max(1.0, std::fabs(md.rlo(j))));
         }
         // Bound multipliers move as Q dx - A' dy on the bound columns.
         VectorXd qdx = VectorXd::Zero(n);
@@ -491,9 +493,12 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
         for (int i = 0; i < n; ++i) {
             if (ws.col[i] == Bound::None || IsFixed(md, i)) continue;
             const double rate = dir * dz(i);
-            if (ws.col[i] == Bound::Frozen && std::fabs(rate) > dytol) consider(0, 2, i, Bound::None, std::fabs(rate) / mscale);
-            if (ws.col[i] == Bound::Lower && rate < -dytol) consider(std::max(pt.z(i), 0.0) / -rate, 2, i, Bound::None, -rate / mscale);
-            if (ws.col[i] == Bound::Upper && rate > dytol) consider(std::max(-pt.z(i), 0.0) / rate, 2, i, Bound::None, rate / mscale);
+            if (ws.col[i] == Bound::Frozen && std::fabs(rate) > dytol)
+                consider(0, 2, i, Bound::None, std::fabs(rate) / mscale);
+            if (ws.col[i] == Bound::Lower && rate < -dytol)
+                consider(std::max(pt.z(i), 0.0) / -rate, 2, i, Bound::None, -rate / mscale);
+            if (ws.col[i] == Bound::Upper && rate > dytol)
+                consider(std::max(-pt.z(i), 0.0) / rate, 2, i, Bound::None, rate / mscale);
         }
         // Walking down to the minimum variance: the last row lets go where its
         // multiplier reaches zero.
@@ -502,8 +507,10 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
         for (int j = 0; j < m; ++j) {
             if (ws.row[j] == Bound::None || j == last || IsEquality(md, j)) continue;
             const double rate = dir * dy(j);
-            if (ws.row[j] == Bound::Lower && rate < -dytol) consider(std::max(pt.y(j), 0.0) / -rate, 3, j, Bound::None, -rate / mscale);
-            if (ws.row[j] == Bound::Upper && rate > dytol) consider(std::max(-pt.y(j), 0.0) / rate, 3, j, Bound::None, rate / mscale);
+            if (ws.row[j] == Bound::Lower && rate < -dytol)
+                consider(std::max(pt.y(j), 0.0) / -rate, 3, j, Bound::None, -rate / mscale);
+            if (ws.row[j] == Bound::Upper && rate > dytol)
+                consider(std::max(-pt.y(j), 0.0) / rate, 3, j, Bound::None, rate / mscale);
         }
 
         // A change that falls at the target itself (up to rounding) is not taken:
@@ -525,43 +532,42 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
         t += step;
         if (walk && walk->arrive) walk->arrive(t, pt);
         switch (kind) {
-        case 0: {
-            const int i = f.free[which];
-            pt.x(i) = BoundValue(md, i, to);
-            ws.col[i] = to;
-            pt.z(i) = 0;
-            FactorRemove(f, which);
-            added_kind = 0, added = i;
-            break;
-        }
-        case 1:
-            ws.row[which] = to;
-            pt.y(which) = 0;
-            added_kind = 1, added = which;
-            break;
-        case 2: {
-            const bool was_frozen = ws.col[which] == Bound::Frozen;
-            ws.col[which] = Bound::None;
-            pt.z(which) = 0;
-            if (!FactorAppend(md, f, which)) {
-                if (was_frozen) {
-                    f.valid = false;
-                    return fail("a face too ill-conditioned: a frozen fund cannot be freed");
-                }
-                ws.col[which] = Bound::Frozen;  // stays on its bound, multiplier zero
+            case 0: {
+                const int i = f.free[which];
+                pt.x(i) = BoundValue(md, i, to);
+                ws.col[i] = to;
+                pt.z(i) = 0;
+                FactorRemove(f, which);
+                added_kind = 0, added = i;
+                break;
             }
-            break;
-        }
-        case 3:
-            ws.row[which] = Bound::None;
-            pt.y(which) = 0;
-            break;
-        case 4:
-            target = t;  // the minimum-variance portfolio: the answer is here
-            pt.y(last) = 0;
-            break;
-        default:
-            return fail("no step to take");
+            case 1:
+                ws.row[which] = to;
+                pt.y(which) = 0;
+                added_kind = 1, added = which;
+                break;
+            case 2: {
+                const bool was_frozen = ws.col[which] == Bound::Frozen;
+                ws.col[which] = Bound::None;
+                pt.z(which) = 0;
+                if (!FactorAppend(md, f, which)) {
+                    if (was_frozen) {
+                        f.valid = false;
+                        return fail("a face too ill-conditioned: a frozen fund cannot be freed");
+                    }
+                    ws.col[which] = Bound::Frozen;  // stays on its bound, multiplier zero
+                }
+                break;
+            }
+            case 3:
+                ws.row[which] = Bound::None;
+                pt.y(which) = 0;
+                break;
+            case 4:
+                target = t;  // the minimum-variance portfolio: the answer is here
+                pt.y(last) = 0;
+                break;
+            default: return fail("no step to take");
         }
         if (kind == 4) break;
         if (walk && walk->turn) walk->turn(t, pt, ws);

@@ -33,15 +33,15 @@ double MaxAbs(const T& v) {
 // 1 and the objective to a largest entry of 1, infinite bounds as +-INF.
 struct Model {
     int n = 0, m = 0;
-    MatrixXd A;        // m x n
+    MatrixXd A;  // m x n
     VectorXd rlo, rhi;
     VectorXd lo, hi;
-    MatrixXd Q;        // n x n; all zero for an LP
-    double qmax = 0;   // largest |Q| entry
+    MatrixXd Q;  // n x n; all zero for an LP
+    double qmax = 0;  // largest |Q| entry
     VectorXd c;
     bool lp = true;
-    VectorXd row_scale;     // scaled row = row_scale(j) * original row
-    double obj_scale = 1;   // scaled objective = obj_scale * original
+    VectorXd row_scale;  // scaled row = row_scale(j) * original row
+    double obj_scale = 1;  // scaled objective = obj_scale * original
 };
 
 // A fixed column or an equality row counts as Lower. Frozen (warm path only):
@@ -66,12 +66,11 @@ void ScaleRow(const QpProblem& p, int j, Model& out);
 
 // Optimality conditions on model data, relative measures (see qp_solver.h).
 // qmax: the largest |Q| entry (0 without Q).
-KktReport Kkt(const MatrixXd& A, const VectorXd& rlo, const VectorXd& rhi, const VectorXd& lo,
-              const VectorXd& hi, const MatrixXd* Q, double qmax, const VectorXd& c, const VectorXd& x,
-              const VectorXd& y, const VectorXd& z);
+KktReport Kkt(const MatrixXd& A, const VectorXd& rlo, const VectorXd& rhi, const VectorXd& lo, const VectorXd& hi,
+              const MatrixXd* Q, double qmax, const VectorXd& c, const VectorXd& x, const VectorXd& y,
+              const VectorXd& z);
 inline KktReport Kkt(const Model& md, const Point& p) {
-    return Kkt(md.A, md.rlo, md.rhi, md.lo, md.hi, md.lp ? nullptr : &md.Q, md.lp ? 0.0 : md.qmax, md.c, p.x, p.y,
-               p.z);
+    return Kkt(md.A, md.rlo, md.rhi, md.lo, md.hi, md.lp ? nullptr : &md.Q, md.lp ? 0.0 : md.qmax, md.c, p.x, p.y, p.z);
 }
 
 // Interior point. converged = the residuals met their tolerances.
@@ -80,7 +79,7 @@ struct IpmOutcome {
     bool diverged = false;  // multipliers ran away: a sign of infeasibility
     int iterations = 0;
     Point pt;
-    WorkingSet guess;       // active set read off the final iterate
+    WorkingSet guess;  // active set read off the final iterate
 };
 IpmOutcome InteriorPoint(const Model& md, int max_iterations);
 
@@ -97,7 +96,7 @@ bool Polish(const Model& md, WorkingSet& ws, Point& pt, double tol, int rounds =
 struct Factor {
     bool valid = false;
     std::vector<int> free;  // free columns, in factor order
-    MatrixXd L;             // Cholesky factor of Q(free, free), top-left k x k used
+    MatrixXd L;  // Cholesky factor of Q(free, free), top-left k x k used
 };
 
 // What a walk that traces the path wants besides the answer at its end.
@@ -111,13 +110,13 @@ struct Walk {
     std::function<void(double t, const Point&)> arrive;
     std::function<void(double t, const Point&, const WorkingSet&)> turn;
     const char* why = nullptr;  // set when the walk fails
-    double end = 0;             // where it stopped (scaled last-row value)
+    double end = 0;  // where it stopped (scaled last-row value)
 };
 
 // Follows the optimum from pt (optimal with the last row pinned to its current
 // value) to the last row pinned at target (scaled). Fails rather than guess.
-bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double target, int max_steps,
-                int& steps, double tol, Walk* walk = nullptr);
+bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double target, int max_steps, int& steps,
+                double tol, Walk* walk = nullptr);
 bool BuildFactor(const Model& md, WorkingSet& ws, Factor& f);
 
 }  // namespace merivo::qp::detail

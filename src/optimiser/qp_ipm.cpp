@@ -252,8 +252,8 @@ IpmOutcome InteriorPoint(const Model& md, int max_iterations) {
 
     // Starting point: columns in the middle of their boxes, each row's slack
     // at the row's value there (pulled inside its limits), unit duals.
-    VectorXd v(nv), tl = VectorXd::Zero(nv), tu = VectorXd::Zero(nv), sl = VectorXd::Zero(nv),
-                    su = VectorXd::Zero(nv), y = VectorXd::Zero(mr);
+    VectorXd v(nv), tl = VectorXd::Zero(nv), tu = VectorXd::Zero(nv), sl = VectorXd::Zero(nv), su = VectorXd::Zero(nv),
+                    y = VectorXd::Zero(mr);
     for (int k = 0; k < N; ++k) {
         if (hasL[k] && hasU[k])
             v(k) = 0.5 * (lv(k) + uv(k));
@@ -290,7 +290,7 @@ IpmOutcome InteriorPoint(const Model& md, int max_iterations) {
     }
 
     Normal normal;
-    MatrixXd gram;   // the column side's lower-triangular factor of G
+    MatrixXd gram;  // the column side's lower-triangular factor of G
     MatrixXd hroot;  // a square root of Q (rows x N), made when first needed
     double reg = 1e-9;
     const double dreg = 1e-14;
@@ -443,8 +443,8 @@ IpmOutcome InteriorPoint(const Model& md, int max_iterations) {
             const auto AE = Ar.topRows(me);
             const auto AI = Ar.bottomRows(mi);
             const int ns = static_cast<int>(stiff.size());
-            auto once = [&](const VectorXd& a1, const VectorXd& a2, const VectorXd& aE, const VectorXd& aI,
-                            VectorXd& x, VectorXd& s, VectorXd& yE, VectorXd& yI) {
+            auto once = [&](const VectorXd& a1, const VectorXd& a2, const VectorXd& aE, const VectorXd& aI, VectorXd& x,
+                            VectorXd& s, VectorXd& yE, VectorXd& yI) {
                 VectorXd fold(static_cast<int>(soft.size()));
                 for (size_t q = 0; q < soft.size(); ++q) fold(q) = a2(soft[q]) - Ms(soft[q]) * aI(soft[q]);
                 VectorXd u = a1 + Asoft.transpose() * fold;
@@ -521,8 +521,8 @@ IpmOutcome InteriorPoint(const Model& md, int max_iterations) {
             dv.head(N) = dx;
             for (int r = 0; r < mi; ++r) dv(N + r) = (rhs1(N + r) - dy(me + r)) / Ms(r);
         };
-        auto slacks = [&](const VectorXd& dv, const VectorXd& rcl, const VectorXd& rcu, VectorXd& dtl,
-                          VectorXd& dtu, VectorXd& dsl, VectorXd& dsu) {
+        auto slacks = [&](const VectorXd& dv, const VectorXd& rcl, const VectorXd& rcu, VectorXd& dtl, VectorXd& dtu,
+                          VectorXd& dsl, VectorXd& dsu) {
             dtl = VectorXd::Zero(nv);
             dtu = VectorXd::Zero(nv);
             dsl = VectorXd::Zero(nv);

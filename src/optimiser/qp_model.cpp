@@ -67,11 +67,11 @@ Status BuildModel(const QpProblem& p, Model& md) {
     const int n = p.n, m = p.m;
     if (n <= 0 || m < 0) return Status::InvalidInput;
     const size_t nn = static_cast<size_t>(n), mm = static_cast<size_t>(m);
-    if (p.A.size() != nn * mm || p.rlo.size() != mm || p.rhi.size() != mm || p.lo.size() != nn ||
-        p.hi.size() != nn || p.c.size() != nn || (!p.Q.empty() && p.Q.size() != nn * nn))
+    if (p.A.size() != nn * mm || p.rlo.size() != mm || p.rhi.size() != mm || p.lo.size() != nn || p.hi.size() != nn ||
+        p.c.size() != nn || (!p.Q.empty() && p.Q.size() != nn * nn))
         return Status::InvalidInput;
-    if (!AllFinite(p.A) || !AllFinite(p.c) || !AllFinite(p.Q) || !NoNan(p.lo) || !NoNan(p.hi) ||
-        !NoNan(p.rlo) || !NoNan(p.rhi))
+    if (!AllFinite(p.A) || !AllFinite(p.c) || !AllFinite(p.Q) || !NoNan(p.lo) || !NoNan(p.hi) || !NoNan(p.rlo) ||
+        !NoNan(p.rhi))
         return Status::InvalidInput;
 
     md.n = n;
@@ -121,8 +121,8 @@ Status BuildModel(const QpProblem& p, Model& md) {
     if (p.Q.empty()) {
         md.Q = MatrixXd::Zero(n, n);
     } else {
-        md.Q = Eigen::Map<const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>(
-            p.Q.data(), n, n);
+        md.Q =
+            Eigen::Map<const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>(p.Q.data(), n, n);
         md.Q = 0.5 * (md.Q + md.Q.transpose()).eval();
     }
     const double qmax = MaxAbs(md.Q);
@@ -149,9 +149,9 @@ Status BuildModel(const QpProblem& p, Model& md) {
     return Status::Optimal;
 }
 
-KktReport Kkt(const MatrixXd& A, const VectorXd& rlo, const VectorXd& rhi, const VectorXd& lo,
-              const VectorXd& hi, const MatrixXd* Q, double qmax, const VectorXd& c, const VectorXd& x,
-              const VectorXd& y, const VectorXd& z) {
+KktReport Kkt(const MatrixXd& A, const VectorXd& rlo, const VectorXd& rhi, const VectorXd& lo, const VectorXd& hi,
+              const MatrixXd* Q, double qmax, const VectorXd& c, const VectorXd& x, const VectorXd& y,
+              const VectorXd& z) {
     KktReport r;
     const int n = static_cast<int>(x.size()), m = static_cast<int>(A.rows());
     if (!x.allFinite() || !y.allFinite() || !z.allFinite()) {
@@ -210,8 +210,8 @@ KktReport Kkt(const MatrixXd& A, const VectorXd& rlo, const VectorXd& rhi, const
     for (int j = 0; j < m; ++j) {
         const double amax = amaxs(j);
         const double act = acts(j);
-        const double lim = std::max(std::isfinite(rlo(j)) ? std::fabs(rlo(j)) : 0.0,
-                                    std::isfinite(rhi(j)) ? std::fabs(rhi(j)) : 0.0);
+        const double lim =
+            std::max(std::isfinite(rlo(j)) ? std::fabs(rlo(j)) : 0.0, std::isfinite(rhi(j)) ? std::fabs(rhi(j)) : 0.0);
         const double sc = std::max({amax * xmax, lim, amax > 0 ? 0.0 : 1.0});
         if (act < rlo(j)) r.primal = std::max(r.primal, rel_slack(rlo(j) - act, sc));
         if (act > rhi(j)) r.primal = std::max(r.primal, rel_slack(act - rhi(j), sc));

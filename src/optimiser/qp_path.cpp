@@ -26,17 +26,17 @@ bool IsEqualityRow(const Model& md, int j) { return md.rlo(j) == md.rhi(j); }
 
 struct Snapshot {
     double t;
-    Point pt;       // after the changes at t
+    Point pt;  // after the changes at t
     WorkingSet ws;
     Point arrival;  // the multipliers arriving at t, before them (empty at the start)
 };
 
 int8_t ColState(const Model& md, const Point& pt, const WorkingSet& ws, int i) {
     switch (ws.col[i]) {
-    case Bound::None: return 0;
-    case Bound::Lower: return 1;
-    case Bound::Upper: return 2;
-    case Bound::Frozen: return std::fabs(pt.x(i) - md.lo(i)) <= std::fabs(pt.x(i) - md.hi(i)) ? 1 : 2;
+        case Bound::None: return 0;
+        case Bound::Lower: return 1;
+        case Bound::Upper: return 2;
+        case Bound::Frozen: return std::fabs(pt.x(i) - md.lo(i)) <= std::fabs(pt.x(i) - md.hi(i)) ? 1 : 2;
     }
     return 0;
 }

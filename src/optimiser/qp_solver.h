@@ -25,19 +25,19 @@ namespace merivo::qp {
 constexpr double kInf = 1e30;
 
 struct QpProblem {
-    int n = 0;                 // columns
-    int m = 0;                 // rows
-    std::vector<double> A;     // m x n, row-major
+    int n = 0;  // columns
+    int m = 0;  // rows
+    std::vector<double> A;  // m x n, row-major
     std::vector<double> rlo, rhi;  // m row limits
-    std::vector<double> lo, hi;    // n column bounds
-    std::vector<double> Q;     // n x n row-major symmetric, or empty for an LP
-    std::vector<double> c;     // n
+    std::vector<double> lo, hi;  // n column bounds
+    std::vector<double> Q;  // n x n row-major symmetric, or empty for an LP
+    std::vector<double> c;  // n
 };
 
 enum class Status {
     Optimal,
-    Infeasible,    // no point satisfies bounds and rows
-    Unbounded,     // the objective falls without limit
+    Infeasible,  // no point satisfies bounds and rows
+    Unbounded,  // the objective falls without limit
     NotConverged,  // the method gave up (numerical trouble)
     InvalidInput,  // sizes, NaN, a non-convex objective
 };
@@ -47,7 +47,7 @@ struct QpResult {
     std::vector<double> x, y, z;
     double obj = 0;
     int iterations = 0;  // interior-point iterations, or parametric steps when warm
-    bool warm = false;   // answered by the warm path
+    bool warm = false;  // answered by the warm path
 };
 
 struct Options {
@@ -92,7 +92,7 @@ struct PathTurn {
 };
 struct PathResult {
     bool ok = false;
-    std::string why;              // why the path was declined
+    std::string why;  // why the path was declined
     std::vector<PathTurn> turns;  // ascending in t; the first is the minimum
 };
 PathResult TracePath(const QpProblem& problem, const std::vector<double>& top);
@@ -101,8 +101,8 @@ PathResult TracePath(const QpProblem& problem, const std::vector<double>& top);
 // the terms it compares (0 = exact). Used by the solver itself to accept an
 // answer and by the tests.
 struct KktReport {
-    double primal = 0;        // bounds and rows
-    double dual_sign = 0;     // multipliers of the wrong sign
+    double primal = 0;  // bounds and rows
+    double dual_sign = 0;  // multipliers of the wrong sign
     double stationarity = 0;  // Qx + c - A'y - z
     double complementarity = 0;
     double worst() const;

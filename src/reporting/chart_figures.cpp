@@ -139,7 +139,8 @@ NamedProblem::NamedProblem(const Problem& p) : Problem(p) {
 }
 
 std::string NamedProblem::FundName(int i) const {
-    return i >= 1 && static_cast<size_t>(i) <= names_.size() ? names_[static_cast<size_t>(i - 1)] : Problem::FundName(i);
+    return i >= 1 && static_cast<size_t>(i) <= names_.size() ? names_[static_cast<size_t>(i - 1)]
+                                                             : Problem::FundName(i);
 }
 
 std::vector<Cartera> TraceFrontier(const Problem& p, int16_t points, PathFigure* path) {
@@ -202,7 +203,9 @@ std::vector<std::pair<int, double>> LargestWeights(const std::vector<double>& pe
     const size_t m = std::min(k, held.size());
     // Equal weights keep fund order, so the answer is the same every time.
     std::partial_sort(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(m), held.end(),
-                      [](const auto& a, const auto& b) { return a.second > b.second || (a.second == b.second && a.first < b.first); });
+                      [](const auto& a, const auto& b) {
+                          return a.second > b.second || (a.second == b.second && a.first < b.first);
+                      });
     held.resize(m);
     return held;
 }

@@ -17,11 +17,11 @@ class classMyData2;
 
 struct FundFigure {
     std::string nom;
-    double rend = 0;   // annual percent expected return
-    double risc = 0;   // annual percent risk (standard deviation)
-    double pmin = 0;   // bounds, fractions
+    double rend = 0;  // annual percent expected return
+    double risc = 0;  // annual percent risk (standard deviation)
+    double pmin = 0;  // bounds, fractions
     double pmax = 0;
-    double pes = 0;    // weight in the solution (0 for a frontier)
+    double pes = 0;  // weight in the solution (0 for a frontier)
 };
 
 // One record per analysed fund, in fund order.
@@ -38,7 +38,7 @@ int16_t PicturePoints(const Problem& p);
 // between samples stay within a fraction of a pixel, and the turning points
 // with what changes at each.
 struct CurvePoint {
-    double target = 0;          // per-period return target
+    double target = 0;  // per-period return target
     double rend = 0, risc = 0;  // annual percent
 };
 struct TurnFigure {
@@ -50,7 +50,7 @@ struct TurnFigure {
 struct PathFigure {
     std::vector<CurvePoint> curve;  // ascending in return, through every turn
     std::vector<TurnFigure> turns;
-    std::string declined;           // the engine's reason when it declined the path
+    std::string declined;  // the engine's reason when it declined the path
     bool ok() const { return !curve.empty(); }
 };
 // Empty (drawn through the solved points instead) when p holds no path.

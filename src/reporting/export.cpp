@@ -12,9 +12,7 @@ namespace {
 
 constexpr const char* kCouldNotWrite = "No s'ha pogut escriure el fitxer ";
 
-ExportError WriteFailure(const std::string& path, const std::string& why) {
-    return kCouldNotWrite + path + ": " + why;
-}
+ExportError WriteFailure(const std::string& path, const std::string& why) { return kCouldNotWrite + path + ": " + why; }
 
 void AppendField(std::string& out, const std::string& field, char sep) {
     if (field.find_first_of(std::string{sep, '"', '\r', '\n'}) == std::string::npos) {

@@ -161,9 +161,15 @@ std::vector<Marker> CollectMarkers(const std::string& chunk) {
 
 int32_t ListCount(const Marker& entry, const classMyData2& s) {
     switch (entry.code) {
-        case kItemFundName: case kItemMinWeight: case kItemMaxWeight: case kItemCovariance: case kItemWeight:
-            return Funds(s);
-        case kItemRowName: case kItemRowMin: case kItemRowMax: case kItemRowCoef: return Rows(s);
+        case kItemFundName:
+        case kItemMinWeight:
+        case kItemMaxWeight:
+        case kItemCovariance:
+        case kItemWeight: return Funds(s);
+        case kItemRowName:
+        case kItemRowMin:
+        case kItemRowMax:
+        case kItemRowCoef: return Rows(s);
         default: return 1;
     }
 }
@@ -239,9 +245,7 @@ std::string ItemText(const Marker& e, const classMyData2& s) {
             return s.suavitzat == kSmoothExponential ? "exponencial" : s.suavitzat == kSmoothLinear ? "linial" : "";
         case kItemMinWeight: return FormatFixed3(s.get_pmin(i));
         case kItemMaxWeight: return FormatFixed3(s.get_pmax(i));
-        case kItemCovariance:
-            MatrixPosition(i, Funds(s), col, row);
-            return FormatScientific(s.get_covar(col, row));
+        case kItemCovariance: MatrixPosition(i, Funds(s), col, row); return FormatScientific(s.get_covar(col, row));
         case kItemRowName: return s.get_rests(i).nom;
         case kItemRowMin: return FormatGeneralNumber(s.get_rests(i).min);
         case kItemRowMax: return FormatGeneralNumber(s.get_rests(i).max);

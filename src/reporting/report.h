@@ -14,34 +14,34 @@ class classMyData2;
 // The template's item codes: what "<itemNN>" stands for. 16 to 19 stand for
 // nothing and stay as written.
 enum ReportItem : int16_t {
-    kItemManager = 0,        // the manager's name
-    kItemFundName = 1,       // list: each fund's name
-    kItemLastDate = 2,       // ldata
-    kItemReturns = 3,        // nreturns
-    kItemLag = 4,            // lag
-    kItemLambda = 5,         // lambda
-    kItemFixedValue = 6,     // rvalue, npunts or tint, by problem type
-    kItemProblemType = 7,    // the problem type's name
-    kItemSmoothing = 8,      // the smoothing type's name
-    kItemMinWeight = 9,      // list: each fund's lower bound
-    kItemMaxWeight = 10,     // list: each fund's upper bound
-    kItemCovariance = 11,    // matrix: the covariance, fund by fund
-    kItemRowName = 12,       // list: each restriction row's name
-    kItemRowMin = 13,        // list: each row's lower limit
-    kItemRowMax = 14,        // list: each row's upper limit
-    kItemRowCoef = 15,       // matrix: each row's coefficients
-    kItemInfo = 20,          // the solver's message
-    kItemWeight = 21,        // list: each fund's weight in the solution
-    kItemReturn = 22,        // rend
-    kItemRisk = 23,          // risc
+    kItemManager = 0,  // the manager's name
+    kItemFundName = 1,  // list: each fund's name
+    kItemLastDate = 2,  // ldata
+    kItemReturns = 3,  // nreturns
+    kItemLag = 4,  // lag
+    kItemLambda = 5,  // lambda
+    kItemFixedValue = 6,  // rvalue, npunts or tint, by problem type
+    kItemProblemType = 7,  // the problem type's name
+    kItemSmoothing = 8,  // the smoothing type's name
+    kItemMinWeight = 9,  // list: each fund's lower bound
+    kItemMaxWeight = 10,  // list: each fund's upper bound
+    kItemCovariance = 11,  // matrix: the covariance, fund by fund
+    kItemRowName = 12,  // list: each restriction row's name
+    kItemRowMin = 13,  // list: each row's lower limit
+    kItemRowMax = 14,  // list: each row's upper limit
+    kItemRowCoef = 15,  // matrix: each row's coefficients
+    kItemInfo = 20,  // the solver's message
+    kItemWeight = 21,  // list: each fund's weight in the solution
+    kItemReturn = 22,  // rend
+    kItemRisk = 23,  // risc
 };
 
 // One marker found in a chunk.
 struct Marker {
     int32_t start = 0;  // offset of its "<" in the chunk, from 0
-    std::string text;   // the marker exactly as written
-    int16_t code = 0;   // item code 00 ... 99 (a ReportItem, or one that stays as written)
-    int16_t orient = 1; // 2 for "-", otherwise 1
+    std::string text;  // the marker exactly as written
+    int16_t code = 0;  // item code 00 ... 99 (a ReportItem, or one that stays as written)
+    int16_t orient = 1;  // 2 for "-", otherwise 1
     int32_t index = 1;  // element of the list or matrix it shows, from 1
 };
 
@@ -68,9 +68,9 @@ void BuildReport(const std::string& tpl, std::string& report, const classMyData2
 std::string BuildReport(const std::string& tpl, const classMyData2& s);
 
 // The number formats of the report, with the regional decimal separator.
-std::string FormatFixed3(double v);       // "##0.0##"
-std::string FormatPercent9(double v);     // "##0.0## %", left-padded to 9
-std::string FormatScientific(double v);   // "Scientific": 1.23E-04
+std::string FormatFixed3(double v);  // "##0.0##"
+std::string FormatPercent9(double v);  // "##0.0## %", left-padded to 9
+std::string FormatScientific(double v);  // "Scientific": 1.23E-04
 std::string FormatGeneralNumber(double v);
 
 // Text as RTF: "\", "{", "}" escaped, tab and line breaks as control words,

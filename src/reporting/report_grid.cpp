@@ -12,19 +12,18 @@ namespace {
 // Advance widths of the sans-serif core face (1/1000 em) for ASCII 32 ... 126,
 // regular and bold; Arial and the faces that stand in for it share them.
 constexpr int16_t kRegular[95] = {
-    278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278,  // ' ' ... '/'
-    556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556,  // '0' ... '?'
-    1015, 667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833, 722, 778, // '@' ... 'O'
-    667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278, 469, 556,  // 'P' ... '_'
-    333, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,  // '`' ... 'o'
-    556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584};      // 'p' ... '~'
-constexpr int16_t kBold[95] = {
-    278, 333, 474, 556, 556, 889, 722, 238, 333, 333, 389, 584, 278, 333, 278, 278,
-    556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 333, 333, 584, 584, 584, 611,
-    975, 722, 722, 722, 722, 667, 611, 778, 722, 278, 556, 722, 611, 833, 722, 778,
-    667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 333, 278, 333, 584, 556,
-    333, 556, 611, 556, 611, 556, 333, 611, 611, 278, 278, 556, 278, 889, 611, 611,
-    611, 611, 389, 556, 333, 611, 556, 778, 556, 556, 500, 389, 280, 389, 584};
+    278,  278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278,  // ' ' ... '/'
+    556,  556, 556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556,  // '0' ... '?'
+    1015, 667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833, 722, 778,  // '@' ... 'O'
+    667,  778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278, 469, 556,  // 'P' ... '_'
+    333,  556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,  // '`' ... 'o'
+    556,  556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584};  // 'p' ... '~'
+constexpr int16_t kBold[95] = {278, 333, 474, 556, 556, 889, 722, 238, 333, 333, 389, 584, 278, 333, 278, 278,
+                               556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 333, 333, 584, 584, 584, 611,
+                               975, 722, 722, 722, 722, 667, 611, 778, 722, 278, 556, 722, 611, 833, 722, 778,
+                               667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 333, 278, 333, 584, 556,
+                               333, 556, 611, 556, 611, 556, 333, 611, 611, 278, 278, 556, 278, 889, 611, 611,
+                               611, 611, 389, 556, 333, 611, 556, 778, 556, 556, 500, 389, 280, 389, 584};
 
 // Space between cells: \trgaph is half of it.
 constexpr int32_t kGap = 60;
@@ -49,7 +48,7 @@ struct Word {
     std::string_view name;
     bool hasParam = false;
     long param = 0;
-    size_t end = 0;   // past the delimiter
+    size_t end = 0;  // past the delimiter
     size_t textEnd = 0;  // past the word and its number
 };
 
@@ -78,9 +77,9 @@ Word ReadWord(std::string_view s, size_t i) {
 // Words that are text, not formatting: they end a paragraph's leading
 // formatting.
 bool IsTextWord(std::string_view w) {
-    static constexpr std::string_view kText[] = {"u", "tab", "line", "emdash", "endash", "bullet", "lquote",
-                                                 "rquote", "ldblquote", "rdblquote", "emspace", "enspace",
-                                                 "qmspace", "cell", "row", "par", "page", "sect"};
+    static constexpr std::string_view kText[] = {"u",       "tab",    "line",      "emdash",    "endash",  "bullet",
+                                                 "lquote",  "rquote", "ldblquote", "rdblquote", "emspace", "enspace",
+                                                 "qmspace", "cell",   "row",       "par",       "page",    "sect"};
     return std::find(std::begin(kText), std::end(kText), w) != std::end(kText);
 }
 
@@ -105,32 +104,36 @@ size_t LeadingWords(std::string_view s, F&& f) {
 
 // Paragraph words that mean nothing inside a cell or would misplace it.
 bool IsDroppedInCell(std::string_view w) {
-    static constexpr std::string_view kDrop[] = {"pard", "intbl", "tx", "tb", "tqr", "tqc", "tqdec", "tldot",
-                                                 "tlhyph", "tlul", "tlth", "tleq", "li", "ri", "fi", "lin", "rin"};
+    static constexpr std::string_view kDrop[] = {"pard",  "intbl", "tx",     "tb",   "tqr",  "tqc",
+                                                 "tqdec", "tldot", "tlhyph", "tlul", "tlth", "tleq",
+                                                 "li",    "ri",    "fi",     "lin",  "rin"};
     return std::find(std::begin(kDrop), std::end(kDrop), w) != std::end(kDrop);
 }
 
 // The character look words carry from one cell to the next.
 bool IsCharWord(std::string_view w) {
-    return w == "plain" || w == "b" || w == "i" || w == "ul" || w == "ulnone" || w == "f" || w == "fs" ||
-           w == "cf" || w == "v";
+    return w == "plain" || w == "b" || w == "i" || w == "ul" || w == "ulnone" || w == "f" || w == "fs" || w == "cf" ||
+           w == "v";
 }
 
 struct Look {
     bool bold = false;
     int32_t halfPoints = 24;
     void Apply(const Word& w) {
-        if (w.name == "plain") *this = Look{};
-        else if (w.name == "b") bold = !w.hasParam || w.param != 0;
-        else if (w.name == "fs" && w.param > 0) halfPoints = static_cast<int32_t>(std::min(w.param, 3276L));
+        if (w.name == "plain")
+            *this = Look{};
+        else if (w.name == "b")
+            bold = !w.hasParam || w.param != 0;
+        else if (w.name == "fs" && w.param > 0)
+            halfPoints = static_cast<int32_t>(std::min(w.param, 3276L));
     }
 };
 
 struct Cell {
-    std::string rtf;    // the cell's text as written
+    std::string rtf;  // the cell's text as written
     std::string carry;  // look words of the cells before it
     int32_t width = 0;  // twips its text needs
-    int32_t word = 0;   // twips its longest word needs
+    int32_t word = 0;  // twips its longest word needs
 };
 
 struct Row {
@@ -184,7 +187,10 @@ std::string VisibleText(std::string_view s) {
             i += 2;
         } else if (n == '\'' && i + 3 < s.size()) {
             auto hex = [](char h) {
-                return h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10 : h >= 'A' && h <= 'F' ? h - 'A' + 10 : 0;
+                return h >= '0' && h <= '9'   ? h - '0'
+                       : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                       : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                              : 0;
             };
             AppendCodePoint(out, Cp1252ToUnicode(static_cast<unsigned char>(hex(s[i + 2]) * 16 + hex(s[i + 3]))));
             i += 4;
@@ -212,8 +218,10 @@ Row SplitRow(std::string_view s, bool heading) {
     size_t i = LeadingWords(s, [&](const Word& w, std::string_view text) {
         look.Apply(w);
         if (!IsDroppedInCell(w.name)) row.prefix.append(text);
-        if (w.name == "tqr" || w.name == "tqdec") pending = 'r';
-        else if (w.name == "tqc") pending = 'c';
+        if (w.name == "tqr" || w.name == "tqdec")
+            pending = 'r';
+        else if (w.name == "tqc")
+            pending = 'c';
         else if (w.name == "tx") {
             row.align.push_back(pending);
             row.stops.push_back(static_cast<int32_t>(w.param));
@@ -235,7 +243,8 @@ Row SplitRow(std::string_view s, bool heading) {
         c.width = text.empty() ? 0 : EstimatedTextWidth(text, cellLook.halfPoints, bold);
         for (size_t b = 0, e; b < text.size(); b = e + 1) {
             e = std::min(text.find(' ', b), text.size());
-            c.word = std::max(c.word, EstimatedTextWidth(std::string_view(text).substr(b, e - b), cellLook.halfPoints, bold));
+            c.word = std::max(c.word,
+                              EstimatedTextWidth(std::string_view(text).substr(b, e - b), cellLook.halfPoints, bold));
         }
         look = cellLook;
         row.cells.push_back(std::move(c));
@@ -359,7 +368,8 @@ std::string LayOutGrid(const std::vector<std::string>& chunks, int32_t textWidth
     for (size_t j = 1; j < ncols; ++j) others += width[j];
     const int32_t names = std::max(body[0], head[0]) + 2 * kGap;
     const int32_t third = std::max(textWidth / 3, std::min(word[0], textWidth / 2)) + 2 * kGap;
-    width[0] = others + third <= textWidth ? std::min(names, std::max(third, textWidth - others)) : std::min(names, third);
+    width[0] =
+        others + third <= textWidth ? std::min(names, std::max(third, textWidth - others)) : std::min(names, third);
 
     // A table whose columns the template's stops all describe keeps them
     // where they are wider: a cell starts at its left stop, or ends at its
@@ -400,7 +410,8 @@ std::string LayOutGrid(const std::vector<std::string>& chunks, int32_t textWidth
             // those columns set.
             size_t prev = 0;
             for (size_t j : cols) {
-                if (j == 0) out += "\\pard\\intbl" + r.prefix;
+                if (j == 0)
+                    out += "\\pard\\intbl" + r.prefix;
                 else if (j != prev + 1 && j < r.cells.size() && !r.cells[j].carry.empty())
                     out += r.prefix + r.cells[j].carry;
                 // A cell after a right-aligned tab stop is right-aligned.

@@ -33,13 +33,29 @@ struct State {
 
 // Destinations whose text is not part of the document, even without "\*".
 bool IsSkippedDestination(std::string_view w) {
-    static constexpr std::string_view kSkip[] = {
-        "stylesheet", "info", "pict", "object", "header", "headerl", "headerr", "headerf", "footer",
-        "footerl", "footerr", "footerf", "footnote", "fldinst", "listtable", "listoverridetable",
-        "revtbl", "rsidtbl", "filetbl", "xmlnstbl", "themedata", "colorschememapping",
-        "latentstyles", "datastore", "generator", "pgdsctbl", "nonshppict", "xe", "tc", "private",
-        "author", "operator", "title", "subject", "keywords", "comment", "doccomm", "company",
-        "bkmkstart", "bkmkend", "objdata", "annotation", "atnid", "atnauthor", "shpinst", "sp"};
+    static constexpr std::string_view kSkip[] = {"stylesheet",   "info",
+                                                 "pict",         "object",
+                                                 "header",       "headerl",
+                                                 "headerr",      "headerf",
+                                                 "footer",       "footerl",
+                                                 "footerr",      "footerf",
+                                                 "footnote",     "fldinst",
+                                                 "listtable",    "listoverridetable",
+                                                 "revtbl",       "rsidtbl",
+                                                 "filetbl",      "xmlnstbl",
+                                                 "themedata",    "colorschememapping",
+                                                 "latentstyles", "datastore",
+                                                 "generator",    "pgdsctbl",
+                                                 "nonshppict",   "xe",
+                                                 "tc",           "private",
+                                                 "author",       "operator",
+                                                 "title",        "subject",
+                                                 "keywords",     "comment",
+                                                 "doccomm",      "company",
+                                                 "bkmkstart",    "bkmkend",
+                                                 "objdata",      "annotation",
+                                                 "atnid",        "atnauthor",
+                                                 "shpinst",      "sp"};
     return std::find(std::begin(kSkip), std::end(kSkip), w) != std::end(kSkip);
 }
 
@@ -48,9 +64,7 @@ bool SameLook(const Run& r, const CharProps& c) {
            r.halfPoints == c.halfPoints && r.color == c.color;
 }
 
-int32_t Clamp(int64_t v, int32_t lo, int32_t hi) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, lo, hi));
-}
+int32_t Clamp(int64_t v, int32_t lo, int32_t hi) { return static_cast<int32_t>(std::clamp<int64_t>(v, lo, hi)); }
 
 class Parser {
 public:
@@ -119,12 +133,15 @@ private:
         }
         ++pos_;
         switch (c) {
-            case '\\': case '{': case '}': Char(static_cast<unsigned char>(c)); break;
+            case '\\':
+            case '{':
+            case '}': Char(static_cast<unsigned char>(c)); break;
             case '~': Char(0x00A0); break;
             case '_': Char(0x2011); break;
             case '\'': Hex(); break;
             case '*': ignorable_ = true; break;
-            case '\r': case '\n': EndParagraph(true); break;
+            case '\r':
+            case '\n': EndParagraph(true); break;
             default: break;  // \- \| \: and unknown symbols show nothing
         }
     }
@@ -133,7 +150,10 @@ private:
         int v = 0, n = 0;
         while (n < 2 && pos_ < in_.size()) {
             const char h = in_[pos_];
-            int d = h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10 : h >= 'A' && h <= 'F' ? h - 'A' + 10 : -1;
+            int d = h >= '0' && h <= '9'   ? h - '0'
+                    : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                    : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                           : -1;
             if (d < 0) break;
             v = v * 16 + d;
             ++n;
@@ -231,10 +251,22 @@ private:
             doc_.defaultFont = p;
             return;
         }
-        if (w == "paperw" && p > 0) { doc_.paperWidth = std::min(p, 1000000); return; }
-        if (w == "margl" && p >= 0) { doc_.marginLeft = std::min(p, 1000000); return; }
-        if (w == "margr" && p >= 0) { doc_.marginRight = std::min(p, 1000000); return; }
-        if (w == "deftab" && p > 0) { doc_.defaultTab = std::min(p, 100000); return; }
+        if (w == "paperw" && p > 0) {
+            doc_.paperWidth = std::min(p, 1000000);
+            return;
+        }
+        if (w == "margl" && p >= 0) {
+            doc_.marginLeft = std::min(p, 1000000);
+            return;
+        }
+        if (w == "margr" && p >= 0) {
+            doc_.marginRight = std::min(p, 1000000);
+            return;
+        }
+        if (w == "deftab" && p > 0) {
+            doc_.defaultTab = std::min(p, 100000);
+            return;
+        }
         if (w == "uc") {
             st_.uc = std::clamp(p, 0, 16);
             return;
@@ -244,32 +276,83 @@ private:
             c = CharProps{};
             return;
         }
-        if (w == "b") { c.bold = on; return; }
-        if (w == "i") { c.italic = on; return; }
-        if (w == "v") { c.hidden = on; return; }
+        if (w == "b") {
+            c.bold = on;
+            return;
+        }
+        if (w == "i") {
+            c.italic = on;
+            return;
+        }
+        if (w == "v") {
+            c.hidden = on;
+            return;
+        }
         if (w == "ul" || w == "uld" || w == "uldb" || w == "ulw" || w == "uldash" || w == "ulth" || w == "ulwave") {
             c.underline = on;
             return;
         }
-        if (w == "ulnone") { c.underline = false; return; }
-        if (w == "f") { c.font = p; return; }
-        if (w == "fs") { c.halfPoints = p > 0 ? std::min(p, 3276) : 24; return; }
-        if (w == "cf") { c.color = std::max(p, 0); return; }
+        if (w == "ulnone") {
+            c.underline = false;
+            return;
+        }
+        if (w == "f") {
+            c.font = p;
+            return;
+        }
+        if (w == "fs") {
+            c.halfPoints = p > 0 ? std::min(p, 3276) : 24;
+            return;
+        }
+        if (w == "cf") {
+            c.color = std::max(p, 0);
+            return;
+        }
         // Paragraph formatting.
         if (w == "pard") {
             q = ParaProps{};
             return;
         }
-        if (w == "ql") { q.align = Align::Left; return; }
-        if (w == "qc") { q.align = Align::Center; return; }
-        if (w == "qr") { q.align = Align::Right; return; }
-        if (w == "qj") { q.align = Align::Justify; return; }
-        if (w == "li") { q.leftIndent = p; return; }
-        if (w == "ri") { q.rightIndent = p; return; }
-        if (w == "fi") { q.firstIndent = p; return; }
-        if (w == "sb") { q.spaceBefore = p; return; }
-        if (w == "sa") { q.spaceAfter = p; return; }
-        if (w == "intbl") { q.inTable = true; return; }
+        if (w == "ql") {
+            q.align = Align::Left;
+            return;
+        }
+        if (w == "qc") {
+            q.align = Align::Center;
+            return;
+        }
+        if (w == "qr") {
+            q.align = Align::Right;
+            return;
+        }
+        if (w == "qj") {
+            q.align = Align::Justify;
+            return;
+        }
+        if (w == "li") {
+            q.leftIndent = p;
+            return;
+        }
+        if (w == "ri") {
+            q.rightIndent = p;
+            return;
+        }
+        if (w == "fi") {
+            q.firstIndent = p;
+            return;
+        }
+        if (w == "sb") {
+            q.spaceBefore = p;
+            return;
+        }
+        if (w == "sa") {
+            q.spaceAfter = p;
+            return;
+        }
+        if (w == "intbl") {
+            q.inTable = true;
+            return;
+        }
         // Table rows.
         if (w == "trowd") {
             row_ = RowProps{};
@@ -279,16 +362,46 @@ private:
             if (row_.cellRight.size() < kMaxCells) row_.cellRight.push_back(p);
             return;
         }
-        if (w == "trgaph") { row_.gap = std::max(p, 0); return; }
-        if (w == "trleft") { row_.left = p; return; }
-        if (w == "trhdr") { row_.header = true; return; }
-        if (w == "tqr") { q.next.kind = TabStop::Right; return; }
-        if (w == "tqc") { q.next.kind = TabStop::Center; return; }
-        if (w == "tqdec") { q.next.kind = TabStop::Decimal; return; }
-        if (w == "tldot") { q.next.leader = '.'; return; }
-        if (w == "tlhyph") { q.next.leader = '-'; return; }
-        if (w == "tlul" || w == "tlth") { q.next.leader = '_'; return; }
-        if (w == "tleq") { q.next.leader = '='; return; }
+        if (w == "trgaph") {
+            row_.gap = std::max(p, 0);
+            return;
+        }
+        if (w == "trleft") {
+            row_.left = p;
+            return;
+        }
+        if (w == "trhdr") {
+            row_.header = true;
+            return;
+        }
+        if (w == "tqr") {
+            q.next.kind = TabStop::Right;
+            return;
+        }
+        if (w == "tqc") {
+            q.next.kind = TabStop::Center;
+            return;
+        }
+        if (w == "tqdec") {
+            q.next.kind = TabStop::Decimal;
+            return;
+        }
+        if (w == "tldot") {
+            q.next.leader = '.';
+            return;
+        }
+        if (w == "tlhyph") {
+            q.next.leader = '-';
+            return;
+        }
+        if (w == "tlul" || w == "tlth") {
+            q.next.leader = '_';
+            return;
+        }
+        if (w == "tleq") {
+            q.next.leader = '=';
+            return;
+        }
         if (w == "tx" || w == "tb") {
             TabStop t = q.next;
             t.position = p;
@@ -307,8 +420,8 @@ private:
             fontOpen_ = true;
             return;
         }
-        static constexpr std::string_view kFamilies[] = {"fnil", "froman", "fswiss", "fmodern",
-                                                         "fscript", "fdecor", "ftech", "fbidi"};
+        static constexpr std::string_view kFamilies[] = {"fnil",    "froman", "fswiss", "fmodern",
+                                                         "fscript", "fdecor", "ftech",  "fbidi"};
         for (std::string_view f : kFamilies)
             if (w == f) font_.family = std::string(f.substr(1));
     }
@@ -323,10 +436,14 @@ private:
 
     void ColorWord(std::string_view w, int32_t p) {
         const uint8_t v = static_cast<uint8_t>(std::clamp(p, 0, 255));
-        if (w == "red") color_.red = v;
-        else if (w == "green") color_.green = v;
-        else if (w == "blue") color_.blue = v;
-        else return;
+        if (w == "red")
+            color_.red = v;
+        else if (w == "green")
+            color_.green = v;
+        else if (w == "blue")
+            color_.blue = v;
+        else
+            return;
         color_.automatic = false;
         colorPending_ = true;
     }

@@ -13,7 +13,7 @@ namespace merivo::rtf {
 
 struct Font {
     int32_t number = 0;  // \fN
-    std::string name;    // UTF-8, without the closing ";"
+    std::string name;  // UTF-8, without the closing ";"
     std::string family;  // "roman", "swiss", "modern", ... or ""
 };
 
@@ -28,7 +28,7 @@ struct TabStop {
     enum Kind { Left, Center, Right, Decimal, Bar };
     int32_t position = 0;  // twips from the left indent
     Kind kind = Left;
-    char leader = 0;       // 0, '.', '-', '_', '=' (\tldot, \tlhyph, \tlul/\tlth, \tleq)
+    char leader = 0;  // 0, '.', '-', '_', '=' (\tldot, \tlhyph, \tlul/\tlth, \tleq)
 };
 
 struct Run {
@@ -36,9 +36,9 @@ struct Run {
     bool bold = false;
     bool italic = false;
     bool underline = false;
-    int32_t font = -1;       // \fN of the font table; -1 = the default font
-    int32_t halfPoints = 24; // \fsN
-    int32_t color = 0;       // index into the colour table; 0 = automatic
+    int32_t font = -1;  // \fN of the font table; -1 = the default font
+    int32_t halfPoints = 24;  // \fsN
+    int32_t color = 0;  // index into the colour table; 0 = automatic
 };
 
 struct Paragraph {
@@ -46,7 +46,7 @@ struct Paragraph {
     Align align = Align::Left;
     std::vector<TabStop> tabs;
     int32_t leftIndent = 0, rightIndent = 0, firstIndent = 0;  // twips
-    int32_t spaceBefore = 0, spaceAfter = 0;                   // twips
+    int32_t spaceBefore = 0, spaceAfter = 0;  // twips
     bool inTable = false;  // a table row: cells are separated by tabs
     // A table row's geometry (\trowd): the right edge of each cell (\cellx),
     // the row's left edge (\trleft) and half the space between cells
@@ -74,9 +74,9 @@ struct Document {
 };
 
 // Limits that keep hostile input harmless.
-inline constexpr int kMaxGroupDepth = 256;    // deeper groups share the innermost state
-inline constexpr size_t kMaxTabStops = 64;    // per paragraph
-inline constexpr size_t kMaxCells = 4096;     // per table row
+inline constexpr int kMaxGroupDepth = 256;  // deeper groups share the innermost state
+inline constexpr size_t kMaxTabStops = 64;  // per paragraph
+inline constexpr size_t kMaxCells = 4096;  // per table row
 
 Document Parse(std::string_view rtf);
 // Paragraphs joined with line feeds (each one ends with "\n").

@@ -266,8 +266,8 @@ ResultTable ShowTable(const classMyData2& s, int code) {
 
 std::optional<int> TableCodeByName(const std::string& name) {
     static const std::pair<const char*, int> names[] = {
-        {"frontier", kFrontier}, {"weights", kSmoothingWeights},       {"returns", kReturns},
-        {"covcorr", kCovCorr},   {"logreturns", kLogReturns}, {"prices", kPrices},
+        {"frontier", kFrontier}, {"weights", kSmoothingWeights},     {"returns", kReturns},
+        {"covcorr", kCovCorr},   {"logreturns", kLogReturns},        {"prices", kPrices},
         {"solution", kSolution}, {"interpolations", kInterpolations}};
     for (auto& [n, c] : names)
         if (name == n) return c;

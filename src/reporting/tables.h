@@ -29,7 +29,7 @@ struct TableRow {
 enum class ColumnKind : uint8_t { Text, Index, Date, Number, Flag };
 struct TableColumn {
     ColumnKind kind = ColumnKind::Text;
-    int decimals = 0;      // a number column's fixed decimals in the readable view
+    int decimals = 0;  // a number column's fixed decimals in the readable view
     bool percent = false;  // its values are percentages
     // The number format of the list's own texts ("0.0###"), "" for the
     // general number text.
@@ -37,9 +37,9 @@ struct TableColumn {
 };
 
 struct ResultTable {
-    int code = 0;       // list kind, 1 ... 8
+    int code = 0;  // list kind, 1 ... 8
     std::string title;  // FileBaseName(nomdoc copy) + " - " + table title
-    std::string name;   // the table title alone
+    std::string name;  // the table title alone
     // The columns, label included, as tables.cpp lays each table out: nc
     // counts them; the headings stop early where a fund's series is missing.
     int nc = 0;
@@ -53,17 +53,23 @@ struct ResultTable {
 
 // List kinds.
 enum TableCode : int {
-    kFrontier = 1, kReturns = 2, kCovCorr = 3, kPrices = 4,
-    kLogReturns = 5, kSolution = 6, kSmoothingWeights = 7, kInterpolations = 8
+    kFrontier = 1,
+    kReturns = 2,
+    kCovCorr = 3,
+    kPrices = 4,
+    kLogReturns = 5,
+    kSolution = 6,
+    kSmoothingWeights = 7,
+    kInterpolations = 8
 };
 
-ResultTable ShowFrontier(const classMyData2& s);          // the frontier's points and their weights
+ResultTable ShowFrontier(const classMyData2& s);  // the frontier's points and their weights
 ResultTable ShowSmoothingWeights(const classMyData2& s);  // the weight of each return, not a portfolio's
-ResultTable ShowReturns(const classMyData2& s);           // each fund's expected return
-ResultTable ShowCovCorr(const classMyData2& s);           // volatilities and correlations
+ResultTable ShowReturns(const classMyData2& s);  // each fund's expected return
+ResultTable ShowCovCorr(const classMyData2& s);  // volatilities and correlations
 ResultTable ShowLogReturns(const classMyData2& s);
 ResultTable ShowPrices(const classMyData2& s);
-ResultTable ShowSolution(const classMyData2& s);          // the solved portfolio's weight per fund
+ResultTable ShowSolution(const classMyData2& s);  // the solved portfolio's weight per fund
 ResultTable ShowInterpolations(const classMyData2& s);
 ResultTable ShowTable(const classMyData2& s, int code);
 

@@ -44,13 +44,27 @@ void AppendCellText(std::string& out, std::string_view s) {
     for (size_t i = 0; i < s.size();) {
         const char c = s[i];
         switch (c) {
-            case '&': out += "&amp;"; ++i; continue;
-            case '<': out += "&lt;"; ++i; continue;
-            case '>': out += "&gt;"; ++i; continue;
-            case '"': out += "&quot;"; ++i; continue;
+            case '&':
+                out += "&amp;";
+                ++i;
+                continue;
+            case '<':
+                out += "&lt;";
+                ++i;
+                continue;
+            case '>':
+                out += "&gt;";
+                ++i;
+                continue;
+            case '"':
+                out += "&quot;";
+                ++i;
+                continue;
             case '_':
-                if (LooksEscaped(s, i)) out += "_x005F_";
-                else out += '_';
+                if (LooksEscaped(s, i))
+                    out += "_x005F_";
+                else
+                    out += '_';
                 ++i;
                 continue;
             default: break;
@@ -63,9 +77,12 @@ void AppendCellText(std::string& out, std::string_view s) {
         }
         size_t next = i;
         const char32_t cp = NextCodePoint(s, next);
-        if (cp < 0x20 || cp == 0xFFFE || cp == 0xFFFF) AppendEscapedChar(out, cp);
-        else if (next - i == 1) AppendCodePoint(out, cp);
-        else out.append(s.data() + i, next - i);
+        if (cp < 0x20 || cp == 0xFFFE || cp == 0xFFFF)
+            AppendEscapedChar(out, cp);
+        else if (next - i == 1)
+            AppendCodePoint(out, cp);
+        else
+            out.append(s.data() + i, next - i);
         i = next;
     }
 }
@@ -194,8 +211,9 @@ void XlsxBook::BeginSheet(std::string_view name, const std::vector<Width>& width
     xml_ += kRelations;
     xml_ += "\"><sheetViews><sheetView";
     if (sheets_.size() == 1) xml_ += " tabSelected=\"1\"";
-    xml_ += " workbookViewId=\"0\"><pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"
-            "<selection pane=\"bottomLeft\"/></sheetView></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/>";
+    xml_ +=
+        " workbookViewId=\"0\"><pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"
+        "<selection pane=\"bottomLeft\"/></sheetView></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/>";
     if (!widths.empty()) {
         xml_ += "<cols>";
         for (const Width& w : widths) {

@@ -25,8 +25,7 @@ template <class Body>
 void Quietly(Body body) {
     try {
         body();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 }  // namespace
@@ -51,8 +50,10 @@ void ChooseDatabase(QWidget* owner, const DocumentBinding& doc) {
     if (!doc.CurrData) return;
     int32_t tipo = 0;
     Quietly([&] { tipo = AskDatabaseType(owner); });
-    if (tipo == 2) DBOdbcCommand(owner, doc);
-    else if (tipo == 3) DBJetCommand(owner, doc);
+    if (tipo == 2)
+        DBOdbcCommand(owner, doc);
+    else if (tipo == 3)
+        DBJetCommand(owner, doc);
 }
 
 }  // namespace merivo

@@ -13,10 +13,10 @@ class classMyData1;
 
 // What the commands need of the active document window.
 struct DocumentBinding {
-    classMyData1* CurrData = nullptr;      // nullptr: no document open, nothing happens
+    classMyData1* CurrData = nullptr;  // nullptr: no document open, nothing happens
     std::function<int()> AskSaveDocument;  // 6 saved, 7 not saved, 2 stop
-    std::function<void()> Reload;          // refresh every page from CurrData
-    std::function<bool()> Locked;          // true: the document cannot be rebound now (it solves, or is gone)
+    std::function<void()> Reload;  // refresh every page from CurrData
+    std::function<bool()> Locked;  // true: the document cannot be rebound now (it solves, or is gone)
 };
 
 void DBJetCommand(QWidget* owner, const DocumentBinding& doc);

@@ -37,8 +37,8 @@ QLabel* FieldLabel(int tag, QWidget* field, QWidget* parent) {
 }
 
 void ShowFieldMessage(QWidget* parent, const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kAppTitle), ElideForDisplay(QString::fromStdString(text)), QMessageBox::Ok,
-                    parent);
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kAppTitle), ElideForDisplay(QString::fromStdString(text)),
+                    QMessageBox::Ok, parent);
     box.exec();
 }
 

@@ -170,15 +170,16 @@ void AddExportItem(frmMain& main, QMenu& file) {
     QObject::connect(a, &QAction::triggered, &main, [&main] {
         try {
             ExportActiveDocument(main);
-        } catch (...) {
-        }
+        } catch (...) {}
     });
     // After Print, where the other ways out of the program are.
     QAction* print = main.Action("mnuFilePrint");
     const QList<QAction*> items = file.actions();
     const qsizetype at = print ? items.indexOf(print) : -1;
-    if (at >= 0 && at + 1 < items.size()) file.insertAction(items[at + 1], a);
-    else file.addAction(a);
+    if (at >= 0 && at + 1 < items.size())
+        file.insertAction(items[at + 1], a);
+    else
+        file.addAction(a);
 }
 
 void ExportActiveDocument(frmMain& main) {
@@ -218,9 +219,12 @@ void ExportActiveDocument(frmMain& main) {
     }
     std::string error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (Suffix(target) == QLatin1String(kXlsx.suffix)) error = ExportLists(d->Solution(), target);
-    else if (chart) error = ExportChart(*chart, target);
-    else error = ExportReport(*d->LogTxt(), target);
+    if (Suffix(target) == QLatin1String(kXlsx.suffix))
+        error = ExportLists(d->Solution(), target);
+    else if (chart)
+        error = ExportChart(*chart, target);
+    else
+        error = ExportReport(*d->LogTxt(), target);
     QApplication::restoreOverrideCursor();
     if (!error.empty()) host().Message(error, kAppTitle, Icon::Exclamation, Buttons::OK);
 }

@@ -15,14 +15,23 @@
 namespace merivo {
 
 frmAbout::frmAbout(QWidget* parent)
-    : QDialog(parent), picIcon(new QLabel(this)), lblTitle(new QLabel(this)), lblVersion(new QLabel(this)),
-      lblDescription(new QLabel(this)), lblDisclaimer(new QLabel(this)), cmdOK(new QPushButton(this)),
+    : QDialog(parent),
+      picIcon(new QLabel(this)),
+      lblTitle(new QLabel(this)),
+      lblVersion(new QLabel(this)),
+      lblDescription(new QLabel(this)),
+      lblDisclaimer(new QLabel(this)),
+      cmdOK(new QPushButton(this)),
       cmdSysInfo(new QPushButton(this)) {
     setObjectName(QStringLiteral("frmAbout"));
     setProperty("tag", IdText(sid::kAboutTitle));
-    for (auto [w, name] : {std::pair<QWidget*, const char*>{picIcon, "picIcon"}, {lblTitle, "lblTitle"},
-                           {lblVersion, "lblVersion"}, {lblDescription, "lblDescription"},
-                           {lblDisclaimer, "lblDisclaimer"}, {cmdOK, "cmdOK"}, {cmdSysInfo, "cmdSysInfo"}})
+    for (auto [w, name] : {std::pair<QWidget*, const char*>{picIcon, "picIcon"},
+                           {lblTitle, "lblTitle"},
+                           {lblVersion, "lblVersion"},
+                           {lblDescription, "lblDescription"},
+                           {lblDisclaimer, "lblDisclaimer"},
+                           {cmdOK, "cmdOK"},
+                           {cmdSysInfo, "cmdSysInfo"}})
         w->setObjectName(QString::fromLatin1(name));
     cmdOK->setProperty("tag", IdText(sid::kAboutOk));
     cmdSysInfo->setProperty("tag", IdText(sid::kAboutSystemInfo));

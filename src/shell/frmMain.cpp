@@ -58,11 +58,29 @@ namespace merivo {
 namespace {
 
 // Disabled while a solve runs (menu items and toolbar keys).
-constexpr const char* kSolveLockedCommands[] = {
-    "mnuFileClose", "mnuFileSave", "mnuFileSaveAs", "mnuFileSaveAll", "mnuFileProperties", "mnuFileExport", "mnuEditUndo", "mnuEditRedo",
-    "mnuToolsExec", "mnuToolsDB", "mnuToolsDBJet", "mnuToolsDBOdbc", "mnuToolsCorba", "mnuToolsPessos",
-    "mnuToolsE", "mnuToolsCV", "mnuToolsLogReturns", "mnuToolsPreus", "mnuToolsW", "mnuToolsItpl",
-    "Guardar", "Run", "DB"};
+constexpr const char* kSolveLockedCommands[] = {"mnuFileClose",
+                                                "mnuFileSave",
+                                                "mnuFileSaveAs",
+                                                "mnuFileSaveAll",
+                                                "mnuFileProperties",
+                                                "mnuFileExport",
+                                                "mnuEditUndo",
+                                                "mnuEditRedo",
+                                                "mnuToolsExec",
+                                                "mnuToolsDB",
+                                                "mnuToolsDBJet",
+                                                "mnuToolsDBOdbc",
+                                                "mnuToolsCorba",
+                                                "mnuToolsPessos",
+                                                "mnuToolsE",
+                                                "mnuToolsCV",
+                                                "mnuToolsLogReturns",
+                                                "mnuToolsPreus",
+                                                "mnuToolsW",
+                                                "mnuToolsItpl",
+                                                "Guardar",
+                                                "Run",
+                                                "DB"};
 
 constexpr double kDefaultLeft = 1000, kDefaultTop = 1000, kDefaultWidth = 6500, kDefaultHeight = 6500;
 
@@ -73,8 +91,7 @@ template <class F>
 void Ignoring(F&& f) {
     try {
         f();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 }  // namespace
@@ -136,7 +153,8 @@ void frmMain::BuildMenus() {
     };
     QMenu* f = menu("mnuFile", sid::kMenuFile);
     AddItem(f, "mnuFileNew", IdText(sid::kMenuFileNew), &frmMain::mnuFileNew_Click, QKeySequence(Qt::CTRL | Qt::Key_N));
-    AddItem(f, "mnuFileOpen", IdText(sid::kMenuFileOpen), &frmMain::mnuFileOpen_Click, QKeySequence(Qt::CTRL | Qt::Key_O));
+    AddItem(f, "mnuFileOpen", IdText(sid::kMenuFileOpen), &frmMain::mnuFileOpen_Click,
+            QKeySequence(Qt::CTRL | Qt::Key_O));
     AddItem(f, "mnuFileClose", IdText(sid::kMenuFileClose), &frmMain::mnuFileClose_Click);
     f->addSeparator();
     AddItem(f, "mnuFileSave", IdText(sid::kMenuFileSave), &frmMain::mnuFileSave_Click);
@@ -151,17 +169,22 @@ void frmMain::BuildMenus() {
     AddItem(f, "mnuFileExit", IdText(sid::kMenuFileExit), &frmMain::mnuFileExit_Click);
 
     QMenu* e = menu("mnuEdit", sid::kMenuEdit);
-    AddItem(e, "mnuEditUndo", IdText(sid::kMenuEditUndo), &frmMain::mnuEditUndo_Click, QKeySequence(Qt::CTRL | Qt::Key_Z));
-    AddItem(e, "mnuEditRedo", QStringLiteral("&Rehacer"), &frmMain::mnuEditRedo_Click, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    AddItem(e, "mnuEditUndo", IdText(sid::kMenuEditUndo), &frmMain::mnuEditUndo_Click,
+            QKeySequence(Qt::CTRL | Qt::Key_Z));
+    AddItem(e, "mnuEditRedo", QStringLiteral("&Rehacer"), &frmMain::mnuEditRedo_Click,
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     e->addSeparator();
     AddItem(e, "mnuEditCut", IdText(sid::kMenuEditCut), &frmMain::mnuEditCut_Click, QKeySequence(Qt::CTRL | Qt::Key_X));
-    AddItem(e, "mnuEditCopy", IdText(sid::kMenuEditCopy), &frmMain::mnuEditCopy_Click, QKeySequence(Qt::CTRL | Qt::Key_C));
-    AddItem(e, "mnuEditPaste", IdText(sid::kMenuEditPaste), &frmMain::mnuEditPaste_Click, QKeySequence(Qt::CTRL | Qt::Key_V));
+    AddItem(e, "mnuEditCopy", IdText(sid::kMenuEditCopy), &frmMain::mnuEditCopy_Click,
+            QKeySequence(Qt::CTRL | Qt::Key_C));
+    AddItem(e, "mnuEditPaste", IdText(sid::kMenuEditPaste), &frmMain::mnuEditPaste_Click,
+            QKeySequence(Qt::CTRL | Qt::Key_V));
     AddItem(e, "mnuEditPasteSpecial", IdText(sid::kMenuEditPasteSpecial), &frmMain::mnuEditPasteSpecial_Click);
 
     QMenu* v = menu("mnuView", sid::kMenuView);
     AddItem(v, "mnuViewToolbar", IdText(sid::kMenuViewToolbar), &frmMain::mnuViewToolbar_Click)->setCheckable(true);
-    AddItem(v, "mnuViewStatusBar", IdText(sid::kMenuViewStatusBar), &frmMain::mnuViewStatusBar_Click)->setCheckable(true);
+    AddItem(v, "mnuViewStatusBar", IdText(sid::kMenuViewStatusBar), &frmMain::mnuViewStatusBar_Click)
+        ->setCheckable(true);
     // The check mark is the bar's state: triggered() inverts it, the slot follows it.
     for (const char* n : {"mnuViewToolbar", "mnuViewStatusBar"}) Action(n)->setChecked(true);
 
@@ -191,7 +214,8 @@ void frmMain::BuildMenus() {
     AddItem(mnuWindow_, "mnuWindowNewWindow", IdText(sid::kMenuWindowNew), &frmMain::mnuWindowNewWindow_Click);
     mnuWindow_->addSeparator();
     AddItem(mnuWindow_, "mnuWindowCascade", IdText(sid::kMenuWindowCascade), &frmMain::mnuWindowCascade_Click);
-    AddItem(mnuWindow_, "mnuWindowArrangeIcons", IdText(sid::kMenuWindowArrangeIcons), &frmMain::mnuWindowArrangeIcons_Click);
+    AddItem(mnuWindow_, "mnuWindowArrangeIcons", IdText(sid::kMenuWindowArrangeIcons),
+            &frmMain::mnuWindowArrangeIcons_Click);
 
     QMenu* h = menu("mnuHelp", sid::kMenuHelp);
     AddItem(h, "mnuFileSend", IdText(sid::kMenuFileSend), &frmMain::mnuFileSend_Click);
@@ -321,8 +345,10 @@ void frmMain::LoadPosition() {
         if (auto text = store_->Get("Settings", keys[i])) {
             any = true;
             auto n = regional().ParseNumber(*text);
-            if (!n || std::fabs(*n) > 1e7) stored = false;
-            else v[i] = *n;
+            if (!n || std::fabs(*n) > 1e7)
+                stored = false;
+            else
+                v[i] = *n;
         }
     }
     const QRect r(TwipsToPixelsX(v[0], this), TwipsToPixelsY(v[1], this), TwipsToPixelsX(v[2], this),
@@ -424,8 +450,8 @@ void frmMain::showEvent(QShowEvent* e) {
 void frmMain::SavePosition() {
     if (isMinimized()) return;
     const QRect r = frameGeometry();
-    const double v[4] = {PixelsToTwipsX(r.left(), this), PixelsToTwipsY(r.top(), this),
-                         PixelsToTwipsX(r.width(), this), PixelsToTwipsY(r.height(), this)};
+    const double v[4] = {PixelsToTwipsX(r.left(), this), PixelsToTwipsY(r.top(), this), PixelsToTwipsX(r.width(), this),
+                         PixelsToTwipsY(r.height(), this)};
     const char* keys[4] = {"MainLeft", "MainTop", "MainWidth", "MainHeight"};
     for (int i = 0; i < 4; ++i)
         store_->Set("Settings", keys[i], regional().FormatGeneral(static_cast<float>(std::round(v[i]))));
@@ -478,9 +504,9 @@ QMdiSubWindow* frmMain::SubWindowOf(frmDocument* d) const {
 }
 
 QMdiSubWindow* frmMain::AddDocument(frmDocument* d) {
-    QMdiSubWindow* sub = mdiArea_->addSubWindow(
-        d, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-               Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    QMdiSubWindow* sub = mdiArea_->addSubWindow(d, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                                       Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                                                       Qt::WindowCloseButtonHint);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(ProgramIcon());
     sub->setObjectName(QStringLiteral("DocumentWindow"));
@@ -731,15 +757,24 @@ void frmMain::tbToolBar_ButtonClick(QAction* button) {
     if (!button) return;
     const QString key = button->property("key").toString();
     Ignoring([&] {
-        if (key == u"Nuevo") mnuFileNew_Click();
-        else if (key == u"Abrir") mnuFileOpen_Click();
-        else if (key == u"Guardar") mnuFileSave_Click();
-        else if (key == u"Imprimir") mnuFilePrint_Click();
-        else if (key == u"Cortar") mnuEditCut_Click();
-        else if (key == u"Copiar") mnuEditCopy_Click();
-        else if (key == u"Pegar") mnuEditPaste_Click();
-        else if (key == u"Run") mnuToolsExec_Click();
-        else if (key == u"DB") ChooseDatabase();
+        if (key == u"Nuevo")
+            mnuFileNew_Click();
+        else if (key == u"Abrir")
+            mnuFileOpen_Click();
+        else if (key == u"Guardar")
+            mnuFileSave_Click();
+        else if (key == u"Imprimir")
+            mnuFilePrint_Click();
+        else if (key == u"Cortar")
+            mnuEditCut_Click();
+        else if (key == u"Copiar")
+            mnuEditCopy_Click();
+        else if (key == u"Pegar")
+            mnuEditPaste_Click();
+        else if (key == u"Run")
+            mnuToolsExec_Click();
+        else if (key == u"DB")
+            ChooseDatabase();
     });
 }
 

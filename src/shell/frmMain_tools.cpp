@@ -31,7 +31,9 @@ namespace merivo {
 namespace {
 
 // The whole report, as rich text and as plain text.
-void ReportToClipboard(frmDocument* doc) { QApplication::clipboard()->setMimeData(doc->ResultPage()->ReportMimeData()); }
+void ReportToClipboard(frmDocument* doc) {
+    QApplication::clipboard()->setMimeData(doc->ResultPage()->ReportMimeData());
+}
 
 void ShowList(frmDocument* doc, int code) {
     if (!doc || doc->Solving()) return;  // the analysis is being rebuilt

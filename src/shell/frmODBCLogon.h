@@ -21,7 +21,7 @@ public:
     // Built on OK, empty until then; its password sealed as the program keeps
     // connection texts (db::SealConnectText), the password field emptied.
     std::string connectstring;
-    int16_t status = 2;         // 1 confirmed, 2 cancelled (also the close box)
+    int16_t status = 2;  // 1 confirmed, 2 cancelled (also the close box)
 
     // Fills the data source list ("(Ninguno)" first) and the driver list, and
     // selects "(Ninguno)".

@@ -15,10 +15,14 @@ namespace merivo {
 
 QString frmSplash::PlatformLabel() {
     QString kernel = QSysInfo::kernelType();
-    if (kernel == u"linux") kernel = QStringLiteral("Linux");
-    else if (kernel == u"winnt") kernel = QStringLiteral("Windows");
-    else if (kernel == u"darwin") kernel = QStringLiteral("macOS");
-    else if (!kernel.isEmpty()) kernel[0] = kernel[0].toUpper();
+    if (kernel == u"linux")
+        kernel = QStringLiteral("Linux");
+    else if (kernel == u"winnt")
+        kernel = QStringLiteral("Windows");
+    else if (kernel == u"darwin")
+        kernel = QStringLiteral("macOS");
+    else if (!kernel.isEmpty())
+        kernel[0] = kernel[0].toUpper();
     return QStringLiteral("For ") + kernel;
 }
 
@@ -34,8 +38,10 @@ frmSplash::frmSplash(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::F
     picture->setAlignment(Qt::AlignCenter);
     QPixmap logo;
     const QString path = QString::fromStdString(AppDataFile("logo1.jpg"));
-    if (QFile::exists(path) && logo.load(path)) picture->setPixmap(logo);  // else no picture
-    else picture->setMinimumSize(420, 200);
+    if (QFile::exists(path) && logo.load(path))
+        picture->setPixmap(logo);  // else no picture
+    else
+        picture->setMinimumSize(420, 200);
     layout->addWidget(picture);
 
     auto label = [&](const QString& text, const char* name, int points, bool bold) {
@@ -53,8 +59,9 @@ frmSplash::frmSplash(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::F
     label(PlatformLabel(), "lblPlatform", 11, false);
     label(QStringLiteral("Version 1.0"), "lblVersion", 10, false);
 
-    setStyleSheet(QStringLiteral("#frmSplash { background: white; border: 1px solid #1f3864; }"
-                                 "QLabel { color: #1f3864; }"));
+    setStyleSheet(
+        QStringLiteral("#frmSplash { background: white; border: 1px solid #1f3864; }"
+                       "QLabel { color: #1f3864; }"));
     setAttribute(Qt::WA_StyledBackground);
     adjustSize();
     if (QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center() - rect().center());

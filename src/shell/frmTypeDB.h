@@ -14,7 +14,7 @@ class frmTypeDB : public QDialog {
 public:
     explicit frmTypeDB(QWidget* parent = nullptr);
 
-    int16_t Ok = 2;    // 1 confirmed, 2 cancelled
+    int16_t Ok = 2;  // 1 confirmed, 2 cancelled
     int32_t tipo = 0;  // 3 Jet, 2 ODBC, 0 when no option was clicked
 
     void accept() override;

@@ -22,8 +22,7 @@ namespace merivo {
 
 namespace {
 
-constexpr const char* kNoHelp =
-    "No se puede mostrar el contenido de la Ayuda. No hay Ayuda asociada a este proyecto.";
+constexpr const char* kNoHelp = "No se puede mostrar el contenido de la Ayuda. No hay Ayuda asociada a este proyecto.";
 constexpr const char* kNoBrowser =
     "No se puede abrir la Ayuda: no hay ningún navegador que la muestre. La página de Ayuda es ";
 constexpr const char* kNoSysInfo = "La información del sistema no está disponible en este momento";
@@ -40,8 +39,8 @@ struct Tool {
     const char* argument;
 };
 constexpr Tool kSysInfoTools[] = {
-    {"kinfocenter", nullptr},   {"hardinfo2", nullptr}, {"hardinfo", nullptr},
-    {"gnome-control-center", "info-overview"},          {"xfce4-about", nullptr},
+    {"kinfocenter", nullptr}, {"hardinfo2", nullptr}, {"hardinfo", nullptr}, {"gnome-control-center", "info-overview"},
+    {"xfce4-about", nullptr},
 };
 
 }  // namespace
@@ -147,7 +146,8 @@ void StartSysInfo() {
     const QString program = SystemInformationTool();
     QStringList args;
     for (const Tool& t : kSysInfoTools)
-        if (t.argument && QFileInfo(program).fileName() == QLatin1String(t.program)) args << QString::fromLatin1(t.argument);
+        if (t.argument && QFileInfo(program).fileName() == QLatin1String(t.program))
+            args << QString::fromLatin1(t.argument);
     if (program.isEmpty() || !QProcess::startDetached(program, args)) {
         host().Message(kNoSysInfo, kAppTitle, Icon::None, Buttons::OK);
     }

@@ -80,8 +80,10 @@ void QtHost::DoEvents() {
     // The window repaints and timers run; clicks and keys wait, so nothing
     // can start a second solve or close a window in the middle of one. A
     // solve lets Esc and its Cancel button through.
-    if (SolveSession* s = SolveSession::Current()) s->ProcessEvents();
-    else QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (SolveSession* s = SolveSession::Current())
+        s->ProcessEvents();
+    else
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 bool QtHost::CancelRequested() {

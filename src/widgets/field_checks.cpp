@@ -65,8 +65,7 @@ Guard& TheGuard() {
 
 class LeaveCheck : public QObject {
 public:
-    LeaveCheck(QWidget* field, std::function<bool()> check)
-        : QObject(field), field_(field), check_(std::move(check)) {
+    LeaveCheck(QWidget* field, std::function<bool()> check) : QObject(field), field_(field), check_(std::move(check)) {
         setObjectName(kLeaveCheckName);
         field->installEventFilter(this);
         TheGuard();
@@ -132,8 +131,7 @@ bool Guard::eventFilter(QObject* o, QEvent* e) {
     switch (e->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
-        case QEvent::MouseButtonRelease:
-            return dropping_;
+        case QEvent::MouseButtonRelease: return dropping_;
         case QEvent::Shortcut: {
             if (dropping_) return true;
             auto* w = qobject_cast<QWidget*>(o);  // menu shortcuts (actions) move no focus
@@ -197,8 +195,10 @@ void WheelOnlyWithFocus(QWidget* control) {
 
 void SetLeaveCheck(QWidget* field, std::function<bool()> check) {
     if (!field) return;
-    if (LeaveCheck* c = CheckOf(field)) c->Replace(std::move(check));
-    else new LeaveCheck(field, std::move(check));
+    if (LeaveCheck* c = CheckOf(field))
+        c->Replace(std::move(check));
+    else
+        new LeaveCheck(field, std::move(check));
 }
 
 bool RunLeaveCheck(QWidget* field) {

@@ -55,8 +55,10 @@ void LoadMenu(const QList<QAction*>& actions) {
     for (QAction* a : actions) {
         if (a->isSeparator()) continue;
         if (auto t = TextOf(a->text(), false)) {
-            if (QMenu* m = a->menu()) m->setTitle(*t);
-            else a->setText(*t);
+            if (QMenu* m = a->menu())
+                m->setTitle(*t);
+            else
+                a->setText(*t);
         }
         if (QMenu* m = a->menu()) LoadMenu(m->actions());
     }
@@ -120,8 +122,7 @@ void Walk(QWidget* parent, const QFont& font) {
 }  // namespace
 
 std::optional<int> StrictId(const QString& text) {
-    static const QRegularExpression number(
-        QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
     const QString t = text.trimmed();
     if (!number.match(t).hasMatch()) return std::nullopt;
     bool ok = false;

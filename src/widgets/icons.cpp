@@ -69,12 +69,21 @@ QImage DrawnIcon(const QString& kind, int size) {
     } else if (kind == u"open") {
         p.setBrush(kGold.lighter(130));
         QPainterPath back;
-        back.moveTo(3, 6); back.lineTo(9, 6); back.lineTo(11, 8); back.lineTo(20, 8); back.lineTo(20, 19);
-        back.lineTo(3, 19); back.closeSubpath();
+        back.moveTo(3, 6);
+        back.lineTo(9, 6);
+        back.lineTo(11, 8);
+        back.lineTo(20, 8);
+        back.lineTo(20, 19);
+        back.lineTo(3, 19);
+        back.closeSubpath();
         p.drawPath(back);
         p.setBrush(kGold);
         QPainterPath front;
-        front.moveTo(3, 19); front.lineTo(6, 11); front.lineTo(22, 11); front.lineTo(20, 19); front.closeSubpath();
+        front.moveTo(3, 19);
+        front.lineTo(6, 11);
+        front.lineTo(22, 11);
+        front.lineTo(20, 19);
+        front.closeSubpath();
         p.drawPath(front);
     } else if (kind == u"save") {
         p.setBrush(kBlue);

@@ -9,8 +9,7 @@ QString KeyOf(const std::string& section, const std::string& key) {
 }
 }  // namespace
 
-QtSettingsStore::QtSettingsStore()
-    : settings_(QSettings::IniFormat, QSettings::UserScope, kAppTitle, kAppTitle) {}
+QtSettingsStore::QtSettingsStore() : settings_(QSettings::IniFormat, QSettings::UserScope, kAppTitle, kAppTitle) {}
 
 QtSettingsStore::QtSettingsStore(const QString& iniPath) : settings_(iniPath, QSettings::IniFormat) {}
 

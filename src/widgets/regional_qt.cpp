@@ -16,9 +16,12 @@ Regional RegionalFromLocale(const QLocale& locale) {
     if (f.contains(QLatin1String("MMM"))) return r;
     const qsizetype d = f.indexOf(u'd'), m = f.indexOf(u'M'), y = f.indexOf(u'y');
     if (d < 0 || m < 0 || y < 0) return r;
-    if (y < m && m < d) r.dateOrder = DateOrder::YMD;
-    else if (m < d) r.dateOrder = DateOrder::MDY;
-    else r.dateOrder = DateOrder::DMY;
+    if (y < m && m < d)
+        r.dateOrder = DateOrder::YMD;
+    else if (m < d)
+        r.dateOrder = DateOrder::MDY;
+    else
+        r.dateOrder = DateOrder::DMY;
     for (QChar c : f) {
         if (!c.isLetter() && !c.isSpace() && c != u'\'') {
             r.dateSep = QString(c).toStdString();

@@ -36,10 +36,8 @@ bool IsInput(QEvent::Type t) {
         case QEvent::TabletRelease:
         case QEvent::ContextMenu:
         case QEvent::InputMethod:
-        case QEvent::NativeGesture:
-            return true;
-        default:
-            return false;
+        case QEvent::NativeGesture: return true;
+        default: return false;
     }
 }
 
@@ -88,8 +86,7 @@ public:
                 if (e->type() == QEvent::MouseMove) return true;  // only where the mouse ends up matters
                 break;
             }
-            default:
-                break;
+            default: break;
         }
         held_.push_back({o, std::unique_ptr<QEvent>(e->clone())});
         return true;

@@ -45,11 +45,24 @@ TEST_F(DriverTest, InputChecksInOrder) {
     };
     const std::vector<Case> cases = {
         {"valid", [](classMyData1&) {}, {}},
-        {"no manager", [](classMyData1& d) { for (auto& g : d.gest_list()) g.sel = false; }, {kGest}},
-        {"no fund", [](classMyData1& d) { for (auto& f : d.fons_list()) f.sel = false; }, {kNone}},
+        {"no manager",
+         [](classMyData1& d) {
+             for (auto& g : d.gest_list()) g.sel = false;
+         },
+         {kGest}},
+        {"no fund",
+         [](classMyData1& d) {
+             for (auto& f : d.fons_list()) f.sel = false;
+         },
+         {kNone}},
         {"251 funds", [&](classMyData1& d) { addFunds(d, 251); }, {kMany}},
         {"250 funds", [&](classMyData1& d) { addFunds(d, 250); }, {}},
-        {"251 listed, 250 selected", [&](classMyData1& d) { addFunds(d, 251); d.fons_list()[0].sel = false; }, {}},
+        {"251 listed, 250 selected",
+         [&](classMyData1& d) {
+             addFunds(d, 251);
+             d.fons_list()[0].sel = false;
+         },
+         {}},
         {"problem type 6", [](classMyData1& d) { d.tproblem = static_cast<ProblemType>(6); }, {kType}},
         {"problem type -1", [](classMyData1& d) { d.tproblem = static_cast<ProblemType>(-1); }, {kType}},
         {"2 returns", [](classMyData1& d) { d.nreturns = 2; }, {kRet}},
@@ -57,21 +70,96 @@ TEST_F(DriverTest, InputChecksInOrder) {
         {"3000 returns", [](classMyData1& d) { d.nreturns = 3000; }, {}},
         {"3001 returns", [](classMyData1& d) { d.nreturns = 3001; }, {kRet}},
         {"smoothing 2", [](classMyData1& d) { d.suavitzat = 2; }, {kSmooth, kLambda}},
-        {"exponential lambda 1", [](classMyData1& d) { d.suavitzat = 0; d.lambda = 1; }, {kLambda}},
-        {"exponential lambda 0", [](classMyData1& d) { d.suavitzat = 0; d.lambda = 0; }, {kLambda}},
-        {"exponential lambda -1", [](classMyData1& d) { d.suavitzat = 0; d.lambda = -1; }, {kLambda}},
-        {"exponential lambda 2", [](classMyData1& d) { d.suavitzat = 0; d.lambda = 2; }, {}},
-        {"exponential lambda -2", [](classMyData1& d) { d.suavitzat = 0; d.lambda = -2; }, {}},
-        {"fixed risk negative", [](classMyData1& d) { d.tproblem = kProblemFixedRisk; d.rvalue = -0.1; }, {kRvalue}},
-        {"fixed risk 0", [](classMyData1& d) { d.tproblem = kProblemFixedRisk; d.rvalue = 0; }, {}},
-        {"fixed return negative", [](classMyData1& d) { d.tproblem = kProblemFixedReturn; d.rvalue = -5; }, {}},
-        {"frontier 3 points", [](classMyData1& d) { d.tproblem = kProblemFrontier; d.npunts = 3; }, {kPunts}},
-        {"optimal point 3 points", [](classMyData1& d) { d.tproblem = kProblemOptimalPoint; d.npunts = 3; }, {kPunts}},
-        {"minimum risk 3 points", [](classMyData1& d) { d.tproblem = kProblemMinRisk; d.npunts = 3; }, {}},
-        {"frontier 5", [](classMyData1& d) { d.tproblem = kProblemFrontier; d.npunts = 5; }, {}},
-        {"frontier 1000", [](classMyData1& d) { d.tproblem = kProblemOptimalPoint; d.npunts = 1000; }, {}},
-        {"frontier 1001", [](classMyData1& d) { d.tproblem = kProblemFrontier; d.npunts = 1001; }, {kPunts}},
-        {"no database", [](classMyData1& d) { d.CloseDB(); d.tdb = SourceType::None; }, {kDb}},
+        {"exponential lambda 1",
+         [](classMyData1& d) {
+             d.suavitzat = 0;
+             d.lambda = 1;
+         },
+         {kLambda}},
+        {"exponential lambda 0",
+         [](classMyData1& d) {
+             d.suavitzat = 0;
+             d.lambda = 0;
+         },
+         {kLambda}},
+        {"exponential lambda -1",
+         [](classMyData1& d) {
+             d.suavitzat = 0;
+             d.lambda = -1;
+         },
+         {kLambda}},
+        {"exponential lambda 2",
+         [](classMyData1& d) {
+             d.suavitzat = 0;
+             d.lambda = 2;
+         },
+         {}},
+        {"exponential lambda -2",
+         [](classMyData1& d) {
+             d.suavitzat = 0;
+             d.lambda = -2;
+         },
+         {}},
+        {"fixed risk negative",
+         [](classMyData1& d) {
+             d.tproblem = kProblemFixedRisk;
+             d.rvalue = -0.1;
+         },
+         {kRvalue}},
+        {"fixed risk 0",
+         [](classMyData1& d) {
+             d.tproblem = kProblemFixedRisk;
+             d.rvalue = 0;
+         },
+         {}},
+        {"fixed return negative",
+         [](classMyData1& d) {
+             d.tproblem = kProblemFixedReturn;
+             d.rvalue = -5;
+         },
+         {}},
+        {"frontier 3 points",
+         [](classMyData1& d) {
+             d.tproblem = kProblemFrontier;
+             d.npunts = 3;
+         },
+         {kPunts}},
+        {"optimal point 3 points",
+         [](classMyData1& d) {
+             d.tproblem = kProblemOptimalPoint;
+             d.npunts = 3;
+         },
+         {kPunts}},
+        {"minimum risk 3 points",
+         [](classMyData1& d) {
+             d.tproblem = kProblemMinRisk;
+             d.npunts = 3;
+         },
+         {}},
+        {"frontier 5",
+         [](classMyData1& d) {
+             d.tproblem = kProblemFrontier;
+             d.npunts = 5;
+         },
+         {}},
+        {"frontier 1000",
+         [](classMyData1& d) {
+             d.tproblem = kProblemOptimalPoint;
+             d.npunts = 1000;
+         },
+         {}},
+        {"frontier 1001",
+         [](classMyData1& d) {
+             d.tproblem = kProblemFrontier;
+             d.npunts = 1001;
+         },
+         {kPunts}},
+        {"no database",
+         [](classMyData1& d) {
+             d.CloseDB();
+             d.tdb = SourceType::None;
+         },
+         {kDb}},
         {"everything wrong",
          [](classMyData1& d) {
              d.CloseDB();
@@ -82,7 +170,12 @@ TEST_F(DriverTest, InputChecksInOrder) {
              d.suavitzat = 3;
          },
          {kDb, kGest, kNone, kType, kRet, kSmooth, kLambda}},
-        {"fixed risk and points both checked", [](classMyData1& d) { d.tproblem = kProblemFixedRisk; d.rvalue = -1; d.npunts = 1; },
+        {"fixed risk and points both checked",
+         [](classMyData1& d) {
+             d.tproblem = kProblemFixedRisk;
+             d.rvalue = -1;
+             d.npunts = 1;
+         },
          {kRvalue}},
     };
     for (const auto& c : cases) {
@@ -251,9 +344,22 @@ struct State {
 };
 State Snapshot(const classMyData2& s) {
     State st;
-    st.v = {double(s.nerrors), s.lag, s.rvalue, s.lambda, double(s.suavitzat), double(s.tproblem),
-            double(s.nreturns), double(s.ldata.day), double(s.nfons), s.factor, s.risc, s.rend,
-            double(s.nrests), double(s.npunts), s.tint, double(s.nR2)};
+    st.v = {double(s.nerrors),
+            s.lag,
+            s.rvalue,
+            s.lambda,
+            double(s.suavitzat),
+            double(s.tproblem),
+            double(s.nreturns),
+            double(s.ldata.day),
+            double(s.nfons),
+            s.factor,
+            s.risc,
+            s.rend,
+            double(s.nrests),
+            double(s.npunts),
+            s.tint,
+            double(s.nR2)};
     st.t = {s.info, s.gestora, s.nomdoc};
     for (const auto& e : s.errors) st.t.push_back(e);
     for (const auto& S : s.series) {
@@ -264,7 +370,8 @@ State Snapshot(const classMyData2& s) {
         for (bool b : S.itpl) st.v.push_back(b);
         st.v.insert(st.v.end(), {S.pini, S.pfin, double(S.dini.day), double(S.dfin.day)});
     }
-    for (const auto* vec : {&s.rendesp, &s.covar, &s.pessos, &s.pmin, &s.pmax}) st.v.insert(st.v.end(), vec->begin(), vec->end());
+    for (const auto* vec : {&s.rendesp, &s.covar, &s.pessos, &s.pmin, &s.pmax})
+        st.v.insert(st.v.end(), vec->begin(), vec->end());
     for (const auto& r : s.rests) {
         st.t.push_back(r.nom);
         st.v.insert(st.v.end(), r.coef.begin(), r.coef.end());
@@ -411,7 +518,11 @@ TEST_F(DriverTest, RunTimeErrorsEndInTheUnexpectedErrorBox) {
     } cases[] = {
         {"linear weights of an infinite coefficient", [&](classMyData1& d) { d.lambda = inf; }, "Overflow", 6},
         {"exponential weights summing to 0",
-         [&](classMyData1& d) { d.suavitzat = 0; d.lambda = inf; }, "Division by zero", 11},
+         [&](classMyData1& d) {
+             d.suavitzat = 0;
+             d.lambda = inf;
+         },
+         "Division by zero", 11},
         {"annual figures of a lag of 0", [](classMyData1& d) { d.lag = 0; }, "Division by zero", 11},
     };
     for (const auto& c : cases) {

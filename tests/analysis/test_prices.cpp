@@ -10,8 +10,8 @@
 namespace merivo::test {
 namespace {
 
-constexpr int32_t kEdges = 1, kGaps = 2, kNoAfter = 3, kZero = 4, kEmpty = 5, kEuro = 6, kWeekend = 7,
-                  kInside = 8, kOutside = 9;
+constexpr int32_t kEdges = 1, kGaps = 2, kNoAfter = 3, kZero = 4, kEmpty = 5, kEuro = 6, kWeekend = 7, kInside = 8,
+                  kOutside = 9;
 
 db::FundData PriceCases() {
     db::FundData d;
@@ -20,8 +20,16 @@ db::FundData PriceCases() {
         d.fons.push_back({id, nom, divisa, {1}, std::move(q)});
     };
     fund(kEdges, "Edges",
-         Quotes({{"2024-01-02", 9}, {"2024-01-04", 10}, {"2024-01-06", 11}, {"2024-01-08", 20}, {"2024-01-09", 21},
-                 {"2024-01-10", 22}, {"2024-01-11", 23}, {"2024-01-12", 24}, {"2024-01-13", 30}, {"2024-01-15", 31},
+         Quotes({{"2024-01-02", 9},
+                 {"2024-01-04", 10},
+                 {"2024-01-06", 11},
+                 {"2024-01-08", 20},
+                 {"2024-01-09", 21},
+                 {"2024-01-10", 22},
+                 {"2024-01-11", 23},
+                 {"2024-01-12", 24},
+                 {"2024-01-13", 30},
+                 {"2024-01-15", 31},
                  {"2024-01-18", 40}}));
     fund(kGaps, "Gaps", Quotes({{"2024-01-04", 8}, {"2024-01-09", 10}, {"2024-01-12", 13}}));
     fund(kNoAfter, "NoAfter", Quotes({{"2024-01-08", 1}, {"2024-01-09", 2}, {"2024-01-10", 3}, {"2024-01-11", 4}}));
@@ -32,12 +40,17 @@ db::FundData PriceCases() {
          Quotes({{"2024-01-08", 10}, {"2024-01-09", 11}, {"2024-01-10", 12}, {"2024-01-11", 13}, {"2024-01-12", 14}}),
          "EUR");
     fund(kWeekend, "Weekend",
-         Quotes({{"2024-01-09", 7}, {"2024-01-10", 1}, {"2024-01-11", 2}, {"2024-01-12", 3}, {"2024-01-13", 99},
-                 {"2024-01-15", 4}, {"2024-01-16", 5}}));
-    fund(kInside, "Inside", Quotes({{"2024-01-05", 2}, {"2024-01-10", 5}, {"2024-01-11", 6}, {"2024-01-12", 7},
-                                    {"2024-01-17", 9}}));
-    fund(kOutside, "Outside", Quotes({{"2024-01-04", 1}, {"2024-01-10", 5}, {"2024-01-11", 6}, {"2024-01-12", 7},
-                                      {"2024-01-18", 10}}));
+         Quotes({{"2024-01-09", 7},
+                 {"2024-01-10", 1},
+                 {"2024-01-11", 2},
+                 {"2024-01-12", 3},
+                 {"2024-01-13", 99},
+                 {"2024-01-15", 4},
+                 {"2024-01-16", 5}}));
+    fund(kInside, "Inside",
+         Quotes({{"2024-01-05", 2}, {"2024-01-10", 5}, {"2024-01-11", 6}, {"2024-01-12", 7}, {"2024-01-17", 9}}));
+    fund(kOutside, "Outside",
+         Quotes({{"2024-01-04", 1}, {"2024-01-10", 5}, {"2024-01-11", 6}, {"2024-01-12", 7}, {"2024-01-18", 10}}));
     // No EUR rate on the 10th: the query drops that day and it is interpolated.
     d.divises.push_back({"EUR", Quotes({{"2024-01-08", 2}, {"2024-01-09", 2}, {"2024-01-11", 2}, {"2024-01-12", 2}})});
     db::AddUnitRates(d, "USD");
@@ -72,27 +85,114 @@ TEST_F(PriceTest, SeriesFromTheDatabase) {
     const std::vector<const char*> week = {"2024-01-08", "2024-01-09", "2024-01-10", "2024-01-11", "2024-01-12"};
     const std::vector<const char*> wed3 = {"2024-01-10", "2024-01-11", "2024-01-12"};
     const std::vector<SeriesCase> cases = {
-        {"latest quote before, earliest after, outside window ignored", kEdges, sunday, 4, week,
-         {20, 21, 22, 23, 24}, {false, false, false, false, false}, 11, "2024-01-06", 30, "2024-01-13", {}},
-        {"edge day from pini, inner gap of two", kGaps, sunday, 4, week, {9, 10, 11, 12, 13},
-         {true, false, true, true, false}, 8, "2024-01-04", -1, "2024-01-17", {}},
-        {"last day without a later quote", kNoAfter, sunday, 4, week, {1, 2, 3, 4, -1},
-         {false, false, false, false, true}, -1, "2024-01-03", -1, "2024-01-17",
+        {"latest quote before, earliest after, outside window ignored",
+         kEdges,
+         sunday,
+         4,
+         week,
+         {20, 21, 22, 23, 24},
+         {false, false, false, false, false},
+         11,
+         "2024-01-06",
+         30,
+         "2024-01-13",
+         {}},
+        {"edge day from pini, inner gap of two",
+         kGaps,
+         sunday,
+         4,
+         week,
+         {9, 10, 11, 12, 13},
+         {true, false, true, true, false},
+         8,
+         "2024-01-04",
+         -1,
+         "2024-01-17",
+         {}},
+        {"last day without a later quote",
+         kNoAfter,
+         sunday,
+         4,
+         week,
+         {1, 2, 3, 4, -1},
+         {false, false, false, false, true},
+         -1,
+         "2024-01-03",
+         -1,
+         "2024-01-17",
          {"no es pot interpolar el preu del dia 12/01/2024 del fons NoAfter"}},
-        {"zero price refused and filled", kZero, sunday, 4, week, {10, 12, 14, 16, 18},
-         {false, false, true, false, false}, -1, "2024-01-03", -1, "2024-01-17",
+        {"zero price refused and filled",
+         kZero,
+         sunday,
+         4,
+         week,
+         {10, 12, 14, 16, 18},
+         {false, false, true, false, false},
+         -1,
+         "2024-01-03",
+         -1,
+         "2024-01-17",
          {"Zero conté un preu negatiu -> 10/01/2024 - 0"}},
-        {"no quote in the window", kEmpty, sunday, 4, week, {-1, -1, -1, -1, -1}, {true, true, true, true, true}, -1,
-         "2024-01-03", -1, "2024-01-17", {"Empty no disposa de preus en aquestes dates"}},
-        {"converted at the day's rate, missing rate filled", kEuro, sunday, 4, week, {20, 22, 24, 26, 28},
-         {false, false, true, false, false}, -1, "2024-01-03", -1, "2024-01-17", {}},
-        {"grid over a weekend, Saturday quote ignored", kWeekend, tuesday, 4,
-         {"2024-01-10", "2024-01-11", "2024-01-12", "2024-01-15", "2024-01-16"}, {1, 2, 3, 4, 5},
-         {false, false, false, false, false}, 7, "2024-01-09", -1, "2024-01-21", {}},
-        {"Sunday, three days: window edges included", kInside, sunday, 2, wed3, {5, 6, 7}, {false, false, false}, 2,
-         "2024-01-05", 9, "2024-01-17", {}},
-        {"Sunday, three days: beyond the window excluded", kOutside, sunday, 2, wed3, {5, 6, 7},
-         {false, false, false}, -1, "2024-01-05", -1, "2024-01-17", {}},
+        {"no quote in the window",
+         kEmpty,
+         sunday,
+         4,
+         week,
+         {-1, -1, -1, -1, -1},
+         {true, true, true, true, true},
+         -1,
+         "2024-01-03",
+         -1,
+         "2024-01-17",
+         {"Empty no disposa de preus en aquestes dates"}},
+        {"converted at the day's rate, missing rate filled",
+         kEuro,
+         sunday,
+         4,
+         week,
+         {20, 22, 24, 26, 28},
+         {false, false, true, false, false},
+         -1,
+         "2024-01-03",
+         -1,
+         "2024-01-17",
+         {}},
+        {"grid over a weekend, Saturday quote ignored",
+         kWeekend,
+         tuesday,
+         4,
+         {"2024-01-10", "2024-01-11", "2024-01-12", "2024-01-15", "2024-01-16"},
+         {1, 2, 3, 4, 5},
+         {false, false, false, false, false},
+         7,
+         "2024-01-09",
+         -1,
+         "2024-01-21",
+         {}},
+        {"Sunday, three days: window edges included",
+         kInside,
+         sunday,
+         2,
+         wed3,
+         {5, 6, 7},
+         {false, false, false},
+         2,
+         "2024-01-05",
+         9,
+         "2024-01-17",
+         {}},
+        {"Sunday, three days: beyond the window excluded",
+         kOutside,
+         sunday,
+         2,
+         wed3,
+         {5, 6, 7},
+         {false, false, false},
+         -1,
+         "2024-01-05",
+         -1,
+         "2024-01-17",
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,9 +336,20 @@ struct GapCase {
 
 TEST_F(AnalysisTest, InterpolationFillsShortGapsOnly) {
     const std::vector<GapCase> cases = {
-        {"four missing days filled", {5, 10, -1, -1, -1, -1, 20, 25}, -1, -1, {5, 10, 12, 14, 16, 18, 20, 25}, {}, true},
-        {"five missing days: a line each", {5, 10, -1, -1, -1, -1, -1, 22}, -1, -1,
-         {5, 10, -1, -1, -1, -1, -1, 22}, {3, 4, 5, 6, 7}, false},
+        {"four missing days filled",
+         {5, 10, -1, -1, -1, -1, 20, 25},
+         -1,
+         -1,
+         {5, 10, 12, 14, 16, 18, 20, 25},
+         {},
+         true},
+        {"five missing days: a line each",
+         {5, 10, -1, -1, -1, -1, -1, 22},
+         -1,
+         -1,
+         {5, 10, -1, -1, -1, -1, -1, 22},
+         {3, 4, 5, 6, 7},
+         false},
         {"pini counts as one day before: four filled", {-1, -1, -1, -1, 10}, 5, -1, {6, 7, 8, 9, 10}, {}, true},
         {"pini one day too far", {-1, -1, -1, -1, -1, 11}, 5, -1, {-1, -1, -1, -1, -1, 11}, {1, 2, 3, 4, 5}, false},
         {"pfin fills the end", {10, 12, -1}, -1, 16, {10, 12, 14}, {}, true},
@@ -328,8 +439,9 @@ TEST_F(PriceTest, PricesAreBitForBitTheProductsOfTheJoinedQuery) {
 TEST_F(PriceTest, AFundThatFonsHoldsTwiceIsRefused) {
     TempFundDb db(PriceCases(), "claus.db");
     auto d = BoundDefinition(db.path(), 1, {kEdges, kEuro});
-    ExecSql(db.path(), "CREATE TABLE f2 (idfons INTEGER, nom TEXT, divisa TEXT); INSERT INTO f2 SELECT * FROM fons;"
-                       " DROP TABLE fons; ALTER TABLE f2 RENAME TO fons; INSERT INTO fons VALUES (6, 'Euro', 'USD');");
+    ExecSql(db.path(),
+            "CREATE TABLE f2 (idfons INTEGER, nom TEXT, divisa TEXT); INSERT INTO f2 SELECT * FROM fons;"
+            " DROP TABLE fons; ALTER TABLE f2 RENAME TO fons; INSERT INTO fons VALUES (6, 'Euro', 'USD');");
     d->LoadDB(SourceType::File, db.path());  // the lists stay as they were
     d->ldata = Iso("2024-01-12");
     d->nreturns = 3;

@@ -88,7 +88,8 @@ TEST_F(AnalysisTest, PreparationOnTheSampleDatabase) {
     PickManager(*d, "Valors Americans");
     const std::vector<std::string> names = {"AAPL", "BAC", "XOM"};
     std::vector<bool> ticked;
-    for (const Entrada& f : d->fons_list()) ticked.push_back(std::find(names.begin(), names.end(), f.nom) != names.end());
+    for (const Entrada& f : d->fons_list())
+        ticked.push_back(std::find(names.begin(), names.end(), f.nom) != names.end());
     d->select_fons(ticked);
     ASSERT_EQ(d->conta_fons(), 3);
     d->ldata = Ymd(2018, 4, 11);

@@ -71,10 +71,14 @@ TEST(Smoothing, ExponentialWithManyOldReturnsStaysFinite) {
 }
 
 TEST(Smoothing, UndefinedExponentialWeightsRaiseRunErrors) {
-    struct Case { double lambda; int16_t n; long number; } cases[] = {
+    struct Case {
+        double lambda;
+        int16_t n;
+        long number;
+    } cases[] = {
         {-1, 3, kErrDivisionByZero},  // alpha = 2 / 0
-        {0, 2, kErrDivisionByZero},   // alternating raw weights 2, -2 sum to 0
-        {-0.5, 3000, kErrOverflow},   // alternating and overflowing: no finite form
+        {0, 2, kErrDivisionByZero},  // alternating raw weights 2, -2 sum to 0
+        {-0.5, 3000, kErrOverflow},  // alternating and overflowing: no finite form
     };
     for (const auto& c : cases) {
         try {
@@ -87,11 +91,13 @@ TEST(Smoothing, UndefinedExponentialWeightsRaiseRunErrors) {
 }
 
 TEST(Smoothing, LambdaRule) {
-    struct Case { double lambda; int32_t suavitzat; bool valid; } cases[] = {
-        {0, 1, true}, {-1e9, 1, true}, {1, 1, true},
-        {1, 0, false}, {0, 0, false}, {-1, 0, false}, {0.5, 0, false},
-        {2, 0, true}, {-2, 0, true}, {1.0000001, 0, true},
-        {2, 2, false}, {0, -1, false},
+    struct Case {
+        double lambda;
+        int32_t suavitzat;
+        bool valid;
+    } cases[] = {
+        {0, 1, true},    {-1e9, 1, true}, {1, 1, true},  {1, 0, false},        {0, 0, false}, {-1, 0, false},
+        {0.5, 0, false}, {2, 0, true},    {-2, 0, true}, {1.0000001, 0, true}, {2, 2, false}, {0, -1, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(lambda_valida(c.lambda, c.suavitzat), c.valid) << c.lambda << " type " << c.suavitzat;

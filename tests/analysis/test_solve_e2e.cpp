@@ -31,8 +31,15 @@ protected:
             if (f.nom == "BAC" || f.nom == "XOM" || f.nom == "JPM") group.push_back({f.id, 1.0});
         }
         d->put_R2(1, kGroup, groupMin, groupMax, group);
-        d->set_parametres({.tproblem = static_cast<ProblemType>(tproblem), .ldata = Ymd(2018, 4, 11), .nreturns = 250,
-                           .lag = 5, .lambda = 0, .rvalue = 0, .npunts = 20, .tint = 0, .suavitzat = 1});
+        d->set_parametres({.tproblem = static_cast<ProblemType>(tproblem),
+                           .ldata = Ymd(2018, 4, 11),
+                           .nreturns = 250,
+                           .lag = 5,
+                           .lambda = 0,
+                           .rvalue = 0,
+                           .npunts = 20,
+                           .tint = 0,
+                           .suavitzat = 1});
         return d;
     }
 

@@ -19,13 +19,16 @@ TEST(Cp1252, EveryByteHasOneCodePointAndBack) {
 }
 
 TEST(Cp1252, CodePointsOfUtf8TakeStrayBytesAsWindows1252) {
-    struct Case { std::string text; std::u32string points; };
+    struct Case {
+        std::string text;
+        std::u32string points;
+    };
     const Case cases[] = {
         {"aé€😀", U"aé€😀"},
-        {"\xE9t\xE9", U"été"},          // Windows-1252 bytes in a UTF-8 text
-        {"\xC3", U"Ã"},                  // a sequence cut short
-        {"\xE0\x80\x80", U"à€€"},        // an overlong form is no character
-        {"\xED\xA0\x80", U"í\u00A0€"},   // nor a surrogate
+        {"\xE9t\xE9", U"été"},  // Windows-1252 bytes in a UTF-8 text
+        {"\xC3", U"Ã"},  // a sequence cut short
+        {"\xE0\x80\x80", U"à€€"},  // an overlong form is no character
+        {"\xED\xA0\x80", U"í\u00A0€"},  // nor a surrogate
     };
     for (const auto& c : cases) {
         std::u32string got;

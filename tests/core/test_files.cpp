@@ -29,7 +29,7 @@ using test::TempDir;
 using test::WriteFileBytes;
 
 mode_t ModeOf(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_mode : 0;
 }
 
@@ -59,11 +59,11 @@ TEST_F(ReplaceFileTest, WhatIsReplacedWrittenIntoOrRefused) {
     struct Case {
         const char* name;
         std::function<void(const ReplaceFileTest&)> before;  // in a fresh folder, "doc" is saved
-        int error;                                            // what the save answers
-        std::string doc;                                      // where the bytes land: the file read after
-        std::string content;                                  // "new", or what stays there
-        mode_t mode;                                          // the mode of doc after, 0 for any
-        std::vector<std::string> entries;                     // the folder after
+        int error;  // what the save answers
+        std::string doc;  // where the bytes land: the file read after
+        std::string content;  // "new", or what stays there
+        mode_t mode;  // the mode of doc after, 0 for any
+        std::vector<std::string> entries;  // the folder after
     };
     auto file = [](const char* name, const char* content, mode_t mode) {
         return [=](const ReplaceFileTest& t) {
@@ -79,7 +79,11 @@ TEST_F(ReplaceFileTest, WhatIsReplacedWrittenIntoOrRefused) {
              file("real", "old", 0600)(t);
              ::symlink("real", t.F("doc").c_str());
          },
-         0, "real", "new", 0600, {"doc", "real"}},
+         0,
+         "real",
+         "new",
+         0600,
+         {"doc", "real"}},
         {"a chain of links through another folder",
          [&](const ReplaceFileTest& t) {
              std::filesystem::create_directory(t.F("sub"));
@@ -87,9 +91,17 @@ TEST_F(ReplaceFileTest, WhatIsReplacedWrittenIntoOrRefused) {
              ::symlink("real", t.F("sub/link").c_str());
              ::symlink("sub/link", t.F("doc").c_str());
          },
-         0, "sub/real", "new", 0644, {"doc", "sub"}},
+         0,
+         "sub/real",
+         "new",
+         0644,
+         {"doc", "sub"}},
         {"a link to a file yet to be made makes it",
-         [](const ReplaceFileTest& t) { ::symlink("made", t.F("doc").c_str()); }, 0, "made", "new", 0644,
+         [](const ReplaceFileTest& t) { ::symlink("made", t.F("doc").c_str()); },
+         0,
+         "made",
+         "new",
+         0644,
          {"doc", "made"}},
         {"a link planted at a temporary-looking name is left alone",
          [&](const ReplaceFileTest& t) {
@@ -97,16 +109,40 @@ TEST_F(ReplaceFileTest, WhatIsReplacedWrittenIntoOrRefused) {
              ::symlink("victim", t.F("doc.tmp").c_str());
              ::symlink("victim", t.F(".doc.tmp").c_str());
          },
-         0, "victim", "keep", 0644, {".doc.tmp", "doc", "doc.tmp", "victim"}},
+         0,
+         "victim",
+         "keep",
+         0644,
+         {".doc.tmp", "doc", "doc.tmp", "victim"}},
         {"a read-only file is not replaced", file("doc", "old", 0444), EACCES, "doc", "old", 0444, {"doc"}},
-        {"a looping link", [](const ReplaceFileTest& t) { ::symlink("doc", t.F("doc").c_str()); }, ELOOP, "", "",
-         0, {"doc"}},
-        {"a folder in the way", [](const ReplaceFileTest& t) { std::filesystem::create_directory(t.F("doc")); },
-         EISDIR, "", "", 0, {"doc"}},
-        {"a pipe nobody reads fails at once", [](const ReplaceFileTest& t) { ::mkfifo(t.F("doc").c_str(), 0600); },
-         ENXIO, "", "", 0, {"doc"}},
+        {"a looping link",
+         [](const ReplaceFileTest& t) { ::symlink("doc", t.F("doc").c_str()); },
+         ELOOP,
+         "",
+         "",
+         0,
+         {"doc"}},
+        {"a folder in the way",
+         [](const ReplaceFileTest& t) { std::filesystem::create_directory(t.F("doc")); },
+         EISDIR,
+         "",
+         "",
+         0,
+         {"doc"}},
+        {"a pipe nobody reads fails at once",
+         [](const ReplaceFileTest& t) { ::mkfifo(t.F("doc").c_str(), 0600); },
+         ENXIO,
+         "",
+         "",
+         0,
+         {"doc"}},
         {"a device is written into and stays a device",
-         [](const ReplaceFileTest& t) { ::symlink("/dev/full", t.F("doc").c_str()); }, ENOSPC, "", "", 0, {"doc"}},
+         [](const ReplaceFileTest& t) { ::symlink("/dev/full", t.F("doc").c_str()); },
+         ENOSPC,
+         "",
+         "",
+         0,
+         {"doc"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,7 +176,7 @@ TEST_F(ReplaceFileTest, AFileOfAnotherUserIsNotTaken) {
         return ReplaceFile(doc, "taken");
     });
     EXPECT_EQ(answer, EACCES) << SystemErrorText(answer);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(doc.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 0u);
     EXPECT_EQ(ReadFileBytes(doc), "root's");
@@ -164,8 +200,8 @@ TEST_F(ReplaceFileTest, TheFileSizeLimitIsAnErrorNotTheEndOfTheProcess) {
 TEST_F(ReplaceFileTest, ALeftoverOfAKilledSaveGoesAtTheNextSaveALiveOneStays) {
     const std::string doc = F("doc");
     WriteFileBytes(doc, "old");
-    WriteFileBytes(F(".doc.0badf00d.merivo-tmp"), "killed");          // nobody holds it
-    WriteFileBytes(F(".other.12345678.merivo-tmp"), "killed too");    // any name of the routine's own
+    WriteFileBytes(F(".doc.0badf00d.merivo-tmp"), "killed");  // nobody holds it
+    WriteFileBytes(F(".other.12345678.merivo-tmp"), "killed too");  // any name of the routine's own
     WriteFileBytes(F(".doc.tmp"), "not ours");
     WriteFileBytes(F("x.merivo-tmp"), "not ours either");
     WriteFileBytes(F(".doc.feedface.merivo-tmp"), "a save in progress");

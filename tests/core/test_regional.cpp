@@ -20,7 +20,11 @@ Regional Comma() {
 }
 
 TEST(Regional, FormatGeneral) {
-    struct Case { double v; const char* dot; const char* comma; };
+    struct Case {
+        double v;
+        const char* dot;
+        const char* comma;
+    };
     const Case cases[] = {
         {0, "0", "0"},
         {5, "5", "5"},
@@ -51,12 +55,16 @@ TEST(Regional, GeneralTextReadsBack) {
 }
 
 TEST(Regional, ParseNumber) {
-    struct Case { const char* text; bool ok; double v; };
+    struct Case {
+        const char* text;
+        bool ok;
+        double v;
+    };
     const Case dotCases[] = {
-        {"5", true, 5},      {" 2.5 ", true, 2.5}, {"-0.75", true, -0.75}, {"1E-05", true, 1e-5},
-        {"+3", true, 3},     {"", false, 0},       {"   ", false, 0},     {"abc", false, 0},
-        {"1,5", false, 0},   {"1.2.3", false, 0},  {"2x", false, 0},     {"inf", false, 0},
-        {"nan", false, 0},   {"1e999", false, 0},  {".", false, 0},      {"0x10", false, 0},
+        {"5", true, 5},    {" 2.5 ", true, 2.5}, {"-0.75", true, -0.75}, {"1E-05", true, 1e-5},
+        {"+3", true, 3},   {"", false, 0},       {"   ", false, 0},      {"abc", false, 0},
+        {"1,5", false, 0}, {"1.2.3", false, 0},  {"2x", false, 0},       {"inf", false, 0},
+        {"nan", false, 0}, {"1e999", false, 0},  {".", false, 0},        {"0x10", false, 0},
     };
     Regional dot;
     for (const auto& c : dotCases) {
@@ -83,15 +91,31 @@ TEST(Regional, DigitGroups) {
     french.group = "\u202f";
     Regional english;
     english.group = ",";
-    struct Case { const Regional* r; const char* text; std::optional<double> v; };
+    struct Case {
+        const Regional* r;
+        const char* text;
+        std::optional<double> v;
+    };
     const Case cases[] = {
-        {&catalan, "1.000", 1000},        {&catalan, "-12.345.678,5", -12345678.5}, {&catalan, "1.000,25", 1000.25},
-        {&catalan, "1.5", 1.5},           {&catalan, "1.00,5", std::nullopt},      {&catalan, "1.0000", 1.0},
-        {&catalan, "12.34.567", std::nullopt},                                     {&catalan, "1000", 1000},
-        {&unknown, "1.000", std::nullopt}, {&unknown, "2.500.000", std::nullopt},  {&unknown, "0.25", 0.25},
-        {&french, "1.000", std::nullopt}, {&french, "1\u202f000,5", 1000.5},       {&french, "1\u202f00", std::nullopt},
-        {&english, "1,000", 1000},        {&english, "1,234,567.25", 1234567.25},   {&english, "1,5", std::nullopt},
-        {&english, "1.000", 1.0},         {&english, "1.000,5", std::nullopt},
+        {&catalan, "1.000", 1000},
+        {&catalan, "-12.345.678,5", -12345678.5},
+        {&catalan, "1.000,25", 1000.25},
+        {&catalan, "1.5", 1.5},
+        {&catalan, "1.00,5", std::nullopt},
+        {&catalan, "1.0000", 1.0},
+        {&catalan, "12.34.567", std::nullopt},
+        {&catalan, "1000", 1000},
+        {&unknown, "1.000", std::nullopt},
+        {&unknown, "2.500.000", std::nullopt},
+        {&unknown, "0.25", 0.25},
+        {&french, "1.000", std::nullopt},
+        {&french, "1\u202f000,5", 1000.5},
+        {&french, "1\u202f00", std::nullopt},
+        {&english, "1,000", 1000},
+        {&english, "1,234,567.25", 1234567.25},
+        {&english, "1,5", std::nullopt},
+        {&english, "1.000", 1.0},
+        {&english, "1.000,5", std::nullopt},
     };
     for (const auto& c : cases) {
         auto v = c.r->ParseNumber(c.text);
@@ -107,12 +131,27 @@ TEST(Regional, DigitGroups) {
 }
 
 TEST(Regional, FormatFixed) {
-    struct Case { double v; int decimals; const char* text; };
+    struct Case {
+        double v;
+        int decimals;
+        const char* text;
+    };
     const Case cases[] = {
-        {10, 3, "10.0"},         {0, 3, "0.0"},           {0.1234, 3, "0.123"},   {2.5, 3, "2.5"},
-        {0.125, 2, "0.13"},      {-1.25, 1, "-1.3"},      {2.0005, 3, "2.001"},   {9.9996, 3, "10.0"},
-        {999.95, 1, "1000.0"},   {-0.0001, 3, "0.0"},     {1e-9, 3, "0.0"},       {0.0005, 3, "0.001"},
-        {123456789.5, 1, "123456789.5"},                  {1.0 / 3, 6, "0.333333"}, {-42, 2, "-42.0"},
+        {10, 3, "10.0"},
+        {0, 3, "0.0"},
+        {0.1234, 3, "0.123"},
+        {2.5, 3, "2.5"},
+        {0.125, 2, "0.13"},
+        {-1.25, 1, "-1.3"},
+        {2.0005, 3, "2.001"},
+        {9.9996, 3, "10.0"},
+        {999.95, 1, "1000.0"},
+        {-0.0001, 3, "0.0"},
+        {1e-9, 3, "0.0"},
+        {0.0005, 3, "0.001"},
+        {123456789.5, 1, "123456789.5"},
+        {1.0 / 3, 6, "0.333333"},
+        {-42, 2, "-42.0"},
         {1e20, 2, "100000000000000000000.0"},
     };
     Regional dot;
@@ -122,7 +161,12 @@ TEST(Regional, FormatFixed) {
 
 TEST(Regional, DatesInEachOrder) {
     // Years always have four digits; two-digit input is still read.
-    struct Case { DateOrder order; const char* sep; const char* text; const char* shortYear; };
+    struct Case {
+        DateOrder order;
+        const char* sep;
+        const char* text;
+        const char* shortYear;
+    };
     const Case cases[] = {
         {DateOrder::DMY, "/", "31/12/2000", "31/12/00"},
         {DateOrder::MDY, "/", "12/31/2000", "12/31/00"},
@@ -147,13 +191,26 @@ TEST(Regional, DatesInEachOrder) {
 
 TEST(Regional, ParseDate) {
     Regional r;  // DMY with "/"
-    struct Case { const char* text; const char* iso; };  // nullptr = refused
+    struct Case {
+        const char* text;
+        const char* iso;
+    };  // nullptr = refused
     const Case cases[] = {
-        {"1/1/2000", "2000-01-01"},   {" 29/02/2024", "2024-02-29"}, {"29/02/2024 ", "2024-02-29"},
-        {"01-03-1999", "1999-03-01"}, {"5/6/29", "2029-06-05"},      {"5/6/30", "1930-06-05"},
-        {"29/02/2023", nullptr},      {"32/01/2000", nullptr},       {"1/13/2000", nullptr},
-        {"", nullptr},                {"1/1", nullptr},              {"1/1/2000/5", nullptr},
-        {"a/1/2000", nullptr},        {"1//2000", nullptr},          {"1/1/12345", nullptr},
+        {"1/1/2000", "2000-01-01"},
+        {" 29/02/2024", "2024-02-29"},
+        {"29/02/2024 ", "2024-02-29"},
+        {"01-03-1999", "1999-03-01"},
+        {"5/6/29", "2029-06-05"},
+        {"5/6/30", "1930-06-05"},
+        {"29/02/2023", nullptr},
+        {"32/01/2000", nullptr},
+        {"1/13/2000", nullptr},
+        {"", nullptr},
+        {"1/1", nullptr},
+        {"1/1/2000/5", nullptr},
+        {"a/1/2000", nullptr},
+        {"1//2000", nullptr},
+        {"1/1/12345", nullptr},
         {"1 /1/2000", nullptr},
     };
     for (const auto& c : cases) {

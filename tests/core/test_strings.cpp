@@ -6,7 +6,10 @@ namespace merivo {
 namespace {
 
 TEST(StringTable, TextsAsStored) {
-    struct Case { int id; const char* text; };
+    struct Case {
+        int id;
+        const char* text;
+    };
     const Case cases[] = {
         {1000, "&Archivo"},
         {1036, "&Acerca de "},
@@ -58,7 +61,10 @@ TEST(StringTable, EveryTextIsNonEmptyUtf8) {
 }
 
 TEST(FileBaseName, Cases) {
-    struct Case { const char* path; const char* base; };
+    struct Case {
+        const char* path;
+        const char* base;
+    };
     const Case cases[] = {
         {"C:\\dades\\cartera.pim", "cartera"},
         {"C:\\dades.old\\cartera", "cartera"},

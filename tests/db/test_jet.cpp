@@ -50,9 +50,9 @@ std::vector<std::string> Row(const db::Recordset& rs, size_t i) {
 }
 
 TEST(JetFiles, TypesTableOfAccess97AndAccess2010) {
-    const std::vector<std::string> first = {"text:a", "text:b", "int:0", "int:0", "int:0",
+    const std::vector<std::string> first = {"text:a", "text:b",          "int:0",  "int:0", "int:0",
                                             "real:0", "text:1981-12-12", "real:0", "int:0"};
-    const std::vector<std::string> second = {"text:abcdefg", "text:hijklmnop", "int:2", "int:222", "int:333333333",
+    const std::vector<std::string> second = {"text:abcdefg", "text:hijklmnop",  "int:2",    "int:222", "int:333333333",
                                              "real:444.555", "text:1974-09-21", "real:3.5", "int:1"};
     for (const char* file : {"jet3_types_testV1997.mdb", "ace14_types_testV2010.accdb"}) {
         SCOPED_TRACE(file);
@@ -65,7 +65,8 @@ TEST(JetFiles, TypesTableOfAccess97AndAccess2010) {
         EXPECT_EQ(db::AsDate(rs->Rows()[1][6]), Date::FromYmd(1974, 9, 21));
         EXPECT_EQ(std::get<double>(rs->Rows()[1][5]), 444.555) << "the stored double, not a printed form";
         // Every user table is copied, none of the system tables.
-        auto tables = Query(*d, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+        auto tables =
+            Query(*d, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
         std::vector<std::string> names;
         for (const auto& r : tables->Rows()) names.push_back(db::AsText(r[0]));
         EXPECT_EQ(names, (std::vector<std::string>{"Table1", "Table2", "Table3", "Table4"}));
@@ -130,8 +131,10 @@ TEST(JetFiles, DamagedFilesGiveAClearDescription) {
         std::ofstream(path, std::ios::binary) << c.bytes;
         const auto start = std::chrono::steady_clock::now();
         try {
-            if (c.bytes.size() > 20 * 1024) db::OpenJetFile(path, std::chrono::milliseconds(1500));
-            else db::OpenJetFile(path);
+            if (c.bytes.size() > 20 * 1024)
+                db::OpenJetFile(path, std::chrono::milliseconds(1500));
+            else
+                db::OpenJetFile(path);
             ADD_FAILURE() << "opened";
         } catch (const db::Error& e) {
             EXPECT_NE(e.Description().find(c.says), std::string::npos) << e.Description();
@@ -186,8 +189,7 @@ TEST(JetDamage, ReadersThatAllocateWithoutEndAreStoppedByTheirMemoryLimit) {
             db::OpenJetFile(path);
             ADD_FAILURE() << "opened";
         } catch (const db::Error& e) {
-            EXPECT_NE(e.Description().find("The file '" + path + "' is damaged"), std::string::npos)
-                << e.Description();
+            EXPECT_NE(e.Description().find("The file '" + path + "' is damaged"), std::string::npos) << e.Description();
         }
         // Ends, rather than growing without end: a bound for a loaded two-core
         // machine under the sanitizers, not a speed figure.
@@ -218,7 +220,8 @@ TEST(JetDamage, MutatedFixturesOpenOrGiveADescription) {
     test::TempDir dir;
     std::mt19937 rng(20240611);
     int opened = 0, refused = 0;
-    for (const char* file : {"jet3_types_testV1997.mdb", "jet4_msproject_test2V2003.mdb", "ace14_types_testV2010.accdb"}) {
+    for (const char* file :
+         {"jet3_types_testV1997.mdb", "jet4_msproject_test2V2003.mdb", "ace14_types_testV2010.accdb"}) {
         const std::string original = FixtureBytes(file);
         ASSERT_GT(original.size(), 50000u);
         std::uniform_int_distribution<size_t> where(0, original.size() - 2);
@@ -279,8 +282,7 @@ TEST(JetDamage, TheReaderEndsWithTheProgramThatStartedIt) {
     if (program == 0) {
         try {
             db::OpenJetFile(path, db::JetReaderLimits{std::chrono::seconds(60), uint64_t{64} << 30});
-        } catch (...) {
-        }
+        } catch (...) {}
         _exit(0);
     }
     pid_t reader = 0;
@@ -321,10 +323,12 @@ TEST(JetReaderProgram, IsFoundBesideTheProgramOrInAnInstalledLibexec) {
     const std::string bin = dir.File("usr/bin"), libexec = dir.File("usr/libexec/merivo");
     fs::create_directories(bin);
     fs::copy_file(std::string(MERIVO_BIN_DIR) + "/merivo-import", bin + "/merivo-import");
-    EXPECT_NE(run(bin + "/merivo-import").find("the program merivo-jetreader is missing from " + bin), std::string::npos);
+    EXPECT_NE(run(bin + "/merivo-import").find("the program merivo-jetreader is missing from " + bin),
+              std::string::npos);
     fs::create_directories(libexec);
     fs::copy_file(std::string(MERIVO_BIN_DIR) + "/merivo-jetreader", libexec + "/merivo-jetreader");
-    EXPECT_NE(run(bin + "/merivo-import").find("no such table: gestora"), std::string::npos) << run(bin + "/merivo-import");
+    EXPECT_NE(run(bin + "/merivo-import").find("no such table: gestora"), std::string::npos)
+        << run(bin + "/merivo-import");
     EXPECT_NE(run(std::string(MERIVO_BIN_DIR) + "/merivo-import").find("no such table: gestora"), std::string::npos);
 }
 
@@ -380,8 +384,8 @@ TEST(JetCopy, StoresTypedValuesUnderAnyNameAndBuildsIndexes) {
                                                      "text:text", "text:blob", "int:1"}));
     EXPECT_EQ(Row(*rs, 1), (std::vector<std::string>{"text:integer", "text:null", "text:1899-12-29 06:00:00",
                                                      "text:null", "text:null", "int:0"}));
-    EXPECT_EQ(Row(*rs, 2), (std::vector<std::string>{"text:integer", "text:null", "null", "text:text", "text:blob",
-                                                     "int:0"}));
+    EXPECT_EQ(Row(*rs, 2),
+              (std::vector<std::string>{"text:integer", "text:null", "null", "text:text", "text:blob", "int:0"}));
     auto idx = d->OpenRecordset("SELECT count(*) FROM sqlite_master WHERE type = 'index'");
     EXPECT_EQ(idx->Rows()[0][0], Value(int64_t{2})) << "the same columns are indexed once";
 }

@@ -105,7 +105,8 @@ TEST(OdbcConnect, TheCompletedTextNamesTheSourceAndReconnects) {
     const std::string viaDsn = FonsDsnText();
     // Without a data source the SQLite driver gives back an empty DSN= and no
     // Driver=; the driver item must be put back.
-    const std::string viaDriver = "ODBC;Driver=" + std::string(OdbcEnv::kSqliteDriver) + ";Database=" + env.FonsFile() + ";";
+    const std::string viaDriver =
+        "ODBC;Driver=" + std::string(OdbcEnv::kSqliteDriver) + ";Database=" + env.FonsFile() + ";";
     for (const std::string& text : {viaDsn, viaDriver}) {
         SCOPED_TRACE(text);
         auto d = db::OpenOdbc(text);
@@ -186,15 +187,17 @@ TEST_F(OdbcQueries, ReadOnlyEvenForAWriteThatReturnsRows) {
     auto d = db::OpenOdbc(pg);
     // The role may write; the connection may not.
     EXPECT_NE(d->Connect().find(";ReadOnly=1;"), std::string::npos) << d->Connect();
-    EXPECT_NE(DescriptionOf([&] { d->OpenRecordset("SELECT 1; INSERT INTO gestora VALUES (99, 'x')"); })
-                  .find("Only one SQL statement"),
+    EXPECT_NE(DescriptionOf([&] {
+                  d->OpenRecordset("SELECT 1; INSERT INTO gestora VALUES (99, 'x')");
+              }).find("Only one SQL statement"),
               std::string::npos);
     // A ";" inside a literal, a quoted name or a comment is no second statement.
     EXPECT_EQ(d->OpenRecordset("SELECT ';x' AS \"a;b\" /* ; y */ -- ; z\n FROM gestora WHERE nom <> 'it''s;'; ")
                   ->RecordCount(),
               3);
-    for (const char* write : {"INSERT INTO gestora VALUES (99, 'x') RETURNING idgestora", "UPDATE gestora SET nom = 'x'",
-                              "WITH a AS (SELECT 1) DELETE FROM gestora", " select_x()"})
+    for (const char* write :
+         {"INSERT INTO gestora VALUES (99, 'x') RETURNING idgestora", "UPDATE gestora SET nom = 'x'",
+          "WITH a AS (SELECT 1) DELETE FROM gestora", " select_x()"})
         EXPECT_NE(DescriptionOf([&] { d->OpenRecordset(write); }).find("Invalid operation"), std::string::npos)
             << write;
     EXPECT_EQ(db::AsInt(db::OpenOdbc(pg)->OpenRecordset("SELECT count(*) FROM gestora WHERE nom <> 'x'")->Rows()[0][0]),
@@ -204,7 +207,8 @@ TEST_F(OdbcQueries, ReadOnlyEvenForAWriteThatReturnsRows) {
 TEST_F(OdbcQueries, ValuesOfEveryKindAndRepeatedStatements) {
     auto d = db::OpenOdbc(pg);
     auto rs = d->OpenRecordset(
-        "SELECT CAST(? AS integer) AS i, CAST(? AS bigint) AS b, CAST(? AS double precision) AS r, CAST(? AS text) AS t,"
+        "SELECT CAST(? AS integer) AS i, CAST(? AS bigint) AS b, CAST(? AS double precision) AS r, CAST(? AS text) AS "
+        "t,"
         " CAST(? AS date) AS d, CAST(NULL AS integer) AS n, TIMESTAMP '1899-12-29 06:00:00' AS ts",
         {db::Value(int64_t{-7}), db::Value(int64_t{5000000000}), db::Value(0.1), db::Value(std::string("Comú")),
          db::Value(Date::FromYmd(1899, 12, 29))});
@@ -235,8 +239,19 @@ TEST_F(OdbcQueries, ValuesOfEveryKindAndRepeatedStatements) {
 // value by value (a text too long for a block's cell makes them so), for
 // random doubles, the ends of the range and values that are no plain number.
 std::vector<double> SomeDoubles() {
-    std::vector<double> out = {0.0, -0.0, 1.0, 0.1, -2.5, 1e22, 123456789012345678.0, DBL_MAX, -DBL_MAX, DBL_MIN,
-                               5e-324, -1e-310, 0.30000000000000004};
+    std::vector<double> out = {0.0,
+                               -0.0,
+                               1.0,
+                               0.1,
+                               -2.5,
+                               1e22,
+                               123456789012345678.0,
+                               DBL_MAX,
+                               -DBL_MAX,
+                               DBL_MIN,
+                               5e-324,
+                               -1e-310,
+                               0.30000000000000004};
     std::mt19937_64 bits(22);
     while (out.size() < 4000) {
         const uint64_t b = bits();
@@ -292,8 +307,8 @@ TEST(OdbcValues, NumbersThroughSqliteOdbcAreWhatItsOwnConversionGives) {
     for (double v : SomeDoubles()) add([v](sqlite3_stmt* s) { sqlite3_bind_double(s, 1, v); });
     const int64_t plain = sqlite3_last_insert_rowid(h);
     // Texts in a REAL column stay texts unless they are numbers.
-    for (const char* text : {"abc", "", " 12", "12 ", "+3", "1e999", "-1e999", "inf", "NaN", "0x1p3", "1,5", "12abc",
-                             "1e", ".5", "5.", "-", "--1", "1e-400", "1e+5", "00012.50"})
+    for (const char* text : {"abc", "",      " 12", "12 ", "+3", "1e999", "-1e999", "inf",    "NaN",  "0x1p3",
+                             "1,5", "12abc", "1e",  ".5",  "5.", "-",     "--1",    "1e-400", "1e+5", "00012.50"})
         add([text](sqlite3_stmt* s) { sqlite3_bind_text(s, 1, text, -1, SQLITE_TRANSIENT); });
     add([](sqlite3_stmt* s) { sqlite3_bind_null(s, 1); });
     const int64_t total = sqlite3_last_insert_rowid(h);

@@ -39,8 +39,9 @@ db::FundData SourceData() {
     auto& eur = d.divises[0].canvis;
     eur.erase(std::remove_if(eur.begin(), eur.end(), [](const db::Quote& q) { return q.data == D(2024, 1, 9); }),
               eur.end());
-    d.fons.push_back({13, "Històric Antic", "USD", {4},
-                      test::WeekdayQuotes(D(1899, 12, 18), D(1900, 1, 12), [](int i) { return 3.25 + i / 8.0; })});
+    d.fons.push_back({13, "Històric Antic", "USD", {4}, test::WeekdayQuotes(D(1899, 12, 18), D(1900, 1, 12), [](int i) {
+                          return 3.25 + i / 8.0;
+                      })});
     db::AddUnitRates(d, "USD");
     return d;
 }
@@ -94,8 +95,9 @@ TEST_P(FourSources, BindsAndListsManagersAndFundsByName) {
     EXPECT_TRUE(host_.messages.empty()) << host_.messages[0].text;
     EXPECT_NE(d.tdb, SourceType::None);
     ASSERT_EQ(d.ngest(), 4);
-    EXPECT_EQ(Listed(d.gest_list()), (std::vector<std::pair<int32_t, std::string>>{
-                                         {1, "Alfa Gestió"}, {2, "Beta Inversions"}, {4, "Delta Antiga"}, {3, "Gamma Buida"}}));
+    EXPECT_EQ(Listed(d.gest_list()),
+              (std::vector<std::pair<int32_t, std::string>>{
+                  {1, "Alfa Gestió"}, {2, "Beta Inversions"}, {4, "Delta Antiga"}, {3, "Gamma Buida"}}));
     EXPECT_TRUE(d.gest_list()[0].sel);
     EXPECT_EQ(Listed(d.fons_list()),
               (std::vector<std::pair<int32_t, std::string>>{{10, "Alfa Renda"}, {11, "Comú Mixt"}}));
@@ -117,12 +119,12 @@ TEST_P(FourSources, TheSixProbesPassAndTheStoredTextReconnects) {
     if (GetParam() == SourceKind::JetImported) {
         auto db = Open();
         ASSERT_TRUE(db);
-        for (const char* probe : {"SELECT idgestora, nom FROM gestora WHERE idgestora = 0",
-                                  "SELECT idfons, nom FROM fons WHERE idfons = 0",
-                                  "SELECT gestora, fons FROM gestora_fons WHERE gestora = 0 AND fons = 0",
-                                  "SELECT iddivisa FROM divisa WHERE iddivisa = 'Z'",
-                                  "SELECT fons, data, valor FROM historic_fons WHERE valor = -1",
-                                  "SELECT divisa, data, valor FROM historic_divises WHERE valor = -1"})
+        for (const char* probe :
+             {"SELECT idgestora, nom FROM gestora WHERE idgestora = 0", "SELECT idfons, nom FROM fons WHERE idfons = 0",
+              "SELECT gestora, fons FROM gestora_fons WHERE gestora = 0 AND fons = 0",
+              "SELECT iddivisa FROM divisa WHERE iddivisa = 'Z'",
+              "SELECT fons, data, valor FROM historic_fons WHERE valor = -1",
+              "SELECT divisa, data, valor FROM historic_divises WHERE valor = -1"})
             EXPECT_EQ(db->OpenRecordset(probe)->RecordCount(), 0) << probe;
         return;
     }
@@ -184,9 +186,9 @@ TEST_P(FourSources, OpeningADocumentConnectsOnce) {
 TEST_P(FourSources, AMissingTableOrColumnFailsItsOwnProbe) {
     struct Case {
         Schema schema;
-        size_t failing;     // index into fundsql::kProbes
+        size_t failing;  // index into fundsql::kProbes
         const char* named;  // what the engine's description names
-        bool priceTable;    // the input check's probe fails too
+        bool priceTable;  // the input check's probe fails too
     } cases[] = {
         {Schema::NoIddivisa, 3, "iddivisa", false},
         {Schema::NoPriceDate, 4, "data", true},
@@ -252,13 +254,12 @@ TEST_P(FourSources, PriceHistoryWithItsParameters) {
         Date from, to;
         size_t rows;
     } cases[] = {
-        {10, D(2024, 1, 1), D(2024, 1, 12), 10},   // with the Saturday quote
-        {12, D(2024, 1, 3), D(2024, 1, 10), 5},    // EUR: no rate on the 9th
-        {11, D(2024, 1, 5), D(2024, 1, 5), 1},     // both ends inclusive
-        {13, D(1899, 12, 27), D(1900, 1, 2), 5},   // across 30 December 1899
-        {13, D(1899, 12, 1), D(1899, 12, 29), 10}, // before it only
-        {10, D(2023, 1, 1), D(2023, 12, 31), 0},
-        {99, D(2024, 1, 1), D(2024, 1, 12), 0},    // no such fund
+        {10, D(2024, 1, 1), D(2024, 1, 12), 10},  // with the Saturday quote
+        {12, D(2024, 1, 3), D(2024, 1, 10), 5},  // EUR: no rate on the 9th
+        {11, D(2024, 1, 5), D(2024, 1, 5), 1},  // both ends inclusive
+        {13, D(1899, 12, 27), D(1900, 1, 2), 5},  // across 30 December 1899
+        {13, D(1899, 12, 1), D(1899, 12, 29), 10},  // before it only
+        {10, D(2023, 1, 1), D(2023, 12, 31), 0},   {99, D(2024, 1, 1), D(2024, 1, 12), 0},  // no such fund
     };
     FundPriceReader reader(*db);
     for (const auto& c : cases) {
@@ -333,8 +334,7 @@ TEST_P(FourSources, TextParametersAndRefusedWrites) {
     auto rs = db->OpenRecordset("SELECT idgestora FROM gestora WHERE nom = ?", {db::Value(std::string("Alfa Gestió"))});
     ASSERT_EQ(rs->RecordCount(), 1);
     EXPECT_EQ(db::AsInt(rs->Field(0)), 1);
-    EXPECT_EQ(db->OpenRecordset("SELECT idgestora FROM gestora WHERE nom = ?",
-                                {db::Value(std::string("x' OR '1'='1"))})
+    EXPECT_EQ(db->OpenRecordset("SELECT idgestora FROM gestora WHERE nom = ?", {db::Value(std::string("x' OR '1'='1"))})
                   ->RecordCount(),
               0);
     // Every source is read-only, whatever its driver makes of the request.
@@ -396,9 +396,10 @@ INSTANTIATE_TEST_SUITE_P(Sources, FourSources, ::testing::ValuesIn(test::kAllSou
 // historic_fons that never ends).
 TEST(ReadAhead, AStopAskedWhileFundsAreReadEndsTheWaitAndTheReaders) {
     test::TempFundDb file(test::SyntheticFundData(20, 10));
-    test::ExecSql(file.path(), "DROP TABLE historic_fons; CREATE VIEW historic_fons AS WITH RECURSIVE"
-                               " r(fons, data, valor) AS (SELECT 1, '2000-01-03', 1.0 UNION ALL"
-                               " SELECT fons, data, valor FROM r) SELECT fons, data, valor FROM r;");
+    test::ExecSql(file.path(),
+                  "DROP TABLE historic_fons; CREATE VIEW historic_fons AS WITH RECURSIVE"
+                  " r(fons, data, valor) AS (SELECT 1, '2000-01-03', 1.0 UNION ALL"
+                  " SELECT fons, data, valor FROM r) SELECT fons, data, valor FROM r;");
     struct Stopping : test::RecordingHost {
         bool CancelRequested() override { return events >= 3; }
     } host;
@@ -438,8 +439,9 @@ TEST_P(Deadlines, AQueryThatNeverEndsIsStoppedAtTheDeadline) {
             ADD_FAILURE() << "answered";
         } catch (const db::Error& e) {
             EXPECT_EQ(e.Number(), kErrQueryTimeout) << e.Description();
-            EXPECT_EQ(e.Description(),
-                      "The database did not answer within 1.2 seconds, the time a query may take: the query was stopped.");
+            EXPECT_EQ(
+                e.Description(),
+                "The database did not answer within 1.2 seconds, the time a query may take: the query was stopped.");
         }
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_GE(took, std::chrono::milliseconds(1100));
@@ -454,7 +456,8 @@ TEST_P(Deadlines, AQueryThatNeverEndsIsStoppedAtTheDeadline) {
     d.FillClass(b->first, b->second);
     EXPECT_EQ(d.tdb, SourceType::None);
     ASSERT_EQ(host_.messages.size(), 1u);
-    EXPECT_EQ(host_.messages[0].text.rfind("error al obrir la DB -> The database did not answer within 1.2 seconds", 0), 0u)
+    EXPECT_EQ(host_.messages[0].text.rfind("error al obrir la DB -> The database did not answer within 1.2 seconds", 0),
+              0u)
         << host_.messages[0].text;
 
     // An event run while a query is waited for cannot start another query on

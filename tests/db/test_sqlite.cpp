@@ -142,9 +142,9 @@ TEST_F(SqliteEngine, OpensReadOnly) {
     dbase->Close();
     const std::string before = test::ReadFileBytes(file.path());
     auto ro = db::OpenSqliteFile(file.path());
-    for (const char* sql : {"INSERT INTO divisa (iddivisa) VALUES ('GBP')", "DELETE FROM historic_fons",
-                            "UPDATE fons SET nom = 'x'", "CREATE TABLE t (a)", "DROP TABLE gestora",
-                            "PRAGMA query_only = 0"}) {
+    for (const char* sql :
+         {"INSERT INTO divisa (iddivisa) VALUES ('GBP')", "DELETE FROM historic_fons", "UPDATE fons SET nom = 'x'",
+          "CREATE TABLE t (a)", "DROP TABLE gestora", "PRAGMA query_only = 0"}) {
         EXPECT_THROW(ro->OpenRecordset(sql), db::Error) << sql;
     }
     EXPECT_EQ(db::AsInt(ro->OpenRecordset("SELECT count(*) FROM divisa")->Field(0)), 2);

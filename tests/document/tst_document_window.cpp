@@ -65,7 +65,9 @@ QString Plain(QString t) {
 
 // A click on an option's indicator (its label may not reach the middle of
 // the stretched button).
-void ClickOption(QRadioButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->height() / 2, b->height() / 2)); }
+void ClickOption(QRadioButton* b) {
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->height() / 2, b->height() / 2));
+}
 
 // Leaves the field by Tab, answering the message a refusal shows; answers the
 // message's text ("" when none came).
@@ -224,9 +226,10 @@ private slots:
         const struct {
             QKeyCombination key;
             int page;
-        } steps[] = {{Qt::CTRL | Qt::Key_Tab, 4},   {Qt::CTRL | Qt::Key_PageDown, 5}, {Qt::CTRL | Qt::Key_Tab, 1},
-                     {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, 5}, {Qt::CTRL | Qt::Key_PageUp, 4},
-                     {Qt::CTRL | Qt::Key_PageUp, 3}, {Qt::ALT | Qt::Key_P, 1}, {Qt::ALT | Qt::Key_R, 3}};
+        } steps[] = {{Qt::CTRL | Qt::Key_Tab, 4},    {Qt::CTRL | Qt::Key_PageDown, 5},
+                     {Qt::CTRL | Qt::Key_Tab, 1},    {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, 5},
+                     {Qt::CTRL | Qt::Key_PageUp, 4}, {Qt::CTRL | Qt::Key_PageUp, 3},
+                     {Qt::ALT | Qt::Key_P, 1},       {Qt::ALT | Qt::Key_R, 3}};
         for (const auto& s : steps) {
             QWidget* f = QApplication::focusWidget();
             QVERIFY(f);
@@ -253,8 +256,9 @@ private slots:
             QTRY_COMPARE(d->CurrData().tproblem, type);
         }
         QCOMPARE(label->text(), QStringLiteral("Risc (%)"));
-        QAccessible::queryAccessibleInterface(Child<QRadioButton>(d, "Tp1"))->actionInterface()->doAction(
-            QAccessibleActionInterface::toggleAction());
+        QAccessible::queryAccessibleInterface(Child<QRadioButton>(d, "Tp1"))
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::toggleAction());
         QTRY_COMPARE(label->text(), QStringLiteral("Rendibilitat (%)"));
     }
 
@@ -301,26 +305,46 @@ private slots:
         QTest::addColumn<int>("message");  // 0: accepted
         QTest::addColumn<QString>("member");
         QTest::addColumn<double>("value");
-        QTest::newRow("returns 2") << 0 << "nreturns" << "2" << sid::kMsgReturnsCount << "" << 0.0;
-        QTest::newRow("returns 3") << 0 << "nreturns" << "3" << 0 << "nreturns" << 3.0;
-        QTest::newRow("returns 3.5") << 0 << "nreturns" << "3.5" << sid::kMsgReturnsCount << "" << 0.0;
-        QTest::newRow("returns 03") << 0 << "nreturns" << "03" << sid::kMsgReturnsCount << "" << 0.0;
-        QTest::newRow("returns 1e3") << 0 << "nreturns" << "1e3" << sid::kMsgReturnsCount << "" << 0.0;
-        QTest::newRow("returns over 16 bits") << 0 << "nreturns" << "40000" << sid::kMsgReturnsCount << "" << 0.0;
-        QTest::newRow("lag 0") << 0 << "lag" << "0" << sid::kMsgLag << "" << 0.0;
-        QTest::newRow("lag 1") << 0 << "lag" << "1" << 0 << "lag" << 1.0;
-        QTest::newRow("lambda text") << 0 << "lambda" << "abc" << sid::kMsgLambdaNotReal << "" << 0.0;
-        QTest::newRow("lambda negative") << 0 << "lambda" << "-2" << 0 << "lambda" << -2.0;
-        QTest::newRow("lambda zero") << 0 << "lambda" << "0" << 0 << "lambda" << 0.0;
-        QTest::newRow("risk") << 0 << "rvalue" << "7.5" << 0 << "rvalue" << 7.5;
-        QTest::newRow("risk text") << 0 << "rvalue" << "x" << sid::kMsgFixedValueNotReal << "" << 0.0;
-        QTest::newRow("frontier points") << 4 << "rvalue" << "20" << 0 << "npunts" << 20.0;
-        QTest::newRow("frontier points round to even") << 4 << "rvalue" << "20.5" << 0 << "npunts" << 20.0;
-        QTest::newRow("frontier points text") << 4 << "rvalue" << "abc" << sid::kMsgFixedValueNotReal << "" << 0.0;
-        QTest::newRow("frontier points over 16 bits") << 4 << "rvalue" << "40000" << -1 << "" << 0.0;
-        QTest::newRow("optimal point rate") << 5 << "rvalue" << "2.5" << 0 << "tint" << 2.5;
-        QTest::newRow("date") << 0 << "ldata" << "31/12/1999" << 0 << "ldata" << double(Date::FromYmd(1999, 12, 31).day);
-        QTest::newRow("date month 13") << 0 << "ldata" << "31/13/1999" << sid::kMsgLastDateNotDate << "" << 0.0;
+        QTest::newRow("returns 2") << 0 << "nreturns"
+                                   << "2" << sid::kMsgReturnsCount << "" << 0.0;
+        QTest::newRow("returns 3") << 0 << "nreturns"
+                                   << "3" << 0 << "nreturns" << 3.0;
+        QTest::newRow("returns 3.5") << 0 << "nreturns"
+                                     << "3.5" << sid::kMsgReturnsCount << "" << 0.0;
+        QTest::newRow("returns 03") << 0 << "nreturns"
+                                    << "03" << sid::kMsgReturnsCount << "" << 0.0;
+        QTest::newRow("returns 1e3") << 0 << "nreturns"
+                                     << "1e3" << sid::kMsgReturnsCount << "" << 0.0;
+        QTest::newRow("returns over 16 bits") << 0 << "nreturns"
+                                              << "40000" << sid::kMsgReturnsCount << "" << 0.0;
+        QTest::newRow("lag 0") << 0 << "lag"
+                               << "0" << sid::kMsgLag << "" << 0.0;
+        QTest::newRow("lag 1") << 0 << "lag"
+                               << "1" << 0 << "lag" << 1.0;
+        QTest::newRow("lambda text") << 0 << "lambda"
+                                     << "abc" << sid::kMsgLambdaNotReal << "" << 0.0;
+        QTest::newRow("lambda negative") << 0 << "lambda"
+                                         << "-2" << 0 << "lambda" << -2.0;
+        QTest::newRow("lambda zero") << 0 << "lambda"
+                                     << "0" << 0 << "lambda" << 0.0;
+        QTest::newRow("risk") << 0 << "rvalue"
+                              << "7.5" << 0 << "rvalue" << 7.5;
+        QTest::newRow("risk text") << 0 << "rvalue"
+                                   << "x" << sid::kMsgFixedValueNotReal << "" << 0.0;
+        QTest::newRow("frontier points") << 4 << "rvalue"
+                                         << "20" << 0 << "npunts" << 20.0;
+        QTest::newRow("frontier points round to even") << 4 << "rvalue"
+                                                       << "20.5" << 0 << "npunts" << 20.0;
+        QTest::newRow("frontier points text") << 4 << "rvalue"
+                                              << "abc" << sid::kMsgFixedValueNotReal << "" << 0.0;
+        QTest::newRow("frontier points over 16 bits") << 4 << "rvalue"
+                                                      << "40000" << -1 << "" << 0.0;
+        QTest::newRow("optimal point rate") << 5 << "rvalue"
+                                            << "2.5" << 0 << "tint" << 2.5;
+        QTest::newRow("date") << 0 << "ldata"
+                              << "31/12/1999" << 0 << "ldata" << double(Date::FromYmd(1999, 12, 31).day);
+        QTest::newRow("date month 13") << 0 << "ldata"
+                                       << "31/13/1999" << sid::kMsgLastDateNotDate << "" << 0.0;
     }
     void parameterChecks() {
         QFETCH(int, option);
@@ -342,7 +366,8 @@ private slots:
         const QString shown = LeaveByTab(edit);
         if (message) {
             // -1: the frontier points' own message.
-            const QString points = QString::fromUtf8("El número de punts de la frontera ha de ser un enter fins a 32767");
+            const QString points =
+                QString::fromUtf8("El número de punts de la frontera ha de ser un enter fins a 32767");
             QCOMPARE(shown, message > 0 ? QString::fromStdString(LoadResString(message)) : points);
             QVERIFY2(edit->hasFocus(), "a refused field keeps the focus");
             QCOMPARE(std::make_tuple(c.nreturns, c.lag, c.lambda, c.rvalue, c.npunts, c.tint, c.ldata.day), before);
@@ -350,11 +375,13 @@ private slots:
         }
         QCOMPARE(shown, QString());
         QVERIFY(!edit->hasFocus());
-        const std::map<QString, double> got = {{"nreturns", c.nreturns}, {"lag", c.lag},     {"lambda", c.lambda},
-                                               {"rvalue", c.rvalue},     {"npunts", c.npunts}, {"tint", c.tint},
-                                               {"ldata", double(c.ldata.day)}};
-        if (!member.isEmpty()) QCOMPARE(got.at(member), value);
-        else QCOMPARE(std::make_tuple(c.nreturns, c.lag, c.lambda, c.rvalue, c.npunts, c.tint, c.ldata.day), before);
+        const std::map<QString, double> got = {
+            {"nreturns", c.nreturns}, {"lag", c.lag},   {"lambda", c.lambda},          {"rvalue", c.rvalue},
+            {"npunts", c.npunts},     {"tint", c.tint}, {"ldata", double(c.ldata.day)}};
+        if (!member.isEmpty())
+            QCOMPARE(got.at(member), value);
+        else
+            QCOMPARE(std::make_tuple(c.nreturns, c.lag, c.lambda, c.rvalue, c.npunts, c.tint, c.ldata.day), before);
     }
 
     void problemTypesRelabelTheFixedValue() {
@@ -556,7 +583,11 @@ private slots:
         const QString doc = desk.SampleDocument();
         frmDocument* d = m->OpenDocument(doc);
         QPointer<QMdiSubWindow> sub = m->SubWindowOf(d);
-        const QByteArray before = [&] { QFile f(doc); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        const QByteArray before = [&] {
+            QFile f(doc);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
         QVERIFY(ShowTab(d, 3));
         auto* grid = Child<QTableView>(d, "DataGrid1");
         TypeInCell(grid, 0, 0, "12.5");

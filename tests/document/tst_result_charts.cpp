@@ -81,8 +81,8 @@ struct AxisState {
     bool operator==(const AxisState&) const = default;
 };
 AxisState Axes(const XYChartView* c) {
-    return {c->AxisX()->min(), c->AxisX()->max(), c->AxisY()->min(), c->AxisY()->max(), c->AxisX()->tickCount(),
-            c->AxisY()->tickCount()};
+    return {c->AxisX()->min(), c->AxisX()->max(),       c->AxisY()->min(),
+            c->AxisY()->max(), c->AxisX()->tickCount(), c->AxisY()->tickCount()};
 }
 
 }  // namespace
@@ -168,10 +168,11 @@ private slots:
         probe.start(10);
         QTest::keyClick(chart, Qt::Key_Menu);
         probe.stop();
-        QCOMPARE(offered, (QStringList{QStringLiteral("Fons *"), QStringLiteral("Noms dels fons *"),
-                                       QStringLiteral("Cartera resolta *"), QString::fromUtf8("Recta del tipus d'interès *"),
-                                       QString::fromUtf8("Camí exacte i punts de canvi"), QStringLiteral("Llegenda"),
-                                       QStringLiteral("Restableix el zoom")}));
+        QCOMPARE(offered,
+                 (QStringList{QStringLiteral("Fons *"), QStringLiteral("Noms dels fons *"),
+                              QStringLiteral("Cartera resolta *"), QString::fromUtf8("Recta del tipus d'interès *"),
+                              QString::fromUtf8("Camí exacte i punts de canvi"), QStringLiteral("Llegenda"),
+                              QStringLiteral("Restableix el zoom")}));
         // A click on it lists its weights; Right moves on along the frontier.
         QTest::mouseClick(chart->viewport(), Qt::LeftButton, {}, at4.toPoint());
         QCOMPARE(chart->SelectedPoint(), 4);
@@ -265,7 +266,8 @@ private slots:
             // under the pointer is named.
             const QString hover = chart->HoverText(chart->ViewPosition(turns[qsizetype(k)]));
             if (!hover.startsWith(QStringLiteral("Punt de canvi %1\n").arg(k))) continue;
-            for (const std::string& e : t.events) QVERIFY2(hover.contains(QString::fromStdString(e)), qPrintable(hover));
+            for (const std::string& e : t.events)
+                QVERIFY2(hover.contains(QString::fromStdString(e)), qPrintable(hover));
             QVERIFY(hover.contains(ChartNumber(t.rend)) && hover.contains(ChartNumber(t.risc)));
             ++named;
         }
@@ -383,7 +385,8 @@ private slots:
         page->SetView(PageResult::kViewFrontier);
         // The answer is a point of the traced frontier.
         bool onFrontier = false;
-        for (const QPointF& p : chart->Points()) onFrontier = onFrontier || (std::fabs(p.x() - s.risc) < 1e-7 && std::fabs(p.y() - s.rend) < 1e-7);
+        for (const QPointF& p : chart->Points())
+            onFrontier = onFrontier || (std::fabs(p.x() - s.risc) < 1e-7 && std::fabs(p.y() - s.rend) < 1e-7);
         QVERIFY(onFrontier);
         // The tangency line from the layers menu's action passes through the answer.
         chart->LayerAction(FrontierChartView::kRateLine)->trigger();

@@ -67,65 +67,77 @@ private slots:
         frmDocument* d = m->OpenDocument(desk.SampleDocument());
         QVERIFY(d);
         const Edit edits[] = {
-            {"manager", [](frmMain*, frmDocument* doc) {
+            {"manager",
+             [](frmMain*, frmDocument* doc) {
                  auto* combo = Child<QComboBox>(doc, "Combo1");
                  combo->setFocus();
                  QTest::keyClick(combo, Qt::Key_Up);  // "Gestió Tecnològica"
              }},
             {"tick", [](frmMain*, frmDocument* doc) { ClickTick(Child<QTreeView>(doc, "ListView1"), 1); }},
             {"untick", [](frmMain*, frmDocument* doc) { SpaceTick(Child<QTreeView>(doc, "ListView1"), 0); }},
-            {"bound", [](frmMain*, frmDocument* doc) {
+            {"bound",
+             [](frmMain*, frmDocument* doc) {
                  QVERIFY(ShowTab(doc, 3));
                  TypeInCell(Child<QTableView>(doc, "DataGrid1"), 1, 2, "42.5");
              }},
-            {"restriction name", [](frmMain*, frmDocument* doc) {
+            {"restriction name",
+             [](frmMain*, frmDocument* doc) {
                  QVERIFY(ShowTab(doc, 4));
                  auto* nom = Child<QLineEdit>(doc, "nomR2");
                  TypeInField(nom, "Tecnologia");
                  LeaveByTab(nom);
              }},
-            {"restriction minimum", [](frmMain*, frmDocument* doc) {
+            {"restriction minimum",
+             [](frmMain*, frmDocument* doc) {
                  QVERIFY(ShowTab(doc, 4));
                  auto* min = Child<QLineEdit>(doc, "min2");
                  TypeInField(min, "7.5");
                  LeaveByTab(min);
              }},
-            {"coefficient", [](frmMain*, frmDocument* doc) {
+            {"coefficient",
+             [](frmMain*, frmDocument* doc) {
                  QVERIFY(ShowTab(doc, 4));
                  TypeInCell(Child<QTableView>(doc, "DataGrid2"), 2, 0, "1.5");
              }},
-            {"insert restriction", [](frmMain*, frmDocument* doc) {
+            {"insert restriction",
+             [](frmMain*, frmDocument* doc) {
                  QVERIFY(ShowTab(doc, 4));
                  QTest::mouseClick(Child<QPushButton>(doc, "insertarR2"), Qt::LeftButton);
              }},
-            {"delete restriction", [](frmMain*, frmDocument* doc) {
+            {"delete restriction",
+             [](frmMain*, frmDocument* doc) {
                  QVERIFY(ShowTab(doc, 4));
                  QTest::mouseClick(Child<QPushButton>(doc, "eliminarR2"), Qt::LeftButton);
              }},
-            {"number of returns", [](frmMain*, frmDocument* doc) {
+            {"number of returns",
+             [](frmMain*, frmDocument* doc) {
                  QVERIFY(ShowTab(doc, 2));
                  auto* f = Child<QLineEdit>(doc, "nreturns");
                  TypeInField(f, "250");
                  LeaveByTab(f);
              }},
-            {"last date", [](frmMain*, frmDocument* doc) {
+            {"last date",
+             [](frmMain*, frmDocument* doc) {
                  QVERIFY(ShowTab(doc, 2));
                  auto* f = Child<QLineEdit>(doc, "ldata");
                  TypeInField(f, "29/12/2017");
                  LeaveByTab(f);
              }},
-            {"problem type", [](frmMain*, frmDocument* doc) {
+            {"problem type",
+             [](frmMain*, frmDocument* doc) {
                  QVERIFY(ShowTab(doc, 2));
                  auto* b = Child<QRadioButton>(doc, "Tp4");
                  QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->height() / 2, b->height() / 2));
              }},
-            {"smoothing type", [](frmMain*, frmDocument* doc) {
+            {"smoothing type",
+             [](frmMain*, frmDocument* doc) {
                  QVERIFY(ShowTab(doc, 2));
                  auto* list = Child<QComboBox>(doc, "suavitzat");
                  list->setFocus();
                  QTest::keyClick(list, Qt::Key_Down);
              }},
-            {"smoothing window's Aplicar", [](frmMain* main, frmDocument*) {
+            {"smoothing window's Aplicar",
+             [](frmMain* main, frmDocument*) {
                  frmSuavitzat w(main);
                  w.show();
                  w.snreturns->setText(QStringLiteral("90"));

@@ -81,7 +81,8 @@ private slots:
         // its first line.
         qputenv("XDG_DATA_DIRS", (Path("share") + ":/usr/share").toLocal8Bit());
         QMimeDatabase db;
-        QCOMPARE(db.mimeTypeForFile(Path("share/merivo/exemple.PIM")).name(), QStringLiteral("application/x-merivo-pim"));
+        QCOMPARE(db.mimeTypeForFile(Path("share/merivo/exemple.PIM")).name(),
+                 QStringLiteral("application/x-merivo-pim"));
         QTemporaryDir dir;
         QFile::copy(Path("share/merivo/exemple.PIM"), dir.filePath("sense_extensio"));
         QCOMPARE(db.mimeTypeForFile(dir.filePath("sense_extensio")).name(), QStringLiteral("application/x-merivo-pim"));
@@ -91,8 +92,7 @@ private slots:
         int code = 0;
         // From another folder: the document finds its database beside it.
         QTemporaryDir elsewhere;
-        const QString out =
-            Run(Path("bin/merivo-solve"), {Path("share/merivo/exemple.PIM")}, elsewhere.path(), &code);
+        const QString out = Run(Path("bin/merivo-solve"), {Path("share/merivo/exemple.PIM")}, elsewhere.path(), &code);
         QVERIFY2(code == 0, qPrintable(out));
         QVERIFY(out.contains(QStringLiteral("Solved!")));
         QVERIFY(out.contains(QStringLiteral("Valors Americans")));

@@ -45,8 +45,8 @@ void FillFrontier(classMyData2& s) {
     s.series[2].nom = "C";
     s.tproblem = kProblemFrontier;
     s.nerrors = 0;
-    s.punts = {Cartera{4.5, 1.23456, {0.2, 0.3, 0.5}}, Cartera{6, 2, {0, 0.5, 0.5}},
-               Cartera{7, 3, {0, 0, 1}}, Cartera{8, 4, {0, 0, 1}}};
+    s.punts = {Cartera{4.5, 1.23456, {0.2, 0.3, 0.5}}, Cartera{6, 2, {0, 0.5, 0.5}}, Cartera{7, 3, {0, 0, 1}},
+               Cartera{8, 4, {0, 0, 1}}};
 }
 
 bool Solve(classMyData2& s, int tproblem) {
@@ -231,7 +231,7 @@ private slots:
         lists.ShowTable(kPrices);
         frmListSeries* w = lists.window();
         QVERIFY(!w->isVisible());  // the table ended at its first missing item
-        lists.Splash();            // as the Tools menu does next
+        lists.Splash();  // as the Tools menu does next
         QVERIFY(w->isVisible());
         QCOMPARE(w->windowTitle(), QStringLiteral("Void - Preus"));
         QCOMPARE(w->list()->model()->columnCount(), 1);
@@ -449,7 +449,8 @@ private slots:
     void exportedPricesReadBackCellForCell_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("infilter");
-        QTest::newRow("csv") << QStringLiteral("preus.csv") << QStringLiteral("Text - txt - csv (StarCalc):44,34,76,1,1/2");
+        QTest::newRow("csv") << QStringLiteral("preus.csv")
+                             << QStringLiteral("Text - txt - csv (StarCalc):44,34,76,1,1/2");
         QTest::newRow("xlsx") << QStringLiteral("preus.xlsx") << QString();
     }
     void exportedPricesReadBackCellForCell() {

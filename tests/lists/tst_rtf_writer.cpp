@@ -32,8 +32,7 @@ private slots:
 
         QTextBlockFormat row;
         row.setLeftMargin(24);  // 360 twips
-        row.setTabPositions({QTextOption::Tab(96, QTextOption::LeftTab),
-                             QTextOption::Tab(192, QTextOption::RightTab),
+        row.setTabPositions({QTextOption::Tab(96, QTextOption::LeftTab), QTextOption::Tab(192, QTextOption::RightTab),
                              QTextOption::Tab(288, QTextOption::DelimiterTab, u'.')});
         c.insertBlock(row);
         QTextCharFormat plain;

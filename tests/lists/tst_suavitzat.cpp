@@ -112,13 +112,20 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("message");  // 0: accepted
-        QTest::newRow("returns 2") << "snreturns" << "2" << sid::kMsgReturnsCount;
-        QTest::newRow("returns 3.0") << "snreturns" << "3.0" << sid::kMsgReturnsCount;
-        QTest::newRow("returns 03") << "snreturns" << "03" << sid::kMsgReturnsCount;
-        QTest::newRow("returns 3") << "snreturns" << "3" << 0;
-        QTest::newRow("lambda text") << "slambda" << "x" << sid::kMsgLambdaNotReal;
-        QTest::newRow("lambda 0.5 exponential") << "slambda" << "0.5" << sid::kMsgLambdaForSmoothing;
-        QTest::newRow("lambda -3 exponential") << "slambda" << "-3" << 0;
+        QTest::newRow("returns 2") << "snreturns"
+                                   << "2" << sid::kMsgReturnsCount;
+        QTest::newRow("returns 3.0") << "snreturns"
+                                     << "3.0" << sid::kMsgReturnsCount;
+        QTest::newRow("returns 03") << "snreturns"
+                                    << "03" << sid::kMsgReturnsCount;
+        QTest::newRow("returns 3") << "snreturns"
+                                   << "3" << 0;
+        QTest::newRow("lambda text") << "slambda"
+                                     << "x" << sid::kMsgLambdaNotReal;
+        QTest::newRow("lambda 0.5 exponential") << "slambda"
+                                                << "0.5" << sid::kMsgLambdaForSmoothing;
+        QTest::newRow("lambda -3 exponential") << "slambda"
+                                               << "-3" << 0;
     }
     void leavingAFieldRunsItsCheck() {
         QFETCH(QString, field);

@@ -145,7 +145,10 @@ TEST_F(Binding, DefaultThatCannotBeOpened) {
     std::ofstream(dir.File("notes.db")) << "just some text, not a database\n";
     TempFundDb foreign(db::FundData{}, "foreign.db");
     ExecSql(foreign.path(), "DROP TABLE gestora");
-    struct Case { const char* what; std::string path; };
+    struct Case {
+        const char* what;
+        std::string path;
+    };
     const Case cases[] = {
         {"missing file", dir.File("missing.db")},
         {"not a database", dir.File("notes.db")},
@@ -177,7 +180,10 @@ TEST_F(Binding, LoadDbOnAnotherSourceReplacesTheBinding) {
     EXPECT_EQ(d.ngest(), 0);
     EXPECT_EQ(d.nfons(), 0);
 
-    struct Case { int32_t tipo; int32_t tdb; };
+    struct Case {
+        int32_t tipo;
+        int32_t tdb;
+    };
     for (Case c : {Case{1, 3}, Case{0, 0}, Case{7, 0}, Case{-2, 0}, Case{3, 3}}) {
         d.LoadDB(SourceOfCode(c.tipo), db_.path());
         EXPECT_EQ(d.tdb, SourceOfCode(c.tdb)) << c.tipo;
@@ -257,8 +263,9 @@ TEST_F(Binding, TheSourceRuleIsWrittenOnce) {
         int32_t tdb;
         const char* text;
         bool odbc;
-    } odbc[] = {{2, "DSN=x;", true},      {3, "ODBC;DSN=x;PWD=y;", true}, {0, "odbc;DSN=x;", true},
-                {3, "/data/odbc.db", false}, {1, "", false},           {3, "ODBC", false}};
+    } odbc[] = {{2, "DSN=x;", true},      {3, "ODBC;DSN=x;PWD=y;", true},
+                {0, "odbc;DSN=x;", true}, {3, "/data/odbc.db", false},
+                {1, "", false},           {3, "ODBC", false}};
     for (const auto& o : odbc) EXPECT_EQ(IsOdbcSource(SourceOfCode(o.tdb), o.text), o.odbc) << o.tdb << " " << o.text;
 }
 
@@ -282,15 +289,17 @@ TEST_F(Check, SoundDatabasePasses) {
 }
 
 TEST_F(Check, EachProbeFailsWithItsOwnMessage) {
-    struct Case { const char* damage; const char* message; };
+    struct Case {
+        const char* damage;
+        const char* message;
+    };
     const Case cases[] = {
         {"ALTER TABLE gestora RENAME COLUMN nom TO nom_gestora",
          "no existeix la taula gestora o algun dels seus camps "},
         {"DROP TABLE fons", "no existeix la taula fons o algun dels seus camps "},
         {"ALTER TABLE gestora_fons RENAME COLUMN fons TO idfons",
          "no existeix la taula gestora_fons o algun dels seus camps "},
-        {"ALTER TABLE divisa RENAME COLUMN iddivisa TO codi",
-         "no existeix la taula divisa o algun dels seus camps "},
+        {"ALTER TABLE divisa RENAME COLUMN iddivisa TO codi", "no existeix la taula divisa o algun dels seus camps "},
         {"ALTER TABLE historic_fons RENAME COLUMN valor TO preu",
          "no existeix la taula historic_fons o algun dels seus camps "},
         {"DROP TABLE historic_divises", "no existeix la taula historic_divises o algun dels seus camps "},
@@ -346,8 +355,9 @@ TEST_F(Binding, AFundListedTwiceIsRefusedNamingTheTableAndTheKey) {
         " DROP TABLE fons; ALTER TABLE f2 RENAME TO fons;"
         " CREATE TABLE g2 (gestora INTEGER, fons INTEGER); INSERT INTO g2 SELECT * FROM gestora_fons;"
         " DROP TABLE gestora_fons; ALTER TABLE g2 RENAME TO gestora_fons;";
-    ExecSql(db_.path(), noKeys + " INSERT INTO fons VALUES (10, 'Alfa Renda bis', 'EUR');"
-                                 " INSERT INTO gestora_fons VALUES (2, 12);");
+    ExecSql(db_.path(), noKeys +
+                            " INSERT INTO fons VALUES (10, 'Alfa Renda bis', 'EUR');"
+                            " INSERT INTO gestora_fons VALUES (2, 12);");
     classMyData1 d{classMyData1::NoBind{}};
     d.FillClass(SourceType::File, db_.path());
     ASSERT_EQ(host_.messages.size(), 1u);

@@ -56,18 +56,30 @@ TEST_F(Defaults, StoredTextsAndRoundTrip) {
     DefaultsRecord r;
     r.tdb = SourceType::File;
     r.connectstring = "/dades/fons.db";
-    r.set_parametres({.tproblem = kProblemOptimalPoint, .ldata = Date::FromYmd(2023, 6, 30), .nreturns = 250,
-                      .lag = 5, .lambda = 0.97, .rvalue = -1.5, .npunts = 1000, .tint = 1.0 / 3, .suavitzat = 1});
+    r.set_parametres({.tproblem = kProblemOptimalPoint,
+                      .ldata = Date::FromYmd(2023, 6, 30),
+                      .nreturns = 250,
+                      .lag = 5,
+                      .lambda = 0.97,
+                      .rvalue = -1.5,
+                      .npunts = 1000,
+                      .tint = 1.0 / 3,
+                      .suavitzat = 1});
     defaults() = r;
 
     MemorySettings store;
     SaveDefaults(store);
     const std::map<std::string, std::string> expected = {
-        {"default_tdb", "3"},        {"default_connectstring", "/dades/fons.db"},
-        {"default_tproblem", "5"},   {"default_ldata", "30/06/2023"},
-        {"default_nreturns", "250"}, {"default_lag", "5"},
-        {"default_lambda", "0,97"},  {"default_rvalue", "-1,5"},
-        {"default_suavitzat", "1"},  {"default_npunts", "1000"},
+        {"default_tdb", "3"},
+        {"default_connectstring", "/dades/fons.db"},
+        {"default_tproblem", "5"},
+        {"default_ldata", "30/06/2023"},
+        {"default_nreturns", "250"},
+        {"default_lag", "5"},
+        {"default_lambda", "0,97"},
+        {"default_rvalue", "-1,5"},
+        {"default_suavitzat", "1"},
+        {"default_npunts", "1000"},
         {"default_tint", "0,333333333333333"},
     };
     EXPECT_EQ(store.values().size(), expected.size());
@@ -80,12 +92,23 @@ TEST_F(Defaults, StoredTextsAndRoundTrip) {
 }
 
 TEST_F(Defaults, UnconvertibleValuesFallBackOneByOne) {
-    struct Case { const char* key; const char* text; };
+    struct Case {
+        const char* key;
+        const char* text;
+    };
     const Case cases[] = {
-        {"default_tdb", "Jet"},          {"default_tproblem", ""},          {"default_tproblem", "2.5"},
-        {"default_ldata", "31/02/2020"}, {"default_ldata", "ahir"},         {"default_nreturns", "70000"},
-        {"default_nreturns", "6O"},      {"default_lag", "ten"},            {"default_lambda", "1,5"},
-        {"default_rvalue", "5%"},        {"default_suavitzat", "99999999999"}, {"default_npunts", "12.5"},
+        {"default_tdb", "Jet"},
+        {"default_tproblem", ""},
+        {"default_tproblem", "2.5"},
+        {"default_ldata", "31/02/2020"},
+        {"default_ldata", "ahir"},
+        {"default_nreturns", "70000"},
+        {"default_nreturns", "6O"},
+        {"default_lag", "ten"},
+        {"default_lambda", "1,5"},
+        {"default_rvalue", "5%"},
+        {"default_suavitzat", "99999999999"},
+        {"default_npunts", "12.5"},
         {"default_tint", "3 %"},
     };
     for (const auto& c : cases) {
@@ -131,7 +154,8 @@ TEST_F(Defaults, TheQueryDeadlineIsASettingOfWholeSeconds) {
     struct Case {
         std::optional<std::string> text;
         long long seconds;
-    } cases[] = {{std::nullopt, 300}, {"45", 45}, {" 7200 ", 7200}, {"0", 300}, {"-5", 300}, {"1.5", 300}, {"abc", 300}};
+    } cases[] = {{std::nullopt, 300}, {"45", 45},   {" 7200 ", 7200}, {"0", 300},
+                 {"-5", 300},         {"1.5", 300}, {"abc", 300}};
     for (const auto& c : cases) {
         MemorySettings store;
         if (c.text) store.Set("Settings", "QueryTimeout", *c.text);

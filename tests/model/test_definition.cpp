@@ -48,7 +48,11 @@ protected:
 };
 
 TEST_F(Definition, AddInsertsAFreshRestrictionAndKeepsTheOthers) {
-    struct Case { int16_t psv; std::vector<std::string> names; int fresh; };
+    struct Case {
+        int16_t psv;
+        std::vector<std::string> names;
+        int fresh;
+    };
     const Case cases[] = {
         {0, {"Dummy restriction", "A", "B", "C"}, 1},
         {1, {"A", "Dummy restriction", "B", "C"}, 2},
@@ -75,7 +79,10 @@ TEST_F(Definition, AddInsertsAFreshRestrictionAndKeepsTheOthers) {
 }
 
 TEST_F(Definition, DeleteRemovesOrResetsTheLast) {
-    struct Case { int16_t psv; std::vector<std::string> names; };
+    struct Case {
+        int16_t psv;
+        std::vector<std::string> names;
+    };
     const Case cases[] = {{1, {"B", "C"}}, {2, {"A", "C"}}, {3, {"A", "B"}}};
     for (const auto& c : cases) {
         auto d = WithThree();
@@ -120,7 +127,7 @@ TEST_F(Definition, RecordsAreCopiedInAndOut) {
     d->set_R2(2, r);
     r.coef[0] = 7;
     EXPECT_EQ(d->R2(2).coef[0], 99.0);  // writing kept a copy
-    d->add_R2(0);                       // moving entries up copies them whole
+    d->add_R2(0);  // moving entries up copies them whole
     EXPECT_EQ(d->R2(3).coef[0], 99.0);
     Entrada f = d->fons(2);
     f.sel = false;
@@ -138,7 +145,10 @@ TEST(DefinitionLists, CountAndFindSelectedFunds) {
     const bool sel[] = {true, false, true, true, false};
     for (int i = 0; i < 5; ++i) d.fons_list().push_back({100 + i, "F" + std::to_string(i + 1), sel[i]});
     EXPECT_EQ(d.conta_fons(), 3);
-    struct Case { int16_t n; int16_t index; };
+    struct Case {
+        int16_t n;
+        int16_t index;
+    };
     for (Case c : {Case{1, 1}, Case{2, 3}, Case{3, 4}, Case{4, 0}, Case{0, 0}, Case{-1, 0}})
         EXPECT_EQ(d.busca_fons(c.n), c.index) << c.n;
 
@@ -171,22 +181,35 @@ TEST_F(Definition, EditingOperations) {
              d.put_R2(2, "X", 0.1, 0.2, {{10, 1}});
              EXPECT_TRUE(d.select_gestora(2));
          },
-         {12, 11}, {true, true}, {{0, 1}, {0, 1}}, {fresh2}},
+         {12, 11},
+         {true, true},
+         {{0, 1}, {0, 1}},
+         {fresh2}},
         {"picking the manager already chosen changes nothing",
          [](classMyData1& d) {
              d.set_R1(1, {0.2, 0.4});
              d.select_fons({false, true});
              EXPECT_FALSE(d.select_gestora(1));
          },
-         {10, 11}, {false, true}, {{0.2, 0.4}, {0, 1}}, {fresh2}},
-        {"a manager without funds", [](classMyData1& d) { EXPECT_TRUE(d.select_gestora(3)); }, {}, {}, {},
+         {10, 11},
+         {false, true},
+         {{0.2, 0.4}, {0, 1}},
+         {fresh2}},
+        {"a manager without funds",
+         [](classMyData1& d) { EXPECT_TRUE(d.select_gestora(3)); },
+         {},
+         {},
+         {},
          {{"Dummy restriction", 0, 1, {}}}},
         {"back to the first manager after another",
          [](classMyData1& d) {
              d.select_gestora(3);
              d.select_gestora(1);
          },
-         {10, 11}, {true, true}, {{0, 1}, {0, 1}}, {fresh2}},
+         {10, 11},
+         {true, true},
+         {{0, 1}, {0, 1}},
+         {fresh2}},
         {"unticking a fund keeps its bounds for when it is ticked again",
          [](classMyData1& d) {
              d.set_R1(2, {0.1, 0.3});
@@ -195,20 +218,39 @@ TEST_F(Definition, EditingOperations) {
              EXPECT_EQ(d.conta_fons(), 1);
              d.select_fons({true, true});
          },
-         {10, 11}, {true, true}, {{0, 1}, {0.1, 0.3}}, {{"G", 0, 1, {0, 2}}}},
-        {"funds chosen by key", [](classMyData1& d) { d.select_fons_by_id({11}); }, {10, 11}, {false, true},
-         {{0, 1}, {0, 1}}, {fresh2}},
-        {"no fund chosen", [](classMyData1& d) { d.select_fons_by_id({}); }, {10, 11}, {false, false},
-         {{0, 1}, {0, 1}}, {fresh2}},
+         {10, 11},
+         {true, true},
+         {{0, 1}, {0.1, 0.3}},
+         {{"G", 0, 1, {0, 2}}}},
+        {"funds chosen by key",
+         [](classMyData1& d) { d.select_fons_by_id({11}); },
+         {10, 11},
+         {false, true},
+         {{0, 1}, {0, 1}},
+         {fresh2}},
+        {"no fund chosen",
+         [](classMyData1& d) { d.select_fons_by_id({}); },
+         {10, 11},
+         {false, false},
+         {{0, 1}, {0, 1}},
+         {fresh2}},
         {"a restriction by fund keys replaces the first",
-         [](classMyData1& d) { d.put_R2(1, "Xips", 0, 0.3, Coefs{{11, 1}}); }, {10, 11}, {true, true},
-         {{0, 1}, {0, 1}}, {{"Xips", 0, 0.3, {0, 1}}}},
+         [](classMyData1& d) {
+             d.put_R2(1, "Xips", 0, 0.3, Coefs{{11, 1}});
+         },
+         {10, 11},
+         {true, true},
+         {{0, 1}, {0, 1}},
+         {{"Xips", 0, 0.3, {0, 1}}}},
         {"restrictions appended after the last, a key given twice keeps the last",
          [](classMyData1& d) {
              d.put_R2(2, "Y", -1, 1, Coefs{{10, 2.5}, {11, -1}});
              d.put_R2(3, "Z", 0.5, 0.5, Coefs{{10, 1}, {10, 3}});
          },
-         {10, 11}, {true, true}, {{0, 1}, {0, 1}}, {fresh2, {"Y", -1, 1, {2.5, -1}}, {"Z", 0.5, 0.5, {3, 0}}}},
+         {10, 11},
+         {true, true},
+         {{0, 1}, {0, 1}},
+         {fresh2, {"Y", -1, 1, {2.5, -1}}, {"Z", 0.5, 0.5, {3, 0}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -281,23 +323,35 @@ TEST_F(Definition, RefusedEditsChangeNothing) {
         {"manager 0", [](classMyData1& d) { d.select_gestora(0); }},
         {"manager past the last", [](classMyData1& d) { d.select_gestora(4); }},
         {"one flag for two funds", [](classMyData1& d) { d.select_fons({false}); }},
-        {"a key the manager does not run", [](classMyData1& d) { d.select_fons_by_id({11, 12}); }},
+        {"a key the manager does not run",
+         [](classMyData1& d) {
+             d.select_fons_by_id({11, 12});
+         }},
         {"restriction 0", [](classMyData1& d) { d.put_R2(0, "X", 0, 1, {}); }},
         {"restriction past the end", [](classMyData1& d) { d.put_R2(5, "X", 0, 1, {}); }},
-        {"restriction on a key not listed", [](classMyData1& d) { d.put_R2(1, "X", 0, 1, {{10, 1}, {12, 1}}); }},
+        {"restriction on a key not listed",
+         [](classMyData1& d) {
+             d.put_R2(1, "X", 0, 1, {{10, 1}, {12, 1}});
+         }},
         {"inserted past the end", [](classMyData1& d) { d.insert_R2(5, d.R2(1)); }},
-        {"inserted with one coefficient for two funds", [](classMyData1& d) { d.insert_R2(1, {"X", 0, 1, {1.0}}); }},
-        {"state of a manager not listed", [](classMyData1& d) {
+        {"inserted with one coefficient for two funds",
+         [](classMyData1& d) {
+             d.insert_R2(1, {"X", 0, 1, {1.0}});
+         }},
+        {"state of a manager not listed",
+         [](classMyData1& d) {
              auto e = d.estat_gestora();
              e.gestora = 4;
              d.restaura_gestora(e);
          }},
-        {"state with a bound too few", [](classMyData1& d) {
+        {"state with a bound too few",
+         [](classMyData1& d) {
              auto e = d.estat_gestora();
              e.R1.pop_back();
              d.restaura_gestora(e);
          }},
-        {"state with a restriction not indexed like its funds", [](classMyData1& d) {
+        {"state with a restriction not indexed like its funds",
+         [](classMyData1& d) {
              auto e = d.estat_gestora();
              e.R2[1].coef.push_back(0);
              d.restaura_gestora(e);

@@ -36,12 +36,11 @@ const char* const kFixed = "El valor fixat ha de ser un real";
 const char* const kPoints = "El número de punts de la frontera ha de ser un enter fins a 32767";
 const char* const kRate = "El tipus d'interés ha de ser un real";
 
-
 struct ParameterCase {
     ParamMember member;
     const char* text;
     const char* message;  // nullptr: taken
-    double held = 0;      // what the member holds once taken
+    double held = 0;  // what the member holds once taken
 };
 
 double Of(const classMyData1& d, ParamMember m) {
@@ -68,7 +67,7 @@ TEST_F(CommaRegional, EachParameterTakesItsOwnFormAndRefusesWithItsFieldsMessage
         {ParamMember::nreturns, "250", nullptr, 250},
         {ParamMember::nreturns, "3", nullptr, 3},
         {ParamMember::nreturns, "2", kReturns},
-        {ParamMember::nreturns, "0250", kReturns},   // "#######": no leading zero
+        {ParamMember::nreturns, "0250", kReturns},  // "#######": no leading zero
         {ParamMember::nreturns, "25,0", kReturns},
         {ParamMember::nreturns, "32767", nullptr, 32767},
         {ParamMember::nreturns, "32768", kReturns},  // does not fit 16 bits
@@ -141,11 +140,9 @@ TEST_F(CommaRegional, TheFixedValueFieldEditsTheMemberOfTheProblemType) {
         const char* message;
         const char* member;
     } const cases[] = {
-        {kProblemFixedRisk, "0,2", nullptr, "rvalue"},
-        {kProblemFixedReturn, "x", kFixed, "rvalue"},
+        {kProblemFixedRisk, "0,2", nullptr, "rvalue"},  {kProblemFixedReturn, "x", kFixed, "rvalue"},
         {kProblemFrontier, "x", kFixed, "npunts"},  // the field's own message, not the points'
-        {kProblemFrontier, "40000", kPoints, "npunts"},
-        {kProblemOptimalPoint, "x", kFixed, "tint"},
+        {kProblemFrontier, "40000", kPoints, "npunts"}, {kProblemOptimalPoint, "x", kFixed, "tint"},
         {kProblemMaxReturn, "x", nullptr, nullptr},  // takes no value: nothing checked
         {kProblemMinRisk, "x", nullptr, nullptr},
     };
@@ -155,8 +152,10 @@ TEST_F(CommaRegional, TheFixedValueFieldEditsTheMemberOfTheProblemType) {
         d.tproblem = c.tproblem;
         EXPECT_STREQ(FixedValueMember(c.tproblem), c.member);
         auto message = SetFixedValue(d, c.text);
-        if (c.message) EXPECT_EQ(message.value_or("(taken)"), c.message);
-        else EXPECT_EQ(message, std::nullopt);
+        if (c.message)
+            EXPECT_EQ(message.value_or("(taken)"), c.message);
+        else
+            EXPECT_EQ(message, std::nullopt);
     }
 }
 

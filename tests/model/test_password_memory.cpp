@@ -38,8 +38,7 @@ void InChild(Work work) {
         bool ok = false;
         try {
             ok = work();
-        } catch (...) {
-        }
+        } catch (...) {}
         ::_exit(ok ? 0 : 1);
     }
     int status = 0;
@@ -170,9 +169,9 @@ TEST_F(PasswordMemory, PostgreSqlGetsThePasswordThroughASealedText) {
     });
     ASSERT_TRUE(FindInOwnMemory(pw).empty());
 
-    const std::string text = "ODBC;Driver=" + std::string(OdbcEnv::kPgDriver) + ";Server=127.0.0.1;Port=" +
-                             std::to_string(pg->port()) + ";Database=postgres;UID=memoria;PWD=" +
-                             db::SealConnectValue(pw.Clear().view()) + ";";
+    const std::string text = "ODBC;Driver=" + std::string(OdbcEnv::kPgDriver) +
+                             ";Server=127.0.0.1;Port=" + std::to_string(pg->port()) +
+                             ";Database=postgres;UID=memoria;PWD=" + db::SealConnectValue(pw.Clear().view()) + ";";
     auto db = db::OpenOdbc(text);
     ASSERT_TRUE(db->IsOpen());
     EXPECT_EQ(db::AsInt(db->OpenRecordset("SELECT 1")->Rows()[0][0]), 1);

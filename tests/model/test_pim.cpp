@@ -175,7 +175,8 @@ TEST_F(PimTest, PasswordSealedForAnotherUserIsRefusedWithItsMessage) {
 TEST_F(PimTest, OldWindows1252FileWithTimeOfDayLoads) {
     classMyData1 d{classMyData1::NoBind{}};
     d.nomdoc = MERIVO_FIXTURES "/pim/old_cp1252.PIM";
-    ASSERT_EQ(ReadPIMText(d, test::ReadFileBytes(d.nomdoc)), kYes) << (host_.messages.empty() ? "" : host_.messages[0].text);
+    ASSERT_EQ(ReadPIMText(d, test::ReadFileBytes(d.nomdoc)), kYes)
+        << (host_.messages.empty() ? "" : host_.messages[0].text);
     EXPECT_EQ(d.connectstring, "C:\\dades\\fons.mdb");
     ASSERT_EQ(d.ngest(), 2);
     EXPECT_EQ(d.gest_list()[0].nom, "Gestió Alfa");
@@ -194,9 +195,9 @@ TEST_F(PimTest, TextsTheOldFormCannotHoldReadBackExactly) {
     classMyData1 d{classMyData1::NoBind{}};
     test::FillSample(d, 3, 1, "C:\\dades\\fons \"nou\".mdb", SourceType::File);
     const std::vector<std::string> names = {
-        "Fons \"Estrella\"",      // double quotes
-        "línia 1\r\nlínia 2",      // a line break
-        "Łódź 東京 \U0001F600",      // outside Windows-1252
+        "Fons \"Estrella\"",  // double quotes
+        "línia 1\r\nlínia 2",  // a line break
+        "Łódź 東京 \U0001F600",  // outside Windows-1252
     };
     for (size_t i = 0; i < names.size(); ++i) d.fons_list()[i].nom = names[i];
     d.R2_list()[1].nom = "\"&#x41;\"";  // looks like the escape itself
@@ -217,10 +218,10 @@ TEST_F(PimTest, TextsTheOldFormCannotHoldReadBackExactly) {
 TEST_F(PimTest, OddConnectionTextsEitherReadBackOrAreNotSaved) {
     const std::vector<std::string> texts = {
         "ODBC;DSN=Fons;UID=u;PWD={a;b}c;Database=hist;",  // braces, then more text
-        "ODBC;DSN=Fons;PWD={x}}y};",                      // an escaped brace
-        "DSN=Fons;pwd=low;PWD=up;",                         // two password items
-        "ODBC;DSN=Fons;PWD=",                               // no closing ;
-        "ODBC;DSN=Fons;PWD=\"q\";",                         // a quote in the password
+        "ODBC;DSN=Fons;PWD={x}}y};",  // an escaped brace
+        "DSN=Fons;pwd=low;PWD=up;",  // two password items
+        "ODBC;DSN=Fons;PWD=",  // no closing ;
+        "ODBC;DSN=Fons;PWD=\"q\";",  // a quote in the password
     };
     for (const auto& text : texts) {
         SCOPED_TRACE(text);
@@ -245,9 +246,10 @@ TEST_F(PimTest, HeaderDifferingInAnyCharacterIsNotAPimFile) {
     test::FillSample(d, 2, 1);
     const std::string good = FormatPIM(d);
     const std::string rest = good.substr(good.find("\r\n"));
-    const std::vector<std::string> firstLines = {
-        "\"PIM Format v.1.0.1\"", "\"pim Format v.1.0.0\"", "\"PIM Format v.1.0.0 \"", "PIM Format v.1.0.0",
-        "\"PIM Format v.1.0.0\",1", "\xEF\xBB\xBF\"PIM Format v.1.0.0\"", "\"PIM  Format v.1.0.0\"", ""};
+    const std::vector<std::string> firstLines = {"\"PIM Format v.1.0.1\"",   "\"pim Format v.1.0.0\"",
+                                                 "\"PIM Format v.1.0.0 \"",  "PIM Format v.1.0.0",
+                                                 "\"PIM Format v.1.0.0\",1", "\xEF\xBB\xBF\"PIM Format v.1.0.0\"",
+                                                 "\"PIM  Format v.1.0.0\"",  ""};
     for (const auto& first : firstLines) {
         SCOPED_TRACE(first);
         std::string path = dir_.File("bad.PIM");
@@ -313,7 +315,8 @@ TEST_F(PimTest, NoFundsMeansEachRestrictionIsOneLine) {
     classMyData1 back{classMyData1::NoBind{}};
     ASSERT_EQ(RoundTrip(d, back, &bytes), kYes);
     auto lines = Lines(bytes);
-    // header, tdb, connect, 1+3 managers, fund count, 8 parameters, count, 2 restrictions, smoothing, reserved, checksum
+    // header, tdb, connect, 1+3 managers, fund count, 8 parameters, count, 2 restrictions, smoothing, reserved,
+    // checksum
     ASSERT_EQ(lines.size(), 3 + 4 + 1 + 8 + 1 + 2 + 3u);
     EXPECT_EQ(lines[7], "0");
     EXPECT_EQ(lines[16], "2");
@@ -327,8 +330,8 @@ TEST_F(PimTest, NoFundsMeansEachRestrictionIsOneLine) {
 TEST(PimChecksumTerm, Values) {
     EXPECT_EQ(ChecksumTerm("abc"), 294);
     EXPECT_EQ(ChecksumTerm(""), 0);
-    EXPECT_EQ(ChecksumTerm("é€"), 233 + 128);   // Windows-1252 codes, not UTF-8 bytes
-    EXPECT_EQ(ChecksumTerm("Ł"), 0x141);          // outside the code page: its code point
+    EXPECT_EQ(ChecksumTerm("é€"), 233 + 128);  // Windows-1252 codes, not UTF-8 bytes
+    EXPECT_EQ(ChecksumTerm("Ł"), 0x141);  // outside the code page: its code point
     EXPECT_EQ(ChecksumTerm(true), 2);
     EXPECT_EQ(ChecksumTerm(false), 1);
     EXPECT_EQ(ChecksumTerm(Date::FromYmd(1900, 1, 1)), 2);
@@ -344,8 +347,15 @@ TEST(PimChecksum, SumsEveryStoredValueInFileOrder) {
     d.gest_list() = {{5, "c", true}};
     d.fons_list() = {{9, "", false}};
     d.R1_list() = {{0.5, 0.75}};
-    d.set_parametres({.tproblem = kProblemFixedReturn, .ldata = Date(100), .nreturns = 3, .lag = 1, .lambda = 2,
-                      .rvalue = 3, .npunts = 5, .tint = 4, .suavitzat = 1});
+    d.set_parametres({.tproblem = kProblemFixedReturn,
+                      .ldata = Date(100),
+                      .nreturns = 3,
+                      .lag = 1,
+                      .lambda = 2,
+                      .rvalue = 3,
+                      .npunts = 5,
+                      .tint = 4,
+                      .suavitzat = 1});
     d.R2_list() = {TemplateRestriction(), Restriccio{"d", 0.125, 1, {2}}};
     double expected = ChecksumTerm(kPimHeader) + 3 + (97 + 98) + 1 + (5 + 99 + 2) + 1 + (9 + 0 + 1 + 0.5 + 0.75) +
                       (1 + 100 + 3 + 1 + 2 + 3 + 5 + 4) + 1 + (100 + 1 + 0.125 + 1 + 2) + 1;
@@ -367,13 +377,23 @@ TEST_F(PimTest, MalformedFilesAreRefusedWithTheirMessage) {
     // Layout: 0 header, 1 tdb, 2 connect, 3 g, 4-6 managers, 7 n, 8-9 funds, 10-17 parameters,
     // 18 r, 19 restriction, 20 coefficients, 21 smoothing, 22 reserved, 23 checksum.
     auto set = [](size_t i, std::string v) {
-        return [i, v](std::vector<std::string> l) { l[i] = v; return JoinLines(l); };
+        return [i, v](std::vector<std::string> l) {
+            l[i] = v;
+            return JoinLines(l);
+        };
     };
     auto cut = [](size_t n) {
-        return [n](std::vector<std::string> l) { l.resize(n); return JoinLines(l); };
+        return [n](std::vector<std::string> l) {
+            l.resize(n);
+            return JoinLines(l);
+        };
     };
     auto both = [](size_t i, std::string v, size_t j, std::string w) {
-        return [=](std::vector<std::string> l) { l[i] = v; l[j] = w; return JoinLines(l); };
+        return [=](std::vector<std::string> l) {
+            l[i] = v;
+            l[j] = w;
+            return JoinLines(l);
+        };
     };
     const std::vector<Malformed> cases = {
         {"an empty file", [](std::vector<std::string>) { return std::string(); },
@@ -483,8 +503,7 @@ TEST_F(PimTest, NumbersAreWrittenWithAtMost15DigitsAndReadBackValid) {
     ExpectSameDefinition(d, back);
     for (const std::string& line : Lines(bytes)) {
         std::stringstream items(line);
-        for (std::string item; std::getline(items, item, ',');)
-            EXPECT_LE(Digits(item).size(), 15u) << line;
+        for (std::string item; std::getline(items, item, ',');) EXPECT_LE(Digits(item).size(), 15u) << line;
     }
     EXPECT_EQ(Lines(bytes)[8].substr(Lines(bytes)[8].rfind(",#") + 1), "#TRUE#,0.3,1");
     EXPECT_TRUE(std::isfinite(back.R2(1).coef[2]));

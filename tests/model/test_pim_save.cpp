@@ -81,7 +81,7 @@ TEST_F(PimSaveTest, NeverSavedDocumentAsksForANameThroughTheDialog) {
     host_.saveAnswers = {std::nullopt, std::string(), path};
     EXPECT_EQ(d.SaveFile(), kCancel);  // cancelled
     EXPECT_EQ(d.nomdoc, "Document1");
-    EXPECT_EQ(d.SaveFile(), kNo);      // an empty name
+    EXPECT_EQ(d.SaveFile(), kNo);  // an empty name
     EXPECT_EQ(d.nomdoc, "Document1");
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(d.SaveFile(), kYes);
@@ -107,7 +107,7 @@ TEST_F(PimSaveTest, ReplacingKeepsPermissionsAndSymbolicLinks) {
     ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
     d.tint = 9;
     ASSERT_EQ(d.SaveFile(link), kYes);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     ASSERT_EQ(::stat(real.c_str(), &st), 0);
@@ -123,7 +123,7 @@ TEST_F(PimSaveTest, FileSizeLimitMidWriteLeavesThePreviousFile) {
     const std::string before = test::ReadFileBytes(path);
 
     test::FillSample(d, 250, 20);  // far larger than the limit below
-    struct rlimit old{};
+    struct rlimit old {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
     auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = {static_cast<rlim_t>(before.size() + 100), old.rlim_max};
@@ -186,7 +186,7 @@ TEST_F(PimSaveTest, ReadOnlyFileIsNotReplaced) {
     EXPECT_EQ(d.SaveFile(), kCancel);
     ExpectSaveError(path, std::system_category().message(EACCES));
     EXPECT_EQ(test::ReadFileBytes(path), before);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0444u);
     EXPECT_EQ(test::FolderEntries(dir_.path()), std::vector<std::string>{"doc.PIM"});
@@ -212,7 +212,7 @@ TEST_F(PimSaveTest, VanishedFolderAndDevicesFailWithTheirDescription) {
     host_.messages.clear();
     EXPECT_EQ(d.SaveFile("/dev/full"), kCancel);
     ExpectSaveError("/dev/full", std::system_category().message(ENOSPC));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat("/dev/full", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 

@@ -130,8 +130,7 @@ TEST_F(ProtectTest, ConnectionTextPasswordItem) {
     }
     // A text written before passwords were sealed reads as it stands.
     bool failed = true;
-    EXPECT_EQ(test::ClearConnectText(UnprotectConnectPassword("ODBC;DSN=a;PWD=old;", &failed)),
-              "ODBC;DSN=a;PWD=old;");
+    EXPECT_EQ(test::ClearConnectText(UnprotectConnectPassword("ODBC;DSN=a;PWD=old;", &failed)), "ODBC;DSN=a;PWD=old;");
     EXPECT_FALSE(failed);
     EXPECT_EQ(WithoutConnectPassword("ODBC;DSN=a;PWD={x;y};UID=u;"), "ODBC;DSN=a;PWD=;UID=u;");
 }
@@ -237,7 +236,8 @@ TEST_F(ProtectTest, ADamagedKeyFileIsSaidToBeDamagedWhereAPasswordIsRead) {
     EXPECT_EQ(ReadPIM(back, file), kCancel);
     ASSERT_EQ(host_.messages.size(), 2u);
     for (const auto& m : host_.messages) {
-        EXPECT_NE(m.text.find("La clau de les contrasenyes " + keyFile_ + " està malmesa"), std::string::npos) << m.text;
+        EXPECT_NE(m.text.find("La clau de les contrasenyes " + keyFile_ + " està malmesa"), std::string::npos)
+            << m.text;
         EXPECT_EQ(m.text.find("altre usuari"), std::string::npos) << m.text;
     }
     EXPECT_EQ(defaults().connectstring, "ODBC;DSN=Fons;UID=u;PWD=;");
@@ -279,10 +279,14 @@ TEST(KeyFileLocation, UserConfigFolder) {
     ::setenv("XDG_CONFIG_HOME", "relative", 1);
     ::setenv("HOME", "/home/someone", 1);
     EXPECT_EQ(KeyFilePath(), "/home/someone/.config/Tarquel/passwords.key");
-    if (old) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else ::unsetenv("XDG_CONFIG_HOME");
-    if (oldHome) ::setenv("HOME", savedHome.c_str(), 1);
-    else ::unsetenv("HOME");
+    if (old)
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+    if (oldHome)
+        ::setenv("HOME", savedHome.c_str(), 1);
+    else
+        ::unsetenv("HOME");
 }
 
 }  // namespace

@@ -22,10 +22,10 @@ inline Restriccio Row(const std::string& nom, std::vector<double> coef, double m
 }
 
 struct Spec {
-    std::vector<double> rendesp;           // per period
+    std::vector<double> rendesp;  // per period
     std::vector<std::vector<double>> cov;  // unscaled, per period
-    std::vector<double> pmin, pmax;        // default 0 ... 1
-    std::vector<Restriccio> rows;          // the user's rows, before the budget row
+    std::vector<double> pmin, pmax;  // default 0 ... 1
+    std::vector<Restriccio> rows;  // the user's rows, before the budget row
     double lag = 5;
 };
 
@@ -82,12 +82,12 @@ struct Fault {
 class FaultySolver {
 public:
     explicit FaultySolver(Fault f, int* calls = nullptr) : f_(f), calls_(calls) {}
-    void operator()(int32_t* m, int32_t* n, int32_t* nz, int32_t* qn, int32_t* qnz, int32_t* acolcnt,
-                    int32_t* acolidx, double* acolnzs, int32_t* qcolcnt, int32_t* qcolidx, double* qcolnzs,
-                    double* rhs, double* obj, double* lbound, double* ubound, double* primal, double* dual,
-                    int32_t* status, double* big, int32_t* code, double* opt, int32_t* memsiz) {
-        bpmpd(m, n, nz, qn, qnz, acolcnt, acolidx, acolnzs, qcolcnt, qcolidx, qcolnzs, rhs, obj, lbound, ubound,
-              primal, dual, status, big, code, opt, memsiz);
+    void operator()(int32_t* m, int32_t* n, int32_t* nz, int32_t* qn, int32_t* qnz, int32_t* acolcnt, int32_t* acolidx,
+                    double* acolnzs, int32_t* qcolcnt, int32_t* qcolidx, double* qcolnzs, double* rhs, double* obj,
+                    double* lbound, double* ubound, double* primal, double* dual, int32_t* status, double* big,
+                    int32_t* code, double* opt, int32_t* memsiz) {
+        bpmpd(m, n, nz, qn, qnz, acolcnt, acolidx, acolnzs, qcolcnt, qcolidx, qcolnzs, rhs, obj, lbound, ubound, primal,
+              dual, status, big, code, opt, memsiz);
         const int call = calls_ ? ++*calls_ : ++own_;
         if (call != f_.at) return;
         switch (f_.kind) {

@@ -89,8 +89,9 @@ std::vector<double> Finished(const qp::QpProblem& q, const std::vector<double>& 
         long double act = 0;
         for (int i = 0; i < n; ++i) act += a(j, i) * x[static_cast<size_t>(i)];
         const double rl = q.rlo[static_cast<size_t>(j)], rh = q.rhi[static_cast<size_t>(j)];
-        row[static_cast<size_t>(j)] = std::fabs(static_cast<double>(act) - rl) <= kNear ? 1
-                                     : std::fabs(static_cast<double>(act) - rh) <= kNear ? 2 : 0;
+        row[static_cast<size_t>(j)] = std::fabs(static_cast<double>(act) - rl) <= kNear   ? 1
+                                      : std::fabs(static_cast<double>(act) - rh) <= kNear ? 2
+                                                                                          : 0;
     }
     Mat Q(n, n);
     for (int u = 0; u < n; ++u)
@@ -100,8 +101,10 @@ std::vector<double> Finished(const qp::QpProblem& q, const std::vector<double>& 
         Vec w = Vec::Zero(n);
         for (int i = 0; i < n; ++i) {
             const int c = col[static_cast<size_t>(i)];
-            if (c == 0) F.push_back(i);
-            else w(i) = c == 1 ? lo(i) : hi(i);
+            if (c == 0)
+                F.push_back(i);
+            else
+                w(i) = c == 1 ? lo(i) : hi(i);
         }
         for (int j = 0; j < m; ++j)
             if (row[static_cast<size_t>(j)]) R.push_back(j);
@@ -238,7 +241,7 @@ qp::QpResult Cold(const Problem& p, double target, const std::vector<double>* pa
 struct Known {
     const char* what;
     Spec problem;
-    std::vector<double> targets;                  // of the turning points, per period
+    std::vector<double> targets;  // of the turning points, per period
     std::map<size_t, std::vector<std::string>> events;  // by turning point
     std::map<size_t, std::vector<double>> weights;
     bool unique = true;  // one portfolio at each target
@@ -255,16 +258,21 @@ std::vector<Known> KnownCases() {
     std::vector<Known> k;
     // Two funds: the minimum variance 80/20, then straight to fund 2.
     // At the top fund 1 reaches zero and fund 2 its 100 %: the maximum names both.
-    k.push_back({"two funds", Funds({0.001, 0.002}, {1e-4, 4e-4}), {0.0012, 0.002},
+    k.push_back({"two funds",
+                 Funds({0.001, 0.002}, {1e-4, 4e-4}),
+                 {0.0012, 0.002},
                  {{0, {}}, {1, {"fons 1 leaves", "fons 2 reaches its maximum"}}},
                  {{0, {0.8, 0.2}}, {1, {0, 1}}}});
     // Three funds of equal variance: w = 1/3 + b (r - 2e-3) until fund 1 leaves
     // at b = 1/3 (return 8/3e-3), then funds 2 and 3 up to fund 3 alone.
-    k.push_back({"three funds", Funds({0.001, 0.002, 0.003}, {1e-4, 1e-4, 1e-4}), {0.002, 0.008 / 3, 0.003},
+    k.push_back({"three funds",
+                 Funds({0.001, 0.002, 0.003}, {1e-4, 1e-4, 1e-4}),
+                 {0.002, 0.008 / 3, 0.003},
                  {{1, {"fons 1 leaves"}}, {2, {"fons 2 leaves", "fons 3 reaches its maximum"}}},
                  {{0, {1.0 / 3, 1.0 / 3, 1.0 / 3}}, {1, {0, 1.0 / 3, 2.0 / 3}}, {2, {0, 0, 1}}}});
     // A tie: funds 1 and 2 alike leave at one target, one turning point.
-    k.push_back({"two funds leave at once", Funds({0.001, 0.001, 0.002, 0.003}, {1e-4, 1e-4, 1e-4, 1e-4}),
+    k.push_back({"two funds leave at once",
+                 Funds({0.001, 0.001, 0.002, 0.003}, {1e-4, 1e-4, 1e-4, 1e-4}),
                  {0.00175, 0.002 + 0.002 / 3, 0.003},
                  {{1, {"fons 1 leaves", "fons 2 leaves"}}},
                  {{1, {0, 0, 1.0 / 3, 2.0 / 3}}}});
@@ -273,15 +281,18 @@ std::vector<Known> KnownCases() {
         Spec s = Funds({0.001, 0.002, 0.003}, {1e-4, 4e-4, 1e-4});
         s.pmin = {0, 0, 0.2};
         s.pmax = {1, 1, 0.2};
-        k.push_back({"a fund pinned by equal bounds", s, {0.00156, 0.0022}, {},
-                     {{0, {0.64, 0.16, 0.2}}, {1, {0, 0.8, 0.2}}}});
+        k.push_back(
+            {"a fund pinned by equal bounds", s, {0.00156, 0.0022}, {}, {{0, {0.64, 0.16, 0.2}}, {1, {0, 0.8, 0.2}}}});
     }
     {
         // Funds 1 and 2 together exactly 50 %: two two-fund problems side by
         // side, tilting at one rate, so funds 1 and 3 leave together at the top.
         Spec s = Funds({0.001, 0.002, 0.003, 0.004}, {1e-4, 1e-4, 1e-4, 1e-4});
         s.rows = {Row("Financeres", {1, 1, 0, 0}, 0.5, 0.5)};
-            k.push_back({"an equality restriction", s, {0.0025, 0.003}, {{1, {"fons 1 leaves", "fons 3 leaves"}}},
+        k.push_back({"an equality restriction",
+                     s,
+                     {0.0025, 0.003},
+                     {{1, {"fons 1 leaves", "fons 3 leaves"}}},
                      {{0, {0.25, 0.25, 0.25, 0.25}}, {1, {0, 0.5, 0, 0.5}}}});
     }
     {
@@ -617,10 +628,11 @@ TEST(Path, ThousandRandomProblemsAgreeWithTheColdSolveEverywhere) {
     }
     std::string why;
     for (const auto& [r, c] : fam.reasons) why += "\n  " + std::to_string(c) + " x " + r;
-    std::printf("%d problems, %d declined, %d turning points, %d points checked (%d without a cold answer); "
-                "worst weight %.2g, objective %.2g, conditions %.2g, feasibility %.2g%s\n",
-                fam.problems, fam.declined, fam.turns, fam.checked, fam.coldFailed, fam.worstWeight,
-                fam.worstObjective, fam.worstKkt, fam.worstFeasibility, why.c_str());
+    std::printf(
+        "%d problems, %d declined, %d turning points, %d points checked (%d without a cold answer); "
+        "worst weight %.2g, objective %.2g, conditions %.2g, feasibility %.2g%s\n",
+        fam.problems, fam.declined, fam.turns, fam.checked, fam.coldFailed, fam.worstWeight, fam.worstObjective,
+        fam.worstKkt, fam.worstFeasibility, why.c_str());
     // About a fifth of the sets are impossible (equalities the bounds cannot meet).
     EXPECT_GT(fam.problems, 750);
     // A covariance of rank about half the funds (the short histories) with

@@ -51,18 +51,13 @@ TEST(ConstraintModel, IsVoidRestriction) {
         double min, max;
         bool isVoid;
     } cases[] = {
-        {{0, 0, 0}, 0, 1, true},      // every portfolio satisfies it
-        {{0, 0, 0}, 0.2, 1, false},   // no portfolio does: kept, the check refuses it
-        {{0, 0, 0}, -1, 0, true},
-        {{0, 0, 0}, 0, 0, true},
-        {{0, 0, 0}, -0.5, -0.1, false},
-        {{}, 0, 1, true},
-        {{0, 1e-300, 0}, 0, 1, false},
-        {{0, 0, 0}, std::nan(""), 1, false},
+        {{0, 0, 0}, 0, 1, true},  // every portfolio satisfies it
+        {{0, 0, 0}, 0.2, 1, false},  // no portfolio does: kept, the check refuses it
+        {{0, 0, 0}, -1, 0, true},   {{0, 0, 0}, 0, 0, true},       {{0, 0, 0}, -0.5, -0.1, false},
+        {{}, 0, 1, true},           {{0, 1e-300, 0}, 0, 1, false}, {{0, 0, 0}, std::nan(""), 1, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Problem::IsVoidRestriction(Row("r", c.coef, c.min, c.max)), c.isVoid)
-            << c.min << " .. " << c.max;
+        EXPECT_EQ(Problem::IsVoidRestriction(Row("r", c.coef, c.min, c.max)), c.isVoid) << c.min << " .. " << c.max;
 }
 
 TEST(ConstraintModel, AccessorsReadDefaultsOutOfRangeAndIgnoreWritesThere) {
@@ -321,9 +316,18 @@ TEST(Solves, AFailedSolveKeepsTheWeightsAndNeverGivesNaN) {
         const char* what;
         void (*spoil)(Problem&);
     } cases[] = {
-        {"row max below min", [](Problem& p) { p.rests.insert(p.rests.begin(), Row("x", {1, 0, 0}, 0.6, 0.4)); }},
-        {"zero row 0.2 .. 1", [](Problem& p) { p.rests.insert(p.rests.begin(), Row("x", {0, 0, 0}, 0.2, 1)); }},
-        {"bounds below the budget", [](Problem& p) { p.pmax = {0.3, 0.3, 0.3}; }},
+        {"row max below min",
+         [](Problem& p) {
+             p.rests.insert(p.rests.begin(), Row("x", {1, 0, 0}, 0.6, 0.4));
+         }},
+        {"zero row 0.2 .. 1",
+         [](Problem& p) {
+             p.rests.insert(p.rests.begin(), Row("x", {0, 0, 0}, 0.2, 1));
+         }},
+        {"bounds below the budget",
+         [](Problem& p) {
+             p.pmax = {0.3, 0.3, 0.3};
+         }},
         {"NaN return", [](Problem& p) { p.rendesp[1] = std::nan(""); }},
         {"NaN covariance", [](Problem& p) { p.covar[4] = std::nan(""); }},
     };
@@ -363,20 +367,28 @@ struct FeasibilityCase {
 TEST(CheckRestrictions, RefusesImpossibleSetsAndSaysWhy) {
     SetRegional(Regional{});
     const FeasibilityCase cases[] = {
-        {"feasible rows", [](Spec& s) { s.rows = {Row("renda variable", {1, 1, 0}, 0.2, 0.6)}; }, true, ""},
+        {"feasible rows",
+         [](Spec& s) {
+             s.rows = {Row("renda variable", {1, 1, 0}, 0.2, 0.6)};
+         },
+         true, ""},
         {"kept all-zero row",
-         [](Spec& s) { s.rows = {Row("buida", {0, 0, 0}, 0.2, 1)}; },
+         [](Spec& s) {
+             s.rows = {Row("buida", {0, 0, 0}, 0.2, 1)};
+         },
          false,
          "la restricció \"buida\" només pot valer entre 0.0 % i 0.0 % amb els límits de pes dels fons, fora del seu "
          "interval de 20.0 % a 100.0 %"},
         {"minimum weights above the budget",
-         [](Spec& s) { s.pmin = {0.5, 0.4, 0.3}; },
-         false,
-         "la suma dels pesos mínims dels fons és del 120.0 %, per sobre del 100.0 %"},
+         [](Spec& s) {
+             s.pmin = {0.5, 0.4, 0.3};
+         },
+         false, "la suma dels pesos mínims dels fons és del 120.0 %, per sobre del 100.0 %"},
         {"maximum weights below the budget",
-         [](Spec& s) { s.pmax = {0.3, 0.3, 0.3}; },
-         false,
-         "la suma dels pesos màxims dels fons és del 90.0 %, per sota del 100.0 %"},
+         [](Spec& s) {
+             s.pmax = {0.3, 0.3, 0.3};
+         },
+         false, "la suma dels pesos màxims dels fons és del 90.0 %, per sota del 100.0 %"},
         {"row range outside its limits under bounds and budget",
          [](Spec& s) {
              s.pmax = {0.5, 0.5, 0.5};
@@ -386,29 +398,32 @@ TEST(CheckRestrictions, RefusesImpossibleSetsAndSaysWhy) {
          "la restricció \"fons 1 i 2\" només pot valer entre 50.0 % i 100.0 % amb els límits de pes dels fons, fora "
          "del seu interval de 0.0 % a 40.0 %"},
         {"row with its minimum above its maximum",
-         [](Spec& s) { s.rows = {Row("al revés", {1, 0, 0}, 0.6, 0.4)}; },
-         false,
-         "la restricció \"al revés\" té el mínim (60.0 %) per sobre del màxim (40.0 %)"},
+         [](Spec& s) {
+             s.rows = {Row("al revés", {1, 0, 0}, 0.6, 0.4)};
+         },
+         false, "la restricció \"al revés\" té el mínim (60.0 %) per sobre del màxim (40.0 %)"},
         {"fund bounds crossed",
          [](Spec& s) {
              s.pmin = {0, 0.5, 0};
              s.pmax = {1, 0.4, 1};
          },
-         false,
-         "fons 2: el pes mínim (50.0 %) és superior al pes màxim (40.0 %)"},
+         false, "fons 2: el pes mínim (50.0 %) és superior al pes màxim (40.0 %)"},
         {"two rows that clash only together",
          [](Spec& s) {
              s.rows = {Row("A", {1, 0, 0}, 0.6, 1), Row("C", {0, 0, 1}, 0, 1), Row("B", {1, 1, 0}, 0, 0.5)};
          },
-         false,
-         "les restriccions \"A\" i \"B\" no es poden complir alhora amb els límits de pes dels fons"},
+         false, "les restriccions \"A\" i \"B\" no es poden complir alhora amb els límits de pes dels fons"},
         {"a user's row under the budget row's name",
-         [](Spec& s) { s.rows = {Row("suma de pessos igual a 1", {1, 1, 1}, 0.5, 0.5)}; },
+         [](Spec& s) {
+             s.rows = {Row("suma de pessos igual a 1", {1, 1, 1}, 0.5, 0.5)};
+         },
          false,
          "la restricció \"suma de pessos igual a 1\" només pot valer entre 100.0 % i 100.0 % amb els límits de pes "
          "dels fons, fora del seu interval de 50.0 % a 50.0 %"},
         {"a user's row under the return row's name",
-         [](Spec& s) { s.rows = {Row(kReturnRow, {1, 0, 0}, 0.6, 0.4)}; },
+         [](Spec& s) {
+             s.rows = {Row(kReturnRow, {1, 0, 0}, 0.6, 0.4)};
+         },
          false,
          "la restricció \"restriccio sobre la rendibilitat de la cartera\" té el mínim (60.0 %) per sobre del màxim "
          "(40.0 %)"},
@@ -459,8 +474,8 @@ TEST(CheckRestrictions, AClashAmongManyRowsIsNamedWithinABoundedSearch) {
                 a += coef[i] * xa[i];
                 b += coef[i] * xb[i];
             }
-            s.rows.push_back(Row("R" + std::to_string(r), coef, std::min(a, b) - 0.1 * U(gen),
-                                 std::max(a, b) + 0.1 * U(gen)));
+            s.rows.push_back(
+                Row("R" + std::to_string(r), coef, std::min(a, b) - 0.1 * U(gen), std::max(a, b) + 0.1 * U(gen)));
         }
         s.rows.insert(s.rows.begin() + many / 3, Row("almenys", {1, 1, 0, 0, 0}, 0.55, 1));
         s.rows.insert(s.rows.begin() + 2 * many / 3, Row("com a molt", {1, 1, 1, 0, 0}, 0, 0.5));

@@ -207,24 +207,26 @@ TEST_P(RandomProblems, AnswersMeetOptimalityConditions) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Funds, RandomProblems,
-    ::testing::Values(RandomCase{"one_fund", 1, 30, 0, 0, 0.0, 1.0}, RandomCase{"two_funds", 2, 30, 0, 0, 0.0, 1.0},
-                      RandomCase{"five_bounds_bind", 5, 40, 1, 0, 0.05, 0.35},
-                      RandomCase{"thirty", 30, 200, 2, 0, 0.0, 0.3},
-                      RandomCase{"singular_more_funds_than_returns", 40, 15, 2, 0, 0.0, 0.3},
-                      RandomCase{"near_singular", 60, 61, 2, 0, 0.0, 0.3},
-                      RandomCase{"duplicate_funds", 25, 100, 1, 3, 0.0, 0.3},
-                      RandomCase{"wide_bounds_short_selling", 20, 80, 1, 0, -1.0, 1.0},
-                      RandomCase{"two_fifty", 250, 600, 2, 0, 0.0, 0.3}),
-    [](const ::testing::TestParamInfo<RandomCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Funds, RandomProblems,
+                         ::testing::Values(RandomCase{"one_fund", 1, 30, 0, 0, 0.0, 1.0},
+                                           RandomCase{"two_funds", 2, 30, 0, 0, 0.0, 1.0},
+                                           RandomCase{"five_bounds_bind", 5, 40, 1, 0, 0.05, 0.35},
+                                           RandomCase{"thirty", 30, 200, 2, 0, 0.0, 0.3},
+                                           RandomCase{"singular_more_funds_than_returns", 40, 15, 2, 0, 0.0, 0.3},
+                                           RandomCase{"near_singular", 60, 61, 2, 0, 0.0, 0.3},
+                                           RandomCase{"duplicate_funds", 25, 100, 1, 3, 0.0, 0.3},
+                                           RandomCase{"wide_bounds_short_selling", 20, 80, 1, 0, -1.0, 1.0},
+                                           RandomCase{"two_fifty", 250, 600, 2, 0, 0.0, 0.3}),
+                         [](const ::testing::TestParamInfo<RandomCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Closed forms.
 
 TEST(SolverClosedForms, TwoFundMinimumVariance) {
     // w1 = (s22 - s12) / (s11 + s22 - 2 s12) when the bounds do not bind.
-    struct Case { double s11, s22, s12; };
+    struct Case {
+        double s11, s22, s12;
+    };
     for (const Case cs : {Case{4, 1, 0.5}, Case{2, 3, -1}, Case{1, 1, 0.9}, Case{5, 2, 0}}) {
         QpProblem p;
         p.n = 2;
@@ -361,8 +363,13 @@ QpProblem RandomShape(unsigned it, int maxFunds, int minRows, int spreadRows, bo
         double act = 0;
         for (int i = 0; i < n; ++i) act += (a[i] = g() % 3 == 0 ? 0 : G(g) * scale) * x0[i];
         const int kind = g() % 4;
-        AddRow(p, a, kind == 1 ? -1e30 : kind == 0 ? act : act - U(g) * scale,
-               kind == 2 ? 1e30 : kind == 0 ? act : act + U(g) * scale);
+        AddRow(p, a,
+               kind == 1   ? -1e30
+               : kind == 0 ? act
+                           : act - U(g) * scale,
+               kind == 2   ? 1e30
+               : kind == 0 ? act
+                           : act + U(g) * scale);
         if (g() % 4 == 0) AddRow(p, a, p.rlo.back(), p.rhi.back());  // the same row again
     }
     if (contradict) {
@@ -465,28 +472,37 @@ TEST_P(InfeasibleSets, AreRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Solver, InfeasibleSets,
-    ::testing::Values(
-        InfeasibleCase{"all_zero_row_0_2_to_1", [](QpProblem& p) { AddRow(p, std::vector<double>(p.n, 0.0), 0.2, 1); }},
-        InfeasibleCase{"row_max_below_min", [](QpProblem& p) { AddRow(p, {1, 1, 0, 0, 0, 0}, 0.5, 0.4); }},
-        InfeasibleCase{"budget_out_of_reach_of_bounds", [](QpProblem& p) { p.hi.assign(p.n, 0.15); }},
-        InfeasibleCase{"bound_min_above_max", [](QpProblem& p) { p.lo[2] = 0.6; p.hi[2] = 0.5; }},
-        InfeasibleCase{"two_rows_jointly", [](QpProblem& p) {
-            AddRow(p, {1, 1, 1, 0, 0, 0}, 0.7, 1);
-            AddRow(p, {0, 0, 0, 1, 1, 1}, 0.7, 1);
-        }},
-        InfeasibleCase{"return_above_the_maximum", [](QpProblem& p) {
-            // Mean returns on the last row, pinned 1 % above what the budget allows.
-            std::vector<double> ret = {0.001, 0.002, 0.003, 0.004, 0.005, 0.006};
-            AddRow(p, ret, 0.00606, 0.00606);
-        }}),
+    ::testing::Values(InfeasibleCase{"all_zero_row_0_2_to_1",
+                                     [](QpProblem& p) { AddRow(p, std::vector<double>(p.n, 0.0), 0.2, 1); }},
+                      InfeasibleCase{"row_max_below_min",
+                                     [](QpProblem& p) {
+                                         AddRow(p, {1, 1, 0, 0, 0, 0}, 0.5, 0.4);
+                                     }},
+                      InfeasibleCase{"budget_out_of_reach_of_bounds", [](QpProblem& p) { p.hi.assign(p.n, 0.15); }},
+                      InfeasibleCase{"bound_min_above_max",
+                                     [](QpProblem& p) {
+                                         p.lo[2] = 0.6;
+                                         p.hi[2] = 0.5;
+                                     }},
+                      InfeasibleCase{"two_rows_jointly",
+                                     [](QpProblem& p) {
+                                         AddRow(p, {1, 1, 1, 0, 0, 0}, 0.7, 1);
+                                         AddRow(p, {0, 0, 0, 1, 1, 1}, 0.7, 1);
+                                     }},
+                      InfeasibleCase{"return_above_the_maximum",
+                                     [](QpProblem& p) {
+                                         // Mean returns on the last row, pinned 1 % above what the budget allows.
+                                         std::vector<double> ret = {0.001, 0.002, 0.003, 0.004, 0.005, 0.006};
+                                         AddRow(p, ret, 0.00606, 0.00606);
+                                     }}),
     [](const ::testing::TestParamInfo<InfeasibleCase>& info) { return std::string(info.param.name); });
 
 TEST(SolverInput, MalformedProblemsAreInvalid) {
     const Funds fd = MakeFunds(3, 20, 1);
     QpProblem base = Portfolio(fd, 0, 1, 0, 1);
     std::vector<QpProblem> bad(4, base);
-    bad[0].A.pop_back();                       // sizes disagree
-    bad[1].c[1] = std::nan("");                // NaN objective
+    bad[0].A.pop_back();  // sizes disagree
+    bad[1].c[1] = std::nan("");  // NaN objective
     bad[2].Q[4] = std::numeric_limits<double>::infinity();
     bad[3].n = 0;
     bad.push_back(base);
@@ -545,8 +561,8 @@ Call CallBpmpd(const QpProblem& p, const std::vector<double>& start = {}) {
     double big = 1.0E30;
     int32_t mem = 0;
     merivo::bpmpd(&m, &n, &nz, &qn, &qnz, acolcnt.data(), acolidx.data(), acolnzs.data(), qcolcnt.data(),
-                  qcolidx.data(), qcolnzs.data(), rhs.data(), obj.data(), lb.data(), ub.data(), c.x.data(),
-                  dual.data(), status.data(), &big, &c.code, &c.opt, &mem);
+                  qcolidx.data(), qcolnzs.data(), rhs.data(), obj.data(), lb.data(), ub.data(), c.x.data(), dual.data(),
+                  status.data(), &big, &c.code, &c.opt, &mem);
     c.x.resize(n);
     return c;
 }
@@ -676,16 +692,16 @@ TEST_P(WarmSweep, MatchesColdAlongTheReturnRow) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Solver, WarmSweep,
-    ::testing::Values(SweepCase{"ten_funds", 10, 100, 0, false, 0.9}, SweepCase{"fifty_funds", 50, 300, 0, false, 0.9},
-                      SweepCase{"two_fifty_funds", 250, 1000, 0, false, 0.9},
-                      SweepCase{"bisection_jumps", 80, 400, 0, true, 0.9},
-                      SweepCase{"more_funds_than_returns", 60, 30, 0, false, 0.5},
-                      SweepCase{"duplicate_funds", 30, 100, 3, false, 0.9},
-                      SweepCase{"five_funds_four_hundred_rows", 5, 200, 0, false, 0.5, 400},
-                      SweepCase{"forty_funds_three_hundred_rows", 40, 300, 0, true, 0.5, 300}),
-    [](const ::testing::TestParamInfo<SweepCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Solver, WarmSweep,
+                         ::testing::Values(SweepCase{"ten_funds", 10, 100, 0, false, 0.9},
+                                           SweepCase{"fifty_funds", 50, 300, 0, false, 0.9},
+                                           SweepCase{"two_fifty_funds", 250, 1000, 0, false, 0.9},
+                                           SweepCase{"bisection_jumps", 80, 400, 0, true, 0.9},
+                                           SweepCase{"more_funds_than_returns", 60, 30, 0, false, 0.5},
+                                           SweepCase{"duplicate_funds", 30, 100, 3, false, 0.9},
+                                           SweepCase{"five_funds_four_hundred_rows", 5, 200, 0, false, 0.5, 400},
+                                           SweepCase{"forty_funds_three_hundred_rows", 40, 300, 0, true, 0.5, 300}),
+                         [](const ::testing::TestParamInfo<SweepCase>& info) { return std::string(info.param.name); });
 
 TEST(Bpmpd, WarmStartCanBeTurnedOffAndReset) {
     const Funds fd = MakeFunds(20, 100, 8);

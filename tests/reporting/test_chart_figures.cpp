@@ -22,8 +22,15 @@ protected:
         d->FillClass(SourceType::File, dbPath);
         PickManager(*d, "Valors Americans");
         for (int i = 1; i <= d->nfons(); ++i) d->set_R1(i, Interval{0, 1});
-        d->set_parametres({.tproblem = static_cast<ProblemType>(tproblem), .ldata = Ymd(2018, 4, 11), .nreturns = 250,
-                           .lag = 5, .lambda = 0, .rvalue = 0, .npunts = npunts, .tint = tint, .suavitzat = 1});
+        d->set_parametres({.tproblem = static_cast<ProblemType>(tproblem),
+                           .ldata = Ymd(2018, 4, 11),
+                           .nreturns = 250,
+                           .lag = 5,
+                           .lambda = 0,
+                           .rvalue = 0,
+                           .npunts = npunts,
+                           .tint = tint,
+                           .suavitzat = 1});
         return d;
     }
     void Solve(classMyData2& s, const classMyData1& d) {
@@ -94,8 +101,9 @@ TEST_F(ChartFigures, RateLinePassesThroughTheOptimalPoint) {
     EXPECT_EQ(line->y1, s.rend);
     // The answer is a point of the picture's frontier, and no frontier point
     // lies above the line (it touches the frontier there).
-    EXPECT_TRUE(std::any_of(traced.begin(), traced.end(),
-                            [&](const Cartera& c) { return std::fabs(c.rend - s.rend) < 1e-7 && std::fabs(c.risc - s.risc) < 1e-7; }));
+    EXPECT_TRUE(std::any_of(traced.begin(), traced.end(), [&](const Cartera& c) {
+        return std::fabs(c.rend - s.rend) < 1e-7 && std::fabs(c.risc - s.risc) < 1e-7;
+    }));
     for (const Cartera& c : traced) EXPECT_LE(c.rend, line->y0 + line->Slope() * c.risc + 1e-6);
 
     // A frontier with a rate set: the line touches the frontier at its best
@@ -145,8 +153,10 @@ TEST_F(ChartFigures, PathCurveFollowsTheExactPath) {
         const CurvePoint& c = fig.curve[i];
         const Cartera on = s.PathPoint(c.target);
         EXPECT_TRUE(near(c.rend, on.rend) && near(c.risc, on.risc)) << i << ": " << c.risc << " vs " << on.risc;
-        if (turn < fig.turns.size() && c.target == fig.turns[turn].target) ++turn;
-        else ++inner;
+        if (turn < fig.turns.size() && c.target == fig.turns[turn].target)
+            ++turn;
+        else
+            ++inner;
         if (i == 0) continue;
         const CurvePoint& b = fig.curve[i - 1];
         ASSERT_GE(c.target, b.target) << i;
@@ -155,7 +165,7 @@ TEST_F(ChartFigures, PathCurveFollowsTheExactPath) {
         EXPECT_LE(std::fabs(mid.risc - (b.risc + c.risc) / 2), 3e-4 * span) << i;
     }
     EXPECT_EQ(turn, fig.turns.size());  // every turning point is on the curve, in order
-    EXPECT_GT(inner, 0u);               // segments drawn as curves, not chords
+    EXPECT_GT(inner, 0u);  // segments drawn as curves, not chords
     EXPECT_EQ(fig.curve.front().target, fig.turns.front().target);
     EXPECT_EQ(fig.curve.back().target, fig.turns.back().target);
 }

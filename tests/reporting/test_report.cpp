@@ -24,8 +24,15 @@ namespace {
 void FillSolved(classMyData2& s) {
     s.nerrors = 0;
     s.gestora = "Gestora Àlfa";
-    s.set_parametres({.tproblem = kProblemMinRisk, .ldata = Date::FromYmd(2020, 3, 31), .nreturns = 250, .lag = 1,
-                      .lambda = 0.97, .rvalue = 12.5, .npunts = 20, .tint = 3.25, .suavitzat = 0});
+    s.set_parametres({.tproblem = kProblemMinRisk,
+                      .ldata = Date::FromYmd(2020, 3, 31),
+                      .nreturns = 250,
+                      .lag = 1,
+                      .lambda = 0.97,
+                      .rvalue = 12.5,
+                      .npunts = 20,
+                      .tint = 3.25,
+                      .suavitzat = 0});
     s.info = "trobada solució óptima!";
     s.rend = 7.5;
     s.risc = 12.25;
@@ -72,18 +79,20 @@ TEST(Report, TemplatesGiveTheirReports) {
     const std::string P = "\r\n\\par";
     const std::string T = "\\tab\\|";
     const Case cases[] = {
-        {"chunk without markers is copied", "{\\rtf1 Hola" + P + " m\\'f3n <item>}", "{\\rtf1 Hola" + P + " m\\'f3n <item>}"},
+        {"chunk without markers is copied", "{\\rtf1 Hola" + P + " m\\'f3n <item>}",
+         "{\\rtf1 Hola" + P + " m\\'f3n <item>}"},
         {"01 and 21 repeat per fund", "<item01>\\tab <item21>" + P,
          "Alfa\\tab    25.0 %" + P + "Beta\\tab    50.0 %" + P + "Gamma\\tab    25.0 %" + P},
         {"plus sign behaves like none", "<item01+>;" + P, "Alfa;" + P + "Beta;" + P + "Gamma;" + P},
         {"11 fills a grid, a cell separator after every value", "<item11>" + P,
-         "1.00E-04" + T + "2.00E-05" + T + "-3.00E-06" + T + P +
-         "2.00E-05" + T + "3.50E-04" + T + "0.00E+00" + T + P +
-         "-3.00E-06" + T + "0.00E+00" + T + "1.25E-03" + T + P},
-        {"01 with a minus lists across one paragraph", "F: <item01->." + P, "F: Alfa" + T + "Beta" + T + "Gamma" + T + "." + P},
+         "1.00E-04" + T + "2.00E-05" + T + "-3.00E-06" + T + P + "2.00E-05" + T + "3.50E-04" + T + "0.00E+00" + T + P +
+             "-3.00E-06" + T + "0.00E+00" + T + "1.25E-03" + T + P},
+        {"01 with a minus lists across one paragraph", "F: <item01->." + P,
+         "F: Alfa" + T + "Beta" + T + "Gamma" + T + "." + P},
         {"a weight is padded to nine characters", "[<item21->]",
          "[   25.0 %" + T + "   50.0 %" + T + "   25.0 %" + T + "]"},
-        {"weights of every width", "[<item21->]", "[    0.0 %" + T + "  100.0 %" + T + " 12.346 %" + T + " 1234.5 %" + T + "]",
+        {"weights of every width", "[<item21->]",
+         "[    0.0 %" + T + "  100.0 %" + T + " 12.346 %" + T + " 1234.5 %" + T + "]",
          [](classMyData2& s) {
              s.nfons = 4;
              s.pessos = {0, 1, 0.123456, 12.345};
@@ -92,9 +101,11 @@ TEST(Report, TemplatesGiveTheirReports) {
         {"one digit ends the scan of its chunk", "<item00> <item1> <item00>" + P + "<item00>",
          "Gestora \\u192?lfa <item1> <item00>" + P + "Gestora \\u192?lfa"},
         {"no closing bracket ends the scan", "<item00> <item03+x <item00>", "Gestora \\u192?lfa <item03+x <item00>"},
-        {"codes 16 to 19 and unknown ones stay (a minus still spreads)", "<item16>|<item19->|<item24>|<item99+>", "<item16>|<item19->\\tab\\||<item24>|<item99+>"},
+        {"codes 16 to 19 and unknown ones stay (a minus still spreads)", "<item16>|<item19->|<item24>|<item99+>",
+         "<item16>|<item19->\\tab\\||<item24>|<item99+>"},
         {"scalars", "<item02>|<item03>|<item04>|<item05>|<item06>|<item07>|<item08>|<item20>|<item22>|<item23>",
-         "31/03/2020|250|1|0.97||optimitzaci\\u243? del risc|exponencial|trobada soluci\\u243? \\u243?ptima!|7.5|12.25"},
+         "31/03/2020|250|1|0.97||optimitzaci\\u243? del risc|exponencial|trobada soluci\\u243? "
+         "\\u243?ptima!|7.5|12.25"},
         {"restriction rows and their coefficients", "<item12>: <item13> .. <item14>" + P + "<item12>\\tab <item15>" + P,
          "Renda fixa: 0.2 .. 0.8" + P + "Renda fixa\\tab 1" + T + "0" + T + "0.5" + T + P},
         {"a paragraph longer than a list shows defaults", "<item01>=<item12>/<item13>" + P,
@@ -106,14 +117,16 @@ TEST(Report, TemplatesGiveTheirReports) {
              s.series.resize(1);
              s.series[0].nom = "a{b}\\c\td\r\ne";
          }},
-        {"fixed value of a fixed-risk problem", "<item06>", "12.5", [](classMyData2& s) { s.tproblem = kProblemFixedRisk; }},
+        {"fixed value of a fixed-risk problem", "<item06>", "12.5",
+         [](classMyData2& s) { s.tproblem = kProblemFixedRisk; }},
         {"fixed value of a frontier", "<item06>", "20", [](classMyData2& s) { s.tproblem = kProblemFrontier; }},
         {"fixed value of an optimal point", "<item06> <item07> <item08>", "3.25 recerca punt \\u243?ptim linial",
          [](classMyData2& s) {
              s.tproblem = kProblemOptimalPoint;
              s.suavitzat = 1;
          }},
-        {"fixed value of an unknown type", "<item06>", "?", [](classMyData2& s) { s.tproblem = static_cast<ProblemType>(9); }},
+        {"fixed value of an unknown type", "<item06>", "?",
+         [](classMyData2& s) { s.tproblem = static_cast<ProblemType>(9); }},
         {"no funds: a list vanishes, a matrix marker reads its default", "[<item01->]<item11>" + P, "[]0.00E+00" + P,
          [](classMyData2& s) {
              s.nfons = 0;
@@ -166,7 +179,8 @@ TEST(Report, NumberFormats) {
     RegionalScope scope(comma);
     classMyData2 s;
     FillSolved(s);
-    EXPECT_EQ(BuildReport("<item22> <item05> <item21->", s), "7,5 0,97    25,0 %\\tab\\|   50,0 %\\tab\\|   25,0 %\\tab\\|");
+    EXPECT_EQ(BuildReport("<item22> <item05> <item21->", s),
+              "7,5 0,97    25,0 %\\tab\\|   50,0 %\\tab\\|   25,0 %\\tab\\|");
     EXPECT_EQ(FormatScientific(-1.5e-4), "-1,50E-04");
 }
 
@@ -186,8 +200,8 @@ TEST(Report, MarkerSteps) {
     // 11- spreads over its list (3), 15 over its columns (3); rows: max(3, 3, 1).
     ASSERT_EQ(m.size(), 3u * 7u);
     for (const Marker& e : m) EXPECT_EQ(chunk.compare(static_cast<size_t>(e.start), e.text.size(), e.text), 0);
-    EXPECT_EQ(m[7].index, 2);   // second copy of the fund name
-    EXPECT_EQ(m[8].index, 4);   // 11-: (2 - 1) * 3 + 1
+    EXPECT_EQ(m[7].index, 2);  // second copy of the fund name
+    EXPECT_EQ(m[8].index, 4);  // 11-: (2 - 1) * 3 + 1
     EXPECT_EQ(m[11].index, 4);  // 15: (2 - 1) * 3 + 1
 
     size_t pos = 0;
@@ -245,7 +259,8 @@ TEST(Report, GridsAreTablesWithEveryFigureUnderItsFund) {
             s.series[static_cast<size_t>(i)].nom = n.substr(0, std::max(c.nameLength, n.find(' ')));
         }
         s.covar.resize(static_cast<size_t>(c.funds * c.funds));
-        for (size_t k = 0; k < s.covar.size(); ++k) s.covar[k] = (k % 7 == 0 ? -1.0 : 1.0) * (1e-6 + k * 1e-7) * s.factor;
+        for (size_t k = 0; k < s.covar.size(); ++k)
+            s.covar[k] = (k % 7 == 0 ? -1.0 : 1.0) * (1e-6 + k * 1e-7) * s.factor;
         s.rests[0].coef.assign(static_cast<size_t>(c.funds), 0.0);
         for (int i = 0; i < c.funds; i += 3) s.rests[0].coef[static_cast<size_t>(i)] = 0.125 * (i % 5);
         const rtf::Document doc = rtf::Parse(BuildReport(tpl, s));
@@ -310,11 +325,13 @@ TEST(Report, GridsAreTablesWithEveryFigureUnderItsFund) {
     classMyData2 s;
     FillSolved(s);
     const std::string P = "\r\n\\par";
-    const rtf::Document bare = rtf::Parse(BuildReport("{\\rtf1 Fons\\tab <item01->" + P + "<item01>\\tab <item11>" + P + "}", s));
+    const rtf::Document bare =
+        rtf::Parse(BuildReport("{\\rtf1 Fons\\tab <item01->" + P + "<item01>\\tab <item11>" + P + "}", s));
     ASSERT_EQ(bare.paragraphs.size(), 4u);
     EXPECT_EQ(bare.paragraphs[0].cellRight.size(), 4u);
     EXPECT_EQ(bare.paragraphs[3].Text(), "Gamma\t-3.00E-06\t0.00E+00\t1.25E-03");
-    EXPECT_EQ(BuildReport("<item01->" + P + "\\tx900 <item01>\\tab <item21>" + P, s).find("\\trowd"), std::string::npos);
+    EXPECT_EQ(BuildReport("<item01->" + P + "\\tx900 <item01>\\tab <item21>" + P, s).find("\\trowd"),
+              std::string::npos);
 }
 
 TEST(Report, ShippedTemplateFillsEveryMarker) {
@@ -332,19 +349,22 @@ TEST(Report, ShippedTemplateFillsEveryMarker) {
     EXPECT_EQ(out.text.find("<item"), std::string::npos);
     int depth = 0;
     for (size_t i = 0; i < out.text.size(); ++i) {
-        if (out.text[i] == '\\') ++i;
-        else if (out.text[i] == '{') ++depth;
-        else if (out.text[i] == '}' && --depth < 0) FAIL() << "unbalanced at " << i;
+        if (out.text[i] == '\\')
+            ++i;
+        else if (out.text[i] == '{')
+            ++depth;
+        else if (out.text[i] == '}' && --depth < 0)
+            FAIL() << "unbalanced at " << i;
     }
     EXPECT_EQ(depth, 0);
 
     const rtf::Document doc = rtf::Parse(out.text);
     const std::string text = rtf::PlainText(doc);
-    for (const char* want : {"Gestora Àlfa", "optimització del risc", "31/03/2020", "trobada solució óptima!",
-                             "Alfa\t0.0\t1.0\t   25.0 %", "Beta\t0.1\t0.6\t   50.0 %", "Gamma\t0.0\t0.5\t   25.0 %",
-                             "Renda fixa\t0.2\t0.8", "Renda fixa\t1\t0\t0.5",
-                             "Alfa\t1.00E-04\t2.00E-05\t-3.00E-06", "Fons analitzats:\nAlfa\tBeta\tGamma\t",
-                             "Rendibilitat anual (%):\t7.5", "Risc anual (%):\t12.25"})
+    for (const char* want :
+         {"Gestora Àlfa", "optimització del risc", "31/03/2020", "trobada solució óptima!", "Alfa\t0.0\t1.0\t   25.0 %",
+          "Beta\t0.1\t0.6\t   50.0 %", "Gamma\t0.0\t0.5\t   25.0 %", "Renda fixa\t0.2\t0.8", "Renda fixa\t1\t0\t0.5",
+          "Alfa\t1.00E-04\t2.00E-05\t-3.00E-06", "Fons analitzats:\nAlfa\tBeta\tGamma\t",
+          "Rendibilitat anual (%):\t7.5", "Risc anual (%):\t12.25"})
         EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
     // The per-fund lines are a table of four cells, the figures set right
     // as the template's right-aligned tab stops set them.

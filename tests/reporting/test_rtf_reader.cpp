@@ -41,7 +41,8 @@ TEST(RtfReader, PlainTextOfSmallDocuments) {
          "{\\rtf1{\\stylesheet{\\s0 Normal;}}{\\info{\\title T}{\\author A}}{\\pict\\pngblip 89504e47}"
          "{\\header h\\par}{\\footer f}x}",
          "x\n"},
-        {"a field shows its result", "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt link}} end}", "link end\n"},
+        {"a field shows its result", "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt link}} end}",
+         "link end\n"},
         {"binary data is skipped", "{\\rtf1 a{\\*\\blob\\bin4 }{\\}b}c}", "ac\n"},
         {"binary data in text is skipped too", "{\\rtf1 a\\bin3 {}xb}", "ab\n"},
         {"binary data longer than the input", "{\\rtf1 a\\bin99999999999999 xyz", "a\n"},
@@ -49,13 +50,16 @@ TEST(RtfReader, PlainTextOfSmallDocuments) {
         {"nested groups restore formatting", "{\\rtf1 {\\b {\\i x}y}z}", "xyz\n"},
         {"unbalanced closing braces", "}}{\\rtf1 a}}}b", "ab\n"},
         {"unclosed groups", "{\\rtf1 {{{a\\par b", "a\nb\n"},
-        {"huge numbers", "{\\rtf1 \\fs999999999999999999999 a\\u99999999999 b\\li-99999999999999 c}", "a\xEF\xBF\xBD" "c\n"},
+        {"huge numbers", "{\\rtf1 \\fs999999999999999999999 a\\u99999999999 b\\li-99999999999999 c}",
+         "a\xEF\xBF\xBD"
+         "c\n"},
         {"control word at the end", "{\\rtf1 a\\", "a\n"},
         {"hex at the end", "{\\rtf1 \\'4a\\'4", "J\n"},
         {"hex controls are not text", "{\\rtf1 a\\'00\\'0a\\'1fb}", "ab\n"},
         {"bad hex", "{\\rtf1 a\\'zz}", "azz\n"},
         {"table rows are paragraphs, cells tab-separated",
-         "{\\rtf1\\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row\\trowd\\intbl c\\cell d\\cell\\row\\pard after\\par}",
+         "{\\rtf1\\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row\\trowd\\intbl c\\cell d\\cell\\row\\pard "
+         "after\\par}",
          "a\tb\nc\td\nafter\n"},
         {"formula characters after tabs are nothing", "{\\rtf1 a\\tab\\|b\\tab\\|}", "a\tb\t\n"},
         {"raw high bytes read as Windows-1252", "{\\rtf1 \xE9\x80}", "é€\n"},
@@ -147,8 +151,9 @@ TEST(RtfReader, TableRowsAreMarked) {
     EXPECT_FALSE(d.paragraphs[2].inTable);
 
     // A row keeps its geometry; the next row definition replaces it.
-    const Document g = Parse("{\\rtf1\\trowd\\trgaph60\\trleft-60\\trhdr\\cellx900\\cellx1800\\pard\\intbl a\\cell\\qr b\\cell\\row"
-                             "\\trowd\\cellx500\\pard\\intbl c\\cell\\row}");
+    const Document g = Parse(
+        "{\\rtf1\\trowd\\trgaph60\\trleft-60\\trhdr\\cellx900\\cellx1800\\pard\\intbl a\\cell\\qr b\\cell\\row"
+        "\\trowd\\cellx500\\pard\\intbl c\\cell\\row}");
     ASSERT_EQ(g.paragraphs.size(), 2u);
     EXPECT_EQ(g.paragraphs[0].cellRight, (std::vector<int32_t>{900, 1800}));
     EXPECT_EQ(g.paragraphs[0].rowLeft, -60);
@@ -235,10 +240,10 @@ TEST(RtfReader, PlainTextOfTheShippedReport) {
         "Tipus de problema:\toptimizació de la rendibilitat\n"
         "Valor fixat:\t\n";
     EXPECT_EQ(text.substr(0, expected_start.size()), expected_start);
-    for (const char* want : {"Fons Ú\t0.0\t1.0\t  100.0 %\n", "Fons Dos\t0.0\t1.0\t    0.0 %\n",
-                             "Fons Ú\t4.00E-04\t1.00E-04\n", "Fons Dos\t1.00E-04\t9.00E-04\n",
-                             "Solució:\ttrobada solució óptima!\n", "Rendibilitat anual (%):\t9.75\n",
-                             "Risc anual (%):\t32.25\n", "void restriction\t0\t0\n"})
+    for (const char* want :
+         {"Fons Ú\t0.0\t1.0\t  100.0 %\n", "Fons Dos\t0.0\t1.0\t    0.0 %\n", "Fons Ú\t4.00E-04\t1.00E-04\n",
+          "Fons Dos\t1.00E-04\t9.00E-04\n", "Solució:\ttrobada solució óptima!\n", "Rendibilitat anual (%):\t9.75\n",
+          "Risc anual (%):\t32.25\n", "void restriction\t0\t0\n"})
         EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
     EXPECT_EQ(text.find("Pàgina"), std::string::npos) << "the footer is not body text";
     EXPECT_EQ(text.find("Arial"), std::string::npos);

@@ -59,8 +59,7 @@ TEST_F(Fixture, FrontierRowAndCopyFollowListOrder) {
     EXPECT_EQ(t.title, "prova - Frontera eficient");
     ASSERT_EQ(t.rows.size(), 3u);
     EXPECT_EQ(t.rows[0].key, "p0");
-    EXPECT_EQ(CopyText(t, {true, false, false}),
-              "index\trisc\trend\tA\tB\tC\r\n0\t1.2346\t4.5\t20.0\t30.0\t50.0\r\n");
+    EXPECT_EQ(CopyText(t, {true, false, false}), "index\trisc\trend\tA\tB\tC\r\n0\t1.2346\t4.5\t20.0\t30.0\t50.0\r\n");
     // Rows 3 and 1 selected: row 1's line comes first.
     std::string both = CopyText(t, {true, false, true});
     EXPECT_LT(both.find("\r\n0\t"), both.find("\r\n2\t"));
@@ -166,18 +165,32 @@ TEST_F(Fixture, TheRowWhereATableEndsKeepsItsLabelAndCellsSoFar) {
          [](classMyData2& s) {
              s.covar = {0.04, 0, 0, 0, 0, 0, 0, 0, 0.16};  // B never moves
          },
-         ShowCovCorr, 2, "B", {}},
+         ShowCovCorr,
+         2,
+         "B",
+         {}},
         {"a frontier point short of weights",
          [](classMyData2& s) {
              s.punts.push_back({4.5, 1.25, {0.2, 0.3, 0.5}});
              s.punts.push_back({5.0, 2.0, {0.1, 0.9}});
          },
-         ShowFrontier, 2, "1", {"2.0", "5.0", "10.0", "90.0"}},
+         ShowFrontier,
+         2,
+         "1",
+         {"2.0", "5.0", "10.0", "90.0"}},
         {"returns without a lag", [](classMyData2& s) { s.lag = 0; }, ShowReturns, 1, "A", {}},
-        {"a series short of returns", [](classMyData2& s) { s.series[1].ret.resize(1); }, ShowLogReturns, 2, "2",
+        {"a series short of returns",
+         [](classMyData2& s) { s.series[1].ret.resize(1); },
+         ShowLogReturns,
+         2,
+         "2",
          {"-0.02"}},
-        {"a series short of prices", [](classMyData2& s) { s.series[2].preus.resize(2); }, ShowPrices, 3,
-         "05/01/2000", {"11", "11"}},
+        {"a series short of prices",
+         [](classMyData2& s) { s.series[2].preus.resize(2); },
+         ShowPrices,
+         3,
+         "05/01/2000",
+         {"11", "11"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -246,19 +259,19 @@ TEST_F(Fixture, CsvUsesTheUserSeparatorsAndQuotesWhatNeedsIt) {
     s.series[1].nom = "Mixt; 50";
     const std::string bom = "\xEF\xBB\xBF";
     EXPECT_EQ(CsvText(ShowSolution(s)), bom +
-                                     "fons,pes (%)\r\n"
-                                     "\"Renda \"\"Fixa\"\", curta\",12.345\r\n"
-                                     "Mixt; 50,50.0\r\n"
-                                     "C,37.655\r\n");
+                                            "fons,pes (%)\r\n"
+                                            "\"Renda \"\"Fixa\"\", curta\",12.345\r\n"
+                                            "Mixt; 50,50.0\r\n"
+                                            "C,37.655\r\n");
     Regional comma;
     comma.decimal = ",";
     SetRegional(comma);
     EXPECT_EQ(CsvSeparator(), ';');
     EXPECT_EQ(CsvText(ShowSolution(s)), bom +
-                                     "fons;pes (%)\r\n"
-                                     "\"Renda \"\"Fixa\"\", curta\";12,345\r\n"
-                                     "\"Mixt; 50\";50,0\r\n"
-                                     "C;37,655\r\n");
+                                            "fons;pes (%)\r\n"
+                                            "\"Renda \"\"Fixa\"\", curta\";12,345\r\n"
+                                            "\"Mixt; 50\";50,0\r\n"
+                                            "C;37,655\r\n");
     // A table that ended early: its last row as far as it went.
     s.series[2].preus.resize(2);
     const std::string prices = CsvText(ShowPrices(s));
@@ -286,8 +299,10 @@ TEST_F(Fixture, AnExportThatFailsLeavesThePreviousFileAsItWas) {
         ASSERT_EQ(write(path.string()), "");
         const std::string first = read(path);
         ASSERT_GT(first.size(), 20u);
-        if (std::string(name).ends_with(".xlsx")) EXPECT_EQ(first.substr(0, 2), "PK");
-        else EXPECT_NE(first.find("04/01/2000,10.5,10.5,10.5\r\n"), std::string::npos);
+        if (std::string(name).ends_with(".xlsx"))
+            EXPECT_EQ(first.substr(0, 2), "PK");
+        else
+            EXPECT_NE(first.find("04/01/2000,10.5,10.5,10.5\r\n"), std::string::npos);
 
         // Marked read-only: refused (even for root), the file untouched.
         chmod(path.c_str(), 0444);

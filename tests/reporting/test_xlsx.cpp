@@ -127,7 +127,10 @@ TEST(Xlsx, SheetNamesASpreadsheetTakes) {
     const Case cases[] = {
         {"Preus", {}, "Preus"},
         {"a[b]c:d*e?f/g\\h", {}, "a_b_c_d_e_f_g_h"},
-        {"a\x01" "b\tc\x7F", {}, "a_b_c_"},
+        {"a\x01"
+         "b\tc\x7F",
+         {},
+         "a_b_c_"},
         {"Frontera eficient amb restriccions de pes", {}, "Frontera eficient amb restricci"},
         {"Preus", {"Preus"}, "Preus (2)"},
         {"preus", {"PREUS", "Preus (2)"}, "preus (3)"},
@@ -169,8 +172,8 @@ TEST_F(Fixture, NumbersKeepTheirExactValueAndTheRestIsText) {
     for (int d = 0; d < 3; ++d) {
         const std::string row = std::to_string(d + 2);
         // The day as its day number, in the date style.
-        EXPECT_EQ(cells.at("A" + row), std::make_pair(std::string(R"( s="2")"),
-                                                      "<v>" + std::to_string(36528 + d) + "</v>"));
+        EXPECT_EQ(cells.at("A" + row),
+                  std::make_pair(std::string(R"( s="2")"), "<v>" + std::to_string(36528 + d) + "</v>"));
         for (size_t f = 0; f < prices.size(); ++f) {
             const std::string ref = std::string(1, static_cast<char>('B' + f)) + row;
             SCOPED_TRACE(ref);
@@ -200,9 +203,14 @@ TEST_F(Fixture, TextsAreWrittenAsASpreadsheetReadsThem) {
     const Case cases[] = {
         {"Renda & <fixa> \"curta\"", "<t>Renda &amp; &lt;fixa&gt; &quot;curta&quot;</t>"},
         {"tab\tsalt\nfi", "<t>tab\tsalt\nfi</t>"},
-        {"nul\x01" "cr\r\x1F", "<t>nul_x0001_cr_x000D__x001F_</t>"},
+        {"nul\x01"
+         "cr\r\x1F",
+         "<t>nul_x0001_cr_x000D__x001F_</t>"},
         {"_x0041_ i _x00G1_ i _x41_", "<t>_x005F_x0041_ i _x00G1_ i _x41_</t>"},
-        {"mal\xFF" "fet\xC3", "<t>mal\xC3\xBF" "fet\xC3\x83</t>"},  // Windows-1252 bytes
+        {"mal\xFF"
+         "fet\xC3",
+         "<t>mal\xC3\xBF"
+         "fet\xC3\x83</t>"},  // Windows-1252 bytes
         {"\xEF\xBF\xBE \xE2\x82\xAC \xF0\x9D\x91\xA5", "<t>_xFFFE_ \xE2\x82\xAC \xF0\x9D\x91\xA5</t>"},
         {" espai ", "<t xml:space=\"preserve\"> espai </t>"},
     };

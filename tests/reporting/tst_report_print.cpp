@@ -52,8 +52,9 @@ std::vector<Word> PdfWords(const QString& pdf) {
     if (!p.waitForFinished(60000)) return {};
     const QString html = QString::fromUtf8(p.readAllStandardOutput());
     std::vector<Word> words;
-    static const QRegularExpression re(QStringLiteral(
-        R"re(<page width="([\d.]+)" height="([\d.]+)">|<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    static const QRegularExpression re(
+        QStringLiteral(R"re(<page width="([\d.]+)" height="([\d.]+)">|)re"
+                       R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
     double offset = -1, height = 0;
     for (auto it = re.globalMatch(html); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
@@ -92,7 +93,11 @@ QString CheckGrid(const std::vector<Word>& words, const classMyData2& s, int& fi
                 head = &w;
         }
         if (!row || !head) {
-            faults << QStringLiteral("%1 at (%2, %3) has no %4").arg(f.text).arg(f.x0).arg(f.y0).arg(row ? "heading" : "row");
+            faults << QStringLiteral("%1 at (%2, %3) has no %4")
+                          .arg(f.text)
+                          .arg(f.x0)
+                          .arg(f.y0)
+                          .arg(row ? "heading" : "row");
             continue;
         }
         const int r = fund.match(row->text).captured(1).toInt(), c = fund.match(head->text).captured(1).toInt();
@@ -100,14 +105,15 @@ QString CheckGrid(const std::vector<Word>& words, const classMyData2& s, int& fi
         m.code = kItemCovariance;
         m.index = (r - 1) * s.nfons + c;
         const QString want = QString::fromStdString(ItemText(m, s));
-        if (f.text != want) faults << QStringLiteral("row F%1 under F%2 shows %3, not %4").arg(r).arg(c).arg(f.text, want);
+        if (f.text != want)
+            faults << QStringLiteral("row F%1 under F%2 shows %3, not %4").arg(r).arg(c).arg(f.text, want);
     }
     return faults.mid(0, 8).join(u'\n');
 }
 
 struct LongNamesDesktop {
-    test::TempFundDb db{test::RandomWalkFundData({{"Gestora de Noms Llargs", LongNames()}},
-                                                 Date::FromYmd(2019, 1, 7), kReturns + 20)};
+    test::TempFundDb db{
+        test::RandomWalkFundData({{"Gestora de Noms Llargs", LongNames()}}, Date::FromYmd(2019, 1, 7), kReturns + 20)};
     Desktop desk;
     frmMain* main = nullptr;
     frmDocument* doc = nullptr;
@@ -167,8 +173,9 @@ private slots:
         Marker m;
         m.code = kItemCovariance;
         m.index = 1;  // the first row's first figure
-        QVERIFY2(read.contains(QString::fromStdString(s.get_series(1).nom) + u'\t' + QString::fromStdString(ItemText(m, s))),
-                 qPrintable(read.left(2000)));
+        QVERIFY2(
+            read.contains(QString::fromStdString(s.get_series(1).nom) + u'\t' + QString::fromStdString(ItemText(m, s))),
+            qPrintable(read.left(2000)));
         // Our own layout, as printed.
         const QString printed = t.desk.TempPath(QStringLiteral("printed.pdf"));
         QVERIFY(t.Print(printed));
@@ -190,9 +197,9 @@ private slots:
             e.insert(QStringLiteral("HOME"), t.desk.TempPath(QStringLiteral("lo")));
             return e;
         }());
-        lo.start(QStringLiteral("soffice"), {QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                                             QStringLiteral("pdf"), QStringLiteral("--outdir"),
-                                             t.desk.TempPath(QStringLiteral(".")), rtf});
+        lo.start(QStringLiteral("soffice"),
+                 {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                  QStringLiteral("--outdir"), t.desk.TempPath(QStringLiteral(".")), rtf});
         QVERIFY(lo.waitForFinished(120000));
         const QString converted = t.desk.TempPath(QStringLiteral("informe.pdf"));
         QVERIFY2(QFileInfo(converted).size() > 0, lo.readAllStandardError().constData());
@@ -216,8 +223,9 @@ private slots:
         QVERIFY(risk && ret);
         // ...and so is its picture: axes, grid and the coloured curve.
         QProcess p;
-        p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("40"),
-                                             QStringLiteral("-singlefile"), pdf, t.desk.TempPath(QStringLiteral("page"))});
+        p.start(QStringLiteral("pdftoppm"),
+                {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-singlefile"), pdf,
+                 t.desk.TempPath(QStringLiteral("page"))});
         QVERIFY(p.waitForFinished(60000));
         QImage page(t.desk.TempPath(QStringLiteral("page.png")));
         QVERIFY(!page.isNull());

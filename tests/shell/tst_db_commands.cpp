@@ -178,8 +178,8 @@ private slots:
     void postgresqlBoundFromTheDialogAndSolved() {
         test::PgServer& pg = test::PgServer::Shared();
         pg.LoadFundData(test::SampleFundData(), kPgDatabase);
-        OdbcEnv::Shared().AddUserDataSource(
-            kPgDsn, OdbcEnv::kPgDriver, {{"Servername", "127.0.0.1"}, {"Port", std::to_string(pg.port())}});
+        OdbcEnv::Shared().AddUserDataSource(kPgDsn, OdbcEnv::kPgDriver,
+                                            {{"Servername", "127.0.0.1"}, {"Port", std::to_string(pg.port())}});
         Desktop desk;
         frmMain* m = desk.Start();
         frmDocument* d = m->ActiveDocument();
@@ -209,7 +209,8 @@ private slots:
         m->Action("mnuToolsDBJet")->trigger();
         QVERIFY(seen->seen);
         QTRY_COMPARE(answer.texts().size(), 1);
-        QVERIFY(answer.texts()[0].startsWith(QString::fromStdString(kNoGestora) + "\n"));  // CR LF shown as a line break
+        QVERIFY(
+            answer.texts()[0].startsWith(QString::fromStdString(kNoGestora) + "\n"));  // CR LF shown as a line break
         QCOMPARE(answer.titles()[0], QString("Tarquel"));
         QCOMPARE(d->CurrData().tdb, SourceType::File);
         QCOMPARE(d->CurrData().connectstring, before);

@@ -100,7 +100,12 @@ class DbDialogs : public QObject {
         int asks = 0, reloads = 0;
         int answer = 7;
         DocumentBinding Binding() {
-            return {&def, [this] { ++asks; return answer; }, [this] { ++reloads; }, nullptr};
+            return {&def,
+                    [this] {
+                        ++asks;
+                        return answer;
+                    },
+                    [this] { ++reloads; }, nullptr};
         }
     };
     static void Customise(classMyData1& d) {
@@ -212,8 +217,8 @@ private slots:
         list->setCurrentIndex(0);
         QVERIFY(drivers->isEnabled() && server->isEnabled());
 
-        const char* labels[][2] = {{"lblcboDSNList", "&DSN"},          {"lbltxtUID", "&Id. de usuari"},
-                                   {"lbltxtPWD", "&Contrasenya"},      {"lbltxtDatabase", "&Base de dades"},
+        const char* labels[][2] = {{"lblcboDSNList", "&DSN"},         {"lbltxtUID", "&Id. de usuari"},
+                                   {"lbltxtPWD", "&Contrasenya"},     {"lbltxtDatabase", "&Base de dades"},
                                    {"lblcboDrivers", "C&ontrolador"}, {"lbltxtServer", "&Servidor"}};
         for (auto& [name, text] : labels) QCOMPARE(Child<QLabel>(&d, name)->text(), QString::fromUtf8(text));
         QCOMPARE(Child<QPushButton>(&d, "cmdOK")->text(), QString("Aceptar"));
@@ -228,16 +233,40 @@ private slots:
         QTest::addColumn<QString>("driver");
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("text");
-        QTest::newRow("data source") << "Fons" << "u" << "" << "hist" << "" << ""
+        QTest::newRow("data source") << "Fons"
+                                     << "u"
+                                     << ""
+                                     << "hist"
+                                     << ""
+                                     << ""
                                      << "ODBC;DSN=Fons;UID=u;PWD=;Database=hist;";
-        QTest::newRow("driver and server") << "(Ninguno)" << "" << "" << "" << "SQL Server" << "srv"
+        QTest::newRow("driver and server") << "(Ninguno)"
+                                           << ""
+                                           << ""
+                                           << ""
+                                           << "SQL Server"
+                                           << "srv"
                                            << "ODBC;Driver=SQL Server;Server=srv;UID=;PWD=;";
-        QTest::newRow("typed driver") << "(Ninguno)" << "" << "" << "fons" << "PostgreSQL Unicode" << "db.example"
+        QTest::newRow("typed driver") << "(Ninguno)"
+                                      << ""
+                                      << ""
+                                      << "fons"
+                                      << "PostgreSQL Unicode"
+                                      << "db.example"
                                       << "ODBC;Driver=PostgreSQL Unicode;Server=db.example;UID=;PWD=;Database=fons;";
         // Typed values cannot add items of their own.
-        QTest::newRow("braces") << "MerivoFons" << "a;b" << "Cl;au{de}prova" << "x" << "" << ""
+        QTest::newRow("braces") << "MerivoFons"
+                                << "a;b"
+                                << "Cl;au{de}prova"
+                                << "x"
+                                << ""
+                                << ""
                                 << "ODBC;DSN=MerivoFons;UID={a;b};PWD={Cl;au{de}}prova};Database=x;";
-        QTest::newRow("server with an item") << "(Ninguno)" << "u" << "p" << "" << "Merivo SQLite3"
+        QTest::newRow("server with an item") << "(Ninguno)"
+                                             << "u"
+                                             << "p"
+                                             << ""
+                                             << "Merivo SQLite3"
                                              << "h;Database=/etc/passwd"
                                              << "ODBC;Driver=Merivo SQLite3;Server={h;Database=/etc/passwd};"
                                                 "UID=u;PWD=p;";
@@ -352,8 +381,8 @@ private slots:
         Customise(doc.def);
 
         // Refused by the check: the document keeps everything, nothing is asked.
-        auto seen = AnswerNext<QFileDialog>(
-            [](QFileDialog* d) { ChooseFile(d, MERIVO_FIXTURES "/mdb/jet4_empty.mdb"); });
+        auto seen =
+            AnswerNext<QFileDialog>([](QFileDialog* d) { ChooseFile(d, MERIVO_FIXTURES "/mdb/jet4_empty.mdb"); });
         DBJetCommand(&owner_, doc.Binding());
         QVERIFY(seen->seen);
         QCOMPARE(host.messages.size(), size_t(1));
@@ -421,8 +450,8 @@ private slots:
         QCOMPARE(doc.reloads, 1);
         QCOMPARE(doc.def.tdb, SourceType::Odbc);
         const QString bound = QString::fromStdString(doc.def.connectstring);
-        QVERIFY2(bound.startsWith("ODBC;DSN=MerivoFons;") && bound.contains("Database=" + QString::fromStdString(
-                                                                  OdbcEnv::Shared().FonsFile())),
+        QVERIFY2(bound.startsWith("ODBC;DSN=MerivoFons;") &&
+                     bound.contains("Database=" + QString::fromStdString(OdbcEnv::Shared().FonsFile())),
                  qPrintable(bound));
         QCOMPARE(doc.def.gest(3).nom, std::string("Omega Fons"));
         QCOMPARE(host.messages.size(), size_t(1));
@@ -508,8 +537,7 @@ private slots:
                 if (w->focusPolicy() == Qt::NoFocus || w->objectName().startsWith("qt_") || w->window() != d) continue;
                 QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
                 QVERIFY(a);
-                QVERIFY2(!a->text(QAccessible::Name).isEmpty(),
-                         qPrintable(d->objectName() + "." + w->objectName()));
+                QVERIFY2(!a->text(QAccessible::Name).isEmpty(), qPrintable(d->objectName() + "." + w->objectName()));
             }
         }
     }

@@ -134,18 +134,37 @@ private slots:
         QTest::addColumn<QString>("message");  // empty: accepted
         const QString returns = QString::fromUtf8("El número de returns ha de ser un enter superior a 2");
         const QString lag = "El lag ha de ser un enter superior a 0";
-        QTest::newRow("2 returns") << "nreturns" << "2" << returns;
-        QTest::newRow("3 returns") << "nreturns" << "3" << "";
-        QTest::newRow("3.5 returns") << "nreturns" << "3.5" << returns;
-        QTest::newRow("060 returns") << "nreturns" << "060" << returns;
-        QTest::newRow("lag 0") << "lag" << "0" << lag;
-        QTest::newRow("lag 1") << "lag" << "1" << "";
-        QTest::newRow("no date") << "ldata" << "31/02/2000" << QString::fromUtf8("El camp Última data ha de contenir una data");
-        QTest::newRow("a date") << "ldata" << "29/12/2017" << "";
-        QTest::newRow("lambda text") << "lambda" << "abc" << "Lambda ha de ser un real";
-        QTest::newRow("rvalue text") << "rvalue" << "5,5" << "El valor fixat ha de ser un real";
-        QTest::newRow("npunts unchecked") << "npunts" << "abc" << "";
-        QTest::newRow("tint unchecked") << "tint" << "abc" << "";
+        QTest::newRow("2 returns") << "nreturns"
+                                   << "2" << returns;
+        QTest::newRow("3 returns") << "nreturns"
+                                   << "3"
+                                   << "";
+        QTest::newRow("3.5 returns") << "nreturns"
+                                     << "3.5" << returns;
+        QTest::newRow("060 returns") << "nreturns"
+                                     << "060" << returns;
+        QTest::newRow("lag 0") << "lag"
+                               << "0" << lag;
+        QTest::newRow("lag 1") << "lag"
+                               << "1"
+                               << "";
+        QTest::newRow("no date") << "ldata"
+                                 << "31/02/2000" << QString::fromUtf8("El camp Última data ha de contenir una data");
+        QTest::newRow("a date") << "ldata"
+                                << "29/12/2017"
+                                << "";
+        QTest::newRow("lambda text") << "lambda"
+                                     << "abc"
+                                     << "Lambda ha de ser un real";
+        QTest::newRow("rvalue text") << "rvalue"
+                                     << "5,5"
+                                     << "El valor fixat ha de ser un real";
+        QTest::newRow("npunts unchecked") << "npunts"
+                                          << "abc"
+                                          << "";
+        QTest::newRow("tint unchecked") << "tint"
+                                        << "abc"
+                                        << "";
     }
     void fieldChecksOnLeaving() {
         QFETCH(QString, field);
@@ -203,14 +222,17 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        QTest::newRow("returns") << "nreturns" << "2"
-                                 << QString::fromUtf8("El número de returns ha de ser un enter superior a 2");
+        QTest::newRow("returns") << "nreturns"
+                                 << "2" << QString::fromUtf8("El número de returns ha de ser un enter superior a 2");
         // Not checked on leaving, but never stored as something else; the
         // message names the field (these are not the fixed value).
         const QString points = QString::fromUtf8("El número de punts de la frontera ha de ser un enter fins a 32767");
-        QTest::newRow("points") << "npunts" << "molts" << points;
-        QTest::newRow("points over 16 bits") << "npunts" << "40000" << points;
-        QTest::newRow("rate") << "tint" << "" << QString::fromUtf8("El tipus d'interés ha de ser un real");
+        QTest::newRow("points") << "npunts"
+                                << "molts" << points;
+        QTest::newRow("points over 16 bits") << "npunts"
+                                             << "40000" << points;
+        QTest::newRow("rate") << "tint"
+                              << "" << QString::fromUtf8("El tipus d'interés ha de ser un real");
     }
     void okRefusesAFieldThatFails() {
         QFETCH(QString, field);
@@ -334,8 +356,10 @@ private slots:
                     list->setCurrentIndex(list->findText(OdbcEnv::kFonsDsn));
                     QTest::keyClicks(Child<QLineEdit>(l, "txtUID"), "gestor");
                     QTest::keyClicks(Child<QLineEdit>(l, "txtPWD"), "s3cret");
-                    if (cancel) QTest::keyClick(Child<QLineEdit>(l, "txtPWD"), Qt::Key_Escape);
-                    else QTest::keyClick(Child<QLineEdit>(l, "txtPWD"), Qt::Key_Return);
+                    if (cancel)
+                        QTest::keyClick(Child<QLineEdit>(l, "txtPWD"), Qt::Key_Escape);
+                    else
+                        QTest::keyClick(Child<QLineEdit>(l, "txtPWD"), Qt::Key_Return);
                 });
                 auto* odbc = Child<QRadioButton>(t, "optODBC");
                 QTest::mouseClick(odbc, Qt::LeftButton, {}, QPoint(odbc->height() / 2, odbc->height() / 2));

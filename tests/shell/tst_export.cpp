@@ -128,7 +128,8 @@ private slots:
 
     void chartAsAPicture_data() {
         QTest::addColumn<QString>("name");
-        for (const char* n : {"frontera.png", "frontera.svg", "frontera.pdf"}) QTest::newRow(n) << QString::fromLatin1(n);
+        for (const char* n : {"frontera.png", "frontera.svg", "frontera.pdf"})
+            QTest::newRow(n) << QString::fromLatin1(n);
     }
     void chartAsAPicture() {
         QFETCH(QString, name);
@@ -197,7 +198,8 @@ private slots:
         QTemporaryDir out;
         const QStringList files = CalcToCsv(out, book, QString(), -1);
         QStringList sheets;
-        for (const QString& f : files) sheets << QFileInfo(f).completeBaseName().mid(QStringLiteral("llistats-").size());
+        for (const QString& f : files)
+            sheets << QFileInfo(f).completeBaseName().mid(QStringLiteral("llistats-").size());
         want.sort();
         sheets.sort();
         QCOMPARE(sheets, want);

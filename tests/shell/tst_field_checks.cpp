@@ -28,8 +28,8 @@ struct Form {
 
     Form() {
         auto* l = new QVBoxLayout(&w);
-        for (QWidget* c : {static_cast<QWidget*>(field), static_cast<QWidget*>(other),
-                           static_cast<QWidget*>(button), static_cast<QWidget*>(box)})
+        for (QWidget* c : {static_cast<QWidget*>(field), static_cast<QWidget*>(other), static_cast<QWidget*>(button),
+                           static_cast<QWidget*>(box)})
             l->addWidget(c);
         QObject::connect(button, &QPushButton::clicked, [this] { ++clicks; });
         SetLeaveCheck(field, [this] {
@@ -158,7 +158,10 @@ private slots:
         chart.resize(400, 300);
         chart.show();
         QVERIFY(QTest::qWaitForWindowExposed(&chart));
-        struct Case { Qt::KeyboardModifiers mods; bool copies; };
+        struct Case {
+            Qt::KeyboardModifiers mods;
+            bool copies;
+        };
         for (Case c : {Case{Qt::ShiftModifier, false}, Case{Qt::ControlModifier, true},
                        Case{Qt::ControlModifier | Qt::ShiftModifier, true}, Case{Qt::AltModifier, true}}) {
             QApplication::clipboard()->clear();

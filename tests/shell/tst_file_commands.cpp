@@ -145,7 +145,9 @@ private slots:
         m->Action("mnuFileSaveAll")->trigger();
         QVERIFY(dialogs.done());
         QCOMPARE(proposed, (QStringList{"Document1", "Document2"}));
-        QVERIFY2(QFile::exists(a) && QFile::exists(b), qPrintable(dialogs.titles().join(u'|') + " " + QDir(desk.TempPath(".")).entryList().join(u',') + " " + QString::fromStdString(m->Documents().last()->CurrData().nomdoc)));
+        QVERIFY2(QFile::exists(a) && QFile::exists(b),
+                 qPrintable(dialogs.titles().join(u'|') + " " + QDir(desk.TempPath(".")).entryList().join(u',') + " " +
+                            QString::fromStdString(m->Documents().last()->CurrData().nomdoc)));
         QVERIFY(Bytes(desk.SampleDocument()).contains("321"));
     }
 
@@ -286,7 +288,8 @@ private slots:
         d->Reload();
         d->SolveProblem();
         QPrinter* printer = m->Printer();
-        const QString whole = desk.TempPath(QStringLiteral("whole.pdf")), part = desk.TempPath(QStringLiteral("part.pdf"));
+        const QString whole = desk.TempPath(QStringLiteral("whole.pdf")),
+                      part = desk.TempPath(QStringLiteral("part.pdf"));
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(whole);
         auto a = AnswerNext<QPrintDialog>([](QPrintDialog* dlg) {
@@ -332,7 +335,8 @@ private slots:
         for (const char* name : {"mnuFileClose", "mnuFileSave", "mnuFileSaveAs", "mnuFileSaveAll", "mnuFileProperties",
                                  "mnuFilePrint", "mnuToolsExec", "mnuWindowCascade", "mnuWindowArrangeIcons"})
             m->Action(name)->trigger();
-        for (const char* key : {"Guardar", "Imprimir", "Run"}) m->findChild<QAction*>(QString::fromLatin1(key))->trigger();
+        for (const char* key : {"Guardar", "Imprimir", "Run"})
+            m->findChild<QAction*>(QString::fromLatin1(key))->trigger();
         QTest::qWait(50);
         QCOMPARE(any.texts(), QStringList());
         QCOMPARE(m->AskSaveDocument(), 2);

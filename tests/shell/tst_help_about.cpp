@@ -30,7 +30,9 @@ void FakeProgram(const QString& dir, const QString& name) {
     const QString path = dir + "/" + name;
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("#!/bin/sh\nPATH=/usr/bin:/bin\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args.tmp\"\nmv \"$0.args.tmp\" \"$0.args\"\n");
+    f.write(
+        "#!/bin/sh\nPATH=/usr/bin:/bin\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args.tmp\"\nmv "
+        "\"$0.args.tmp\" \"$0.args\"\n");
     f.close();
     QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 }
@@ -134,8 +136,9 @@ private slots:
         SetHelpFileName(QString());
         ShowHelp(&main_, false);
         SetHelpFileName(QStringLiteral("merivo.html"));
-        QCOMPARE(Messages(), std::vector<std::string>{
-                                 "No se puede mostrar el contenido de la Ayuda. No hay Ayuda asociada a este proyecto."});
+        QCOMPARE(Messages(),
+                 std::vector<std::string>{
+                     "No se puede mostrar el contenido de la Ayuda. No hay Ayuda asociada a este proyecto."});
         QCOMPARE(host_->messages[0].caption, std::string("Tarquel - Document1"));
         QCOMPARE(host_->messages[0].icon, Icon::Information);
 

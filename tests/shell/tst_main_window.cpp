@@ -56,8 +56,11 @@ private slots:
         QCOMPARE(m->windowTitle(), QStringLiteral("Tarquel"));
         QCOMPARE(Titles(m), QStringList{QStringLiteral("Document1")});
         // Nothing stored: large enough for the document window, centred.
-        QTRY_VERIFY2(PlacedAsAFirstRun(m), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(m->frameGeometry().x())
-                         .arg(m->frameGeometry().y()).arg(m->frameGeometry().width()).arg(m->frameGeometry().height())));
+        QTRY_VERIFY2(PlacedAsAFirstRun(m), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                          .arg(m->frameGeometry().x())
+                                                          .arg(m->frameGeometry().y())
+                                                          .arg(m->frameGeometry().width())
+                                                          .arg(m->frameGeometry().height())));
         QCOMPARE(m->StatusText(), QStringLiteral("Press F1 for help"));
     }
 
@@ -88,7 +91,8 @@ private slots:
         QStringList keys, tips;
         for (QAction* a : bar->actions())
             if (!a->isSeparator()) keys << a->objectName(), tips << a->toolTip();
-        QCOMPARE(keys, (QStringList{"Nuevo", "Abrir", "Guardar", "Imprimir", "Cortar", "Copiar", "Pegar", "Run", "DB"}));
+        QCOMPARE(keys,
+                 (QStringList{"Nuevo", "Abrir", "Guardar", "Imprimir", "Cortar", "Copiar", "Pegar", "Run", "DB"}));
         QCOMPARE(tips.first(), QStringLiteral("Nuevo"));
         QCOMPARE(tips.at(7), QStringLiteral("Resoldre el problema"));
         QCOMPARE(tips.last(), QStringLiteral("Conectar-se a una base de dades"));
@@ -176,10 +180,14 @@ private slots:
     void aStoredPositionThatCannotBeUsed_data() {
         QTest::addColumn<QString>("left");
         QTest::addColumn<QString>("width");
-        QTest::newRow("not a number") << "abc" << "9000";
-        QTest::newRow("off every screen") << "-900000" << "9000";
-        QTest::newRow("far right") << "9000000" << "9000";
-        QTest::newRow("no width") << "1500" << "0";
+        QTest::newRow("not a number") << "abc"
+                                      << "9000";
+        QTest::newRow("off every screen") << "-900000"
+                                          << "9000";
+        QTest::newRow("far right") << "9000000"
+                                   << "9000";
+        QTest::newRow("no width") << "1500"
+                                  << "0";
     }
     void aStoredPositionThatCannotBeUsed() {
         QFETCH(QString, left);
@@ -214,7 +222,8 @@ private slots:
         QMetaObject::invokeMethod(menu, "aboutToShow");
         QStringList items;
         for (QAction* a : menu->actions())
-            if (a->objectName().startsWith(QLatin1String("mnuWindowList"))) items << a->text() + (a->isChecked() ? "*" : "");
+            if (a->objectName().startsWith(QLatin1String("mnuWindowList")))
+                items << a->text() + (a->isChecked() ? "*" : "");
         QCOMPARE(items, (QStringList{"&1 Document1", "&2 Document2*"}));
         menu->findChild<QAction*>("mnuWindowList1")->trigger();
         QCOMPARE(m->ActiveDocument()->Title(), QStringLiteral("Document1"));

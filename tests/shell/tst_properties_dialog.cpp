@@ -43,9 +43,12 @@ Shown ShowAndRead(const classMyData1& d, const char* close) {
         s.format = Value(w, "format");
         s.cdata = Value(w, "cdata");
         s.crc = Value(w, "crc");
-        if (QString(close) == "esc") QTest::keyClick(w, Qt::Key_Escape);
-        else if (QString(close) == "enter") QTest::keyClick(w, Qt::Key_Return);
-        else QTest::mouseClick(w->findChild<QPushButton*>(close), Qt::LeftButton);
+        if (QString(close) == "esc")
+            QTest::keyClick(w, Qt::Key_Escape);
+        else if (QString(close) == "enter")
+            QTest::keyClick(w, Qt::Key_Return);
+        else
+            QTest::mouseClick(w->findChild<QPushButton*>(close), Qt::LeftButton);
     });
     QWidget owner;
     ShowProperties(d, &owner);

@@ -28,7 +28,8 @@ private slots:
         QTest::addColumn<int>("click");  // QMessageBox button, 0 = Esc
         QTest::addColumn<int>("code");
         QTest::addColumn<int>("shownIcon");
-        QTest::newRow("ok") << int(Buttons::OK) << int(Icon::None) << int(QMessageBox::Ok) << 1 << int(QMessageBox::NoIcon);
+        QTest::newRow("ok") << int(Buttons::OK) << int(Icon::None) << int(QMessageBox::Ok) << 1
+                            << int(QMessageBox::NoIcon);
         QTest::newRow("ok by esc") << int(Buttons::OK) << int(Icon::Exclamation) << 0 << 1 << int(QMessageBox::Warning);
         QTest::newRow("yes") << int(Buttons::YesNoCancel) << int(Icon::Exclamation) << int(QMessageBox::Yes) << 6
                              << int(QMessageBox::Warning);
@@ -36,9 +37,10 @@ private slots:
                             << int(QMessageBox::Question);
         QTest::newRow("cancel") << int(Buttons::YesNoCancel) << int(Icon::Critical) << int(QMessageBox::Cancel) << 2
                                 << int(QMessageBox::Critical);
-        QTest::newRow("esc is cancel") << int(Buttons::YesNoCancel) << int(Icon::None) << 0 << 2 << int(QMessageBox::NoIcon);
-        QTest::newRow("yes/no esc is no") << int(Buttons::YesNo) << int(Icon::Information) << 0 << 7
-                                          << int(QMessageBox::Information);
+        QTest::newRow("esc is cancel") << int(Buttons::YesNoCancel) << int(Icon::None) << 0 << 2
+                                       << int(QMessageBox::NoIcon);
+        QTest::newRow("yes/no esc is no")
+            << int(Buttons::YesNo) << int(Icon::Information) << 0 << 7 << int(QMessageBox::Information);
         QTest::newRow("ok/cancel") << int(Buttons::OKCancel) << int(Icon::None) << int(QMessageBox::Cancel) << 2
                                    << int(QMessageBox::NoIcon);
     }

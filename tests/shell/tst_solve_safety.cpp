@@ -64,8 +64,8 @@ void SetSlowness(int seconds) {
 
 std::string ConnectText() {
     test::OdbcEnv::Shared();
-    return "ODBC;Driver=" + std::string(test::OdbcEnv::kPgDriver) + ";Server=127.0.0.1;Port=" +
-           std::to_string(test::PgServer::Shared().port()) + ";Database=" + kDatabase +
+    return "ODBC;Driver=" + std::string(test::OdbcEnv::kPgDriver) +
+           ";Server=127.0.0.1;Port=" + std::to_string(test::PgServer::Shared().port()) + ";Database=" + kDatabase +
            ";UID=" + test::PgServer::kUser + ";PWD=" + db::QuoteConnectValue(test::PgServer::kPassword) + ";";
 }
 
@@ -92,10 +92,9 @@ bool PressAccessible(QWidget* shownIn, QAction* action) {
     for (int i = 0; i < iface->childCount(); ++i) {
         QAccessibleInterface* c = iface->child(i);
         if (!c) continue;
-        const bool match = c->object() == action ||
-                           (qobject_cast<QWidget*>(c->object()) &&
-                            qobject_cast<QToolBar*>(shownIn) &&
-                            static_cast<QToolBar*>(shownIn)->widgetForAction(action) == c->object());
+        const bool match =
+            c->object() == action || (qobject_cast<QWidget*>(c->object()) && qobject_cast<QToolBar*>(shownIn) &&
+                                      static_cast<QToolBar*>(shownIn)->widgetForAction(action) == c->object());
         if (!match) continue;
         QAccessibleActionInterface* a = c->actionInterface();
         if (!a) return false;
@@ -176,8 +175,10 @@ private slots:
             auto* cancel = Child<QPushButton>(m_, "cmdCancelSolve");
             shownWhileSolving = cancel->isVisible() && !Child<QLineEdit>(d_, "nreturns")->isEnabled();
             sinceStop.start();
-            if (button) QTest::mouseClick(cancel, Qt::LeftButton);
-            else QTest::keyClick(m_->windowHandle(), Qt::Key_Escape);
+            if (button)
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            else
+                QTest::keyClick(m_->windowHandle(), Qt::Key_Escape);
         });
         Exec(d_);
         QVERIFY(sinceStop.isValid());
@@ -221,9 +222,18 @@ private slots:
         const std::string connect = d_->CurrData().connectstring;
         const classMyData2* analysis = &d_->Solution();
         const int documents = int(m_->Documents().size());
-        const char* locked[] = {"mnuFileClose",   "mnuFileSave",    "mnuFileSaveAs", "mnuFileSaveAll",
-                                "mnuFileProperties", "mnuFileExport", "mnuToolsExec", "mnuToolsDBJet",
-                                "mnuToolsDBOdbc", "mnuToolsW",      "Guardar",       "Run",
+        const char* locked[] = {"mnuFileClose",
+                                "mnuFileSave",
+                                "mnuFileSaveAs",
+                                "mnuFileSaveAll",
+                                "mnuFileProperties",
+                                "mnuFileExport",
+                                "mnuToolsExec",
+                                "mnuToolsDBJet",
+                                "mnuToolsDBOdbc",
+                                "mnuToolsW",
+                                "Guardar",
+                                "Run",
                                 "DB"};
         for (const char* name : locked) QVERIFY2(m_->Action(name)->isEnabled(), name);
         QStringList wrong;

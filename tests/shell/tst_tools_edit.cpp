@@ -351,8 +351,8 @@ private slots:
 
         frmSuavitzat suavitzat(m);
         frmAbout about(m);
-        for (QWidget* w : {static_cast<QWidget*>(list), static_cast<QWidget*>(&suavitzat),
-                           static_cast<QWidget*>(&about)}) {
+        for (QWidget* w :
+             {static_cast<QWidget*>(list), static_cast<QWidget*>(&suavitzat), static_cast<QWidget*>(&about)}) {
             for (QWidget* c : w->findChildren<QWidget*>()) {
                 const bool control = c->focusPolicy() != Qt::NoFocus || qobject_cast<QAbstractButton*>(c);
                 if (!control || !c->isVisibleTo(w) || c->objectName().startsWith("qt_") || c->window() != w) continue;

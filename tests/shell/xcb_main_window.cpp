@@ -52,7 +52,8 @@ bool CloseAnsweringNo(Desktop& desk) {
 // The title the window manager shows for w.
 QString TitleOnScreen(QWidget* w) {
     QProcess p;
-    p.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w->winId()), QStringLiteral("_NET_WM_NAME")});
+    p.start(QStringLiteral("xprop"),
+            {QStringLiteral("-id"), QString::number(w->winId()), QStringLiteral("_NET_WM_NAME")});
     p.waitForFinished(5000);
     const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     const qsizetype q = out.indexOf(u'"');
@@ -77,7 +78,10 @@ private slots:
         QVERIFY(CloseAnsweringNo(desk));
         const QString stored = Stored(desk);
         QCOMPARE(stored, QStringLiteral("%1 %2 %3 %4")
-                             .arg(frame.left() * 15).arg(frame.top() * 15).arg(frame.width() * 15).arg(frame.height() * 15));
+                             .arg(frame.left() * 15)
+                             .arg(frame.top() * 15)
+                             .arg(frame.width() * 15)
+                             .arg(frame.height() * 15));
         for (int run = 0; run < 3; ++run) {
             m = desk.Start();
             QVERIFY(Settled(m));
@@ -93,8 +97,10 @@ private slots:
         QVERIFY(Settled(m));
         const QRect avail = m->screen()->availableGeometry();
         const QRect frame = m->frameGeometry();
-        QVERIFY2((frame.center() - avail.center()).manhattanLength() <= 2,
-                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+        QVERIFY2(
+            (frame.center() - avail.center()).manhattanLength() <= 2,
+            qPrintable(
+                QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
         QMdiSubWindow* sub = m->SubWindowOf(m->ActiveDocument());
         QCOMPARE(sub->size(), frmDocument::OpeningSize(sub));
         QVERIFY(m->MdiArea()->viewport()->rect().contains(sub->geometry()));

@@ -7,8 +7,6 @@
 
 namespace merivo::test {
 
-inline std::string ClearConnectText(const std::string& kept) {
-    return std::string(db::OpenConnectText(kept).view());
-}
+inline std::string ClearConnectText(const std::string& kept) { return std::string(db::OpenConnectText(kept).view()); }
 
 }  // namespace merivo::test

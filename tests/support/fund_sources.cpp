@@ -17,7 +17,8 @@ const char* SchemaChange(Schema s) {
         case Schema::NoIddivisa: return "ALTER TABLE divisa RENAME COLUMN iddivisa TO codi;";
         case Schema::EndlessGestora:
             return "DROP TABLE gestora; CREATE VIEW gestora AS WITH RECURSIVE r(idgestora, nom) AS"
-                   " (SELECT 1, CAST('x' AS TEXT) UNION ALL SELECT idgestora + 1, nom FROM r) SELECT idgestora, nom FROM r;";
+                   " (SELECT 1, CAST('x' AS TEXT) UNION ALL SELECT idgestora + 1, nom FROM r) SELECT idgestora, nom "
+                   "FROM r;";
         case Schema::NoPriceDate: return "ALTER TABLE historic_fons RENAME COLUMN data TO dia;";
         case Schema::NoRateTable: return "DROP TABLE historic_divises;";
     }
@@ -84,14 +85,14 @@ std::string FundSources::OdbcText(SourceKind k, Schema s) {
     if (!pg_[Index(s)]) {
         pg.LoadFundData(data_, database);
         if (const char* change = SchemaChange(s))
-            pg.Psql(database, std::string(change) + " GRANT SELECT ON ALL TABLES IN SCHEMA public TO " +
-                                  PgServer::kUser + ";");
+            pg.Psql(database,
+                    std::string(change) + " GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + PgServer::kUser + ";");
         pg_[Index(s)] = true;
     }
     // The password holds ";", "{" and "}": the text must quote it to connect.
     return "ODBC;Driver=" + std::string(OdbcEnv::kPgDriver) + ";Server=127.0.0.1;Port=" + std::to_string(pg.port()) +
-           ";Database=" + database + ";UID=" + PgServer::kUser +
-           ";PWD=" + db::QuoteConnectValue(PgServer::kPassword) + ";";
+           ";Database=" + database + ";UID=" + PgServer::kUser + ";PWD=" + db::QuoteConnectValue(PgServer::kPassword) +
+           ";";
 }
 
 std::optional<std::pair<SourceType, std::string>> FundSources::Binding(SourceKind k, Schema s) {

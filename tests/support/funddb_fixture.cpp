@@ -57,8 +57,7 @@ db::FundData SmallFundData() {
     return d;
 }
 
-db::FundData RandomWalkFundData(const std::vector<ManagerFunds>& managers, Date first, int weekdays,
-                                unsigned seed) {
+db::FundData RandomWalkFundData(const std::vector<ManagerFunds>& managers, Date first, int weekdays, unsigned seed) {
     db::FundData d;
     std::vector<Date> days;
     for (Date x = first; static_cast<int>(days.size()) < weekdays; x = x + 1)

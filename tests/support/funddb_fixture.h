@@ -61,8 +61,7 @@ struct ManagerFunds {
     std::string manager;
     std::vector<std::string> funds;
 };
-db::FundData RandomWalkFundData(const std::vector<ManagerFunds>& managers, Date first, int weekdays,
-                                unsigned seed = 7);
+db::FundData RandomWalkFundData(const std::vector<ManagerFunds>& managers, Date first, int weekdays, unsigned seed = 7);
 // prefix followed by 1 ... n, zero-padded so that the names sort in that order.
 std::vector<std::string> NumberedNames(const std::string& prefix, int n);
 

@@ -33,7 +33,9 @@ std::unique_ptr<db::Database> JetImportedFundDb(const db::FundData& data, const 
     for (const auto& c : data.divises) copy.AddRow({c.id});
     copy.AddIndex({name("divisa.iddivisa")});
 
-    copy.AddTable(name("historic_fons"), {{"fons", db::kJetLongInt}, {name("historic_fons.data"), db::kJetDateTime}, {"valor", db::kJetDouble}});
+    copy.AddTable(
+        name("historic_fons"),
+        {{"fons", db::kJetLongInt}, {name("historic_fons.data"), db::kJetDateTime}, {"valor", db::kJetDouble}});
     for (const auto& f : data.fons)
         for (const auto& q : f.preus) copy.AddRow({id(f.id), day(q.data), q.valor});
     copy.AddIndex({"fons", name("historic_fons.data")});

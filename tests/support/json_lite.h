@@ -57,7 +57,10 @@ private:
                     case 'n': out += '\n'; break;
                     case 'r': out += '\r'; break;
                     case 't': out += '\t'; break;
-                    case 'u': out += static_cast<char>(std::strtol(s.substr(p, 4).c_str(), nullptr, 16)); p += 4; break;
+                    case 'u':
+                        out += static_cast<char>(std::strtol(s.substr(p, 4).c_str(), nullptr, 16));
+                        p += 4;
+                        break;
                     default: out += e;
                 }
             } else {
@@ -76,32 +79,42 @@ private:
             auto o = std::make_shared<Object>();
             ++p;
             Ws(s, p);
-            if (s[p] == '}') ++p;
-            else for (;;) {
-                std::string k = Str(s, p);
-                Expect(s, p, ':');
-                (*o)[k] = Value(s, p);
-                Ws(s, p);
-                if (s[p++] == '}') break;
-            }
+            if (s[p] == '}')
+                ++p;
+            else
+                for (;;) {
+                    std::string k = Str(s, p);
+                    Expect(s, p, ':');
+                    (*o)[k] = Value(s, p);
+                    Ws(s, p);
+                    if (s[p++] == '}') break;
+                }
             j.v = o;
         } else if (c == '[') {
             auto a = std::make_shared<Array>();
             ++p;
             Ws(s, p);
-            if (s[p] == ']') ++p;
-            else for (;;) {
-                a->push_back(Value(s, p));
-                Ws(s, p);
-                if (s[p++] == ']') break;
-            }
+            if (s[p] == ']')
+                ++p;
+            else
+                for (;;) {
+                    a->push_back(Value(s, p));
+                    Ws(s, p);
+                    if (s[p++] == ']') break;
+                }
             j.v = a;
         } else if (c == '"') {
             j.v = Str(s, p);
-        } else if (s.compare(p, 4, "true") == 0) { j.v = true; p += 4; }
-        else if (s.compare(p, 5, "false") == 0) { j.v = false; p += 5; }
-        else if (s.compare(p, 4, "null") == 0) { j.v = nullptr; p += 4; }
-        else {
+        } else if (s.compare(p, 4, "true") == 0) {
+            j.v = true;
+            p += 4;
+        } else if (s.compare(p, 5, "false") == 0) {
+            j.v = false;
+            p += 5;
+        } else if (s.compare(p, 4, "null") == 0) {
+            j.v = nullptr;
+            p += 4;
+        } else {
             char* end = nullptr;
             j.v = std::strtod(s.c_str() + p, &end);
             if (end == s.c_str() + p) throw std::runtime_error("JSON: bad value");

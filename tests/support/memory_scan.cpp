@@ -66,8 +66,7 @@ std::vector<std::string> FindInOwnMemory(const MaskedPassword& password, bool ut
         uintptr_t begin = 0, end = 0;
         char perms[5] = {};
         if (std::sscanf(l.c_str(), "%lx-%lx %4s", &begin, &end, perms) != 3 || perms[0] != 'r') continue;
-        if (begin == own || l.find("[vvar") != std::string::npos || l.find("[vsyscall]") != std::string::npos)
-            continue;
+        if (begin == own || l.find("[vvar") != std::string::npos || l.find("[vsyscall]") != std::string::npos) continue;
         for (uintptr_t at = begin; at < end; at += kChunk) {
             const size_t want = std::min<uintptr_t>(kChunk + span, end - at);
             const ssize_t got = ::pread(mem, buf, want, static_cast<off_t>(at));

@@ -25,8 +25,10 @@ std::string FindOdbcDriver(const std::string& file) {
 OdbcEnv::OdbcEnv() {
     const std::string sqlite = FindOdbcDriver("libsqlite3odbc.so");
     const std::string pg = FindOdbcDriver("psqlodbca.so");
-    if (sqlite.empty()) throw std::runtime_error("the SQLite ODBC driver libsqlite3odbc.so is not installed (libsqliteodbc)");
-    if (pg.empty()) throw std::runtime_error("the PostgreSQL ODBC driver psqlodbca.so is not installed (odbc-postgresql)");
+    if (sqlite.empty())
+        throw std::runtime_error("the SQLite ODBC driver libsqlite3odbc.so is not installed (libsqliteodbc)");
+    if (pg.empty())
+        throw std::runtime_error("the PostgreSQL ODBC driver psqlodbca.so is not installed (odbc-postgresql)");
     {
         std::ofstream inst(dir_.File("odbcinst.ini"));
         inst << "[" << kSqliteDriver << "]\nDescription=SQLite3 for the tests\nDriver=" << sqlite << "\n\n"

@@ -117,7 +117,8 @@ PgServer::PgServer() {
     }
     // Under /tmp whatever TMPDIR says: the postgres user must reach the folder.
     char pattern[] = "/tmp/merivo-pg-XXXXXX";
-    if (!::mkdtemp(pattern)) throw std::runtime_error(std::string("cannot make a folder in /tmp: ") + std::strerror(errno));
+    if (!::mkdtemp(pattern))
+        throw std::runtime_error(std::string("cannot make a folder in /tmp: ") + std::strerror(errno));
     dir_ = pattern;
     try {
         if (pg && ::chown(dir_.c_str(), pg->pw_uid, pg->pw_gid) != 0)
@@ -213,8 +214,7 @@ void PgServer::Run(const std::vector<std::string>& args, const std::string& what
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) throw std::runtime_error(what + ": cannot run " + full[0] + ": " + std::strerror(rc));
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(what + " failed (" +
                                  (WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
@@ -274,8 +274,7 @@ void PgServer::Stop() noexcept {
     if (running_) {
         try {
             Run({Bin("pg_ctl"), "-D", dir_ + "/data", "-m", "fast", "-w", "stop"}, "pg_ctl stop");
-        } catch (...) {
-        }
+        } catch (...) {}
         running_ = false;
     }
     if (!dir_.empty()) {
@@ -286,8 +285,7 @@ void PgServer::Stop() noexcept {
         ::close(watchdog_);  // the watchdog wakes, finds nothing left and ends
         watchdog_ = -1;
         int status = 0;
-        while (::waitpid(watchdogPid_, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(watchdogPid_, &status, 0) < 0 && errno == EINTR) {}
     }
 }
 

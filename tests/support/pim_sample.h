@@ -9,7 +9,8 @@
 namespace merivo::test {
 
 inline void FillSample(classMyData1& d, int funds = 5, int restrictions = 3,
-                       const std::string& connect = "ODBC;DSN=Fons;UID=u;PWD=s3cret;Database=hist;", SourceType tdb = SourceType::Odbc) {
+                       const std::string& connect = "ODBC;DSN=Fons;UID=u;PWD=s3cret;Database=hist;",
+                       SourceType tdb = SourceType::Odbc) {
     d.tdb = tdb;
     d.connectstring = connect;
     d.gest_list() = {{7, "Alfa Gestió", false}, {3, "Beta Inversions", true}, {12, "Gamma € Crèdit", false}};
@@ -19,8 +20,15 @@ inline void FillSample(classMyData1& d, int funds = 5, int restrictions = 3,
         d.fons_list().push_back({100 + i, "Fons " + std::to_string(i) + " Renda Variable Acció", i % 3 != 1});
         d.R1_list().push_back({0.01 * (i % 7), 1.0 - 0.003 * i});
     }
-    d.set_parametres({.tproblem = kProblemFrontier, .ldata = Date::FromYmd(2023, 6, 30), .nreturns = 120, .lag = 5,
-                      .lambda = 0.97, .rvalue = 7.25, .npunts = 50, .tint = 2.5, .suavitzat = 1});
+    d.set_parametres({.tproblem = kProblemFrontier,
+                      .ldata = Date::FromYmd(2023, 6, 30),
+                      .nreturns = 120,
+                      .lag = 5,
+                      .lambda = 0.97,
+                      .rvalue = 7.25,
+                      .npunts = 50,
+                      .tint = 2.5,
+                      .suavitzat = 1});
     auto& R2 = d.R2_list();
     R2.resize(1);
     R2[0] = TemplateRestriction();

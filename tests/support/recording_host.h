@@ -51,7 +51,9 @@ public:
     std::deque<int> answers;
     std::vector<std::string> statuses;
     int events = 0;
-    struct SaveAsk { std::string title, filter, proposed; };
+    struct SaveAsk {
+        std::string title, filter, proposed;
+    };
     std::vector<SaveAsk> saveAsks;
     std::deque<std::optional<std::string>> saveAnswers;
 };

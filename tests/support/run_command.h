@@ -8,7 +8,7 @@
 namespace merivo::test {
 
 struct CommandRun {
-    int code = -1;    // the exit status; -1 when it did not exit (or did not start)
+    int code = -1;  // the exit status; -1 when it did not exit (or did not start)
     std::string out;  // standard output, with what the command line sends there
 };
 

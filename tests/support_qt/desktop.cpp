@@ -49,9 +49,12 @@ AnswersInTurn::AnswersInTurn(std::vector<std::function<void(QWidget*)>> answers,
         // A dialog shown again (the shared file dialog) is a new one once this
         // showing has finished.
         if (auto* dlg = qobject_cast<QDialog*>(w))
-            QObject::connect(dlg, &QDialog::finished, &d->timer, [d, dlg] {
-                if (d->current == dlg) d->current = nullptr;
-            }, Qt::SingleShotConnection);
+            QObject::connect(
+                dlg, &QDialog::finished, &d->timer,
+                [d, dlg] {
+                    if (d->current == dlg) d->current = nullptr;
+                },
+                Qt::SingleShotConnection);
         // Answered from its own turn of the event loop: an answer that opens
         // the next modal (a question of the dialog) must not run inside this
         // timer, which cannot fire again until it returns.
@@ -110,7 +113,8 @@ QString Desktop::SampleDocument() {
     const QString doc = dir_.filePath(QStringLiteral("exemple.PIM"));
     if (!QFile::exists(doc)) {
         QFile::copy(QStringLiteral(MERIVO_SOURCE_DIR "/data/exemple.PIM"), doc);
-        QFile::copy(QString::fromStdString(AppDataFile("localmaster.db")), dir_.filePath(QStringLiteral("localmaster.db")));
+        QFile::copy(QString::fromStdString(AppDataFile("localmaster.db")),
+                    dir_.filePath(QStringLiteral("localmaster.db")));
     }
     return doc;
 }

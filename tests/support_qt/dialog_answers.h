@@ -31,8 +31,10 @@ std::shared_ptr<SeenModal> AnswerNext(std::function<void(T*)> answer, int deadli
             const QByteArray why = QByteArray("expected a modal ") + T::staticMetaObject.className() + ", found " +
                                    w->metaObject()->className() + " \"" + w->windowTitle().toUtf8() + "\"";
             QTest::qFail(why.constData(), __FILE__, __LINE__);
-            if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
-            else w->close();
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->reject();
+            else
+                w->close();
         },
         deadlineMs);
 }

@@ -29,8 +29,10 @@ void ClickOrReject(QWidget* w, QMessageBox::StandardButton button) {
             return;
         }
     }
-    if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
-    else w->close();
+    if (auto* d = qobject_cast<QDialog*>(w))
+        d->reject();
+    else
+        w->close();
 }
 
 int g_rejected = 0;

@@ -14,9 +14,9 @@ class QWidget;
 namespace merivo::qtest {
 
 struct SeenModal {
-    bool seen = false;      // the answer ran
+    bool seen = false;  // the answer ran
     bool timedOut = false;  // no modal appeared before the deadline
-    QString title, text;    // of the modal (text: a message box's text)
+    QString title, text;  // of the modal (text: a message box's text)
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
 };
@@ -38,6 +38,7 @@ public:
     MessageBoxAnswerer& operator=(const MessageBoxAnswerer&) = delete;
     QStringList texts() const;
     QStringList titles() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -25,20 +25,19 @@ inline QTemporaryDir* PrepareWindowTestEnvironment() {
 
 }  // namespace merivo::qtest
 
-#define MERIVO_QTEST_MAIN(TestObject)                                              \
-    int main(int argc, char** argv) {                                              \
-        QTemporaryDir* home = merivo::qtest::PrepareWindowTestEnvironment();       \
-        QApplication app(argc, argv);                                              \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                   \
-        merivo::qtest::InstallModalWatchdog(15000);                                \
-        TestObject tc;                                                             \
-        QTEST_SET_MAIN_SOURCE_PATH                                                 \
-        int rc = QTest::qExec(&tc, argc, argv);                                    \
-        if (merivo::qtest::ModalsRejectedByWatchdog() > 0) {                       \
-            qWarning("%d modal dialog(s) were left unanswered",                    \
-                     merivo::qtest::ModalsRejectedByWatchdog());                   \
-            rc = rc ? rc : 1;                                                      \
-        }                                                                          \
-        delete home;                                                               \
-        return rc;                                                                 \
+#define MERIVO_QTEST_MAIN(TestObject)                                                                       \
+    int main(int argc, char** argv) {                                                                       \
+        QTemporaryDir* home = merivo::qtest::PrepareWindowTestEnvironment();                                \
+        QApplication app(argc, argv);                                                                       \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                            \
+        merivo::qtest::InstallModalWatchdog(15000);                                                         \
+        TestObject tc;                                                                                      \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                          \
+        int rc = QTest::qExec(&tc, argc, argv);                                                             \
+        if (merivo::qtest::ModalsRejectedByWatchdog() > 0) {                                                \
+            qWarning("%d modal dialog(s) were left unanswered", merivo::qtest::ModalsRejectedByWatchdog()); \
+            rc = rc ? rc : 1;                                                                               \
+        }                                                                                                   \
+        delete home;                                                                                        \
+        return rc;                                                                                          \
     }

@@ -20,10 +20,14 @@ QStringList CsvFields(QString line) {
     bool quoted = false;
     for (qsizetype i = 0; i < line.size(); ++i) {
         const QChar c = line[i];
-        if (quoted && c == u'"' && i + 1 < line.size() && line[i + 1] == u'"') field += line[++i];
-        else if (c == u'"') quoted = !quoted;
-        else if (c == u',' && !quoted) out << std::exchange(field, QString());
-        else field += c;
+        if (quoted && c == u'"' && i + 1 < line.size() && line[i + 1] == u'"')
+            field += line[++i];
+        else if (c == u'"')
+            quoted = !quoted;
+        else if (c == u',' && !quoted)
+            out << std::exchange(field, QString());
+        else
+            field += c;
     }
     out << field;
     return out;

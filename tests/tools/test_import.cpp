@@ -72,7 +72,8 @@ TEST(ImportReader, RefusesBadInputNamingFileLineAndColumn) {
          "the price \"abc\" of fund B is not a number."},
         {"decimal comma", "p.csv", "date,A,B,C,D\n2024-01-02,10,\"20,5\",30,\n", "p.csv", 2, 3, "is not a number"},
         {"nan price", "p.csv", "date,A,B,C,D\n2024-01-02,nan,20,30,\n", "p.csv", 2, 2, "is not a number"},
-        {"zero price", "p.csv", "date,A,B,C,D\n2024-01-02,10,20,0,\n", "p.csv", 2, 4, "the price 0 of fund C is not positive"},
+        {"zero price", "p.csv", "date,A,B,C,D\n2024-01-02,10,20,0,\n", "p.csv", 2, 4,
+         "the price 0 of fund C is not positive"},
         {"negative price", "p.csv", "date,A,B,C,D\n2024-01-02,-2.5,20,30,\n", "p.csv", 2, 2, "is not positive"},
         {"duplicate date", "p.csv", "date,A,B,C,D\n2024-01-02,10,20,30,\n2024-01-03,1,2,3,\n2024-01-02,1,2,3,\n",
          "p.csv", 4, 1, "duplicate date 2024-01-02 (first on line 2)"},
@@ -93,8 +94,8 @@ TEST(ImportReader, RefusesBadInputNamingFileLineAndColumn) {
         {"rate file width", "r.csv", "date,rate,extra\n", "r.csv", 1, 3, "two columns"},
         {"unknown file currency", "m.txt", "common USD\nprices p.csv GBP\nmanager X\n", "m.txt", 2, 14,
          "unknown currency \"GBP\""},
-        {"unknown override currency", "m.txt", "common USD\nprices p.csv USD\nmanager X\ncurrency CHF C\n", "m.txt",
-         4, 10, "unknown currency \"CHF\""},
+        {"unknown override currency", "m.txt", "common USD\nprices p.csv USD\nmanager X\ncurrency CHF C\n", "m.txt", 4,
+         10, "unknown currency \"CHF\""},
         {"no such column", "m.txt", "common USD\nprices p.csv USD\nmanager X A B C D Q\n", "m.txt", 3, 19,
          "no column \"Q\" in p.csv"},
         {"column without manager", "m.txt", "common USD\nprices p.csv USD\nmanager X A B C\n", "m.txt", 2, 8,
@@ -107,20 +108,21 @@ TEST(ImportReader, RefusesBadInputNamingFileLineAndColumn) {
         {"open quote in manifest", "m.txt", "common USD\nprices p.csv USD\nmanager \"Alfa A B\n", "m.txt", 3, 9,
          "not closed"},
         {"manager before prices", "m.txt", "common USD\nmanager X\n", "m.txt", 2, 1, "must follow the prices line"},
-        {"rates of the common currency", "m.txt", "common USD\nrates USD r.csv\nprices p.csv USD\nmanager X\n",
-         "m.txt", 2, 7, "is the common currency"},
+        {"rates of the common currency", "m.txt", "common USD\nrates USD r.csv\nprices p.csv USD\nmanager X\n", "m.txt",
+         2, 7, "is the common currency"},
         {"two common currencies", "m.txt", "common USD\ncommon EUR\n", "m.txt", 2, 1, "already given on line 1"},
         {"no common currency", "m.txt", "prices p.csv USD\nmanager X\n", "m.txt", 0, 0, "no common currency"},
         {"bad currency code", "m.txt", "common U$D\n", "m.txt", 1, 8, "is not a currency code"},
         {"too many words", "m.txt", "common USD EUR\n", "m.txt", 1, 12, "expected common CUR"},
-        {"NUL in the manifest", "m.txt", "common USD\nprices p.csv USD\nmanager \"Al\0fa\"\n"s, "m.txt",
-         3, 12, "the line holds a NUL character."},
+        {"NUL in the manifest", "m.txt", "common USD\nprices p.csv USD\nmanager \"Al\0fa\"\n"s, "m.txt", 3, 12,
+         "the line holds a NUL character."},
         {"manager name not UTF-8", "m.txt", "common USD\nprices p.csv USD\nmanager \"Gesti\xF3\"\n", "m.txt", 3, 15,
          "the line is not UTF-8 text (byte 0xF3; save the file as UTF-8)."},
-        {"fund name not UTF-8", "p.csv", "date,A,B,Cr\xE8" "dit,D\n", "p.csv", 1, 4,
-         "the fund name is not UTF-8 text (byte 0xE8; save the file as UTF-8)."},
-        {"NUL in a fund name", "p.csv", "date,A,B\0,C,D\n"s, "p.csv", 1, 3,
-         "the fund name holds a NUL character."},
+        {"fund name not UTF-8", "p.csv",
+         "date,A,B,Cr\xE8"
+         "dit,D\n",
+         "p.csv", 1, 4, "the fund name is not UTF-8 text (byte 0xE8; save the file as UTF-8)."},
+        {"NUL in a fund name", "p.csv", "date,A,B\0,C,D\n"s, "p.csv", 1, 3, "the fund name holds a NUL character."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -164,7 +166,8 @@ TEST(ImportReader, ReadsManagersCurrenciesAndPrices) {
     Files files = GoodFiles();
     // Out-of-order lines, a blank line, CRLF ends, a byte-order mark and a quoted header.
     files["p.csv"] =
-        "\xEF\xBB\xBF" "date,A,\"B, Inc.\",C,D\r\n"
+        "\xEF\xBB\xBF"
+        "date,A,\"B, Inc.\",C,D\r\n"
         "2024-01-04,12,22,32,\r\n"
         "\r\n"
         "2024-01-02, 10 ,20,30,x\r\n"
@@ -285,7 +288,8 @@ TEST(ImportProgram, WarnsAboutPricesNoSolveCanUse) {
     Write(dir, files);
     ProgramRun r = Program("-o " + dir.File("out.db") + " " + dir.File("m.txt"));
     EXPECT_EQ(r.code, 0) << r.output;
-    EXPECT_NE(r.output.find("p.csv, line 3, column 4: warning: fund \"C\" has 2 prices"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("p.csv, line 3, column 4: warning: fund \"C\" has 2 prices"), std::string::npos)
+        << r.output;
     EXPECT_TRUE(std::filesystem::exists(dir.File("out.db")));
 }
 

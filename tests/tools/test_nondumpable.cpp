@@ -30,8 +30,7 @@ Ended QuitWhileWaiting(const std::vector<std::string>& argv, const std::string& 
     if (::pipe2(out, O_NONBLOCK) != 0) return {};
     ::fcntl(out[1], F_SETPIPE_SZ, 4096);
     const std::string fill(4096, 'x');
-    while (::write(out[1], fill.data(), fill.size()) > 0) {
-    }
+    while (::write(out[1], fill.data(), fill.size()) > 0) {}
     ::fcntl(out[1], F_SETFL, 0);  // the program's writes wait
     const pid_t pid = ::fork();
     if (pid == 0) {

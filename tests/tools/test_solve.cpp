@@ -35,9 +35,7 @@ using SolveRun = merivo::test::CommandRun;
 
 SolveRun Solve(const std::string& args) { return merivo::test::RunCommand(kSolve + " " + args + " 2>/dev/null"); }
 
-std::string OnSample(const std::string& extra) {
-    return "--db " + kDb + " --set lag=5 " + extra + " " + kDoc;
-}
+std::string OnSample(const std::string& extra) { return "--db " + kDb + " --set lag=5 " + extra + " " + kDoc; }
 
 double Sum(const Json& a) {
     double s = 0;
@@ -81,8 +79,12 @@ TEST(BatchSolver, EveryProblemTypeGivesConsistentJson) {
         int tproblem;
         const char* extra;
     };
-    const Case cases[] = {{0, "--set rvalue=11"}, {1, "--set rvalue=12"}, {2, ""},
-                          {3, ""},                {4, "--set npunts=20"}, {5, "--set npunts=20 --set tint=3"}};
+    const Case cases[] = {{0, "--set rvalue=11"},
+                          {1, "--set rvalue=12"},
+                          {2, ""},
+                          {3, ""},
+                          {4, "--set npunts=20"},
+                          {5, "--set npunts=20 --set tint=3"}};
     double minRisk = 0, maxRend = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tproblem);
@@ -142,9 +144,10 @@ TEST(BatchSolver, NewDefinitionTablesReportAndSave) {
     fs::create_directories(dir);
     std::string saved = (dir / "nou.PIM").string(), rtf = (dir / "informe.rtf").string();
     SolveRun r = Solve("--new --db " + kDb +
-                  " --manager 'Gestió Tecnològica' --funds 2,7,15 --bound 2:0.1:0.5"
-                  " --restriction Xips:0:0.3:7=1 --set tproblem=3 --set ldata=2017-12-29 --set nreturns=250"
-                  " --set lag=1 --table solution --report " + rtf + " --save " + saved);
+                       " --manager 'Gestió Tecnològica' --funds 2,7,15 --bound 2:0.1:0.5"
+                       " --restriction Xips:0:0.3:7=1 --set tproblem=3 --set ldata=2017-12-29 --set nreturns=250"
+                       " --set lag=1 --table solution --report " +
+                       rtf + " --save " + saved);
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(r.out.substr(0, r.out.find("\r\n")), "fons\tpes (%)");
     EXPECT_NE(r.out.find("AAPL\t"), std::string::npos);
@@ -216,7 +219,8 @@ TEST(BatchSolver, ReportAndSaveFiles) {
         c.before();
         EXPECT_EQ(Solve(c.args).code, c.code);
         c.check();
-        for (auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename().string().find(".merivo-tmp"), std::string::npos);
+        for (auto& e : fs::directory_iterator(dir))
+            EXPECT_EQ(e.path().filename().string().find(".merivo-tmp"), std::string::npos);
     }
     fs::remove_all(dir);
 }

@@ -40,7 +40,8 @@
 // AddressSanitizer reserves terabytes of address space before main, so an
 // address-space limit cannot hold the reader there; its own resident-memory
 // limit does, set from the memory argument before the program starts.
-extern "C" __attribute__((no_sanitize("address", "undefined"), visibility("default"))) const char* __asan_default_options() {
+extern "C" __attribute__((no_sanitize("address", "undefined"), visibility("default"))) const char*
+__asan_default_options() {
     // This runs before the sanitizer's own start: raw system calls and
     // plain loops only, nothing it intercepts.
     static char options[80] = "detect_leaks=0";
@@ -130,8 +131,8 @@ public:
         mdb_ = mdb_open(path_.c_str(), MDB_NOFLAGS);
         if (!mdb_)
             throw Error(kErrUnrecognizedFormat, "The file '" + path_ +
-                                                 "' cannot be read as a Jet/ACE database: it is damaged, encrypted "
-                                                 "or of a version this program does not know.");
+                                                    "' cannot be read as a Jet/ACE database: it is damaged, encrypted "
+                                                    "or of a version this program does not know.");
         mdb_set_bind_size(mdb_, kMemoBytes);
         if (!mdb_read_catalog(mdb_, MDB_TABLE)) Damaged("its list of tables cannot be read");
 
@@ -234,8 +235,7 @@ private:
             }
             case MDB_TEXT:
             case MDB_MEMO:
-            case MDB_REPID:
-                return Owned(mdb_col_to_string(mdb_, mdb_->pg_buf, start, type, len));
+            case MDB_REPID: return Owned(mdb_col_to_string(mdb_, mdb_->pg_buf, start, type, len));
             default: return std::monostate{};
         }
     }
@@ -286,7 +286,7 @@ int Run(int argc, char** argv) {
     Limit(RLIMIT_AS, memory, memory);
 #endif
     Limit(RLIMIT_CPU, cpu, cpu + 2);  // SIGXCPU at the soft limit, SIGKILL at the hard one
-    Limit(RLIMIT_CORE, 0, 0);         // a crash on a damaged file leaves no core file behind
+    Limit(RLIMIT_CORE, 0, 0);  // a crash on a damaged file leaves no core file behind
     const std::string path = argv[4];
     try {
         sqlite3* db = JetReader(path).Read();
@@ -303,14 +303,14 @@ int Run(int argc, char** argv) {
         return ok ? 0 : kJetReaderCannotWrite;
     } catch (const std::bad_alloc&) {
         SendError(kErrUnrecognizedFormat, "The file '" + path +
-                                           "' is damaged: reading it needs more memory than a file of its size can "
-                                           "hold.");
+                                              "' is damaged: reading it needs more memory than a file of its size can "
+                                              "hold.");
     } catch (const Error& e) {
         // The copy runs out of memory only under the limit, which no sound file reaches.
         if (e.Number() == SQLITE_NOMEM || e.Description().find("out of memory") != std::string::npos)
             SendError(kErrUnrecognizedFormat, "The file '" + path +
-                                               "' is damaged: reading it needs more memory than a file of its size "
-                                               "can hold.");
+                                                  "' is damaged: reading it needs more memory than a file of its size "
+                                                  "can hold.");
         else
             SendError(e.Number(), e.Description());
     } catch (...) {

@@ -45,8 +45,10 @@ QImage Logo() {
     for (int i = 0; i <= 100; ++i) {
         const double r = 0.12 + 0.86 * i / 100.0;
         const double x = 50 + r * 390, y = h - 40 - std::sqrt(r) * 0.92 * 150;
-        if (i == 0) frontier.moveTo(x, y);
-        else frontier.lineTo(x, y);
+        if (i == 0)
+            frontier.moveTo(x, y);
+        else
+            frontier.lineTo(x, y);
     }
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(QColor(232, 182, 52), 4, Qt::SolidLine, Qt::RoundCap));

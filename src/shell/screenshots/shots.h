@@ -23,15 +23,15 @@ class QWidget;
 namespace merivo {
 class frmMain;
 class frmDocument;
-}
+}  // namespace merivo
 
 namespace merivo::shots {
 
 struct Context {
     frmMain* main = nullptr;
     frmDocument* sample = nullptr;  // data/exemple.PIM
-    QString folder;                 // where the PNGs go
-    QString sourceDir;              // the repository
+    QString folder;  // where the PNGs go
+    QString sourceDir;  // the repository
     // Lets the windows settle (layout, paint) for ms milliseconds.
     void Settle(int ms = 150) const;
     // Writes w as it is drawn now to <folder>/<name>.png; true when written.
@@ -61,8 +61,8 @@ struct Registrar {
 
 #define MERIVO_SHOT_CAT2(a, b) a##b
 #define MERIVO_SHOT_CAT(a, b) MERIVO_SHOT_CAT2(a, b)
-#define MERIVO_SHOT(order, name)                                                                      \
-    static bool MERIVO_SHOT_CAT(shot_fn_, __LINE__)(::merivo::shots::Context & ctx);                 \
-    static ::merivo::shots::Registrar MERIVO_SHOT_CAT(shot_reg_, __LINE__)(order, name,               \
-                                                                            MERIVO_SHOT_CAT(shot_fn_, __LINE__)); \
+#define MERIVO_SHOT(order, name)                                                                                 \
+    static bool MERIVO_SHOT_CAT(shot_fn_, __LINE__)(::merivo::shots::Context & ctx);                             \
+    static ::merivo::shots::Registrar MERIVO_SHOT_CAT(shot_reg_, __LINE__)(order, name,                          \
+                                                                           MERIVO_SHOT_CAT(shot_fn_, __LINE__)); \
     static bool MERIVO_SHOT_CAT(shot_fn_, __LINE__)([[maybe_unused]] ::merivo::shots::Context & ctx)

@@ -49,7 +49,8 @@ void Layers(frmDocument* d, std::initializer_list<Layer> on) {
 
 // The document solved as type with npunts and tint while shoot runs, then
 // solved again as it was, its chart layers and views as first drawn.
-bool Solved(Context& ctx, frmDocument* d, ProblemType type, int npunts, double tint, const std::function<bool()>& shoot) {
+bool Solved(Context& ctx, frmDocument* d, ProblemType type, int npunts, double tint,
+            const std::function<bool()>& shoot) {
     classMyData1& c = d->CurrData();
     const ProblemType oldType = c.tproblem;
     const int16_t oldPoints = c.npunts;
@@ -79,9 +80,12 @@ bool Solved(Context& ctx, frmDocument* d, ProblemType type, int npunts, double t
 QString Write250FundDb(const QTemporaryDir& dir) {
     db::FundData d;
     d.gestores.push_back({1, "Gestora Internacional de Fons d'Inversió Col·lectiva"});
-    const char* kinds[] = {"Renda Variable Mercats Emergents", "Renda Fixa Corporativa Europea a Llarg Termini",
-                           "Mixt Flexible Global", "Renda Variable Tecnologia i Comunicacions",
-                           "Monetari Euro Curt Termini", "Immobiliari Cotitzat Internacional"};
+    const char* kinds[] = {"Renda Variable Mercats Emergents",
+                           "Renda Fixa Corporativa Europea a Llarg Termini",
+                           "Mixt Flexible Global",
+                           "Renda Variable Tecnologia i Comunicacions",
+                           "Monetari Euro Curt Termini",
+                           "Immobiliari Cotitzat Internacional"};
     std::mt19937_64 rng(250);
     std::normal_distribution<double> z(0, 1);
     std::uniform_real_distribution<double> u(0, 1);
@@ -91,9 +95,12 @@ QString Write250FundDb(const QTemporaryDir& dir) {
     std::vector<double> market(days.size());
     for (double& m : market) m = 0.0003 + 0.009 * z(rng);
     for (int k = 1; k <= 250; ++k) {
-        db::FundRecord f{k, "Fons " + std::string(kinds[k % 6]) + ", classe " + std::string(1, char('A' + k % 4)) + " " +
-                                std::to_string(k),
-                         "EUR", {1}, {}};
+        db::FundRecord f{k,
+                         "Fons " + std::string(kinds[k % 6]) + ", classe " + std::string(1, char('A' + k % 4)) + " " +
+                             std::to_string(k),
+                         "EUR",
+                         {1},
+                         {}};
         const double drift = -0.0002 + 0.001 * u(rng), beta = 0.2 + 1.1 * u(rng), noise = 0.003 + 0.012 * u(rng);
         double p = 10 + k % 23;
         for (size_t t = 0; t < days.size(); ++t) {

@@ -13,19 +13,23 @@ void Parser::Add(Names names, Kind kind, std::function<void(const std::string&)>
 void Parser::Help(Names names) { Add(names, Kind::Help, nullptr, ""); }
 
 void Parser::Flag(Names names, bool& into) {
-    Add(names, Kind::Flag, [&into](const std::string&) { into = true; }, "");
+    Add(
+        names, Kind::Flag, [&into](const std::string&) { into = true; }, "");
 }
 
 void Parser::Value(Names names, std::string& into, std::string what) {
-    Add(names, Kind::Value, [&into](const std::string& v) { into = v; }, std::move(what));
+    Add(
+        names, Kind::Value, [&into](const std::string& v) { into = v; }, std::move(what));
 }
 
 void Parser::Value(Names names, std::optional<std::string>& into, std::string what) {
-    Add(names, Kind::Value, [&into](const std::string& v) { into = v; }, std::move(what));
+    Add(
+        names, Kind::Value, [&into](const std::string& v) { into = v; }, std::move(what));
 }
 
 void Parser::List(Names names, std::vector<std::string>& into, std::string what) {
-    Add(names, Kind::Value, [&into](const std::string& v) { into.push_back(v); }, std::move(what));
+    Add(
+        names, Kind::Value, [&into](const std::string& v) { into.push_back(v); }, std::move(what));
 }
 
 void Parser::Operand(std::string& into) { operand_ = &into; }

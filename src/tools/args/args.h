@@ -12,9 +12,9 @@ namespace merivo::args {
 
 enum class Fault {
     None,
-    Help,          // a help option: nothing after it is read
-    Unknown,       // arg: an option of no entry
-    NeedsValue,    // arg: the option given last, without its value; what: its value's name
+    Help,  // a help option: nothing after it is read
+    Unknown,  // arg: an option of no entry
+    NeedsValue,  // arg: the option given last, without its value; what: its value's name
     ExtraOperand,  // arg: the second operand
 };
 

@@ -109,7 +109,8 @@ int List(const std::string& path) {
                 " LEFT JOIN historic_fons AS h ON h.fons = f.idfons"
                 " WHERE g.gestora = ? GROUP BY f.idfons, f.nom, f.divisa ORDER BY f.nom",
                 {id});
-            std::cout << "\n" << db::AsText(gestores->Field("nom")) << ": " << Count(fons->RecordCount(), "fund", "funds")
+            std::cout << "\n"
+                      << db::AsText(gestores->Field("nom")) << ": " << Count(fons->RecordCount(), "fund", "funds")
                       << "\n";
             for (; !fons->Eof(); fons->MoveNext()) {
                 const int64_t n = db::AsInt(fons->Field(3));
@@ -118,8 +119,7 @@ int List(const std::string& path) {
                               db::AsText(fons->Field(2)).c_str(), static_cast<long long>(n));
                 std::cout << line;
                 if (n > 0)
-                    std::cout << "  " << db::AsDate(fons->Field(4)).Iso() << " .. "
-                              << db::AsDate(fons->Field(5)).Iso();
+                    std::cout << "  " << db::AsDate(fons->Field(4)).Iso() << " .. " << db::AsDate(fons->Field(5)).Iso();
                 std::cout << "\n";
             }
         }
@@ -134,10 +134,10 @@ int List(const std::string& path) {
 // a new name, or with --force a regular file (a symbolic link to one counts as
 // that file), never the manifest or one of its inputs.
 std::string RefusedOutput(const std::string& output, bool force, const std::vector<std::string>& inputs) {
-    struct stat link {}, st {};
+    struct stat link {
+    }, st{};
     if (::lstat(output.c_str(), &link) != 0) return "";
-    if (::stat(output.c_str(), &st) != 0)
-        return output + " is a symbolic link to nothing; name the database itself.";
+    if (::stat(output.c_str(), &st) != 0) return output + " is a symbolic link to nothing; name the database itself.";
     if (S_ISFIFO(st.st_mode)) return output + " is a FIFO, not a file; the output must be a regular file.";
     if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
         return output + " is a device, not a file; the output must be a regular file.";
@@ -185,8 +185,9 @@ int Import(const std::string& manifest, const std::string& output, bool force) {
     for (const auto& f : data.fons) prices += f.preus.size();
     for (const auto& c : data.divises) rates += c.canvis.size();
     std::cout << "Wrote " << output << ": " << Count(data.gestores.size(), "manager", "managers") << ", "
-              << Count(data.fons.size(), "fund", "funds") << ", " << Count(data.divises.size(), "currency", "currencies")
-              << ", " << Count(prices, "price", "prices") << ", " << Count(rates, "rate", "rates") << ".\n";
+              << Count(data.fons.size(), "fund", "funds") << ", "
+              << Count(data.divises.size(), "currency", "currencies") << ", " << Count(prices, "price", "prices")
+              << ", " << Count(rates, "rate", "rates") << ".\n";
     return kOk;
 }
 

@@ -48,16 +48,59 @@ void Writer::Sep() {
     }
 }
 
-Writer& Writer::BeginObject() { Sep(); out_ += '{'; first_.push_back(true); return *this; }
-Writer& Writer::EndObject() { out_ += '}'; first_.pop_back(); return *this; }
-Writer& Writer::BeginArray() { Sep(); out_ += '['; first_.push_back(true); return *this; }
-Writer& Writer::EndArray() { out_ += ']'; first_.pop_back(); return *this; }
-Writer& Writer::Key(const std::string& k) { Sep(); out_ += Quote(k) + ':'; afterKey_ = true; return *this; }
-Writer& Writer::Str(const std::string& s) { Sep(); out_ += Quote(s); return *this; }
-Writer& Writer::Num(double v) { Sep(); out_ += Number(v); return *this; }
-Writer& Writer::Int(long long v) { Sep(); out_ += std::to_string(v); return *this; }
-Writer& Writer::Bool(bool b) { Sep(); out_ += b ? "true" : "false"; return *this; }
-Writer& Writer::Null() { Sep(); out_ += "null"; return *this; }
+Writer& Writer::BeginObject() {
+    Sep();
+    out_ += '{';
+    first_.push_back(true);
+    return *this;
+}
+Writer& Writer::EndObject() {
+    out_ += '}';
+    first_.pop_back();
+    return *this;
+}
+Writer& Writer::BeginArray() {
+    Sep();
+    out_ += '[';
+    first_.push_back(true);
+    return *this;
+}
+Writer& Writer::EndArray() {
+    out_ += ']';
+    first_.pop_back();
+    return *this;
+}
+Writer& Writer::Key(const std::string& k) {
+    Sep();
+    out_ += Quote(k) + ':';
+    afterKey_ = true;
+    return *this;
+}
+Writer& Writer::Str(const std::string& s) {
+    Sep();
+    out_ += Quote(s);
+    return *this;
+}
+Writer& Writer::Num(double v) {
+    Sep();
+    out_ += Number(v);
+    return *this;
+}
+Writer& Writer::Int(long long v) {
+    Sep();
+    out_ += std::to_string(v);
+    return *this;
+}
+Writer& Writer::Bool(bool b) {
+    Sep();
+    out_ += b ? "true" : "false";
+    return *this;
+}
+Writer& Writer::Null() {
+    Sep();
+    out_ += "null";
+    return *this;
+}
 Writer& Writer::NumArray(const std::vector<double>& v) {
     BeginArray();
     for (double x : v) Num(x);

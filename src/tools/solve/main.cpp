@@ -224,7 +224,8 @@ void WriteJson(const Options&, const classMyData2& s, bool solved, const Console
     for (int i = 1; i <= s.nerrors; ++i) w.Str(s.get_errors(i));
     w.EndArray();
     w.Key("messages").BeginArray();
-    for (const auto& m : host.Messages()) w.BeginObject().Key("caption").Str(m.caption).Key("text").Str(m.text).EndObject();
+    for (const auto& m : host.Messages())
+        w.BeginObject().Key("caption").Str(m.caption).Key("text").Str(m.text).EndObject();
     w.EndArray();
     w.Key("tproblem").Int(s.tproblem);
     w.Key("gestora").Str(s.gestora);
@@ -297,8 +298,7 @@ int Run(int argc, char** argv) {
         for (int i = 1; i + 1 < argc; ++i)
             if (std::strcmp(argv[i], "--odbc") == 0) WipeSecret(argv[i + 1], std::strlen(argv[i + 1]));
     }
-    if (o.isNew == !o.document.empty())
-        return Usage(o.isNew ? "--new takes no document" : "give a document or --new");
+    if (o.isNew == !o.document.empty()) return Usage(o.isNew ? "--new takes no document" : "give a document or --new");
     if (!o.db.empty() && !o.odbc.empty()) return Usage("--db and --odbc exclude each other");
     if (o.report && o.report->empty()) return Usage("--report needs a file name");
     if (o.save && o.save->empty()) return Usage("--save needs a file name");
