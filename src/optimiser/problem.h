@@ -8,6 +8,7 @@
 // nfons x nfons, row-major, and stores the covariance multiplied by factor.
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ struct FrontierPath {
     bool has_tangency = false;
     Cartera tangency;
     double tangency_ratio = 0;
+    // false when the walk stopped below a fixed risk's segment: the first
+    // turn is then not the minimum variance.
+    bool complete = true;
     bool ok() const { return !turns.empty(); }
 };
 
@@ -130,7 +134,11 @@ public:
     double RiskToVariance(double S) const;
 
     // Problem types.
-    void FindExtremes(Cartera& vmin, Cartera& emax, bool& ok);
+    // stop_variance: when the path is traced, its walk down may stop at the
+    // first turning point below that variance (path.complete false); vmin is
+    // then that point, the lowest traced.
+    void FindExtremes(Cartera& vmin, Cartera& emax, bool& ok,
+                      double stop_variance = -std::numeric_limits<double>::infinity());
     bool MaxReturn();
     bool MinRisk();
     bool MinRiskFixedReturn();
@@ -192,7 +200,7 @@ protected:
     bool PathUsable() const;
     // Traces path from the maximum-return weights; false (path.declined says
     // why) when it cannot be followed.
-    bool TracePath(const std::vector<double>& top);
+    bool TracePath(const std::vector<double>& top, double stop_variance = -std::numeric_limits<double>::infinity());
     // The minimum-variance portfolio at a return target and its variance:
     // from the path, else solved with the return row pinned there.
     bool FrontierAt(double target, std::vector<double>& weights, double& variance);

@@ -24,7 +24,7 @@ bool Problem::PathUsable() const {
     return f && *f == &bpmpd;
 }
 
-bool Problem::TracePath(const std::vector<double>& top) {
+bool Problem::TracePath(const std::vector<double>& top, double stop_variance) {
     path = FrontierPath{};
     const int n = nfons, m = nrests;
     const size_t nn = static_cast<size_t>(n > 0 ? n : 0);
@@ -59,11 +59,14 @@ bool Problem::TracePath(const std::vector<double>& top) {
             any = any || v != 0;
         }
     if (!any) p.Q.clear();
-    const qp::PathResult r = qp::TracePath(p, std::vector<double>(top.begin(), top.begin() + n));
+    // The solver's objective is w'Cw, factor times the variance.
+    const qp::PathResult r =
+        qp::TracePath(p, std::vector<double>(top.begin(), top.begin() + n), stop_variance * factor);
     if (!r.ok) {
         path.declined = r.why;
         return false;
     }
+    path.complete = r.complete;
 
     auto fundEvent = [&](int i, int8_t below, int8_t above) -> std::string {
         const std::string name = FundName(i + 1);
@@ -168,13 +171,15 @@ Segment SegmentOf(const Problem& p, const std::vector<double>& wa, const std::ve
 
 bool Problem::PathReturnAtVariance(double v, double& target) const {
     const auto& T = path.turns;
-    if (T.empty()) return false;
+    if (T.empty() || !(v >= PortfolioVariance(T.front().pessos))) return false;
+    // The variance rises along the path: the segment is the first whose upper
+    // end reaches v, judged on the turning points' own variances so that
+    // rounding in a segment's quadratic leaves no gap between two of them.
     for (size_t k = 1; k < T.size(); ++k) {
         const PathTurn &a = T[k - 1], &b = T[k];
+        if (!(v <= PortfolioVariance(b.pessos))) continue;
         const Segment s = SegmentOf(*this, a.pessos, b.pessos);
-        const double vb = s.va + 2 * s.g + s.h;
-        if (!(v >= std::min(s.va, vb) && v <= std::max(s.va, vb))) continue;
-        // h s^2 + 2 g s + (va - v) = 0, the root in [0, 1] (the variance rises along the path).
+        // h s^2 + 2 g s + (va - v) = 0, the root in [0, 1].
         double x;
         if (s.h > 0) {
             const double disc = std::max(0.0, s.g * s.g - s.h * (s.va - v));

@@ -111,7 +111,7 @@ void Problem::SolveResult(bool quadratic, const char* failure) {
         TakeAnnual(objective, PortfolioVariance(pessos));
 }
 
-void Problem::FindExtremes(Cartera& vmin, Cartera& emax, bool& ok) {
+void Problem::FindExtremes(Cartera& vmin, Cartera& emax, bool& ok, double stop_variance) {
     const size_t n = static_cast<size_t>(nfons > 0 ? nfons : 0);
     vmin.pessos.assign(n, 0.0);
     emax.pessos.assign(n, 0.0);
@@ -128,7 +128,7 @@ void Problem::FindExtremes(Cartera& vmin, Cartera& emax, bool& ok) {
 
     // The path ends at the minimum-variance portfolio: one walk down from the
     // maximum return instead of the cold quadratic solve.
-    if (lpOk && PathUsable() && TracePath(emax.pessos)) {
+    if (lpOk && PathUsable() && TracePath(emax.pessos, stop_variance)) {
         vmin.pessos = path.turns.front().pessos;
         vmin.risc = PortfolioVariance(vmin.pessos);
         vmin.rend = PortfolioReturn(rendesp, vmin.pessos);
@@ -192,7 +192,9 @@ bool Problem::MaxReturnFixedRisk() {
     std::vector<double> w(static_cast<size_t>(nfons > 0 ? nfons : 0), 0.0);
     Cartera vmin, emax;
     bool ok = false;
-    FindExtremes(vmin, emax, ok);
+    // Only the segment that holds the target is needed: the walk down from
+    // the maximum return stops once it is below it.
+    FindExtremes(vmin, emax, ok, targetvar);
     if (!ok) return false;
     if (targetvar > emax.risc) {
         TakeExtreme(emax);
@@ -202,6 +204,15 @@ bool Problem::MaxReturnFixedRisk() {
     if (targetvar < vmin.risc) {
         TakeExtreme(vmin);
         info = "risc inferior al minim risc asolible, es proporciona el risc mes baix que es pot asolir";
+        return true;
+    }
+    // On the path, the root of the segment's quadratic; a target between the
+    // path's top and the linear solve's (a face of maxima) takes the top.
+    if (path.ok()) {
+        double target = path.turns.back().target;
+        PathReturnAtVariance(targetvar, target);
+        pessos = PathWeights(target);
+        TakeAnnual(PortfolioReturn(rendesp, pessos), PortfolioVariance(pessos));
         return true;
     }
 

@@ -423,6 +423,11 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
             if (walk && walk->turn) walk->turn(t, pt, ws);
         }
         added_kind = added = -1;
+        if (walk && walk->stop && steps > 0 && walk->stop(pt)) {
+            walk->end = t;
+            walk->stopped = true;
+            return true;
+        }
         const int k = static_cast<int>(f.free.size()), r = static_cast<int>(R.size());
         const double rem_signed = target - t;
         if (rem_signed == 0) break;

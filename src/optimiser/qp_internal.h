@@ -109,6 +109,10 @@ struct Walk {
     // working set, with the point there.
     std::function<void(double t, const Point&)> arrive;
     std::function<void(double t, const Point&, const WorkingSet&)> turn;
+    // Asked at every turning point after its changes: true ends the walk
+    // there (stopped), with the point as the walk reached it.
+    std::function<bool(const Point&)> stop;
+    bool stopped = false;
     const char* why = nullptr;  // set when the walk fails
     double end = 0;  // where it stopped (scaled last-row value)
 };

@@ -241,7 +241,10 @@ bool TopMultipliers(const Model& md, const WorkingSet& ws, Point& pt) {
 }
 
 // Walks down from the top, where the return row is pinned at its largest value.
-bool FromTop(const Model& md, const VectorXd& top, std::vector<Snapshot>& snaps, Snapshot& at_top, const char*& why) {
+// stop: when set, the walk may end early (see Walk::stop); complete says
+// whether it went on to the minimum variance.
+bool FromTop(const Model& md, const VectorXd& top, std::vector<Snapshot>& snaps, Snapshot& at_top, const char*& why,
+             const std::function<bool(const Point&)>& stop, bool& complete) {
     const int n = md.n, m = md.m, last = m - 1;
     Point pt;
     pt.x = top;
@@ -293,10 +296,21 @@ bool FromTop(const Model& md, const VectorXd& top, std::vector<Snapshot>& snaps,
     walk.to_release = true;
     walk.arrive = [&](double, const Point& p) { arrival = p; };
     walk.turn = [&](double t, const Point& p, const WorkingSet& w) { Keep(snaps, t, p, w, arrival); };
+    walk.stop = stop;
     int steps = 0;
     if (!Parametric(md, ws, pt, f, t0 - 2 * reach, 20 * n + 100, steps, kAcceptTol, &walk)) {
         why = walk.why ? walk.why : "the walk down from the maximum return failed";
         return false;
+    }
+    complete = !walk.stopped;
+    // Stopped early, the last turn kept is where it stopped; only a path that
+    // reaches the minimum can be checked against it.
+    if (walk.stopped) {
+        if (!Verified(md, snaps)) {
+            why = "a turning point breaks the optimality conditions";
+            return false;
+        }
+        return true;
     }
     // The end must be the minimum variance itself: without the return row the
     // conditions hold there, and on the same portfolio.
@@ -401,7 +415,7 @@ bool FromBottom(const QpProblem& p, Model& md, double ttop, std::vector<Snapshot
 
 }  // namespace
 
-PathResult TracePath(const QpProblem& problem, const std::vector<double>& top) {
+PathResult TracePath(const QpProblem& problem, const std::vector<double>& top, double stop_below) {
     PathResult res;
     const int n = problem.n, m = problem.m;
     if (n < 1 || m < 1 || problem.Q.empty() || top.size() != static_cast<size_t>(n)) {
@@ -422,14 +436,31 @@ PathResult TracePath(const QpProblem& problem, const std::vector<double>& top) {
     const char* why = nullptr;
     VectorXd x = Eigen::Map<const VectorXd>(top.data(), n).cwiseMax(md.lo).cwiseMin(md.hi);
     Snapshot at_top;
-    if (FromTop(md, x, snaps, at_top, why)) return Finish(p, md, std::move(snaps), true, &at_top);
+    // The objective in the caller's units, with the unregularised Q.
+    const Eigen::Map<const MatrixXd> Q(problem.Q.data(), n, n);
+    const Eigen::Map<const VectorXd> c(problem.c.data(), static_cast<Eigen::Index>(problem.c.size()));
+    std::function<bool(const Point&)> stop;
+    if (stop_below > -INF)
+        stop = [&](const Point& pp) {
+            const VectorXd xs = pp.x.head(n);
+            double obj = 0.5 * xs.dot(Q * xs);
+            if (c.size() == n) obj += c.dot(xs);
+            return obj < stop_below;
+        };
+    bool complete = true;
+    auto finish = [&](const Model& mf, const VectorXd* shift = nullptr) {
+        PathResult r = Finish(p, mf, std::move(snaps), true, &at_top, shift);
+        r.complete = complete;
+        return r;
+    };
+    if (FromTop(md, x, snaps, at_top, why, stop, complete)) return finish(md);
     const std::string top_why = why ? why : "";
     snaps.clear();
     why = nullptr;
     {
         Model mr = md;
         const VectorXd shift = Regularise(mr);
-        if (FromTop(mr, x, snaps, at_top, why)) return Finish(p, mr, std::move(snaps), true, &at_top, &shift);
+        if (FromTop(mr, x, snaps, at_top, why, stop, complete)) return finish(mr, &shift);
         snaps.clear();
         why = nullptr;
     }

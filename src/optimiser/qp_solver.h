@@ -15,6 +15,7 @@
 // column bounds.
 #include <cstdint>
 #include <memory>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -92,10 +93,16 @@ struct PathTurn {
 };
 struct PathResult {
     bool ok = false;
+    // false when the walk stopped early (stop_below): the first turn is then
+    // the first one walked below that objective, not the minimum.
+    bool complete = true;
     std::string why;  // why the path was declined
     std::vector<PathTurn> turns;  // ascending in t; the first is the minimum
 };
-PathResult TracePath(const QpProblem& problem, const std::vector<double>& top);
+// stop_below: when finite, the walk down ends at the first turning point whose
+// objective is below it; a walk that never gets there is the whole path.
+PathResult TracePath(const QpProblem& problem, const std::vector<double>& top,
+                     double stop_below = -std::numeric_limits<double>::infinity());
 
 // Largest violation of the optimality conditions, each relative to the size of
 // the terms it compares (0 = exact). Used by the solver itself to accept an

@@ -617,6 +617,101 @@ void CheckPath(const Spec& s, bool unique, Family& fam) {
     }
 }
 
+// The fixed risk walks down from the maximum return only until it passes the
+// target's segment. At every target (each turning point's variance, each
+// segment's middle, both ends, beyond both) the answer is the whole path's
+// root, with the point-by-point solve's messages beyond the ends.
+TEST(Path, FixedRiskStopsBelowItsSegmentWithTheWholePathsAnswer) {
+    std::vector<Spec> specs = {Funds({0.001, 0.002, 0.003}, {1e-4, 1e-4, 1e-4})};
+    {
+        Spec s = Funds({0.001, 0.002, 0.003}, {1e-4, 1e-4, 4e-4});
+        s.rows = {Row("Financeres", {0, 1, 0}, 0, 0.45)};
+        specs.push_back(s);
+    }
+    std::mt19937 gen(31u);
+    while (specs.size() < 8) {
+        Spec s = RandomSpec(gen, false, false);
+        test::RecordingHost host;
+        Problem whole;
+        test::Load(whole, s);
+        Cartera vmin, emax;
+        bool ok = false;
+        whole.FindExtremes(vmin, emax, ok);
+        if (ok && whole.path.turns.size() >= 4) specs.push_back(s);
+    }
+    int stoppedEarly = 0;
+    for (size_t c = 0; c < specs.size(); ++c) {
+        test::RecordingHost host;
+        Problem whole;
+        const FrontierPath full = PathOf(specs[c], whole);
+        ASSERT_TRUE(full.ok() && full.complete) << c << ": " << full.declined;
+        const auto& T = full.turns;
+        const double vmin = whole.PortfolioVariance(T.front().pessos), vtop = whole.PortfolioVariance(T.back().pessos);
+        std::vector<double> targets = {vmin / 2, vmin, vtop, 2 * vtop};
+        for (size_t k = 0; k < T.size(); ++k) {
+            targets.push_back(whole.PortfolioVariance(T[k].pessos));
+            if (k > 0)
+                targets.push_back(whole.PortfolioVariance(whole.PathWeights((T[k - 1].target + T[k].target) / 2)));
+        }
+        for (const double v : targets) {
+            const std::string at = std::to_string(c) + " at " + std::to_string(v / vtop) + " of the top";
+            Problem p, cold;
+            for (Problem* q : {&p, &cold}) {
+                test::Load(*q, specs[c]);
+                q->rvalue = q->AnnualRisk(v);
+            }
+            cold.use_path = false;
+            ASSERT_TRUE(p.MaxReturnFixedRisk()) << at;
+            ASSERT_TRUE(cold.MaxReturnFixedRisk()) << at;
+            ASSERT_EQ(p.nerrors, 0) << at;
+            ASSERT_TRUE(p.path.ok()) << at << ": " << p.path.declined;
+            const double tv = p.RiskToVariance(p.rvalue);
+            double r = tv < vmin ? T.front().target : T.back().target;
+            if (tv >= vmin && tv <= vtop) {
+                ASSERT_TRUE(whole.PathReturnAtVariance(tv, r)) << at;
+            }
+            const std::vector<double> expected = whole.PathWeights(r);
+            EXPECT_LT(MaxDiff(p.pessos, expected), 1e-12) << at;
+            EXPECT_NEAR(p.risc, p.AnnualRisk(whole.PortfolioVariance(expected)), 1e-12) << at;
+            // Beyond the ends the messages are the point-by-point solve's; inside,
+            // its bisection comes within its own tolerance of the root (at an
+            // end itself, rounding decides which side either is on).
+            const bool beyond = tv > vtop * (1 + 1e-9) || tv < vmin * (1 - 1e-9);
+            const bool inside = tv < vtop * (1 - 1e-9) && tv > vmin * (1 + 1e-9);
+            if (beyond) {
+                EXPECT_EQ(p.info, cold.info) << at;
+                EXPECT_LT(MaxDiff(p.pessos, cold.pessos), 1e-7) << at;
+            } else if (inside) {
+                EXPECT_EQ(p.info, cold.info) << at;
+                EXPECT_NEAR(p.risc, cold.risc, 1e-6) << at;
+                EXPECT_NEAR(p.rend, cold.rend, 1e-5) << at;
+            }
+            // The walk goes on below the lowest segment only when the target is
+            // in it (or when the walk down failed and the path was walked up:
+            // some random problems here).
+            const bool lowest = T.size() < 2 || tv <= whole.PortfolioVariance(T[1].pessos) * (1 + 1e-9);
+            if (!lowest && tv <= vtop) {
+                if (c < 2) {
+                    EXPECT_FALSE(p.path.complete) << at;
+                }
+                EXPECT_EQ(p.path.complete, p.path.turns.size() == T.size()) << at;
+                stoppedEarly += !p.path.complete;
+            }
+            if (tv < vmin * (1 - 1e-12)) {
+                EXPECT_TRUE(p.path.complete) << at;
+            }
+            // What was walked is the whole path's top part, turn for turn.
+            const size_t K = p.path.turns.size();
+            ASSERT_LE(K, T.size()) << at;
+            for (size_t k = 1; k <= K; ++k) {
+                EXPECT_NEAR(p.path.turns[K - k].target, T[T.size() - k].target, 1e-12) << at;
+                EXPECT_LT(MaxDiff(p.path.turns[K - k].pessos, T[T.size() - k].pessos), 1e-12) << at;
+            }
+        }
+    }
+    EXPECT_GT(stoppedEarly, 10);
+}
+
 TEST(Path, ThousandRandomProblemsAgreeWithTheColdSolveEverywhere) {
     std::mt19937 gen(20261218u);
     Family fam;

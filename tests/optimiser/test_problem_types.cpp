@@ -175,28 +175,38 @@ TEST(FixedRisk, TargetsOutsideTheFrontierGiveTheNearestEnd) {
 
 TEST(FixedRisk, InsideTheFrontierFindsTheReturnOfThatRisk) {
     // Targets: the risk of the first bisection point (return 0.0016: the
-    // search still takes three steps) and that of return 0.0013.
-    for (double r : {0.0016, 0.0013, 0.00195}) {
-        test::RecordingHost host;
-        Problem p;
-        test::Load(p, TwoFunds());
-        p.rvalue = p.AnnualRisk(TwoFundVariance(r));
-        EXPECT_TRUE(p.MaxReturnFixedRisk()) << r;
-        EXPECT_EQ(p.nerrors, 0) << p.get_errors(1);
-        EXPECT_EQ(p.info, kSolved);
-        EXPECT_NEAR(p.risc, p.rvalue, 1e-6) << r;
-        EXPECT_NEAR(p.rend, p.AnnualReturn(r), 1e-5) << r;
-        const double w2 = (r - 0.001) / 0.001;
-        EXPECT_LT(MaxDiff(p.pessos, {1 - w2, w2}), 1e-6) << r;
-        EXPECT_GE(host.events, 3) << r;
-        EXPECT_LE(host.events, 120) << r;
-        EXPECT_EQ(p.nrests, 1);
-    }
+    // search still takes three steps) and that of return 0.0013. Point by
+    // point that is the bisection; on the path the root of its segment, with
+    // no steps at all.
+    for (const bool onPath : {false, true})
+        for (double r : {0.0016, 0.0013, 0.00195}) {
+            test::RecordingHost host;
+            Problem p;
+            test::Load(p, TwoFunds());
+            p.use_path = onPath;
+            p.rvalue = p.AnnualRisk(TwoFundVariance(r));
+            EXPECT_TRUE(p.MaxReturnFixedRisk()) << r;
+            EXPECT_EQ(p.nerrors, 0) << p.get_errors(1);
+            EXPECT_EQ(p.info, kSolved);
+            EXPECT_NEAR(p.risc, p.rvalue, onPath ? 1e-12 : 1e-6) << r;
+            EXPECT_NEAR(p.rend, p.AnnualReturn(r), onPath ? 1e-12 : 1e-5) << r;
+            const double w2 = (r - 0.001) / 0.001;
+            EXPECT_LT(MaxDiff(p.pessos, {1 - w2, w2}), onPath ? 1e-12 : 1e-6) << r;
+            if (onPath) {
+                EXPECT_TRUE(p.path.ok()) << p.path.declined;
+                EXPECT_EQ(host.events, 0) << r;
+            } else {
+                EXPECT_GE(host.events, 3) << r;
+                EXPECT_LE(host.events, 120) << r;
+            }
+            EXPECT_EQ(p.nrests, 1);
+        }
 }
 
 TEST(FixedRisk, FlatFrontierEndsTheBisectionAfterThreeSteps) {
     // Equal returns: both ends have return 0, so lo and hi never differ in
-    // return; the secant then stops as soon as two variances are equal.
+    // return; the secant then stops as soon as two variances are equal. The
+    // path is the one point of least variance: no steps, the same answer.
     test::RecordingHost host;
     Spec s;
     s.rendesp = {0, 0, 0};
@@ -205,15 +215,19 @@ TEST(FixedRisk, FlatFrontierEndsTheBisectionAfterThreeSteps) {
     ASSERT_TRUE(test::Extremes(s, vmin, emax));
     ASSERT_GT(emax.risc, vmin.risc * 1.01) << "the test needs the maximum-return end above the minimum risk";
 
-    Problem p;
-    test::Load(p, s);
-    p.rvalue = p.AnnualRisk((vmin.risc + emax.risc) / 2);
-    EXPECT_TRUE(p.MaxReturnFixedRisk());
-    EXPECT_EQ(p.nerrors, 0) << p.get_errors(1);
-    // Three bisection steps and two secant steps, all on the minimum-variance portfolio.
-    EXPECT_EQ(host.events, 5);
-    EXPECT_LT(MaxDiff(p.pessos, vmin.pessos), 1e-9);
-    EXPECT_NEAR(p.risc, p.AnnualRisk(vmin.risc), 1e-9);
+    for (const bool onPath : {false, true}) {
+        host.events = 0;
+        Problem p;
+        test::Load(p, s);
+        p.use_path = onPath;
+        p.rvalue = p.AnnualRisk((vmin.risc + emax.risc) / 2);
+        EXPECT_TRUE(p.MaxReturnFixedRisk());
+        EXPECT_EQ(p.nerrors, 0) << p.get_errors(1);
+        // Three bisection steps and two secant steps, all on the minimum-variance portfolio.
+        EXPECT_EQ(host.events, onPath ? 0 : 5);
+        EXPECT_LT(MaxDiff(p.pessos, vmin.pessos), 1e-9);
+        EXPECT_NEAR(p.risc, p.AnnualRisk(vmin.risc), 1e-9);
+    }
 }
 
 // Funds 2 and 3 share the highest return (0); the least variance on that
@@ -237,15 +251,25 @@ TEST(FixedRisk, AnUnreachableRiskStopsTheBisectionAtOneHundredSteps) {
     Spec s = TiedTop(emax);
     ASSERT_GT(emax.risc, 0.81e-4) << "the test needs the linear solve off the least-variance point";
 
-    Problem p;
-    test::Load(p, s);
-    p.rvalue = p.AnnualRisk((0.8e-4 + emax.risc) / 2);
-    EXPECT_TRUE(p.MaxReturnFixedRisk());
-    EXPECT_EQ(p.nerrors, 0) << p.get_errors(1);
-    EXPECT_GT(host.events, 100);  // 100 bisection steps, then the secant
-    EXPECT_LE(host.events, 120);
-    EXPECT_NEAR(p.rend, 0, 1e-6);
-    EXPECT_LT(MaxDiff(p.pessos, {0, 0.8, 0.2}), 1e-6);
+    // On the path, whose top is that least-variance point, the risk is past
+    // the top: the top is the answer, without steps.
+    for (const bool onPath : {false, true}) {
+        host.events = 0;
+        Problem p;
+        test::Load(p, s);
+        p.use_path = onPath;
+        p.rvalue = p.AnnualRisk((0.8e-4 + emax.risc) / 2);
+        EXPECT_TRUE(p.MaxReturnFixedRisk());
+        EXPECT_EQ(p.nerrors, 0) << p.get_errors(1);
+        if (onPath) {
+            EXPECT_EQ(host.events, 0);
+        } else {
+            EXPECT_GT(host.events, 100);  // 100 bisection steps, then the secant
+            EXPECT_LE(host.events, 120);
+        }
+        EXPECT_NEAR(p.rend, 0, 1e-6);
+        EXPECT_LT(MaxDiff(p.pessos, {0, 0.8, 0.2}), 1e-6);
+    }
 }
 
 TEST(FixedRisk, ASecantStepPastTheMaximumReturnIsSolvedAtThatEnd) {

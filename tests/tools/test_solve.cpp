@@ -391,6 +391,26 @@ TEST(BatchSolver, ThePathInJsonAndAsATable) {
         }
     }
 
+    EXPECT_TRUE(path["complete"].boolean());
+
+    // The fixed risk walks down only to its own segment: the top part of the
+    // frontier's path, turn for turn, and the answer on it.
+    const std::string fixedRisk = " --set tproblem=0 --set rvalue=" +
+                                  std::to_string((turns[1]["risc"].num() + turns[nturns - 1]["risc"].num()) / 2);
+    r = Solve(OnSample("--path" + fixedRisk));
+    EXPECT_NE(r.out.find("\n(walked down to the fixed risk only)\n"), std::string::npos) << r.out;
+    r = Solve(OnSample("--json" + fixedRisk));
+    ASSERT_EQ(r.code, 0) << r.out;
+    Json fixed = Json::Parse(r.out);
+    const Json& part = fixed["path"]["turns"];
+    EXPECT_FALSE(fixed["path"]["complete"].boolean());
+    ASSERT_GE(part.size(), 2u);
+    ASSERT_LT(part.size(), nturns);
+    for (size_t k = 1; k <= part.size(); ++k)
+        EXPECT_NEAR(part[part.size() - k]["rend"].num(), turns[nturns - k]["rend"].num(), 1e-9) << k;
+    EXPECT_LE(part[0]["rend"].num(), fixed["rend"].num());
+    EXPECT_GE(part[part.size() - 1]["rend"].num(), fixed["rend"].num());
+
     r = Solve(OnSample("--json --set tproblem=5 --set npunts=20 --set tint=3"));
     ASSERT_EQ(r.code, 0) << r.out;
     j = Json::Parse(r.out);

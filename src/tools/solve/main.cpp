@@ -176,6 +176,7 @@ void PrintPath(const classMyData2& s) {
         std::snprintf(line, sizeof line, "%.6f\t%.6f\t", t.rend, t.risc);
         std::cout << line << Events(t) << "\n";
     }
+    if (!s.path.complete) std::cout << "(walked down to the fixed risk only)\n";
     if (s.path.has_tangency) {
         std::snprintf(line, sizeof line, "%.6f\t%.6f\t", s.path.tangency.rend, s.path.tangency.risc);
         std::cout << line << "tangency, ratio " << json::Number(s.path.tangency_ratio) << "\n";
@@ -193,6 +194,9 @@ void WritePath(json::Writer& w, const classMyData2& s) {
             w.Null();
         else
             w.Str(s.path.declined);
+        // false: the walk stopped below the fixed risk's segment, so the first
+        // turn is not the minimum variance.
+        w.Key("complete").Bool(s.path.complete);
         w.Key("turns").BeginArray();
         for (const PathTurn& t : s.path.turns) {
             w.BeginObject().Key("target").Num(t.target).Key("rend").Num(t.rend).Key("risc").Num(t.risc);
