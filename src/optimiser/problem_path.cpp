@@ -129,7 +129,8 @@ Cartera Problem::PathPoint(double target) const {
 }
 
 bool Problem::FrontierAt(double target, std::vector<double>& weights, double& variance) {
-    if (path.ok()) {
+    // A path stopped early holds no returns below its lowest turn.
+    if (path.ok() && path.complete) {
         weights = PathWeights(target);
         variance = PortfolioVariance(weights);
         return true;
