@@ -144,17 +144,22 @@ struct Row {
     bool heading = false;
 };
 
+// Moves i to the next control word of s, past text and escapes; false at the end.
+bool SkipToWord(std::string_view s, size_t& i) {
+    while (i < s.size()) {
+        if (s[i] != '\\' || i + 1 >= s.size())
+            ++i;
+        else if (!IsLetter(s[i + 1]))
+            i += s[i + 1] == '\'' ? 4 : 2;
+        else
+            return true;
+    }
+    return false;
+}
+
 // Applies the look words of an RTF piece to look; appends them to carry.
 void Scan(std::string_view s, Look& look, std::string* carry) {
-    for (size_t i = 0; i < s.size();) {
-        if (s[i] != '\\' || i + 1 >= s.size()) {
-            ++i;
-            continue;
-        }
-        if (!IsLetter(s[i + 1])) {
-            i += s[i + 1] == '\'' ? 4 : 2;
-            continue;
-        }
+    for (size_t i = 0; SkipToWord(s, i);) {
         const Word w = ReadWord(s, i);
         if (IsCharWord(w.name)) {
             look.Apply(w);
@@ -249,15 +254,7 @@ Row SplitRow(std::string_view s, bool heading) {
         look = cellLook;
         row.cells.push_back(std::move(c));
     };
-    while (i < s.size()) {
-        if (s[i] != '\\' || i + 1 >= s.size()) {
-            ++i;
-            continue;
-        }
-        if (!IsLetter(s[i + 1])) {
-            i += s[i + 1] == '\'' ? 4 : 2;
-            continue;
-        }
+    while (SkipToWord(s, i)) {
         const Word w = ReadWord(s, i);
         if (w.name == "tab") {
             push(i);

@@ -11,7 +11,6 @@
 #include <limits>
 #include <map>
 #include <random>
-#include <regex>
 
 #include "analysis/classMyData2.h"
 #include "core/regional.h"
@@ -102,12 +101,20 @@ void FillPrices(classMyData2& s, const std::vector<std::vector<double>>& prices)
     test::FillPrices(s, funds, Date::FromYmd(2000, 1, 3));
 }
 
-// The cells of a sheet: reference -> (attributes, content).
+// The cells of a sheet: reference -> (attributes, content). Read by hand:
+// std::regex trips a false maybe-uninitialized warning in sanitized builds.
 std::map<std::string, std::pair<std::string, std::string>> Cells(const std::string& sheet) {
     std::map<std::string, std::pair<std::string, std::string>> out;
-    const std::regex cell(R"re(<c r="([A-Z]+[0-9]+)"([^>]*)>([\s\S]*?)</c>)re");
-    for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), cell); it != std::sregex_iterator(); ++it)
-        out[(*it)[1]] = {(*it)[2], (*it)[3]};
+    const std::string open = "<c r=\"", close = "</c>";
+    for (size_t at = sheet.find(open); at != std::string::npos; at = sheet.find(open, at)) {
+        const size_t ref = at + open.size(), refEnd = sheet.find('"', ref);
+        const size_t tagEnd = refEnd == std::string::npos ? refEnd : sheet.find('>', refEnd + 1);
+        const size_t end = tagEnd == std::string::npos ? tagEnd : sheet.find(close, tagEnd + 1);
+        if (end == std::string::npos) break;
+        out[sheet.substr(ref, refEnd - ref)] = {sheet.substr(refEnd + 1, tagEnd - refEnd - 1),
+                                                sheet.substr(tagEnd + 1, end - tagEnd - 1)};
+        at = end + close.size();
+    }
     return out;
 }
 
