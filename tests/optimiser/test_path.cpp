@@ -26,13 +26,18 @@ using test::MaxDiff;
 using test::Row;
 using test::Spec;
 
-// The path of s as the problem types trace it.
-FrontierPath PathOf(const Spec& s, Problem& p) {
+// Loads s into p and finds both ends, tracing the path as the problem types do.
+bool Traced(const Spec& s, Problem& p) {
     test::Load(p, s);
     Cartera vmin, emax;
     bool ok = false;
     p.FindExtremes(vmin, emax, ok);
-    EXPECT_TRUE(ok);
+    return ok;
+}
+
+// The path of s as the problem types trace it.
+FrontierPath PathOf(const Spec& s, Problem& p) {
+    EXPECT_TRUE(Traced(s, p));
     return p.path;
 }
 
@@ -555,11 +560,7 @@ Spec RandomSpec(std::mt19937& gen, bool tied, bool shortHistory) {
 void CheckPath(const Spec& s, bool unique, Family& fam) {
     test::RecordingHost host;
     Problem p;
-    test::Load(p, s);
-    Cartera vmin, emax;
-    bool ok = false;
-    p.FindExtremes(vmin, emax, ok);
-    if (!ok) return;  // an impossible set: nothing to trace
+    if (!Traced(s, p)) return;  // an impossible set: nothing to trace
     ++fam.problems;
     if (!p.path.ok()) {
         ++fam.declined;
@@ -575,6 +576,8 @@ void CheckPath(const Spec& s, bool unique, Family& fam) {
         Problem cold;
         test::Load(cold, s);
         cold.use_path = false;
+        Cartera vmin, emax;
+        bool ok = false;
         cold.FindExtremes(vmin, emax, ok);
         const double vc = cold.PortfolioVariance(vmin.pessos), vp = p.PortfolioVariance(T.front().pessos);
         if (ok)
@@ -633,11 +636,7 @@ TEST(Path, FixedRiskStopsBelowItsSegmentWithTheWholePathsAnswer) {
         Spec s = RandomSpec(gen, false, false);
         test::RecordingHost host;
         Problem whole;
-        test::Load(whole, s);
-        Cartera vmin, emax;
-        bool ok = false;
-        whole.FindExtremes(vmin, emax, ok);
-        if (ok && whole.path.turns.size() >= 4) specs.push_back(s);
+        if (Traced(s, whole) && whole.path.turns.size() >= 4) specs.push_back(s);
     }
     int stoppedEarly = 0;
     for (size_t c = 0; c < specs.size(); ++c) {
