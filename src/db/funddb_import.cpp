@@ -231,7 +231,7 @@ struct ColumnList {
     int line = 0;
 };
 
-struct PriceFileSpec {
+struct PriceFileEntry {
     std::string name;
     Spot nameAt;
     std::string currency;
@@ -241,7 +241,7 @@ struct PriceFileSpec {
     std::vector<ColumnList> skips;
 };
 
-struct RateFileSpec {
+struct RateFileEntry {
     std::string currency;
     Spot currencyAt;
     std::string name;
@@ -251,8 +251,8 @@ struct RateFileSpec {
 struct Manifest {
     std::string common;
     Spot commonAt;
-    std::vector<RateFileSpec> rates;
-    std::vector<PriceFileSpec> prices;
+    std::vector<RateFileEntry> rates;
+    std::vector<PriceFileEntry> prices;
 };
 
 void ReadManifest(const fs::path& path, const std::string& shown, Manifest& m, Faults& faults) {
@@ -306,7 +306,7 @@ void ReadManifest(const fs::path& path, const std::string& shown, Manifest& m, F
             m.rates.push_back({t[1].text, {ln, t[1].column}, t[2].text, {ln, t[2].column}});
         } else if (word == "prices") {
             if (!need(3, 3, "prices FILE CUR") || !currencyWord(t[2])) continue;
-            PriceFileSpec p;
+            PriceFileEntry p;
             p.name = t[1].text;
             p.nameAt = {ln, t[1].column};
             p.currency = t[2].text;

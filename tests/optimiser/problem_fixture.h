@@ -21,7 +21,7 @@ inline Restriccio Row(const std::string& nom, std::vector<double> coef, double m
     return r;
 }
 
-struct Spec {
+struct ProblemCase {
     std::vector<double> rendesp;  // per period
     std::vector<std::vector<double>> cov;  // unscaled, per period
     std::vector<double> pmin, pmax;  // default 0 ... 1
@@ -41,7 +41,7 @@ inline void SetCovariance(Problem& p, const std::vector<std::vector<double>>& co
         for (size_t j = 0; j < n; ++j) p.covar[i * n + j] = cov[i][j] * p.factor;
 }
 
-inline void Load(Problem& p, const Spec& s) {
+inline void Load(Problem& p, const ProblemCase& s) {
     const size_t n = s.rendesp.size();
     p.ResetSolverState();
     p.nfons = static_cast<int16_t>(n);
@@ -63,7 +63,7 @@ inline void Load(Problem& p, const Spec& s) {
 
 // Both ends of the frontier of s, as FindExtremes gives them (per period);
 // false when it failed.
-inline bool Extremes(const Spec& s, Cartera& vmin, Cartera& emax) {
+inline bool Extremes(const ProblemCase& s, Cartera& vmin, Cartera& emax) {
     Problem probe;
     Load(probe, s);
     bool ok = false;

@@ -23,11 +23,11 @@ namespace {
 
 using test::Diagonal;
 using test::MaxDiff;
+using test::ProblemCase;
 using test::Row;
-using test::Spec;
 
 // Loads s into p and finds both ends, tracing the path as the problem types do.
-bool Traced(const Spec& s, Problem& p) {
+bool Traced(const ProblemCase& s, Problem& p) {
     test::Load(p, s);
     Cartera vmin, emax;
     bool ok = false;
@@ -36,7 +36,7 @@ bool Traced(const Spec& s, Problem& p) {
 }
 
 // The path of s as the problem types trace it.
-FrontierPath PathOf(const Spec& s, Problem& p) {
+FrontierPath PathOf(const ProblemCase& s, Problem& p) {
     EXPECT_TRUE(Traced(s, p));
     return p.path;
 }
@@ -245,15 +245,15 @@ qp::QpResult Cold(const Problem& p, double target, const std::vector<double>* pa
 
 struct Known {
     const char* what;
-    Spec problem;
+    ProblemCase problem;
     std::vector<double> targets;  // of the turning points, per period
     std::map<size_t, std::vector<std::string>> events;  // by turning point
     std::map<size_t, std::vector<double>> weights;
     bool unique = true;  // one portfolio at each target
 };
 
-Spec Funds(std::vector<double> r, std::vector<double> var) {
-    Spec s;
+ProblemCase Funds(std::vector<double> r, std::vector<double> var) {
+    ProblemCase s;
     s.rendesp = std::move(r);
     s.cov = Diagonal(var);
     return s;
@@ -283,7 +283,7 @@ std::vector<Known> KnownCases() {
                  {{1, {0, 0, 1.0 / 3, 2.0 / 3}}}});
     {
         // Fund 3 pinned at 20 % by equal bounds: the other two share 80 %.
-        Spec s = Funds({0.001, 0.002, 0.003}, {1e-4, 4e-4, 1e-4});
+        ProblemCase s = Funds({0.001, 0.002, 0.003}, {1e-4, 4e-4, 1e-4});
         s.pmin = {0, 0, 0.2};
         s.pmax = {1, 1, 0.2};
         k.push_back(
@@ -292,7 +292,7 @@ std::vector<Known> KnownCases() {
     {
         // Funds 1 and 2 together exactly 50 %: two two-fund problems side by
         // side, tilting at one rate, so funds 1 and 3 leave together at the top.
-        Spec s = Funds({0.001, 0.002, 0.003, 0.004}, {1e-4, 1e-4, 1e-4, 1e-4});
+        ProblemCase s = Funds({0.001, 0.002, 0.003, 0.004}, {1e-4, 1e-4, 1e-4, 1e-4});
         s.rows = {Row("Financeres", {1, 1, 0, 0}, 0.5, 0.5)};
         k.push_back({"an equality restriction",
                      s,
@@ -303,7 +303,7 @@ std::vector<Known> KnownCases() {
     {
         // At most 35 % in fund 2: it binds as fund 1 fades and releases when
         // fund 3 takes over.
-        Spec s = Funds({0.001, 0.002, 0.003}, {1e-4, 1e-4, 4e-4});
+        ProblemCase s = Funds({0.001, 0.002, 0.003}, {1e-4, 1e-4, 4e-4});
         s.rows = {Row("Financeres", {0, 1, 0}, 0, 0.45)};
         k.push_back({"a restriction that binds then releases", s, {}, {}, {}});
     }
@@ -311,7 +311,7 @@ std::vector<Known> KnownCases() {
         // Rank n - 1: fund 3 is fund 1 again. The split between the two is
         // free; the path holds the copy at zero, and every variance is the
         // cold one.
-        Spec s;
+        ProblemCase s;
         s.rendesp = {0.001, 0.002, 0.001};
         s.cov = {{1e-4, 0, 1e-4}, {0, 4e-4, 0}, {1e-4, 0, 1e-4}};
         k.push_back({"a singular covariance of rank n - 1", s, {0.0012, 0.002}, {}, {{1, {0, 1, 0}}}, false});
@@ -320,7 +320,7 @@ std::vector<Known> KnownCases() {
         // Fund 3 is fund 1 twice over (its returns double fund 1's): rank
         // n - 1, but the direction the covariance does not see changes the
         // budget and the return, so each target has one portfolio.
-        Spec s;
+        ProblemCase s;
         s.rendesp = {0.001, 0.002, 0.0015};
         s.cov = {{1e-4, 0, 2e-4}, {0, 4e-4, 0}, {2e-4, 0, 4e-4}};
         k.push_back({"a fund that is another one twice over", s, {}, {}, {{3, {0, 1, 0}}}});
@@ -371,7 +371,7 @@ TEST(Path, KnownTurningPointsEventsAndWeights) {
 TEST(Path, ARestrictionBindsThenReleases) {
     test::RecordingHost host;
     Problem p;
-    Spec s = Funds({0.001, 0.002, 0.003}, {1e-4, 1e-4, 4e-4});
+    ProblemCase s = Funds({0.001, 0.002, 0.003}, {1e-4, 1e-4, 4e-4});
     s.rows = {Row("Financeres", {0, 1, 0}, 0, 0.45)};
     const FrontierPath path = PathOf(s, p);
     ASSERT_TRUE(path.ok()) << path.declined;
@@ -441,7 +441,7 @@ TEST(Path, TangencyIsTheBestRatioOverThePath) {
 
 TEST(Path, AnotherSolverOrNoWarmStartMeansPointByPoint) {
     test::RecordingHost host;
-    const Spec s = Funds({0.001, 0.002, 0.003}, {1e-4, 1e-4, 1e-4});
+    const ProblemCase s = Funds({0.001, 0.002, 0.003}, {1e-4, 1e-4, 1e-4});
     {
         Problem p;
         test::Load(p, s);
@@ -490,10 +490,10 @@ struct Family {
 // One random problem: n funds, bounds (some pinned, some capped), up to 30
 // collective rows around equal weights, ties (repeated returns and variances)
 // when tied, a singular covariance (fewer returns than funds) when short.
-Spec RandomSpec(std::mt19937& gen, bool tied, bool shortHistory) {
+ProblemCase RandomCase(std::mt19937& gen, bool tied, bool shortHistory) {
     std::uniform_real_distribution<double> U(0, 1);
     const int n = 2 + static_cast<int>(U(gen) * 12);
-    Spec s;
+    ProblemCase s;
     const int T = shortHistory ? std::max(2, n / 2) : 3 * n + 10;
     const int levels = tied ? 3 : 1000000;
     std::vector<std::vector<double>> ret(static_cast<size_t>(T), std::vector<double>(static_cast<size_t>(n)));
@@ -557,7 +557,7 @@ Spec RandomSpec(std::mt19937& gen, bool tied, bool shortHistory) {
     return s;
 }
 
-void CheckPath(const Spec& s, bool unique, Family& fam) {
+void CheckPath(const ProblemCase& s, bool unique, Family& fam) {
     test::RecordingHost host;
     Problem p;
     if (!Traced(s, p)) return;  // an impossible set: nothing to trace
@@ -625,24 +625,24 @@ void CheckPath(const Spec& s, bool unique, Family& fam) {
 // segment's middle, both ends, beyond both) the answer is the whole path's
 // root, with the point-by-point solve's messages beyond the ends.
 TEST(Path, FixedRiskStopsBelowItsSegmentWithTheWholePathsAnswer) {
-    std::vector<Spec> specs = {Funds({0.001, 0.002, 0.003}, {1e-4, 1e-4, 1e-4})};
+    std::vector<ProblemCase> problems = {Funds({0.001, 0.002, 0.003}, {1e-4, 1e-4, 1e-4})};
     {
-        Spec s = Funds({0.001, 0.002, 0.003}, {1e-4, 1e-4, 4e-4});
+        ProblemCase s = Funds({0.001, 0.002, 0.003}, {1e-4, 1e-4, 4e-4});
         s.rows = {Row("Financeres", {0, 1, 0}, 0, 0.45)};
-        specs.push_back(s);
+        problems.push_back(s);
     }
     std::mt19937 gen(31u);
-    while (specs.size() < 8) {
-        Spec s = RandomSpec(gen, false, false);
+    while (problems.size() < 8) {
+        ProblemCase s = RandomCase(gen, false, false);
         test::RecordingHost host;
         Problem whole;
-        if (Traced(s, whole) && whole.path.turns.size() >= 4) specs.push_back(s);
+        if (Traced(s, whole) && whole.path.turns.size() >= 4) problems.push_back(s);
     }
     int stoppedEarly = 0;
-    for (size_t c = 0; c < specs.size(); ++c) {
+    for (size_t c = 0; c < problems.size(); ++c) {
         test::RecordingHost host;
         Problem whole;
-        const FrontierPath full = PathOf(specs[c], whole);
+        const FrontierPath full = PathOf(problems[c], whole);
         ASSERT_TRUE(full.ok() && full.complete) << c << ": " << full.declined;
         const auto& T = full.turns;
         const double vmin = whole.PortfolioVariance(T.front().pessos), vtop = whole.PortfolioVariance(T.back().pessos);
@@ -656,7 +656,7 @@ TEST(Path, FixedRiskStopsBelowItsSegmentWithTheWholePathsAnswer) {
             const std::string at = std::to_string(c) + " at " + std::to_string(v / vtop) + " of the top";
             Problem p, cold;
             for (Problem* q : {&p, &cold}) {
-                test::Load(*q, specs[c]);
+                test::Load(*q, problems[c]);
                 q->rvalue = q->AnnualRisk(v);
             }
             cold.use_path = false;
@@ -716,7 +716,7 @@ TEST(Path, ThousandRandomProblemsAgreeWithTheColdSolveEverywhere) {
     Family fam;
     for (int k = 0; k < 1000; ++k) {
         const bool tied = k % 4 == 1, shortHistory = k % 4 == 3;
-        const Spec s = RandomSpec(gen, tied, shortHistory);
+        const ProblemCase s = RandomCase(gen, tied, shortHistory);
         CheckPath(s, !shortHistory, fam);
         if (HasFatalFailure()) return;
     }

@@ -18,14 +18,14 @@ namespace merivo {
 namespace {
 
 using test::Diagonal;
+using test::ProblemCase;
 using test::Row;
-using test::Spec;
 
 constexpr const char* kReturnRow = "restriccio sobre la rendibilitat de la cartera";
 
 // Three funds, uncorrelated, variances 1, 4 and 9 (x 1e-4).
-Spec ThreeFunds() {
-    Spec s;
+ProblemCase ThreeFunds() {
+    ProblemCase s;
     s.rendesp = {0.001, 0.002, 0.003};
     s.cov = Diagonal({1e-4, 4e-4, 9e-4});
     return s;
@@ -178,7 +178,7 @@ TEST(Conversions, ALagWithoutPeriodsRaisesTheEnginesNumbers) {
 
 TEST(Portfolio, ReturnAndVarianceOfAWeightVector) {
     Problem p;
-    Spec s = ThreeFunds();
+    ProblemCase s = ThreeFunds();
     s.cov[0][1] = s.cov[1][0] = 1e-4;
     test::Load(p, s);
     const std::vector<double> w{0.5, 0.5, 0};
@@ -190,7 +190,7 @@ TEST(Portfolio, ReturnAndVarianceOfAWeightVector) {
 
 TEST(ReturnRow, AddSetRemove) {
     Problem p;
-    Spec s = ThreeFunds();
+    ProblemCase s = ThreeFunds();
     s.rows = {Row("renda variable", {1, 1, 0}, 0, 0.8)};
     test::Load(p, s);
     p.rvalue = 5.2;
@@ -247,7 +247,7 @@ TEST(ReturnRow, AUsersRowUnderItsNameIsTheUsers) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         test::RecordingHost host;
-        Spec s = ThreeFunds();
+        ProblemCase s = ThreeFunds();
         s.rows = {Row(kReturnRow, {1, 0, 0}, 0.5, 1)};
         Cartera vmin, emax;
         ASSERT_TRUE(test::Extremes(s, vmin, emax));
@@ -271,7 +271,7 @@ TEST(ReturnRow, AUsersRowUnderItsNameIsTheUsers) {
 
 TEST(Solves, LinearProgrammeMaximisesAndMinimisesTheReturn) {
     Problem p;
-    Spec s = ThreeFunds();
+    ProblemCase s = ThreeFunds();
     s.pmax = {1, 1, 0.6};
     test::Load(p, s);
     std::vector<double> w(3, 0.0);
@@ -290,7 +290,7 @@ TEST(Solves, LinearProgrammeMaximisesAndMinimisesTheReturn) {
 }
 
 TEST(Solves, QuadraticObjectiveIsTheUnscaledVarianceWhateverTheFactor) {
-    Spec s;
+    ProblemCase s;
     s.rendesp = {0.001, 0.002};
     s.cov = {{1e-4, 0}, {0, 4e-4}};
     for (double factor : {1.0, 500.0, 1000.0 / 4e-4}) {
@@ -359,7 +359,7 @@ TEST(Solves, AFailedSolveKeepsTheWeightsAndNeverGivesNaN) {
 
 struct FeasibilityCase {
     const char* what;
-    void (*shape)(Spec&);
+    void (*shape)(ProblemCase&);
     bool feasible;
     std::string explanation;  // after the first line and a blank line
 };
@@ -368,29 +368,29 @@ TEST(CheckRestrictions, RefusesImpossibleSetsAndSaysWhy) {
     SetRegional(Regional{});
     const FeasibilityCase cases[] = {
         {"feasible rows",
-         [](Spec& s) {
+         [](ProblemCase& s) {
              s.rows = {Row("renda variable", {1, 1, 0}, 0.2, 0.6)};
          },
          true, ""},
         {"kept all-zero row",
-         [](Spec& s) {
+         [](ProblemCase& s) {
              s.rows = {Row("buida", {0, 0, 0}, 0.2, 1)};
          },
          false,
          "la restricció \"buida\" només pot valer entre 0.0 % i 0.0 % amb els límits de pes dels fons, fora del seu "
          "interval de 20.0 % a 100.0 %"},
         {"minimum weights above the budget",
-         [](Spec& s) {
+         [](ProblemCase& s) {
              s.pmin = {0.5, 0.4, 0.3};
          },
          false, "la suma dels pesos mínims dels fons és del 120.0 %, per sobre del 100.0 %"},
         {"maximum weights below the budget",
-         [](Spec& s) {
+         [](ProblemCase& s) {
              s.pmax = {0.3, 0.3, 0.3};
          },
          false, "la suma dels pesos màxims dels fons és del 90.0 %, per sota del 100.0 %"},
         {"row range outside its limits under bounds and budget",
-         [](Spec& s) {
+         [](ProblemCase& s) {
              s.pmax = {0.5, 0.5, 0.5};
              s.rows = {Row("fons 1 i 2", {1, 1, 0}, 0, 0.4)};
          },
@@ -398,30 +398,30 @@ TEST(CheckRestrictions, RefusesImpossibleSetsAndSaysWhy) {
          "la restricció \"fons 1 i 2\" només pot valer entre 50.0 % i 100.0 % amb els límits de pes dels fons, fora "
          "del seu interval de 0.0 % a 40.0 %"},
         {"row with its minimum above its maximum",
-         [](Spec& s) {
+         [](ProblemCase& s) {
              s.rows = {Row("al revés", {1, 0, 0}, 0.6, 0.4)};
          },
          false, "la restricció \"al revés\" té el mínim (60.0 %) per sobre del màxim (40.0 %)"},
         {"fund bounds crossed",
-         [](Spec& s) {
+         [](ProblemCase& s) {
              s.pmin = {0, 0.5, 0};
              s.pmax = {1, 0.4, 1};
          },
          false, "fons 2: el pes mínim (50.0 %) és superior al pes màxim (40.0 %)"},
         {"two rows that clash only together",
-         [](Spec& s) {
+         [](ProblemCase& s) {
              s.rows = {Row("A", {1, 0, 0}, 0.6, 1), Row("C", {0, 0, 1}, 0, 1), Row("B", {1, 1, 0}, 0, 0.5)};
          },
          false, "les restriccions \"A\" i \"B\" no es poden complir alhora amb els límits de pes dels fons"},
         {"a user's row under the budget row's name",
-         [](Spec& s) {
+         [](ProblemCase& s) {
              s.rows = {Row("suma de pessos igual a 1", {1, 1, 1}, 0.5, 0.5)};
          },
          false,
          "la restricció \"suma de pessos igual a 1\" només pot valer entre 100.0 % i 100.0 % amb els límits de pes "
          "dels fons, fora del seu interval de 50.0 % a 50.0 %"},
         {"a user's row under the return row's name",
-         [](Spec& s) {
+         [](ProblemCase& s) {
              s.rows = {Row(kReturnRow, {1, 0, 0}, 0.6, 0.4)};
          },
          false,
@@ -430,7 +430,7 @@ TEST(CheckRestrictions, RefusesImpossibleSetsAndSaysWhy) {
     };
     for (const auto& c : cases) {
         test::RecordingHost host;
-        Spec s = ThreeFunds();
+        ProblemCase s = ThreeFunds();
         c.shape(s);
         Problem p;
         test::Load(p, s);
@@ -458,7 +458,7 @@ TEST(CheckRestrictions, AClashAmongManyRowsIsNamedWithinABoundedSearch) {
     for (int many : {100, 1000}) {
         SCOPED_TRACE(many);
         test::RecordingHost host;
-        Spec s;
+        ProblemCase s;
         s.rendesp.assign(5, 0.001);
         s.cov = Diagonal({1e-4, 2e-4, 3e-4, 4e-4, 5e-4});
         std::mt19937 gen(static_cast<unsigned>(many));
@@ -500,7 +500,7 @@ TEST(CheckRestrictions, ExplanationUsesTheDecimalSeparatorAndTheFundNames) {
     r.decimal = ",";
     SetRegional(r);
     test::RecordingHost host;
-    Spec s = ThreeFunds();
+    ProblemCase s = ThreeFunds();
     s.pmin = {0, 0.255, 0};
     s.pmax = {1, 0.125, 1};
     Named p;

@@ -15,15 +15,15 @@ namespace {
 
 using test::Diagonal;
 using test::MaxDiff;
+using test::ProblemCase;
 using test::Row;
-using test::Spec;
 
 constexpr const char* kSolved = "trobada solució óptima!";
 
 // Two uncorrelated funds, variances 1 and 4 (x 1e-4): the minimum-variance
 // portfolio is 80/20 with return 0.0012, the maximum return all in fund 2.
-Spec TwoFunds() {
-    Spec s;
+ProblemCase TwoFunds() {
+    ProblemCase s;
     s.rendesp = {0.001, 0.002};
     s.cov = Diagonal({1e-4, 4e-4});
     return s;
@@ -45,7 +45,7 @@ double ExactAnnualReturn(const Problem& p, double r) {
 
 TEST(Extremes, OneFundIsBothEnds) {
     test::RecordingHost host;
-    Spec s;
+    ProblemCase s;
     s.rendesp = {0.0008};
     s.cov = {{2e-4}};
     Problem a, b;
@@ -66,7 +66,7 @@ TEST(Extremes, OneFundIsBothEnds) {
 
 TEST(Extremes, MaximumReturnFillsFundsInFallingOrderOfReturn) {
     test::RecordingHost host;
-    Spec s;
+    ProblemCase s;
     s.rendesp = {0.001, 0.004, 0.002, 0.005, 0.003};
     s.cov = Diagonal({1e-4, 2e-4, 3e-4, 4e-4, 5e-4});
     s.pmax = {0.3, 0.25, 0.5, 0.2, 0.4};
@@ -208,7 +208,7 @@ TEST(FixedRisk, FlatFrontierEndsTheBisectionAfterThreeSteps) {
     // return; the secant then stops as soon as two variances are equal. The
     // path is the one point of least variance: no steps, the same answer.
     test::RecordingHost host;
-    Spec s;
+    ProblemCase s;
     s.rendesp = {0, 0, 0};
     s.cov = Diagonal({1e-4, 4e-4, 9e-4});
     Cartera vmin, emax;
@@ -232,8 +232,8 @@ TEST(FixedRisk, FlatFrontierEndsTheBisectionAfterThreeSteps) {
 
 // Funds 2 and 3 share the highest return (0); the least variance on that
 // edge is 80/20 (0.8e-4). The tests need the linear solve to end elsewhere on it.
-Spec TiedTop(Cartera& emax) {
-    Spec s;
+ProblemCase TiedTop(Cartera& emax) {
+    ProblemCase s;
     s.rendesp = {-0.001, 0, 0};
     s.cov = Diagonal({1e-4, 1e-4, 4e-4});
     Cartera vmin;
@@ -248,7 +248,7 @@ TEST(FixedRisk, AnUnreachableRiskStopsTheBisectionAtOneHundredSteps) {
     // closes in on return 0 from below without reaching the risk.
     test::RecordingHost host;
     Cartera emax;
-    Spec s = TiedTop(emax);
+    ProblemCase s = TiedTop(emax);
     ASSERT_GT(emax.risc, 0.81e-4) << "the test needs the linear solve off the least-variance point";
 
     // On the path, whose top is that least-variance point, the risk is past
@@ -280,7 +280,7 @@ TEST(FixedRisk, ASecantStepPastTheMaximumReturnIsSolvedAtThatEnd) {
     // answer.
     test::RecordingHost host;
     Cartera emax;
-    Spec s = TiedTop(emax);
+    ProblemCase s = TiedTop(emax);
     ASSERT_GT(emax.risc, 0.81e-4) << "the test needs the linear solve off the least-variance point";
 
     Problem p;
@@ -305,7 +305,7 @@ TEST(Frontier, SixPointsForFiveStepsWithTheirStatusTexts) {
     };
     for (const auto& c : cases) {
         test::RecordingHost host;
-        Spec s;
+        ProblemCase s;
         s.rendesp = {0.001, 0.002, 0.0015};
         s.cov = {{1e-4, 0.2e-4, 0}, {0.2e-4, 4e-4, 0.5e-4}, {0, 0.5e-4, 2e-4}};
         s.rows = {Row("fons 2 i 3", {0, 1, 1}, 0.1, 0.9)};
@@ -338,7 +338,7 @@ TEST(Frontier, SixPointsForFiveStepsWithTheirStatusTexts) {
 
 TEST(Frontier, WarmPathGivesTheColdAnswerAtEveryPoint) {
     test::RecordingHost host;
-    Spec s;
+    ProblemCase s;
     const int n = 12;
     for (int i = 0; i < n; ++i) s.rendesp.push_back(0.0005 + 0.0002 * ((i * 7) % n));
     s.cov.assign(n, std::vector<double>(n, 0.0));
@@ -366,7 +366,7 @@ TEST(Frontier, WarmPathGivesTheColdAnswerAtEveryPoint) {
 
 TEST(Frontier, EqualEndsGiveStepZeroAndRepeatTheMinimumVariancePortfolio) {
     test::RecordingHost host;
-    Spec s;
+    ProblemCase s;
     s.rendesp = {0, 0, 0};
     s.cov = Diagonal({1e-4, 4e-4, 9e-4});
     Problem p;
@@ -382,7 +382,7 @@ TEST(Frontier, EqualEndsGiveStepZeroAndRepeatTheMinimumVariancePortfolio) {
 }
 
 TEST(OptimalPoint, StopsAtTheFirstFallOfTheRatio) {
-    Spec s;
+    ProblemCase s;
     s.rendesp = {0.0004, 0.001, 0.0022, 0.003};
     s.cov = {{0.5e-4, 0.1e-4, 0, 0}, {0.1e-4, 1e-4, 0.2e-4, 0}, {0, 0.2e-4, 3e-4, 0.5e-4}, {0, 0, 0.5e-4, 9e-4}};
     struct Case {
@@ -433,7 +433,7 @@ TEST(OptimalPoint, StopsAtTheFirstFallOfTheRatio) {
 
 TEST(OptimalPoint, PointsWithoutRiskTakeNoPartAndTheMaximumReturnStands) {
     test::RecordingHost host;
-    Spec s;
+    ProblemCase s;
     s.rendesp = {0.001, 0.002, 0.003};
     s.cov = Diagonal({0, 0, 0});
     Problem p;
@@ -465,7 +465,7 @@ TEST(ProblemTypes, AnImpossibleSetLogsEachTypesMessages) {
     };
     for (const auto& c : cases) {
         test::RecordingHost host;
-        Spec s = TwoFunds();
+        ProblemCase s = TwoFunds();
         s.pmax = {0.4, 0.4};
         Problem p;
         test::Load(p, s);
