@@ -355,6 +355,23 @@ TEST(ImportProgram, CountsInTheSingularAndNoHalfLineBeforeAFailure) {
     EXPECT_EQ(noSchema.output, "merivo-import: no such table: gestora\n");
 }
 
+// The long options' values after "=", and a manifest named like an option
+// after "--".
+TEST(ImportProgram, TakesValuesAfterAnEqualsSignAndAManifestAfterTwoDashes) {
+    test::TempDir dir;
+    Files files = GoodFiles();
+    files["-m.txt"] = files["m.txt"];
+    Write(dir, files);
+    const ProgramRun written = Program("--output=" + dir.File("out.db") + " --force -- " + dir.File("-m.txt"));
+    ASSERT_EQ(written.code, 0) << written.output;
+    const ProgramRun listed = Program("--list=" + dir.File("out.db"));
+    EXPECT_EQ(listed.code, 0);
+    EXPECT_NE(listed.output.find("Alfa Gestió: 2 funds"), std::string::npos) << listed.output;
+    const ProgramRun relative = Program("-o " + dir.File("two.db") + " -- -m.txt");
+    EXPECT_EQ(relative.code, 1);  // not found here, but read as the manifest
+    EXPECT_NE(relative.output.find("-m.txt"), std::string::npos) << relative.output;
+}
+
 // An output that is the manifest or one of its inputs, or no regular file,
 // is refused even with --force, and nothing is touched.
 TEST(ImportProgram, RefusesOutputsThatAreItsInputsOrNoFiles) {

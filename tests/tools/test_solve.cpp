@@ -429,3 +429,16 @@ TEST(BatchSolver, ThePathInJsonAndAsATable) {
     r = Solve(OnSample("--json --set tproblem=2"));
     EXPECT_FALSE(Json::Parse(r.out).has("path"));
 }
+
+// Values after "=" and a document named like an option after "--" give the
+// very answer of the usual command line.
+TEST(BatchSolver, TakesValuesAfterAnEqualsSignAndADocumentAfterTwoDashes) {
+    merivo::test::TempDir dir;
+    fs::copy_file(kDoc, dir.File("-x.PIM"));
+    const SolveRun usual = Solve(OnSample("--json --set tproblem=3"));
+    ASSERT_EQ(usual.code, 0) << usual.out;
+    const SolveRun r = merivo::test::RunCommand("cd " + dir.path() + " && " + kSolve + " --db=" + kDb +
+                                                " --set=lag=5 --json --set=tproblem=3 -- -x.PIM 2>/dev/null");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, usual.out);
+}

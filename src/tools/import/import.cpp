@@ -36,6 +36,10 @@ lists the managers and funds of a fund database (SQLite or Jet/Access file).
   -l, --list DB       print the managers of DB with their funds
   -h, --help          print this text
 
+A long option's value may also follow "=" in the same argument
+(--output=FILE, --list=DB); "--" ends the options, so that a manifest whose
+name starts with "-" can be given (merivo-import -o funds.db -- -x.txt).
+
 The manifest is a text file with one directive per line; a word with blanks
 goes between double quotes; "#" starts a comment. File names are relative to
 the manifest's folder.
@@ -211,6 +215,7 @@ int main(int argc, char** argv) {
         case args::Fault::NeedsValue: return Usage("option " + parsed.arg + " needs " + parsed.what + ".");
         case args::Fault::ExtraOperand:
             return Usage("more than one manifest given (" + manifest + ", " + parsed.arg + ").");
+        case args::Fault::TakesNoValue: return Usage("option " + parsed.arg + " takes no value.");
     }
     if (!list.empty()) {
         if (!output.empty() || !manifest.empty()) return Usage("--list takes only the database.");

@@ -91,6 +91,10 @@ of the desktop's "Executar" and prints the result.
                     stopped (default 300)
   --help            this text
 
+An option's value is the next argument, or follows "=" in the same one
+(--db=FILE, --set=lag=5); "--" ends the options, so that a document whose
+name starts with "-" can be given (merivo-solve -- -x.PIM).
+
 Output: without --json or --table, the report as plain text when the solve
 logged no error, else the error list, one line each. Message boxes go to
 standard error with their caption and are answered OK (No to questions); the
@@ -292,6 +296,7 @@ int Run(int argc, char** argv) {
         case args::Fault::Unknown: return Usage("unknown option " + parsed.arg);
         case args::Fault::NeedsValue: return Usage(parsed.arg + " needs a value");
         case args::Fault::ExtraOperand: return Usage("more than one document: " + parsed.arg);
+        case args::Fault::TakesNoValue: return Usage(parsed.arg + " takes no value");
     }
     if (!o.odbc.empty()) {
         // Kept sealed from here on; the clear copies, ours and the command
@@ -299,8 +304,7 @@ int Run(int argc, char** argv) {
         std::string clear = std::move(o.odbc);
         o.odbc = db::SealConnectText(clear);
         WipeSecret(clear);
-        for (int i = 1; i + 1 < argc; ++i)
-            if (std::strcmp(argv[i], "--odbc") == 0) WipeSecret(argv[i + 1], std::strlen(argv[i + 1]));
+        args::WipeValues(argc, argv, "--odbc");
     }
     if (o.isNew == !o.document.empty()) return Usage(o.isNew ? "--new takes no document" : "give a document or --new");
     if (!o.db.empty() && !o.odbc.empty()) return Usage("--db and --odbc exclude each other");
