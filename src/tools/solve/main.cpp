@@ -165,20 +165,31 @@ std::string Events(const PathTurn& t) {
     return out;
 }
 
+// A result table as tab-separated text, no tab or line break inside a field.
+std::string TabSeparated(ResultTable t) {
+    for (std::string& h : t.headings) h = EscapeControls(h);
+    for (TableRow& r : t.rows) {
+        r.label = EscapeControls(r.label);
+        for (std::string& c : r.cells) c = EscapeControls(c);
+    }
+    return CopyAllText(t);
+}
+
 void PrintPath(const classMyData2& s) {
     if (!TracesPath(s.tproblem)) {
         std::cout << "no path: the problem type traces none\n";
         return;
     }
     if (!s.path.ok()) {
-        std::cout << "no path: " << (s.path.declined.empty() ? "the problem was not solved" : s.path.declined) << "\n";
+        std::cout << "no path: "
+                  << (s.path.declined.empty() ? "the problem was not solved" : EscapeControls(s.path.declined)) << "\n";
         return;
     }
     std::cout << "rend\trisc\tevents\n";
     char line[64];
     for (const PathTurn& t : s.path.turns) {
         std::snprintf(line, sizeof line, "%.6f\t%.6f\t", t.rend, t.risc);
-        std::cout << line << Events(t) << "\n";
+        std::cout << line << EscapeControls(Events(t)) << "\n";
     }
     if (!s.path.complete) std::cout << "(walked down to the fixed risk only)\n";
     if (s.path.has_tangency) {
@@ -393,12 +404,12 @@ int Run(int argc, char** argv) {
     if (o.json) {
         WriteJson(o, s, solved, console);
     } else if (!o.tables.empty() || o.path) {
-        for (const std::string& t : o.tables) std::cout << CopyAllText(ShowTable(s, *TableCodeByName(t)));
+        for (const std::string& t : o.tables) std::cout << TabSeparated(ShowTable(s, *TableCodeByName(t)));
         if (o.path) PrintPath(s);
     } else if (s.nerrors > 0) {
-        for (int i = 1; i <= s.nerrors; ++i) std::cout << s.get_errors(i) << "\n";
+        for (int i = 1; i <= s.nerrors; ++i) std::cout << EscapeControls(s.get_errors(i)) << "\n";
     } else {
-        ReportOutput r = ShowReport(s);
+        ReportOutput r = ShowReport(s, "", EscapeControls);
         std::cout << (r.rtf ? rtf::ToPlainText(r.text) : r.text + "\n");
     }
     std::cout.flush();
