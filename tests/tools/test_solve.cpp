@@ -1,6 +1,8 @@
 // merivo-solve end to end on the bundled sample database: every problem type,
 // checked for the shape and the consistency of its JSON, and the exit codes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <cmath>
@@ -569,4 +571,62 @@ TEST(BatchSolver, TakesValuesAfterAnEqualsSignAndADocumentAfterTwoDashes) {
                                                 " --set=lag=5 --json --set=tproblem=3 -- -x.PIM 2>/dev/null");
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, usual.out);
+}
+
+// What other users see of a running merivo-solve (its /proc command line):
+// the connection text's password wiped, in either form of the option.
+TEST(BatchSolver, TheCommandLineShowsNoPasswordInEitherForm) {
+    merivo::test::OdbcEnv& env = merivo::test::OdbcEnv::Shared();
+    env.AddUserDataSource("MerivoMostra", merivo::test::OdbcEnv::kSqliteDriver, {{"Database", kDb}});
+    merivo::test::TempDir dir;
+    const std::string text = "ODBC;DSN=MerivoMostra;UID=u;PWD=Zq7procline;";
+    const std::vector<std::vector<std::string>> forms = {{"--odbc", text}, {"--odbc=" + text}};
+    for (const std::vector<std::string>& form : forms) {
+        SCOPED_TRACE(form[0].substr(0, 7));
+        // Its standard output a full pipe: it waits, alive, at its first write.
+        int out[2];
+        ASSERT_EQ(::pipe2(out, O_NONBLOCK), 0);
+        ::fcntl(out[1], F_SETPIPE_SZ, 4096);
+        const std::string fill(4096, 'x');
+        while (::write(out[1], fill.data(), fill.size()) > 0) {}
+        std::vector<std::string> argv = {kSolve, "--new"};
+        argv.insert(argv.end(), form.begin(), form.end());
+        for (const char* a : {"--manager", "2", "--set", "tproblem=3", "--table", "solution"}) argv.push_back(a);
+        std::vector<char*> args;
+        for (std::string& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        std::string config = "XDG_CONFIG_HOME=" + dir.File("cfg");
+        std::vector<char*> envp = {config.data()};
+        for (char** e = environ; *e; ++e) envp.push_back(*e);
+        envp.push_back(nullptr);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::fcntl(out[1], F_SETFL, 0);
+            ::dup2(out[1], 1);
+            ::dup2(::open("/dev/null", O_WRONLY), 2);
+            ::execve(args[0], args.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        // Read until the password is gone; a deadline only bounds a failure.
+        const std::string proc = "/proc/" + std::to_string(pid) + "/cmdline";
+        std::string seen;
+        bool ended = false, wiped = false;
+        for (int tries = 0; tries < 6000 && !wiped && !ended; ++tries) {
+            int status = 0;
+            ended = ::waitpid(pid, &status, WNOHANG) == pid;
+            seen = merivo::test::ReadFileBytes(proc);
+            wiped =
+                !ended && seen.find("solution") != std::string::npos && seen.find("Zq7procline") == std::string::npos;
+            if (!wiped && !ended) ::usleep(10'000);
+        }
+        EXPECT_FALSE(ended) << "it ended before it was read";
+        EXPECT_TRUE(wiped) << seen;
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        ::close(out[0]);
+    }
 }
