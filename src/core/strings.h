@@ -24,6 +24,19 @@ bool HasFolderSeparator(const std::string& name);
 // Appends code point c to a UTF-8 text.
 void AppendCodePoint(std::string& out, char32_t c);
 
+// Characters that must not reach a terminal or a line of plain text as they
+// are: the C0 controls, DEL, the C1 controls (U+0080..U+009F, which terminals
+// obey too), the bidirectional embeddings, overrides and isolates
+// (U+202A..U+202E, U+2066..U+2069: they reorder the text that follows) and
+// the line and paragraph separators (U+2028, U+2029).
+bool IsControlCharacter(char32_t c);
+// The text with each such character as an escape: \t, \n, \r; \xHH for another
+// C0 control or DEL, \uHHHH for the others. All else stays, a backslash too,
+// so a name stays readable and can neither drive a terminal nor split a
+// column or a line. A byte that is not UTF-8 counts as its Windows-1252
+// character (NextCodePoint), so what comes out is always UTF-8.
+std::string EscapeControls(std::string_view text);
+
 // The text without the white space (ASCII) at either end.
 std::string Trim(std::string_view s);
 // Equal but for the case of ASCII letters.

@@ -263,21 +263,21 @@ std::string ItemText(const Marker& e, const classMyData2& s) {
     }
 }
 
-void ReplaceMarkers(std::string& chunk, const std::vector<Marker>& entries, const classMyData2& s) {
+void ReplaceMarkers(std::string& chunk, const std::vector<Marker>& entries, const classMyData2& s, ValueText shown) {
     if (entries.empty()) return;
     std::string out;
     out.reserve(chunk.size());
     size_t prev = 0;
     for (const Marker& e : entries) {
         out.append(chunk, prev, static_cast<size_t>(e.start) - prev);
-        out += RtfEscape(ItemText(e, s));
+        out += RtfEscape(shown ? shown(ItemText(e, s)) : ItemText(e, s));
         prev = static_cast<size_t>(e.start) + e.text.size();
     }
     out.append(chunk, prev, std::string::npos);
     chunk = std::move(out);
 }
 
-void BuildReport(const std::string& tpl, std::string& report, const classMyData2& s) {
+void BuildReport(const std::string& tpl, std::string& report, const classMyData2& s, ValueText shown) {
     report.clear();
     if (s.nerrors != 0) return;
     size_t pos = 0;
@@ -315,7 +315,7 @@ void BuildReport(const std::string& tpl, std::string& report, const classMyData2
         if (tabs.empty() || tabs != gridTabs) flush();
         gridTabs = tabs;
         ExpandMarkers(chunk, entries, s);
-        ReplaceMarkers(chunk, entries, s);
+        ReplaceMarkers(chunk, entries, s, shown);
         gridLists = gridLists || lists;
         grid.push_back(std::move(chunk));
         chunk.clear();
@@ -358,7 +358,7 @@ bool ReadTemplateFile(const std::string& path, std::string& text, std::string& e
 
 std::string ReportTemplatePath() { return AppDataFile("plantilla.rtf"); }
 
-ReportOutput ShowReport(const classMyData2& s, const std::string& templatePath) {
+ReportOutput ShowReport(const classMyData2& s, const std::string& templatePath, ValueText shown) {
     const std::string path = templatePath.empty() ? ReportTemplatePath() : templatePath;
     ReportOutput out;
     std::string tpl, error;
@@ -369,7 +369,7 @@ ReportOutput ShowReport(const classMyData2& s, const std::string& templatePath) 
         return out;
     }
     out.rtf = true;
-    BuildReport(tpl, out.text, s);
+    BuildReport(tpl, out.text, s, shown);
     return out;
 }
 

@@ -5,6 +5,7 @@
 // spread across it. Engine code: no toolkit, usable by the tools and tests.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace merivo {
@@ -56,15 +57,21 @@ int32_t ListCount(const Marker& entry, const classMyData2& s);
 int32_t ColumnCount(const Marker& entry, const classMyData2& s);
 // Spreads "-" and matrix markers across the chunk and repeats it down.
 void ExpandMarkers(std::string& chunk, std::vector<Marker>& entries, const classMyData2& s);
-// The chunk with every entry replaced by its value (RTF-escaped).
-void ReplaceMarkers(std::string& chunk, const std::vector<Marker>& entries, const classMyData2& s);
+// What a value's text becomes before it is written into the report (the
+// batch solver's plain text spells out the control characters of names);
+// null writes each value as it is.
+using ValueText = std::string (*)(std::string_view);
+
+// The chunk with every entry replaced by its value (shown, then RTF-escaped).
+void ReplaceMarkers(std::string& chunk, const std::vector<Marker>& entries, const classMyData2& s,
+                    ValueText shown = nullptr);
 // The value of one marker as plain text (before RTF escaping); markers of
 // unknown codes, and 16 to 19, give their own text.
 std::string ItemText(const Marker& entry, const classMyData2& s);
 
 // report = the filled template; empty when the analysis logged errors or
 // never ran (nerrors not 0).
-void BuildReport(const std::string& tpl, std::string& report, const classMyData2& s);
+void BuildReport(const std::string& tpl, std::string& report, const classMyData2& s, ValueText shown = nullptr);
 std::string BuildReport(const std::string& tpl, const classMyData2& s);
 
 // The number formats of the report, with the regional decimal separator.
@@ -91,6 +98,6 @@ std::string ReportTemplatePath();
 // Reads the template at templatePath (default: ReportTemplatePath()) and
 // builds the report. When the template cannot be read, the text is the
 // template's folder, CR LF and the error's description.
-ReportOutput ShowReport(const classMyData2& s, const std::string& templatePath = "");
+ReportOutput ShowReport(const classMyData2& s, const std::string& templatePath = "", ValueText shown = nullptr);
 
 }  // namespace merivo

@@ -1,5 +1,7 @@
 #include "core/strings.h"
 
+#include "core/cp1252.h"
+
 #include <gtest/gtest.h>
 
 namespace merivo {
@@ -98,6 +100,51 @@ TEST(TrimAndEqualsNoCase, Cases) {
     EXPECT_TRUE(EqualsNoCase("", ""));
     EXPECT_FALSE(EqualsNoCase("pwd", "pwd "));
     EXPECT_FALSE(EqualsNoCase("É", "é"));  // ASCII letters only, as driver keys are
+}
+
+// What a name from a database becomes on a terminal: every character that
+// could drive it, reorder the line or split a column is spelled out; the rest,
+// letters of any script and a backslash, is kept byte for byte.
+TEST(EscapeControls, SpellsOutWhatATerminalWouldObey) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* what;
+        std::string text, shown;
+    } const cases[] = {
+        {"plain UTF-8", "Alfa Gestió € \xF0\x9D\x84\x9E", "Alfa Gestió € \xF0\x9D\x84\x9E"},
+        {"empty", "", ""},
+        {"tab, line feed, return", "a\tb\nc\rd", "a\\tb\\nc\\rd"},
+        {"escape sequences", "\x1B]0;title\x07\x1B[2J", "\\x1b]0;title\\x07\\x1b[2J"},
+        {"NUL, backspace, DEL", "a\0b\b\x7F"s, "a\\x00b\\x08\\x7f"},
+        {"C1 controls",
+         "\xC2\x9B"
+         "31m \xC2\x85 \xC2\x80 \xC2\x9F",
+         "\\u009b31m \\u0085 \\u0080 \\u009f"},
+        {"the first after the C1 controls", "\xC2\xA0", "\xC2\xA0"},  // no-break space
+        {"bidi overrides and isolates",
+         "\xE2\x80\xAE"
+         "abc\xE2\x80\xAC \xE2\x81\xA6\xE2\x81\xA9 \xE2\x80\xAA",
+         "\\u202eabc\\u202c \\u2066\\u2069 \\u202a"},
+        {"bidi marks stay", "\xE2\x80\x8F\xE2\x80\x8E\xE2\x80\xAF", "\xE2\x80\x8F\xE2\x80\x8E\xE2\x80\xAF"},
+        {"line and paragraph separators",
+         "a\xE2\x80\xA8"
+         "b\xE2\x80\xA9",
+         "a\\u2028b\\u2029"},
+        // A byte that is not UTF-8 is its Windows-1252 character, which may be a C1 control.
+        {"stray bytes",
+         "\x9B"
+         "1m \xFF \xE9t\xE9 \x81\x9D",
+         "\xE2\x80\xBA"
+         "1m ÿ été \\u0081\\u009d"},
+        {"a sequence cut short", "ab\xE2\x82", "abâ\xE2\x80\x9A"},
+        {"an overlong NUL", "\xC0\x80", "À€"},
+        {"a backslash stays", "C:\\fons\\t", "C:\\fons\\t"},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = EscapeControls(c.text);
+        EXPECT_EQ(shown, c.shown) << c.what;
+        for (size_t pos = 0; pos < shown.size();) EXPECT_FALSE(IsControlCharacter(NextCodePoint(shown, pos))) << c.what;
+    }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/strings.h"
+
 namespace merivo::test {
 
 struct Json {
@@ -57,10 +59,19 @@ private:
                     case 'n': out += '\n'; break;
                     case 'r': out += '\r'; break;
                     case 't': out += '\t'; break;
-                    case 'u':
-                        out += static_cast<char>(std::strtol(s.substr(p, 4).c_str(), nullptr, 16));
+                    case 'u': {
+                        // The code point as UTF-8 (a surrogate pair as one).
+                        char32_t u = static_cast<char32_t>(std::strtol(s.substr(p, 4).c_str(), nullptr, 16));
                         p += 4;
+                        if (u >= 0xD800 && u < 0xDC00 && s.compare(p, 2, "\\u") == 0) {
+                            const auto low =
+                                static_cast<char32_t>(std::strtol(s.substr(p + 2, 4).c_str(), nullptr, 16));
+                            u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+                            p += 6;
+                        }
+                        AppendCodePoint(out, u);
                         break;
+                    }
                     default: out += e;
                 }
             } else {

@@ -2,6 +2,7 @@
 // it fills and the first fault it stops at.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,15 @@ TEST(ToolArgs, ReadsOptionsAndOneOperandAndStopsAtTheFirstFault) {
         {{"--frobnicate", "--help"}, Fault::Unknown, "--frobnicate", ""},
         {{"--help", "--frobnicate"}, Fault::Help, "--help", ""},  // nothing after help is read
         {{"", "b"}, Fault::None, "", ""},  // an empty operand is no operand
+        {{"--output=out.db", "--set=a=1", "in.txt"}, Fault::None, "", ""},
+        {{"--output="}, Fault::None, "", ""},  // an empty value, as "--output ''"
+        {{"--force=yes", "in.txt"}, Fault::TakesNoValue, "--force", ""},
+        {{"--help=1"}, Fault::TakesNoValue, "--help", ""},
+        {{"--frobnicate=PWD=x"}, Fault::Unknown, "--frobnicate", ""},  // the value is not repeated
+        {{"--", "-x.PIM"}, Fault::None, "", ""},
+        {{"--", "--help", "--frobnicate"}, Fault::ExtraOperand, "--frobnicate", ""},  // operands, both
+        {{"a", "--", "b"}, Fault::ExtraOperand, "b", ""},
+        {{"-o", "--", "in.txt"}, Fault::None, "", ""},  // a value "--" ends nothing
     };
     for (const Case& c : cases) {
         std::string line;
@@ -77,6 +87,63 @@ TEST(ToolArgs, FillsWhatEachOptionHolds) {
     ASSERT_EQ(Read({"--force"}, none).fault, Fault::None);
     EXPECT_TRUE(none.force);
     EXPECT_EQ(none.report, std::nullopt);
+}
+
+TEST(ToolArgs, TakesValuesAfterAnEqualsSignAndOperandsAfterTwoDashes) {
+    struct Case {
+        std::vector<std::string> words;
+        std::string output, operand;
+        std::optional<std::string> report;
+        std::vector<std::string> sets;
+    } const cases[] = {
+        {{"--output=o.db", "--set=a=1", "--set", "b=2", "in.txt"}, "o.db", "in.txt", std::nullopt, {"a=1", "b=2"}},
+        {{"--report=", "--output==x"}, "=x", "", std::string(), {}},  // only the first "=" splits
+        {{"--", "-x.PIM"}, "", "-x.PIM", std::nullopt, {}},
+        {{"-o", "out", "--", "--"}, "out", "--", std::nullopt, {}},  // a second "--" is an operand
+        {{"-o", "--", "--set=a"}, "--", "", std::nullopt, {"a"}},  // a value "--" ends no option
+        {{"--", "-"}, "", "-", std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& w : c.words) line += "'" + w + "' ";
+        SCOPED_TRACE(line);
+        Line l;
+        ASSERT_EQ(Read(c.words, l).fault, Fault::None);
+        EXPECT_FALSE(l.force);
+        EXPECT_EQ(l.output, c.output);
+        EXPECT_EQ(l.operand, c.operand);
+        EXPECT_EQ(l.report, c.report);
+        EXPECT_EQ(l.sets, c.sets);
+    }
+}
+
+// What other users see of the command line: each value of the option, in
+// either form, wiped up to its end; the other arguments as they were.
+TEST(ToolArgs, WipesTheValuesOfAnOptionInTheCommandLine) {
+    struct Case {
+        std::vector<std::string> words, left;
+    } const cases[] = {
+        {{"--odbc", "PWD=a", "x.PIM"}, {"--odbc", "", "x.PIM"}},
+        {{"--odbc=PWD=b", "--odbc", "c"}, {"--odbc=", "--odbc", ""}},
+        {{"--odbcx=d", "--odbc"}, {"--odbcx=d", "--odbc"}},  // another option; a last name without value
+        {{"--", "--odbc", "e"}, {"--", "--odbc", "e"}},  // operands
+        {{"--odbc", "--", "--odbc=f"}, {"--odbc", "", "--odbc="}},  // "--" was the value
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv0 = {"tool"};
+        argv0.insert(argv0.end(), c.words.begin(), c.words.end());
+        std::vector<char*> argv;
+        for (std::string& w : argv0) argv.push_back(w.data());
+        WipeValues(static_cast<int>(argv.size()), argv.data(), "--odbc");
+        std::vector<std::string> left;
+        for (size_t i = 1; i < argv0.size(); ++i) {
+            // Wiped in place to the value's end: nothing but zeros after the first.
+            const std::string& a = argv0[i];
+            EXPECT_EQ(a.find_first_not_of('\0', std::strlen(a.c_str())), std::string::npos) << i;
+            left.push_back(a.c_str());
+        }
+        EXPECT_EQ(left, c.left);
+    }
 }
 
 // A tool's standard error and exit status; its standard output is dropped.
@@ -108,6 +175,18 @@ TEST(ToolArgs, EachToolWordsItsUsageFaults) {
         {"merivo-solve", "--report '' a", "--report needs a file name"},
         {"merivo-solve", "--bound 1:0:1 a", "--manager, --funds, --bound and --restriction go with --new"},
         {"merivo-solve", "--query-timeout 0 a", "--query-timeout takes a whole number of seconds from 1, not '0'"},
+        {"merivo-import", "--force=1 a", "option --force takes no value."},
+        {"merivo-import", "--list=", "no manifest given."},  // given empty, as "--list ''"
+        {"merivo-import", "--output=o.db -- a b", "more than one manifest given (a, b)."},
+        {"merivo-import", "--frobnicate=1", "unknown option --frobnicate."},
+        {"merivo-import", "-- -x", "no output database given (-o FILE)."},
+        {"merivo-solve", "--json=yes a", "--json takes no value"},
+        {"merivo-solve", "--help=1", "--help takes no value"},
+        {"merivo-solve", "--frobnicate=PWD=x", "unknown option --frobnicate"},
+        {"merivo-solve", "--report= a", "--report needs a file name"},
+        {"merivo-solve", "--query-timeout=0 a", "--query-timeout takes a whole number of seconds from 1, not '0'"},
+        {"merivo-solve", "--new -- -x.PIM", "--new takes no document"},
+        {"merivo-solve", "-- a b", "more than one document: b"},
     };
     for (const auto& c : cases) {
         const test::CommandRun r = Tool(c.tool, c.args);

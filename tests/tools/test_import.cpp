@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -353,6 +354,73 @@ TEST(ImportProgram, CountsInTheSingularAndNoHalfLineBeforeAFailure) {
     ProgramRun noSchema = Program("--list " + std::string(MERIVO_FIXTURES) + "/mdb/jet4_empty.mdb");
     EXPECT_EQ(noSchema.code, 3);
     EXPECT_EQ(noSchema.output, "merivo-import: no such table: gestora\n");
+}
+
+// Names in a database that hold control characters are listed spelled out:
+// none reaches the terminal, and each fund stays on its own line.
+TEST(ImportProgram, ListsNamesWithTheirControlCharactersSpelledOut) {
+    const db::FundData plain = test::SmallFundData();
+    db::FundData named = plain;
+    named.gestores[0].nom = "Alfa\x1B[2J\tGestió";
+    named.fons[0].nom = "Alfa\nRenda";
+    named.fons[1].nom = "Comú\x1B]0;title\x07";
+    named.fons[2].nom =
+        "Beta\xC2\x9B"
+        "31m\xE2\x80\xAE";
+    named.fons[2].divisa = named.divises[0].id = "\x1BR";
+    const test::TempFundDb plainDb(plain), namedDb(named);
+    const ProgramRun before = Program("--list " + plainDb.path()), list = Program("--list " + namedDb.path());
+    ASSERT_EQ(list.code, 0) << list.output;
+    for (const char* shown : {
+             "\nCurrencies: \\x1bR USD\n",
+             "\nAlfa\\x1b[2J\\tGestió: 2 funds\n",
+             "\n  Alfa\\nRenda              USD        9 prices  2024-01-02 .. 2024-01-12\n",
+             "\n  Comú\\x1b]0;title\\x07     USD        9 prices  2024-01-02 .. 2024-01-12\n",
+             "\n  Beta\\u009b31m\\u202e      \\x1bR      9 prices  2024-01-02 .. 2024-01-12\n",
+         })
+        EXPECT_NE(list.output.find(shown), std::string::npos) << shown << "\n" << list.output;
+    // Every fund's count in the same column, counted in characters.
+    std::istringstream lines(before.output + list.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(" prices") == std::string::npos) continue;
+        const std::string head = line.substr(0, line.find(" prices"));
+        EXPECT_EQ(std::count_if(head.begin(), head.end(), [](char c) { return (c & 0xC0) != 0x80; }), 39) << line;
+    }
+    for (unsigned char c : list.output) EXPECT_TRUE(c >= 0x20 || c == '\n') << static_cast<int>(c);
+    EXPECT_EQ(list.output.find("\xC2\x9B"), std::string::npos);
+    EXPECT_EQ(list.output.find("\xE2\x80\xAE"), std::string::npos);
+    EXPECT_EQ(std::count(list.output.begin(), list.output.end(), '\n'),
+              std::count(before.output.begin(), before.output.end(), '\n'));
+
+    // A fund name read from a price file, quoted by a warning on standard error.
+    test::TempDir dir;
+    Files files = GoodFiles();
+    for (auto& [name, text] : files)
+        for (size_t at; (at = text.find(" C\n")) != std::string::npos || (at = text.find(",C,")) != std::string::npos;)
+            text.replace(at + 1, 1, "C\x1B[8m");
+    files["r.csv"] = "date,rate\n2024-01-02,1.1\n";
+    Write(dir, files);
+    const ProgramRun warned = Program("-o " + dir.File("out.db") + " " + dir.File("m.txt"));
+    EXPECT_EQ(warned.code, 0) << warned.output;
+    EXPECT_NE(warned.output.find("warning: fund \"C\\x1b[8m\" has 2 prices"), std::string::npos) << warned.output;
+    EXPECT_EQ(warned.output.find('\x1B'), std::string::npos) << warned.output;
+}
+
+// The long options' values after "=", and a manifest named like an option
+// after "--".
+TEST(ImportProgram, TakesValuesAfterAnEqualsSignAndAManifestAfterTwoDashes) {
+    test::TempDir dir;
+    Files files = GoodFiles();
+    files["-m.txt"] = files["m.txt"];
+    Write(dir, files);
+    const ProgramRun written = Program("--output=" + dir.File("out.db") + " --force -- " + dir.File("-m.txt"));
+    ASSERT_EQ(written.code, 0) << written.output;
+    const ProgramRun listed = Program("--list=" + dir.File("out.db"));
+    EXPECT_EQ(listed.code, 0);
+    EXPECT_NE(listed.output.find("Alfa Gestió: 2 funds"), std::string::npos) << listed.output;
+    const ProgramRun relative = Program("-o " + dir.File("two.db") + " -- -m.txt");
+    EXPECT_EQ(relative.code, 1);  // not found here, but read as the manifest
+    EXPECT_NE(relative.output.find("-m.txt"), std::string::npos) << relative.output;
 }
 
 // An output that is the manifest or one of its inputs, or no regular file,

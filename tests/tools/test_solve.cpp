@@ -1,6 +1,8 @@
 // merivo-solve end to end on the bundled sample database: every problem type,
 // checked for the shape and the consistency of its JSON, and the exit codes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <cmath>
@@ -12,7 +14,9 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "core/cp1252.h"
 #include "core/host.h"
 #include "model/classMyData1.h"
 #include "model/pimfile.h"
@@ -428,4 +432,201 @@ TEST(BatchSolver, ThePathInJsonAndAsATable) {
     // Types without a path have no path member.
     r = Solve(OnSample("--json --set tproblem=2"));
     EXPECT_FALSE(Json::Parse(r.out).has("path"));
+}
+
+namespace {
+
+// Where the text holds a control character raw ("" when nowhere), but for
+// those allowed, which lay it out: C0, DEL, C1, the bidi controls, the line
+// and paragraph separators, or a byte that is not UTF-8.
+std::string RawControl(const std::string& text, const std::string& allowed) {
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t at = pos;
+        const char32_t c = merivo::NextCodePoint(text, pos);
+        const bool stray = pos == at + 1 && static_cast<unsigned char>(text[at]) >= 0x80;
+        const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
+                             (c >= 0x2066 && c <= 0x2069) || c == 0x2028 || c == 0x2029;
+        if (stray || (control && !(c < 0x20 && allowed.find(static_cast<char>(c)) != std::string::npos)))
+            return "U+" + std::to_string(static_cast<unsigned>(c)) + " at " + std::to_string(at) + ": " +
+                   text.substr(at > 40 ? at - 40 : 0, 80);
+    }
+    return "";
+}
+
+std::vector<std::string> Lines(const std::string& text, const std::string& end) {
+    std::vector<std::string> out;
+    for (size_t p = 0, e; p < text.size(); p = e + end.size()) {
+        e = text.find(end, p);
+        if (e == std::string::npos) e = text.size();
+        out.push_back(text.substr(p, e - p));
+    }
+    return out;
+}
+
+size_t Tabs(const std::string& line) { return static_cast<size_t>(std::count(line.begin(), line.end(), '\t')); }
+
+}  // namespace
+
+// Fund and manager names from a real fund database that hold control
+// characters: the plain report, the tab-separated tables, the path and the
+// messages spell them out and keep their columns and lines; the JSON escapes
+// them and gives every name back as it is.
+TEST(BatchSolver, NamesWithControlCharactersNeitherReachTheTerminalNorBreakColumns) {
+    const struct {
+        std::string name, shown;
+    } funds[] = {
+        {"A tab\there", "A tab\\there"},
+        {"B line\nbreak", "B line\\nbreak"},
+        {"C esc\x1B[31mred", "C esc\\x1b[31mred"},
+        {"D csi\xC2\x9B"
+         "2J",
+         "D csi\\u009b2J"},
+        {"E rlo\xE2\x80\xAE"
+         "tfel",
+         "E rlo\\u202etfel"},
+        {"F plain", "F plain"},
+    };
+    const std::string manager = "Gest\tora\x1B]0;t\x07";
+    std::vector<std::string> names;
+    for (const auto& f : funds) names.push_back(f.name);
+    merivo::db::FundData data =
+        merivo::test::RandomWalkFundData({{manager, names}}, merivo::Date::FromYmd(2020, 1, 1), 300);
+    // A jump of half its price: the daily variation message lists the fund.
+    for (size_t i = 200; i < data.fons[2].preus.size(); ++i) data.fons[2].preus[i].valor *= 1.5;
+    merivo::test::TempFundDb fdb(data);
+    const std::string base = "--new --db " + fdb.path() + " --set tproblem=3 --set nreturns=250 --set lag=1" +
+                             " --set ldata=" + data.fons[0].preus.back().data.Iso();
+
+    SolveRun report = Solve(base);
+    ASSERT_EQ(report.code, 0) << report.out;
+    EXPECT_EQ(RawControl(report.out, "\t\n"), "");
+    EXPECT_NE(report.out.find("\nGestora: Gest\\tora\\x1b]0;t\\x07\n"), std::string::npos) << report.out;
+    // The weights grid: each fund on one line of four cells, as its heading.
+    const std::vector<std::string> lines = Lines(report.out, "\n");
+    const auto heading = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("Fons\tPes m", 0) == 0 && l.find("\tPes", 6) != std::string::npos;
+    });
+    ASSERT_NE(heading, lines.end()) << report.out;
+    EXPECT_EQ(Tabs(*heading), 3u);
+    ASSERT_GT(static_cast<size_t>(lines.end() - heading), std::size(funds));
+    for (size_t i = 0; i < std::size(funds); ++i) {
+        SCOPED_TRACE(funds[i].shown);
+        const std::string& row = heading[static_cast<std::ptrdiff_t>(i + 1)];
+        EXPECT_EQ(row.substr(0, row.find('\t')), funds[i].shown);
+        EXPECT_EQ(Tabs(row), 3u);
+    }
+
+    SolveRun tables = Solve(base + " --table solution --table prices");
+    ASSERT_EQ(tables.code, 0);
+    EXPECT_EQ(RawControl(tables.out, "\t\r\n"), "");
+    const std::vector<std::string> rows = Lines(tables.out, "\r\n");
+    ASSERT_EQ(rows.front(), "fons\tpes (%)");
+    for (size_t i = 0; i < std::size(funds); ++i) {
+        const std::string& row = rows[i + 1];
+        EXPECT_EQ(row.substr(0, row.find('\t')), funds[i].shown);
+        EXPECT_EQ(Tabs(row), 1u) << row;
+    }
+    // The prices: a column per fund, headed by its name, on every line.
+    const size_t prices = std::size(funds) + 1;
+    ASSERT_GT(rows.size(), prices);
+    for (size_t i = 0; i < std::size(funds); ++i)
+        EXPECT_NE(rows[prices].find("\t" + funds[i].shown), std::string::npos) << rows[prices];
+    for (size_t r = prices; r < rows.size(); ++r) EXPECT_EQ(Tabs(rows[r]), Tabs(rows[prices])) << rows[r];
+
+    SolveRun path = Solve(base + " --set tproblem=4 --set npunts=5 --path");
+    ASSERT_EQ(path.code, 0);
+    EXPECT_EQ(RawControl(path.out, "\t\n"), "");
+    for (const std::string& l : Lines(path.out, "\n")) EXPECT_EQ(Tabs(l), 2u) << l;
+
+    // The messages on standard error: laid out by their own tabs and line breaks.
+    SolveRun messages = merivo::test::RunCommand(kSolve + " " + base + " --table solution 2>&1 >/dev/null");
+    EXPECT_EQ(RawControl(messages.out, "\t\n"), "");
+    EXPECT_NE(messages.out.find(" - C esc\\x1b[31mred\n"), std::string::npos) << messages.out;
+
+    SolveRun json = Solve(base + " --json");
+    ASSERT_EQ(json.code, 0);
+    EXPECT_EQ(RawControl(json.out, "\n"), "");
+    const Json j = Json::Parse(json.out);
+    EXPECT_EQ(j["gestora"].str(), manager);
+    ASSERT_EQ(j["funds"].size(), std::size(funds));
+    for (size_t i = 0; i < std::size(funds); ++i) EXPECT_EQ(j["funds"][i]["nom"].str(), funds[i].name);
+
+    // The error list, one line each, names the fund of a negative price.
+    merivo::test::ExecSql(fdb.path(), "UPDATE historic_fons SET valor = -1 WHERE fons = 3 AND data = '" +
+                                          data.fons[2].preus[250].data.Iso() + "'");
+    SolveRun errors = Solve(base);
+    EXPECT_EQ(errors.code, 1);
+    EXPECT_EQ(RawControl(errors.out, "\n"), "");
+    EXPECT_NE(errors.out.find("C esc\\x1b[31mred conté un preu negatiu"), std::string::npos) << errors.out;
+}
+
+// Values after "=" and a document named like an option after "--" give the
+// very answer of the usual command line.
+TEST(BatchSolver, TakesValuesAfterAnEqualsSignAndADocumentAfterTwoDashes) {
+    merivo::test::TempDir dir;
+    fs::copy_file(kDoc, dir.File("-x.PIM"));
+    const SolveRun usual = Solve(OnSample("--json --set tproblem=3"));
+    ASSERT_EQ(usual.code, 0) << usual.out;
+    const SolveRun r = merivo::test::RunCommand("cd " + dir.path() + " && " + kSolve + " --db=" + kDb +
+                                                " --set=lag=5 --json --set=tproblem=3 -- -x.PIM 2>/dev/null");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, usual.out);
+}
+
+// What other users see of a running merivo-solve (its /proc command line):
+// the connection text's password wiped, in either form of the option.
+TEST(BatchSolver, TheCommandLineShowsNoPasswordInEitherForm) {
+    merivo::test::OdbcEnv& env = merivo::test::OdbcEnv::Shared();
+    env.AddUserDataSource("MerivoMostra", merivo::test::OdbcEnv::kSqliteDriver, {{"Database", kDb}});
+    merivo::test::TempDir dir;
+    const std::string text = "ODBC;DSN=MerivoMostra;UID=u;PWD=Zq7procline;";
+    const std::vector<std::vector<std::string>> forms = {{"--odbc", text}, {"--odbc=" + text}};
+    for (const std::vector<std::string>& form : forms) {
+        SCOPED_TRACE(form[0].substr(0, 7));
+        // Its standard output a full pipe: it waits, alive, at its first write.
+        int out[2];
+        ASSERT_EQ(::pipe2(out, O_NONBLOCK), 0);
+        ::fcntl(out[1], F_SETPIPE_SZ, 4096);
+        const std::string fill(4096, 'x');
+        while (::write(out[1], fill.data(), fill.size()) > 0) {}
+        std::vector<std::string> argv = {kSolve, "--new"};
+        argv.insert(argv.end(), form.begin(), form.end());
+        for (const char* a : {"--manager", "2", "--set", "tproblem=3", "--table", "solution"}) argv.push_back(a);
+        std::vector<char*> args;
+        for (std::string& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        std::string config = "XDG_CONFIG_HOME=" + dir.File("cfg");
+        std::vector<char*> envp = {config.data()};
+        for (char** e = environ; *e; ++e) envp.push_back(*e);
+        envp.push_back(nullptr);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::fcntl(out[1], F_SETFL, 0);
+            ::dup2(out[1], 1);
+            ::dup2(::open("/dev/null", O_WRONLY), 2);
+            ::execve(args[0], args.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        // Read until the password is gone; a deadline only bounds a failure.
+        const std::string proc = "/proc/" + std::to_string(pid) + "/cmdline";
+        std::string seen;
+        bool ended = false, wiped = false;
+        for (int tries = 0; tries < 6000 && !wiped && !ended; ++tries) {
+            int status = 0;
+            ended = ::waitpid(pid, &status, WNOHANG) == pid;
+            seen = merivo::test::ReadFileBytes(proc);
+            wiped =
+                !ended && seen.find("solution") != std::string::npos && seen.find("Zq7procline") == std::string::npos;
+            if (!wiped && !ended) ::usleep(10'000);
+        }
+        EXPECT_FALSE(ended) << "it ended before it was read";
+        EXPECT_TRUE(wiped) << seen;
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        ::close(out[0]);
+    }
 }

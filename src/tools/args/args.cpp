@@ -1,6 +1,8 @@
 #include "tools/args/args.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 #include "core/secrets.h"
 
@@ -43,28 +45,55 @@ Result Parser::Parse(int argc, char** argv) const {
             for (std::string& a : args) WipeSecret(a);
         }
     } wipe{args};
+    bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        const Option* option = nullptr;
-        for (const Option& o : options_)
-            for (const std::string& n : o.names)
-                if (a == n) option = &o;
-        if (option) {
-            if (option->kind == Kind::Help) return {Fault::Help, a, ""};
-            if (option->kind == Kind::Flag) {
-                option->take(a);
-                continue;
-            }
-            if (i + 1 >= args.size()) return {Fault::NeedsValue, a, option->what};
-            option->take(args[++i]);
+        if (a == "--" && !optionsEnded) {
+            optionsEnded = true;
             continue;
         }
         // A lone "-" is an operand (a file named so).
-        if (a.size() > 1 && a[0] == '-') return {Fault::Unknown, a, ""};
+        if (!optionsEnded && a.size() > 1 && a[0] == '-') {
+            const size_t eq = a.rfind("--", 0) == 0 ? a.find('=') : std::string::npos;
+            const std::string name = a.substr(0, eq);
+            const Option* option = nullptr;
+            for (const Option& o : options_)
+                for (const std::string& n : o.names)
+                    if (name == n) option = &o;
+            // Named without its value: the value may be a password.
+            if (!option) return {Fault::Unknown, name, ""};
+            if (eq != std::string::npos && option->kind != Kind::Value) return {Fault::TakesNoValue, name, ""};
+            if (option->kind == Kind::Help) return {Fault::Help, a, ""};
+            if (option->kind == Kind::Flag) {
+                option->take(a);
+            } else if (eq != std::string::npos) {
+                std::string value = a.substr(eq + 1);
+                option->take(value);
+                WipeSecret(value);
+            } else {
+                if (i + 1 >= args.size()) return {Fault::NeedsValue, a, option->what};
+                option->take(args[++i]);
+            }
+            continue;
+        }
         if (!operand_ || !operand_->empty()) return {Fault::ExtraOperand, a, ""};
         *operand_ = a;
     }
     return {};
+}
+
+void WipeValues(int argc, char** argv, const std::string& name) {
+    const std::string withValue = name + "=";
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--") return;
+        if (a == name && i + 1 < argc) {
+            ++i;
+            WipeSecret(argv[i], std::strlen(argv[i]));
+        } else if (a.rfind(withValue, 0) == 0) {
+            WipeSecret(argv[i] + withValue.size(), a.size() - withValue.size());
+        }
+    }
 }
 
 int Usage(const char* tool, const std::string& why) {

@@ -1,7 +1,9 @@
 #pragma once
 // The command line of merivo-import and merivo-solve, read against a table of
-// options: a flag, a value (the next argument) or a list (each use adds the
-// next argument), and at most one operand. Each tool words its own faults.
+// options: a flag, a value or a list (each use adds its value), and at most one
+// operand. A value is the next argument, or for a long option what follows
+// "=" in the same one ("--db=FILE"); "--" ends the options, so every argument
+// after it is an operand. Each tool words its own faults.
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -13,9 +15,10 @@ namespace merivo::args {
 enum class Fault {
     None,
     Help,  // a help option: nothing after it is read
-    Unknown,  // arg: an option of no entry
+    Unknown,  // arg: an option of no entry (without what follows its "=")
     NeedsValue,  // arg: the option given last, without its value; what: its value's name
     ExtraOperand,  // arg: the second operand
+    TakesNoValue,  // arg: a flag or help option given with "=VALUE" (the option alone)
 };
 
 struct Result {
@@ -50,6 +53,10 @@ private:
     std::vector<Option> options_;
     std::string* operand_ = nullptr;
 };
+
+// Wipes, in argv itself, each value given to the option name (in either
+// form), so a password is not shown to other users as the command line.
+void WipeValues(int argc, char** argv, const std::string& name);
 
 // "TOOL: WHY" and the pointer to --help on standard error; answers the usage
 // exit status, 2.

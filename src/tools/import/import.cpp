@@ -2,6 +2,7 @@
 // files described by a small manifest, and lists what a fund database holds.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/secrets.h"
+#include "core/strings.h"
 #include "db/engine.h"
 #include "db/funddb_import.h"
 #include "db/funddb_writer.h"
@@ -35,6 +37,10 @@ lists the managers and funds of a fund database (SQLite or Jet/Access file).
                       neither the manifest nor one of its inputs)
   -l, --list DB       print the managers of DB with their funds
   -h, --help          print this text
+
+A long option's value may also follow "=" in the same argument
+(--output=FILE, --list=DB); "--" ends the options, so that a manifest whose
+name starts with "-" can be given (merivo-import -o funds.db -- -x.txt).
 
 The manifest is a text file with one directive per line; a word with blanks
 goes between double quotes; "#" starts a comment. File names are relative to
@@ -85,6 +91,18 @@ std::string Count(long long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// A database's text as the terminal shows it: its control characters spelled
+// out, so that no name can drive the terminal or break a line.
+std::string Shown(const db::Value& v) { return EscapeControls(db::AsText(v)); }
+
+// text and blanks up to width characters (a name's "ó" is one, not its two bytes).
+std::string Padded(std::string text, size_t width) {
+    const size_t chars = static_cast<size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    if (chars < width) text.append(width - chars, ' ');
+    return text;
+}
+
 int List(const std::string& path) {
     try {
         auto ws = db::CreateWorkspace(db::WorkspaceType::Jet);
@@ -97,7 +115,7 @@ int List(const std::string& path) {
                   << "\n";
         auto currencies = dbase->OpenRecordset("SELECT iddivisa FROM divisa ORDER BY iddivisa");
         std::cout << "Currencies:";
-        for (; !currencies->Eof(); currencies->MoveNext()) std::cout << ' ' << db::AsText(currencies->Field(0));
+        for (; !currencies->Eof(); currencies->MoveNext()) std::cout << ' ' << Shown(currencies->Field(0));
         std::cout << "\n";
 
         auto gestores = dbase->OpenRecordset("SELECT idgestora, nom FROM gestora ORDER BY nom");
@@ -110,14 +128,13 @@ int List(const std::string& path) {
                 " WHERE g.gestora = ? GROUP BY f.idfons, f.nom, f.divisa ORDER BY f.nom",
                 {id});
             std::cout << "\n"
-                      << db::AsText(gestores->Field("nom")) << ": " << Count(fons->RecordCount(), "fund", "funds")
-                      << "\n";
+                      << Shown(gestores->Field("nom")) << ": " << Count(fons->RecordCount(), "fund", "funds") << "\n";
             for (; !fons->Eof(); fons->MoveNext()) {
                 const int64_t n = db::AsInt(fons->Field(3));
-                char line[512];
-                std::snprintf(line, sizeof line, "  %-24s %-5s %6lld prices", db::AsText(fons->Field(1)).c_str(),
-                              db::AsText(fons->Field(2)).c_str(), static_cast<long long>(n));
-                std::cout << line;
+                char count[32];
+                std::snprintf(count, sizeof count, " %6lld prices", static_cast<long long>(n));
+                std::cout << "  " << Padded(Shown(fons->Field(1)), 24) << ' ' << Padded(Shown(fons->Field(2)), 5)
+                          << count;
                 if (n > 0)
                     std::cout << "  " << db::AsDate(fons->Field(4)).Iso() << " .. " << db::AsDate(fons->Field(5)).Iso();
                 std::cout << "\n";
@@ -163,7 +180,7 @@ int Import(const std::string& manifest, const std::string& output, bool force) {
     try {
         read = db::ReadImport(manifest);
     } catch (const db::ImportFailed& e) {
-        for (const auto& f : e.Faults()) std::cerr << f.Text() << "\n";
+        for (const auto& f : e.Faults()) std::cerr << EscapeControls(f.Text()) << "\n";
         if (e.Faults().size() >= db::kMaxImportFaults)
             std::cerr << "(reading stopped after " << db::kMaxImportFaults << " faults)\n";
         std::cerr << "merivo-import: nothing written.\n";
@@ -173,7 +190,7 @@ int Import(const std::string& manifest, const std::string& output, bool force) {
         std::cerr << "merivo-import: " << why << "\nmerivo-import: nothing written.\n";
         return kUsage;
     }
-    for (const auto& w : read.warnings) std::cerr << w.Text() << "\n";
+    for (const auto& w : read.warnings) std::cerr << EscapeControls(w.Text()) << "\n";
     const db::FundData& data = read.data;
     try {
         db::WriteFundDb(data, output);
@@ -211,6 +228,7 @@ int main(int argc, char** argv) {
         case args::Fault::NeedsValue: return Usage("option " + parsed.arg + " needs " + parsed.what + ".");
         case args::Fault::ExtraOperand:
             return Usage("more than one manifest given (" + manifest + ", " + parsed.arg + ").");
+        case args::Fault::TakesNoValue: return Usage("option " + parsed.arg + " takes no value.");
     }
     if (!list.empty()) {
         if (!output.empty() || !manifest.empty()) return Usage("--list takes only the database.");

@@ -4,11 +4,15 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/cp1252.h"
+#include "core/strings.h"
+
 namespace merivo::json {
 
 std::string Quote(const std::string& s) {
     std::string o = "\"";
-    for (unsigned char c : s) {
+    for (size_t pos = 0; pos < s.size();) {
+        const char32_t c = NextCodePoint(s, pos);
         switch (c) {
             case '"': o += "\\\""; break;
             case '\\': o += "\\\\"; break;
@@ -16,12 +20,14 @@ std::string Quote(const std::string& s) {
             case '\r': o += "\\r"; break;
             case '\t': o += "\\t"; break;
             default:
-                if (c < 0x20) {
-                    char b[8];
-                    std::snprintf(b, sizeof b, "\\u%04x", c);
+                // Beyond what JSON requires (C0 only): DEL, C1 and the bidi
+                // controls too, so the text can go to a terminal as it is.
+                if (IsControlCharacter(c)) {
+                    char b[16];
+                    std::snprintf(b, sizeof b, "\\u%04x", static_cast<unsigned>(c));
                     o += b;
                 } else {
-                    o += static_cast<char>(c);
+                    AppendCodePoint(o, c);
                 }
         }
     }

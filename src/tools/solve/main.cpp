@@ -91,6 +91,10 @@ of the desktop's "Executar" and prints the result.
                     stopped (default 300)
   --help            this text
 
+An option's value is the next argument, or follows "=" in the same one
+(--db=FILE, --set=lag=5); "--" ends the options, so that a document whose
+name starts with "-" can be given (merivo-solve -- -x.PIM).
+
 Output: without --json or --table, the report as plain text when the solve
 logged no error, else the error list, one line each. Message boxes go to
 standard error with their caption and are answered OK (No to questions); the
@@ -161,20 +165,31 @@ std::string Events(const PathTurn& t) {
     return out;
 }
 
+// A result table as tab-separated text, no tab or line break inside a field.
+std::string TabSeparated(ResultTable t) {
+    for (std::string& h : t.headings) h = EscapeControls(h);
+    for (TableRow& r : t.rows) {
+        r.label = EscapeControls(r.label);
+        for (std::string& c : r.cells) c = EscapeControls(c);
+    }
+    return CopyAllText(t);
+}
+
 void PrintPath(const classMyData2& s) {
     if (!TracesPath(s.tproblem)) {
         std::cout << "no path: the problem type traces none\n";
         return;
     }
     if (!s.path.ok()) {
-        std::cout << "no path: " << (s.path.declined.empty() ? "the problem was not solved" : s.path.declined) << "\n";
+        std::cout << "no path: "
+                  << (s.path.declined.empty() ? "the problem was not solved" : EscapeControls(s.path.declined)) << "\n";
         return;
     }
     std::cout << "rend\trisc\tevents\n";
     char line[64];
     for (const PathTurn& t : s.path.turns) {
         std::snprintf(line, sizeof line, "%.6f\t%.6f\t", t.rend, t.risc);
-        std::cout << line << Events(t) << "\n";
+        std::cout << line << EscapeControls(Events(t)) << "\n";
     }
     if (!s.path.complete) std::cout << "(walked down to the fixed risk only)\n";
     if (s.path.has_tangency) {
@@ -292,6 +307,7 @@ int Run(int argc, char** argv) {
         case args::Fault::Unknown: return Usage("unknown option " + parsed.arg);
         case args::Fault::NeedsValue: return Usage(parsed.arg + " needs a value");
         case args::Fault::ExtraOperand: return Usage("more than one document: " + parsed.arg);
+        case args::Fault::TakesNoValue: return Usage(parsed.arg + " takes no value");
     }
     if (!o.odbc.empty()) {
         // Kept sealed from here on; the clear copies, ours and the command
@@ -299,8 +315,7 @@ int Run(int argc, char** argv) {
         std::string clear = std::move(o.odbc);
         o.odbc = db::SealConnectText(clear);
         WipeSecret(clear);
-        for (int i = 1; i + 1 < argc; ++i)
-            if (std::strcmp(argv[i], "--odbc") == 0) WipeSecret(argv[i + 1], std::strlen(argv[i + 1]));
+        args::WipeValues(argc, argv, "--odbc");
     }
     if (o.isNew == !o.document.empty()) return Usage(o.isNew ? "--new takes no document" : "give a document or --new");
     if (!o.db.empty() && !o.odbc.empty()) return Usage("--db and --odbc exclude each other");
@@ -389,12 +404,12 @@ int Run(int argc, char** argv) {
     if (o.json) {
         WriteJson(o, s, solved, console);
     } else if (!o.tables.empty() || o.path) {
-        for (const std::string& t : o.tables) std::cout << CopyAllText(ShowTable(s, *TableCodeByName(t)));
+        for (const std::string& t : o.tables) std::cout << TabSeparated(ShowTable(s, *TableCodeByName(t)));
         if (o.path) PrintPath(s);
     } else if (s.nerrors > 0) {
-        for (int i = 1; i <= s.nerrors; ++i) std::cout << s.get_errors(i) << "\n";
+        for (int i = 1; i <= s.nerrors; ++i) std::cout << EscapeControls(s.get_errors(i)) << "\n";
     } else {
-        ReportOutput r = ShowReport(s);
+        ReportOutput r = ShowReport(s, "", EscapeControls);
         std::cout << (r.rtf ? rtf::ToPlainText(r.text) : r.text + "\n");
     }
     std::cout.flush();
