@@ -112,6 +112,19 @@ private:
     mutable QString text_;
 };
 
+// The log's own copy (Ctrl+C in it, its context menu) gives what Edit >
+// Copy gives: the report's rows written out, not their object characters.
+class ReportLog : public QTextEdit {
+public:
+    using QTextEdit::QTextEdit;
+
+protected:
+    QMimeData* createMimeDataFromSelection() const override {
+        if (auto* page = qobject_cast<PageResult*>(parentWidget())) return page->ReportMimeData();
+        return QTextEdit::createMimeDataFromSelection();
+    }
+};
+
 QAccessibleInterface* LogAccessibleFactory(const QString& key, QObject* object) {
     if (key == QLatin1String("QTextEdit") && object->objectName() == QLatin1String("LogTxt"))
         if (auto* log = qobject_cast<QTextEdit*>(object); log && qobject_cast<PageResult*>(log->parentWidget()))
@@ -130,7 +143,7 @@ PageResult::PageResult(classMyData1& def, QWidget* parent) : DocumentPage(def, p
     stack_->setContentsMargins(0, 0, 0, 0);
     outer->addLayout(stack_, 1);
 
-    LogTxt_ = new QTextEdit(this);
+    LogTxt_ = new ReportLog(this);
     LogTxt_->setObjectName(QStringLiteral("LogTxt"));
     LogTxt_->setReadOnly(true);
     LogTxt_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -375,6 +388,8 @@ QList<QPointF> PageResult::ChartPoints() const { return MSChart1_->Points(); }
 QString PageResult::ReportText() const { return rows_->PlainText(*LogTxt_->document()); }
 
 QMimeData* PageResult::ReportMimeData() const {
+    if (LogTxt_->textCursor().hasSelection())
+        return RichTextMimeData(*rows_->TextCopy(*SelectedPart()), LogicalDpiX(LogTxt_));
     QMimeData* data = RichTextMimeData(*rows_->TextCopy(*LogTxt_->document()), LogicalDpiX(LogTxt_));
     // The report as written keeps its tables for a word processor.
     const QVariant rtf = LogTxt_->property("rtfText");
@@ -384,14 +399,13 @@ QMimeData* PageResult::ReportMimeData() const {
     return data;
 }
 
-void PageResult::PasteRtf(const std::string& rtf) {
-    // Read as the report is read, so the pasted text keeps its looks and its
-    // tables stay rows of this page.
-    QTextDocument pasted;
-    rows_->Fill(&pasted, rtf::Parse(rtf), LogicalDpiX(LogTxt_), true);
-    QTextCursor cursor = LogTxt_->textCursor();
-    cursor.insertFragment(QTextDocumentFragment(&pasted));
-    LogTxt_->setTextCursor(cursor);
+std::unique_ptr<QTextDocument> PageResult::SelectedPart() const {
+    auto part = std::make_unique<QTextDocument>();
+    part->setDefaultFont(LogTxt_->document()->defaultFont());
+    part->setDefaultTextOption(LogTxt_->document()->defaultTextOption());
+    rows_->Register(part.get());
+    QTextCursor(part.get()).insertFragment(LogTxt_->textCursor().selection());
+    return part;
 }
 
 bool PageResult::ShowsChart() const { return ShownChart() != nullptr; }
@@ -413,11 +427,7 @@ void PageResult::Print(QPrinter* printer, bool selectionOnly) {
         return;
     }
     if (selectionOnly && LogTxt_->textCursor().hasSelection()) {
-        QTextDocument part;
-        part.setDefaultTextOption(LogTxt_->document()->defaultTextOption());
-        rows_->Register(&part);
-        QTextCursor(&part).insertFragment(LogTxt_->textCursor().selection());
-        part.print(printer);
+        SelectedPart()->print(printer);
         return;
     }
     LogTxt_->document()->print(printer);

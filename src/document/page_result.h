@@ -65,11 +65,9 @@ public:
     void Print(QPrinter* printer, bool selectionOnly);
     // The log's text with the report's rows written out.
     QString ReportText() const;
-    // The whole log for the clipboard: RTF (the report's own while it is
-    // shown unchanged), HTML and plain text.
+    // What Copy puts on the clipboard, as RTF, HTML and plain text: the
+    // log's selection, or with none the whole log (the report's own RTF).
     QMimeData* ReportMimeData() const;
-    // RTF pasted at the log's cursor, replacing the selection.
-    void PasteRtf(const std::string& rtf);
 
 private:
     void InitChart();
@@ -81,6 +79,8 @@ private:
     void ReplaceDocument(QTextDocument* fresh);
     void ShowLog();
     void ScrollHome();
+    // The selected part of the log, its rows still drawn by rows_.
+    std::unique_ptr<QTextDocument> SelectedPart() const;
     void OfferViews(std::initializer_list<View> views);
     void TracePicture();
 
