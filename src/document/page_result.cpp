@@ -53,6 +53,8 @@ constexpr ViewText kViewTexts[] = {
     {"Pesos", "viewWeights", "Els pesos de la solució i els límits de cada fons"},
     {"Composició", "viewComposition", "La composició de la cartera al llarg de la frontera"},
 };
+// Above the solver's own lines, after the reason a definition admits no portfolio.
+constexpr const char* kSolveDetail = "Detall del càlcul:";
 // The settings keys of the view a frontier and a single portfolio open at.
 constexpr const char* kFrontierViewKey = "ChartFrontierView";
 constexpr const char* kPortfolioViewKey = "ChartPortfolioView";
@@ -316,6 +318,12 @@ void PageResult::ShowResults(const classMyData2& s) {
 
 void PageResult::ShowErrorLog(const classMyData2& s) {
     QString t;
+    // A definition that admits no portfolio: first why, as the restriction
+    // check told it; what the solves then failed at is only the detail.
+    if (!s.infeasibility.empty()) {
+        t = QStringLiteral("\r\n") + Qs(s.infeasibility).replace(u'\n', QStringLiteral("\r\n"));
+        if (s.nerrors > 0) t += QStringLiteral("\r\n\r\n") + QString::fromUtf8(kSolveDetail);
+    }
     for (int i = 1; i <= s.nerrors; ++i) t += QStringLiteral("\r\n") + Qs(s.get_errors(i));
     ShowPlainText(t);
 }
