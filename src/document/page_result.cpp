@@ -391,6 +391,8 @@ void PageResult::Entered() {
     if (!LogTxt_->textCursor().hasSelection()) ScrollHome();
 }
 
+void PageResult::FocusShown() { stack_->currentWidget()->setFocus(Qt::OtherFocusReason); }
+
 QList<QPointF> PageResult::ChartPoints() const { return MSChart1_->Points(); }
 
 QString PageResult::ReportText() const { return rows_->PlainText(*LogTxt_->document()); }

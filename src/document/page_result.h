@@ -43,6 +43,9 @@ public:
     // ShowResults for the analysis: the errors, the frontier or the report.
     void ShowResults(const classMyData2& s);
     void Entered() override;
+    // The view shown (the log or a chart) takes the focus: after a solve the
+    // keys act on its answer.
+    void FocusShown();
 
     QTextEdit* LogTxt() const { return LogTxt_; }
     XYChartView* MSChart1() const;
