@@ -58,6 +58,7 @@ void classMyData2::Reset() {
     rend = 0;
     nrests = 0;
     nR2 = 0;
+    infeasibility.clear();
     nomdoc = "Void";
     ClearLists();
     ResetSolverState();

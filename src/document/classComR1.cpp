@@ -2,7 +2,11 @@
 
 #include <optional>
 
+#include <QBrush>
+#include <QColor>
+
 #include "model/classMyData1.h"
+#include "model/paramchecks.h"
 
 namespace merivo {
 
@@ -49,6 +53,20 @@ std::vector<std::pair<int, Interval>> classComR1::Changes(const classMyData1& de
             if (auto now = Changed(def, r)) out.emplace_back(r.fund, *now);
     });
     return out;
+}
+
+QVariant classComR1::data(const QModelIndex& index, int role) const {
+    const bool told = role == Qt::BackgroundRole || role == Qt::ForegroundRole || role == Qt::ToolTipRole ||
+                      role == Qt::AccessibleDescriptionRole;
+    if (!told || !index.isValid() || !IsNumberColumn(index.column()) || RowAt(index.row()).fund == 0)
+        return FundGridModel::data(index, role);
+    const Row& r = RowAt(index.row());
+    const auto why = CrossedFundBounds(r.nom.toStdString(), Interval{r.v[0] / 100, r.v[1] / 100});
+    if (!why) return FundGridModel::data(index, role);
+    // Colours, not an icon: the narrow bound columns keep their whole number.
+    if (role == Qt::BackgroundRole) return QBrush(QColor(255, 214, 214));
+    if (role == Qt::ForegroundRole) return QBrush(QColor(150, 0, 0));
+    return QString::fromStdString(*why);
 }
 
 void classComR1::StoreRegs(classMyData1& def) const {

@@ -24,6 +24,10 @@ public:
     // numbers are no longer those the row was filled with, in row order.
     std::vector<std::pair<int, Interval>> Changes(const classMyData1& def) const;
     std::vector<std::pair<int, Interval>> Changes(const classMyData1& def, int row) const;
+
+    // A row whose minimum is above its maximum keeps both, and its bound
+    // cells say so: their colours, and the reason as tooltip and description.
+    QVariant data(const QModelIndex& index, int role) const override;
 };
 
 }  // namespace merivo

@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QShortcut>
 #include <QTabBar>
@@ -350,6 +351,11 @@ void frmDocument::SolveProblem() {
     get_data();
     SolveSession session(this);
     if (!session.Active()) return;
+    // Disabling the pages takes the focus from the control that started the
+    // solve (Executar). A frame left without a focus gives it, at its next
+    // activation (a dialog closed), to the first control of the first
+    // document, and that document becomes the active one.
+    const QPointer<QWidget> focus = QApplication::focusWidget();
     {
         // The pages cannot edit the definition the solve reads.
         struct PagesOff {
@@ -364,9 +370,16 @@ void frmDocument::SolveProblem() {
         Solution_->GlobalSolver(*CurrData_);
     }
     // A stopped solve left the results before it, which the page shows still.
-    if (Solution_->Cancelled()) return;
+    if (Solution_->Cancelled()) {
+        if (focus && isAncestorOf(focus) && focus->isEnabled())
+            focus->setFocus(Qt::OtherFocusReason);
+        else
+            Vista_->tabBar()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     ShowResults();
     ShowPage(5);
+    result_->FocusShown();
 }
 
 void frmDocument::Deactivated() {

@@ -115,7 +115,8 @@ bool FundGridModel::setData(const QModelIndex& index, const QVariant& value, int
     auto v = CheckEntry(entries_[static_cast<size_t>(slot)], text.toStdString()).value;
     if (!v) return false;
     r.v[slot] = *v;
-    emit dataChanged(index, index);
+    // The row's other cells may read differently with it (crossing bounds).
+    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columns_ - 1));
     emit valueEdited(index.row());
     return true;
 }

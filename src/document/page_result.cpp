@@ -53,6 +53,8 @@ constexpr ViewText kViewTexts[] = {
     {"Pesos", "viewWeights", "Els pesos de la solució i els límits de cada fons"},
     {"Composició", "viewComposition", "La composició de la cartera al llarg de la frontera"},
 };
+// Above the solver's own lines, after the reason a definition admits no portfolio.
+constexpr const char* kSolveDetail = "Detall del càlcul:";
 // The settings keys of the view a frontier and a single portfolio open at.
 constexpr const char* kFrontierViewKey = "ChartFrontierView";
 constexpr const char* kPortfolioViewKey = "ChartPortfolioView";
@@ -112,6 +114,19 @@ private:
     mutable QString text_;
 };
 
+// The log's own copy (Ctrl+C in it, its context menu) gives what Edit >
+// Copy gives: the report's rows written out, not their object characters.
+class ReportLog : public QTextEdit {
+public:
+    using QTextEdit::QTextEdit;
+
+protected:
+    QMimeData* createMimeDataFromSelection() const override {
+        if (auto* page = qobject_cast<PageResult*>(parentWidget())) return page->ReportMimeData();
+        return QTextEdit::createMimeDataFromSelection();
+    }
+};
+
 QAccessibleInterface* LogAccessibleFactory(const QString& key, QObject* object) {
     if (key == QLatin1String("QTextEdit") && object->objectName() == QLatin1String("LogTxt"))
         if (auto* log = qobject_cast<QTextEdit*>(object); log && qobject_cast<PageResult*>(log->parentWidget()))
@@ -130,7 +145,7 @@ PageResult::PageResult(classMyData1& def, QWidget* parent) : DocumentPage(def, p
     stack_->setContentsMargins(0, 0, 0, 0);
     outer->addLayout(stack_, 1);
 
-    LogTxt_ = new QTextEdit(this);
+    LogTxt_ = new ReportLog(this);
     LogTxt_->setObjectName(QStringLiteral("LogTxt"));
     LogTxt_->setReadOnly(true);
     LogTxt_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -303,6 +318,12 @@ void PageResult::ShowResults(const classMyData2& s) {
 
 void PageResult::ShowErrorLog(const classMyData2& s) {
     QString t;
+    // A definition that admits no portfolio: first why, as the restriction
+    // check told it; what the solves then failed at is only the detail.
+    if (!s.infeasibility.empty()) {
+        t = QStringLiteral("\r\n") + Qs(s.infeasibility).replace(u'\n', QStringLiteral("\r\n"));
+        if (s.nerrors > 0) t += QStringLiteral("\r\n\r\n") + QString::fromUtf8(kSolveDetail);
+    }
     for (int i = 1; i <= s.nerrors; ++i) t += QStringLiteral("\r\n") + Qs(s.get_errors(i));
     ShowPlainText(t);
 }
@@ -370,11 +391,15 @@ void PageResult::Entered() {
     if (!LogTxt_->textCursor().hasSelection()) ScrollHome();
 }
 
+void PageResult::FocusShown() { stack_->currentWidget()->setFocus(Qt::OtherFocusReason); }
+
 QList<QPointF> PageResult::ChartPoints() const { return MSChart1_->Points(); }
 
 QString PageResult::ReportText() const { return rows_->PlainText(*LogTxt_->document()); }
 
 QMimeData* PageResult::ReportMimeData() const {
+    if (LogTxt_->textCursor().hasSelection())
+        return RichTextMimeData(*rows_->TextCopy(*SelectedPart()), LogicalDpiX(LogTxt_));
     QMimeData* data = RichTextMimeData(*rows_->TextCopy(*LogTxt_->document()), LogicalDpiX(LogTxt_));
     // The report as written keeps its tables for a word processor.
     const QVariant rtf = LogTxt_->property("rtfText");
@@ -384,14 +409,13 @@ QMimeData* PageResult::ReportMimeData() const {
     return data;
 }
 
-void PageResult::PasteRtf(const std::string& rtf) {
-    // Read as the report is read, so the pasted text keeps its looks and its
-    // tables stay rows of this page.
-    QTextDocument pasted;
-    rows_->Fill(&pasted, rtf::Parse(rtf), LogicalDpiX(LogTxt_), true);
-    QTextCursor cursor = LogTxt_->textCursor();
-    cursor.insertFragment(QTextDocumentFragment(&pasted));
-    LogTxt_->setTextCursor(cursor);
+std::unique_ptr<QTextDocument> PageResult::SelectedPart() const {
+    auto part = std::make_unique<QTextDocument>();
+    part->setDefaultFont(LogTxt_->document()->defaultFont());
+    part->setDefaultTextOption(LogTxt_->document()->defaultTextOption());
+    rows_->Register(part.get());
+    QTextCursor(part.get()).insertFragment(LogTxt_->textCursor().selection());
+    return part;
 }
 
 bool PageResult::ShowsChart() const { return ShownChart() != nullptr; }
@@ -413,11 +437,7 @@ void PageResult::Print(QPrinter* printer, bool selectionOnly) {
         return;
     }
     if (selectionOnly && LogTxt_->textCursor().hasSelection()) {
-        QTextDocument part;
-        part.setDefaultTextOption(LogTxt_->document()->defaultTextOption());
-        rows_->Register(&part);
-        QTextCursor(&part).insertFragment(LogTxt_->textCursor().selection());
-        part.print(printer);
+        SelectedPart()->print(printer);
         return;
     }
     LogTxt_->document()->print(printer);

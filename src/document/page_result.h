@@ -43,6 +43,9 @@ public:
     // ShowResults for the analysis: the errors, the frontier or the report.
     void ShowResults(const classMyData2& s);
     void Entered() override;
+    // The view shown (the log or a chart) takes the focus: after a solve the
+    // keys act on its answer.
+    void FocusShown();
 
     QTextEdit* LogTxt() const { return LogTxt_; }
     XYChartView* MSChart1() const;
@@ -65,11 +68,9 @@ public:
     void Print(QPrinter* printer, bool selectionOnly);
     // The log's text with the report's rows written out.
     QString ReportText() const;
-    // The whole log for the clipboard: RTF (the report's own while it is
-    // shown unchanged), HTML and plain text.
+    // What Copy puts on the clipboard, as RTF, HTML and plain text: the
+    // log's selection, or with none the whole log (the report's own RTF).
     QMimeData* ReportMimeData() const;
-    // RTF pasted at the log's cursor, replacing the selection.
-    void PasteRtf(const std::string& rtf);
 
 private:
     void InitChart();
@@ -81,6 +82,8 @@ private:
     void ReplaceDocument(QTextDocument* fresh);
     void ShowLog();
     void ScrollHome();
+    // The selected part of the log, its rows still drawn by rows_.
+    std::unique_ptr<QTextDocument> SelectedPart() const;
     void OfferViews(std::initializer_list<View> views);
     void TracePicture();
 

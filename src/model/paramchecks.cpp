@@ -11,6 +11,7 @@
 #include "core/string_ids.h"
 #include "core/strings.h"
 #include "model/classMyData1.h"
+#include "optimiser/problem.h"
 #include "optimiser/problem_types.h"
 
 namespace merivo {
@@ -193,6 +194,10 @@ EntryCheck CheckEntry(FundEntry e, const std::string& text) {
     else if (rule.messageId != 0)
         c.message = LoadResString(rule.messageId);
     return c;
+}
+
+std::optional<std::string> CrossedFundBounds(const std::string& fund, const Interval& bounds) {
+    return CrossedBoundsReason(fund, bounds.min, bounds.max);
 }
 
 bool ReadArgInteger(const std::string& s, long& v) {

@@ -63,9 +63,15 @@ struct EntryCheck {
     std::optional<double> value;
     std::string message;
 };
-// A minimum is not compared with its maximum: crossing bounds or limits are
-// taken, and the solve explains why they leave no portfolio.
+// One number on its own: a minimum is not compared with its maximum here
+// (crossing bounds or limits are taken, and the solve explains why they
+// leave no portfolio).
 EntryCheck CheckEntry(FundEntry e, const std::string& text);
+
+// A fund's bounds (fractions) whose minimum is above its maximum: what to
+// tell while they are kept, in the words of the solve's explanation;
+// nullopt when they do not cross.
+std::optional<std::string> CrossedFundBounds(const std::string& fund, const Interval& bounds);
 
 // merivo-solve's arguments: nullopt when the definition took them, else the
 // message (the tool's usage error).

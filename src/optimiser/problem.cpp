@@ -262,6 +262,7 @@ double Problem::PortfolioVariance(const std::vector<double>& weights) const {
 }
 
 bool Problem::CheckRestrictions() {
+    infeasibility.clear();
     for (auto& r : rendesp) r = 1.0;
     if (rendesp.size() < static_cast<size_t>(nfons > 0 ? nfons : 0)) rendesp.resize(static_cast<size_t>(nfons), 1.0);
     std::vector<double> scratch(static_cast<size_t>(nfons > 0 ? nfons : 0), 0.0);
@@ -270,10 +271,10 @@ bool Problem::CheckRestrictions() {
     bool ok = false;
     SolveLP(objective, scratch, mode, ok);
     if (!ok) {
-        std::string text = "error: les restriccions no es poden satisfer";
+        infeasibility = "error: les restriccions no es poden satisfer";
         const std::string why = ExplainInfeasibility();
-        if (!why.empty()) text += "\n\n" + why;
-        host().Message(text, kAppTitle, Icon::None, Buttons::OK);
+        if (!why.empty()) infeasibility += "\n\n" + why;
+        host().Message(infeasibility, kAppTitle, Icon::None, Buttons::OK);
     }
     for (auto& r : rendesp) r = 0.0;
     return ok;

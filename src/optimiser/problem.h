@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,10 @@ struct FrontierPath {
     bool complete = true;
     bool ok() const { return !turns.empty(); }
 };
+
+// A fund's minimum weight above its maximum (fractions): the reason, naming
+// the fund and both bounds; nullopt when they do not cross.
+std::optional<std::string> CrossedBoundsReason(const std::string& fund, double min, double max);
 
 // The parameters (Parametres) come as one value from the definition; the
 // optimiser reads tproblem, lag, rvalue, npunts and tint of them.
@@ -171,6 +176,9 @@ public:
     // Why the rows and bounds admit no portfolio, one reason a line, in the
     // words of the other messages; empty when no reason can be named.
     std::string ExplainInfeasibility() const;
+    // What the last CheckRestrictions told the user when the rows and bounds
+    // admit no portfolio (its message, with the reasons); empty otherwise.
+    std::string infeasibility;
 
 protected:
     // Lays rows 1 ... mrows, the bounds and the objective into the solver

@@ -21,10 +21,12 @@ constexpr size_t kMaxFundLines = 10;
 // Solves the search for a clashing group may take, however many rows there are.
 constexpr int kMaxGroupSolves = 40;
 
-std::string Pct(double v) {
+std::string Pct(double v, int decimals = 2) {
     if (!std::isfinite(v) || std::fabs(v) >= 1e29) return v < 0 ? "-∞ %" : "∞ %";
-    return regional().FormatFixed(v * 100.0, 2) + " %";
+    return regional().FormatFixed(v * 100.0, decimals) + " %";
 }
+// A fund's bounds as page 3 shows them ("##0.0##").
+constexpr int kBoundDecimals = 3;
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
@@ -68,6 +70,12 @@ std::string JoinNames(const std::vector<std::string>& names) {
 }
 }  // namespace
 
+std::optional<std::string> CrossedBoundsReason(const std::string& fund, double min, double max) {
+    if (!(min > max)) return std::nullopt;
+    return fund + ": el pes mínim (" + Pct(min, kBoundDecimals) + ") és superior al pes màxim (" +
+           Pct(max, kBoundDecimals) + ")";
+}
+
 std::string Problem::ExplainInfeasibility() const {
     const int n = nfons;
     if (n < 1 || pmin.size() < static_cast<size_t>(n) || pmax.size() < static_cast<size_t>(n)) return "";
@@ -88,9 +96,7 @@ std::string Problem::ExplainInfeasibility() const {
     for (int i = 1; i <= n; ++i) {
         if (!(lo[i - 1] > hi[i - 1])) continue;
         boundsOk = false;
-        if (++crossed <= kMaxFundLines)
-            lines.push_back(FundName(i) + ": el pes mínim (" + Pct(lo[i - 1]) + ") és superior al pes màxim (" +
-                            Pct(hi[i - 1]) + ")");
+        if (++crossed <= kMaxFundLines) lines.push_back(*CrossedBoundsReason(FundName(i), lo[i - 1], hi[i - 1]));
     }
     if (crossed > kMaxFundLines)
         lines.push_back("i " + std::to_string(crossed - kMaxFundLines) +

@@ -137,7 +137,10 @@ QAction* frmMain::AddItem(QMenu* menu, const char* name, const QString& text, vo
     auto* a = new QAction(text, this);
     a->setObjectName(QString::fromLatin1(name));
     if (!shortcut.isEmpty()) a->setShortcut(shortcut);
-    connect(a, &QAction::triggered, this, [this, slot] { Ignoring([&] { (this->*slot)(); }); });
+    if (slot)
+        connect(a, &QAction::triggered, this, [this, slot] { Ignoring([&] { (this->*slot)(); }); });
+    else
+        a->setEnabled(false);
     menu->addAction(a);
     return a;
 }
@@ -174,12 +177,13 @@ void frmMain::BuildMenus() {
     AddItem(e, "mnuEditRedo", QStringLiteral("&Rehacer"), &frmMain::mnuEditRedo_Click,
             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     e->addSeparator();
-    AddItem(e, "mnuEditCut", IdText(sid::kMenuEditCut), &frmMain::mnuEditCut_Click, QKeySequence(Qt::CTRL | Qt::Key_X));
+    // The report is read-only and no clipboard command changes a result: Cut
+    // and Paste have nothing to act on (a field keeps its own keys for them).
+    AddItem(e, "mnuEditCut", IdText(sid::kMenuEditCut), nullptr, QKeySequence(Qt::CTRL | Qt::Key_X));
     AddItem(e, "mnuEditCopy", IdText(sid::kMenuEditCopy), &frmMain::mnuEditCopy_Click,
             QKeySequence(Qt::CTRL | Qt::Key_C));
-    AddItem(e, "mnuEditPaste", IdText(sid::kMenuEditPaste), &frmMain::mnuEditPaste_Click,
-            QKeySequence(Qt::CTRL | Qt::Key_V));
-    AddItem(e, "mnuEditPasteSpecial", IdText(sid::kMenuEditPasteSpecial), &frmMain::mnuEditPasteSpecial_Click);
+    AddItem(e, "mnuEditPaste", IdText(sid::kMenuEditPaste), nullptr, QKeySequence(Qt::CTRL | Qt::Key_V));
+    AddItem(e, "mnuEditPasteSpecial", IdText(sid::kMenuEditPasteSpecial), nullptr);
 
     QMenu* v = menu("mnuView", sid::kMenuView);
     AddItem(v, "mnuViewToolbar", IdText(sid::kMenuViewToolbar), &frmMain::mnuViewToolbar_Click)->setCheckable(true);
@@ -260,6 +264,7 @@ void frmMain::BuildToolBar() {
         a->setProperty("key", key);
         a->setToolTip(b.tip);
         if (b.icon) a->setIcon(ToolbarIcon(QString::fromLatin1(b.icon)));
+        if (key == u"Cortar" || key == u"Pegar") a->setEnabled(false);  // as their menu items
         tbToolBar_->addAction(a);
     }
     connect(tbToolBar_, &QToolBar::actionTriggered, this, &frmMain::tbToolBar_ButtonClick);
@@ -765,12 +770,8 @@ void frmMain::tbToolBar_ButtonClick(QAction* button) {
             mnuFileSave_Click();
         else if (key == u"Imprimir")
             mnuFilePrint_Click();
-        else if (key == u"Cortar")
-            mnuEditCut_Click();
         else if (key == u"Copiar")
             mnuEditCopy_Click();
-        else if (key == u"Pegar")
-            mnuEditPaste_Click();
         else if (key == u"Run")
             mnuToolsExec_Click();
         else if (key == u"DB")

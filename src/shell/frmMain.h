@@ -84,10 +84,7 @@ public slots:
     // Edit
     void mnuEditUndo_Click();
     void mnuEditRedo_Click();
-    void mnuEditCut_Click();
     void mnuEditCopy_Click();
-    void mnuEditPaste_Click();
-    void mnuEditPasteSpecial_Click();
     // View
     void mnuViewToolbar_Click();
     void mnuViewStatusBar_Click();

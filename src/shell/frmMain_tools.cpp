@@ -1,4 +1,4 @@
-// The main window's Edit commands (the report and the chart through the
+// The main window's Edit commands (the report and the chart to the
 // clipboard), the Tools menu's result lists and smoothing investigation, and
 // the Help menu. Each acts on the active document window; with none open the
 // document commands do nothing.
@@ -30,7 +30,7 @@ namespace merivo {
 
 namespace {
 
-// The whole report, as rich text and as plain text.
+// The report's selection, or the whole report, as rich text and as plain text.
 void ReportToClipboard(frmDocument* doc) {
     QApplication::clipboard()->setMimeData(doc->ResultPage()->ReportMimeData());
 }
@@ -52,28 +52,6 @@ void frmMain::mnuEditRedo_Click() {
     if (frmDocument* doc = ActiveDocument()) doc->Redo();
 }
 
-// The clipboard's text, without its looks, into the report at the selection.
-void frmMain::mnuEditPasteSpecial_Click() {
-    frmDocument* doc = ActiveDocument();
-    if (!doc || !doc->LogTxt()) return;
-    QTextEdit* log = doc->LogTxt();
-    const QMimeData* data = QApplication::clipboard()->mimeData();
-    if (!data || !data->hasText()) return;
-    QTextCursor cursor = log->textCursor();
-    cursor.insertText(data->text());
-    log->setTextCursor(cursor);
-    log->setProperty("rtfText", QVariant());
-}
-
-void frmMain::mnuEditCut_Click() {
-    frmDocument* doc = ActiveDocument();
-    if (!doc) return;
-    QTextEdit* log = doc->LogTxt();
-    ReportToClipboard(doc);
-    log->clear();
-    log->setProperty("rtfText", QVariant());
-}
-
 void frmMain::mnuEditCopy_Click() {
     frmDocument* doc = ActiveDocument();
     if (!doc) return;
@@ -83,28 +61,6 @@ void frmMain::mnuEditCopy_Click() {
         return;
     }
     ReportToClipboard(doc);
-}
-
-void frmMain::mnuEditPaste_Click() {
-    frmDocument* doc = ActiveDocument();
-    if (!doc) return;
-    QTextEdit* log = doc->LogTxt();
-    const QMimeData* data = QApplication::clipboard()->mimeData();
-    if (!data) return;
-    QTextCursor cursor = log->textCursor();  // the selection is replaced
-    const std::string rtf = RtfOf(data);
-    if (!rtf.empty()) {
-        doc->ResultPage()->PasteRtf(rtf);
-        cursor = log->textCursor();
-    } else if (data->hasHtml()) {
-        cursor.insertFragment(QTextDocumentFragment::fromHtml(data->html()));
-    } else if (data->hasText()) {
-        cursor.insertText(data->text());
-    } else {
-        return;
-    }
-    log->setTextCursor(cursor);
-    log->setProperty("rtfText", QVariant());
 }
 
 void frmMain::mnuTools_Click() {

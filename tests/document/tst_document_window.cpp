@@ -516,6 +516,36 @@ private slots:
             }
     }
 
+    // A fund whose minimum is above its maximum: after "Executar" the page
+    // says first what the message said (the fund and its two bounds), and
+    // the solver's own lines only below, as the detail.
+    void aDefinitionWithNoPortfolioIsExplainedOnTheResultPage() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        frmDocument* d = m->OpenDocument(desk.SampleDocument());
+        QVERIFY(d && ShowTab(d, 3));
+        auto* grid = Child<QTableView>(d, "DataGrid1");
+        const QString fund = Text(grid, 0, 1);
+        TypeInCell(grid, 0, 2, "10");
+        TypeInCell(grid, 0, 0, "50");
+        const QString reason = fund + QString::fromUtf8(": el pes mínim (50.0 %) és superior al pes màxim (10.0 %)");
+        QCOMPARE(At(grid, 0, 0).data(Qt::ToolTipRole).toString(), reason);
+        QVERIFY(ShowTab(d, 2));
+        ClickOption(Child<QRadioButton>(d, "Tp3"));
+        MessageBoxAnswerer ok(QMessageBox::Ok);
+        QTest::mouseClick(Child<QPushButton>(d, "Exec"), Qt::LeftButton);
+        QCOMPARE(d->CurrPage(), 5);
+        const QStringList boxes = ok.texts();  // then the daily-variation warning, if any
+        QVERIFY(!boxes.isEmpty());
+        QCOMPARE(boxes[0], QString::fromUtf8("error: les restriccions no es poden satisfer\n\n") + reason);
+        QVERIFY(d->Solution().nerrors > 0);
+        QString detail;
+        for (int i = 1; i <= d->Solution().nerrors; ++i)
+            detail += u'\n' + QString::fromStdString(d->Solution().get_errors(i));
+        QCOMPARE(d->LogTxt()->toPlainText(), u'\n' + boxes[0] + QString::fromUtf8("\n\nDetall del càlcul:") + detail);
+        QVERIFY(d->LogTxt()->isVisible());
+    }
+
     // Each problem type set on page 2 and solved by "Executar" shows what the
     // batch solver answers for the same document.
     void everyProblemTypeAsTheBatchSolver_data() {

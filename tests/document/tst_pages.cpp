@@ -233,6 +233,61 @@ private slots:
         QCOMPARE(d->R1(2).min, 0.0);
     }
 
+    // A minimum typed above its maximum is kept as typed, and both bound
+    // cells of its row tell why at once: their colours, the reason as tooltip and
+    // as what a screen reader reads; the row set right again is plain.
+    void crossingBoundsAreToldInTheirRowAsTyped_data() {
+        QTest::addColumn<QString>("min");
+        QTest::addColumn<QString>("max");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("50 over 10") << "50"
+                                    << "10" << U("A2 Borsa: el pes mínim (50.0 %) és superior al pes màxim (10.0 %)");
+        QTest::newRow("just over") << "10.001"
+                                   << "10" << U("A2 Borsa: el pes mínim (10.001 %) és superior al pes màxim (10.0 %)");
+        QTest::newRow("equal") << "10"
+                               << "10" << QString();
+        QTest::newRow("below") << "10"
+                               << "50" << QString();
+    }
+    void crossingBoundsAreToldInTheirRowAsTyped() {
+        QFETCH(QString, min);
+        QFETCH(QString, max);
+        QFETCH(QString, reason);
+        test::RecordingHost host;
+        auto d = NewDocument();
+        PagesWindow w(*d);
+        QVERIFY(w.Show(1));
+        auto* grid = w.Find<QTableView>("DataGrid1");
+        QCOMPARE(Text(grid, 1, 1), U("A2 Borsa"));
+        auto told = [&](int row, int column) {
+            const QModelIndex i = At(grid, row, column);
+            const QString tip = i.data(Qt::ToolTipRole).toString();
+            const bool marked = i.data(Qt::BackgroundRole).isValid() && i.data(Qt::ForegroundRole).isValid();
+            if (marked != !tip.isEmpty() || tip != i.data(Qt::AccessibleDescriptionRole).toString())
+                return QStringLiteral("(mark and texts differ)");
+            return tip;
+        };
+        // The maximum first, then the minimum, as a user narrows a fund.
+        TypeInCell(grid, 1, 2, max);
+        QCOMPARE(told(1, 0), QString());
+        TypeInCell(grid, 1, 0, min);
+        QCOMPARE(told(1, 0), reason);
+        QCOMPARE(told(1, 2), reason);
+        QCOMPARE(told(0, 0), QString());
+        QCOMPARE(told(1, 1), QString());
+        QCOMPARE(d->R1(2).min, min.toDouble() / 100);  // kept as typed
+        QCOMPARE(d->R1(2).max, max.toDouble() / 100);
+        QVERIFY(host.messages.empty());
+        // Left and come back to, the row still tells it.
+        QVERIFY(w.Show(0));
+        QVERIFY(w.Show(1));
+        QCOMPARE(told(1, 2), reason);
+        // The maximum raised: the row is plain again.
+        TypeInCell(grid, 1, 2, "100");
+        QCOMPARE(told(1, 0), QString());
+        QCOMPARE(told(1, 2), QString());
+    }
+
     void wholeRowsAndColumnWidths() {
         test::RecordingHost host;
         auto d = NewDocument();

@@ -187,6 +187,28 @@ TEST_F(CommaRegional, FundEntriesTakeANumberAndOnlyTheLimitsSayWhy) {
     }
 }
 
+TEST_F(CommaRegional, CrossingFundBoundsAreToldWithTheFundAndBothBounds) {
+    struct Case {
+        Interval bounds;
+        const char* message;  // nullptr: they do not cross
+    } const cases[] = {
+        {{0.5, 0.1}, "Renda: el pes mínim (50,0 %) és superior al pes màxim (10,0 %)"},
+        {{0.10002, 0.1}, "Renda: el pes mínim (10,002 %) és superior al pes màxim (10,0 %)"},
+        {{0.1, 0.1}, nullptr},
+        {{0.1, 0.5}, nullptr},
+        {{0, -0.2}, "Renda: el pes mínim (0,0 %) és superior al pes màxim (-20,0 %)"},
+        {{std::nan(""), 0.1}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bounds.min) + " " + std::to_string(c.bounds.max));
+        const auto got = CrossedFundBounds("Renda", c.bounds);
+        if (c.message)
+            EXPECT_EQ(got.value_or("(none)"), c.message);
+        else
+            EXPECT_EQ(got, std::nullopt);
+    }
+}
+
 // A definition of three funds (keys 2, 7 and 15), as a manager's pick leaves it.
 void ThreeFunds(classMyData1& d) {
     for (int32_t id : {2, 7, 15}) d.fons_list().push_back(Entrada{id, "fons " + std::to_string(id), true});

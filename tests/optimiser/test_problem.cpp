@@ -510,6 +510,11 @@ TEST(CheckRestrictions, ExplanationUsesTheDecimalSeparatorAndTheFundNames) {
     EXPECT_EQ(host.messages[0].text,
               "error: les restriccions no es poden satisfer\n\nFons Renda Fixa: el pes mínim (25,5 %) és superior al "
               "pes màxim (12,5 %)");
+    // Kept for the result page, until a check that passes.
+    EXPECT_EQ(p.infeasibility, host.messages[0].text);
+    p.pmin[1] = 0.1;
+    EXPECT_TRUE(p.CheckRestrictions());
+    EXPECT_EQ(p.infeasibility, "");
     SetRegional(Regional{});
 }
 

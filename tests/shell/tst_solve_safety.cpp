@@ -190,6 +190,9 @@ private slots:
         QCOMPARE(d_->CurrPage(), 2);  // the page stays: nothing new to show
         QVERIFY(!Child<QPushButton>(m_, "cmdCancelSolve")->isVisible());
         QVERIFY(Child<QLineEdit>(d_, "nreturns")->isEnabled());
+        // The focus is back where the solve was started: without one the
+        // frame would hand it to the first document at its next activation.
+        QCOMPARE(m_->focusWidget(), Child<QPushButton>(d_, "Exec"));
 
         // The connection answers the next solve.
         SetSlowness(0);
@@ -198,6 +201,7 @@ private slots:
         QVERIFY(!d_->Solution().Cancelled());
         QVERIFY(Results::Of(d_) == solved_);
         QCOMPARE(d_->CurrPage(), 5);
+        QCOMPARE(m_->focusWidget(), static_cast<QWidget*>(d_->LogTxt()));
     }
 
     // Keys and clicks that are not Esc or Cancel reach their widget once the

@@ -18,11 +18,15 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QToolBar>
+#include <QUndoStack>
 #include <QtTest>
 
 #include "analysis/classMyData2.h"
 #include "document/frmDocument.h"
 #include "document/page_result.h"
+#include "document/report_view.h"
+#include "reporting/rtf_reader.h"
 #include "model/classMyData1.h"
 #include "lists/frmSuavitzat.h"
 #include "lists/result_lists.h"
@@ -238,85 +242,140 @@ private slots:
         QCOMPARE(doc->findChild<QComboBox*>("suavitzat")->currentIndex(), 1);
     }
 
-    void cutThenPasteKeepsTheReportsFormatting() {
+    // The report is read-only: no clipboard command, by its menu item, its
+    // toolbar button or its key, changes what the page shows or the
+    // definition, on the result page or from another page.
+    void noClipboardCommandChangesTheReport() {
         Desktop desk;
         frmMain* m = desk.Start();
-        frmDocument* source = m->OpenDocument(desk.SampleDocument());
-        Solve(source, 3);
-        QTextEdit* log = source->LogTxt();
+        frmDocument* doc = m->OpenDocument(desk.SampleDocument());
+        Solve(doc, 3);
+        QTextEdit* log = doc->LogTxt();
         const QString text = log->toPlainText();
-        const QString written = source->ResultPage()->ReportText();
-        const QString looks = Looks(log->document());
+        const QString written = doc->ResultPage()->ReportText();
         QVERIFY(text.contains(QStringLiteral("Valors Americans")));
+        const int edits = doc->UndoStack()->index();
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("text/rtf"), QByteArrayLiteral("{\\rtf1 {\\b Enganxat}\\par}"));
+        data->setHtml(QStringLiteral("<b>Enganxat</b>"));
+        data->setText(QStringLiteral("Enganxat"));
+        QApplication::clipboard()->setMimeData(data);
 
-        m->Action("mnuEditCut")->trigger();
-        QVERIFY(log->toPlainText().isEmpty());
-        const QMimeData* clip = QApplication::clipboard()->mimeData();
-        for (const char* f : {"text/rtf", "text/richtext", "text/plain"}) QVERIFY2(clip->hasFormat(f), f);
-        QCOMPARE(clip->text(), written);
+        for (const char* item : {"mnuEditCut", "mnuEditPaste", "mnuEditPasteSpecial", "Cortar", "Pegar"})
+            QVERIFY2(!m->Action(item)->isEnabled(), item);
+        auto unchanged = [&](const char* how) {
+            QVERIFY2(log->toPlainText() == text, how);
+            QVERIFY2(doc->ResultPage()->ReportText() == written, how);
+            QVERIFY2(QApplication::clipboard()->text() == QStringLiteral("Enganxat"), how);
+            QVERIFY2(doc->UndoStack()->index() == edits, how);
+            QCOMPARE(doc->CurrData().tproblem, kProblemMinRisk);
+        };
 
-        frmDocument* target = m->Documents().first();
-        m->MdiArea()->setActiveSubWindow(m->SubWindowOf(target));
-        m->Action("mnuEditPaste")->trigger();
-        QCOMPARE(target->LogTxt()->toPlainText(), text);
-        QCOMPARE(target->ResultPage()->ReportText(), written);
-        QCOMPARE(Looks(target->LogTxt()->document()), looks);
+        // The keys in the report, with nothing selected and with all of it.
+        log->setFocus(Qt::MouseFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), log);
+        QTest::keyClick(log, Qt::Key_X, Qt::ControlModifier);
+        unchanged("Ctrl+X");
+        QTest::keyClick(log, Qt::Key_V, Qt::ControlModifier);
+        unchanged("Ctrl+V");
+        QTest::keyClick(log, Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(log->textCursor().hasSelection());
+        QTest::keyClick(log, Qt::Key_X, Qt::ControlModifier);
+        unchanged("Ctrl+X on a selection");
+        QTest::keyClick(log, Qt::Key_V, Qt::ControlModifier);
+        unchanged("Ctrl+V on a selection");
+        QTest::keyClick(log, Qt::Key_Delete);
+        unchanged("Delete on a selection");
 
-        // Pasting again replaces the selection.
-        QTextCursor c = target->LogTxt()->textCursor();
-        c.select(QTextCursor::Document);
-        target->LogTxt()->setTextCursor(c);
-        m->Action("mnuEditPaste")->trigger();
-        QCOMPARE(target->LogTxt()->toPlainText(), text);
+        // The menu items and the toolbar buttons, here and from page 2.
+        QToolBar* bar = m->findChild<QToolBar*>(QStringLiteral("tbToolBar"));
+        for (int page : {5, 2}) {
+            doc->ShowPage(page);
+            for (const char* item : {"mnuEditCut", "mnuEditPaste", "mnuEditPasteSpecial"}) {
+                m->Action(item)->trigger();
+                unchanged(item);
+            }
+            for (const char* button : {"Cortar", "Pegar"}) {
+                QTest::mouseClick(bar->widgetForAction(m->Action(button)), Qt::LeftButton);
+                unchanged(button);
+            }
+        }
     }
 
-    void copyTakesTheWholeReportOrTheChart() {
+    // Copy takes the report's selection, or the whole report when nothing is
+    // selected, with its looks and its tables' rows written out; the chart
+    // shown instead copies itself.
+    void copyTakesTheSelectionTheWholeReportOrTheChart() {
         Desktop desk;
         frmMain* m = desk.Start();
         frmDocument* doc = m->OpenDocument(desk.SampleDocument());
         Solve(doc, 2);
-        QTextCursor c = doc->LogTxt()->textCursor();
+        QTextEdit* log = doc->LogTxt();
+        PageResult* page = doc->ResultPage();
+
+        m->Action("mnuEditCopy")->trigger();
+        const QMimeData* clip = QApplication::clipboard()->mimeData();
+        for (const char* f : {"text/rtf", "text/richtext", "text/plain"}) QVERIFY2(clip->hasFormat(f), f);
+        QCOMPARE(clip->text(), page->ReportText());
+        QCOMPARE(QString::fromUtf8(clip->data(QStringLiteral("text/rtf"))), log->property("rtfText").toString());
+        // The report's RTF read back looks as the page shows it.
+        QTextDocument back;
+        ReportRows rows;
+        rows.Fill(&back, rtf::Parse(clip->data(QStringLiteral("text/rtf")).toStdString()), 96);
+        QCOMPARE(Looks(&back), Looks(log->document()));
+
+        // A selection: its text alone, by the menu and by the report's own key;
+        // a table row in it is its cells' texts, not an object character.
+        QTextCursor c = log->textCursor();
         c.movePosition(QTextCursor::Start);
         c.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
-        doc->LogTxt()->setTextCursor(c);
+        log->setTextCursor(c);
+        const QString word = c.selectedText();
+        QVERIFY(!word.trimmed().isEmpty());
         m->Action("mnuEditCopy")->trigger();
-        QCOMPARE(QApplication::clipboard()->text(), doc->ResultPage()->ReportText());
-        QVERIFY(!doc->LogTxt()->toPlainText().isEmpty());
+        QCOMPARE(QApplication::clipboard()->text(), word);
+        QVERIFY(QApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("text/rtf")));
+
+        QTextCursor row(log->document());
+        int objectAt = -1;
+        for (QTextBlock b = log->document()->begin(); b.isValid() && objectAt < 0; b = b.next())
+            if (b.text().contains(QChar::ObjectReplacementCharacter))
+                objectAt = b.position() + int(b.text().indexOf(QChar::ObjectReplacementCharacter));
+        QVERIFY(objectAt > 0);
+        row.setPosition(objectAt);
+        row.setPosition(objectAt + 1, QTextCursor::KeepAnchor);
+        const QString cells = page->Rows()->RowText(row.charFormat());
+        QVERIFY(cells.contains(u'\t'));
+        row.setPosition(objectAt - 1);
+        row.setPosition(objectAt + 1, QTextCursor::KeepAnchor);
+        log->setTextCursor(row);
+        log->setFocus(Qt::MouseFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), log);
+        QApplication::clipboard()->clear();
+        QTest::keyClick(log, Qt::Key_C, Qt::ControlModifier);
+        QVERIFY2(QApplication::clipboard()->text().contains(cells), qPrintable(QApplication::clipboard()->text()));
+        QVERIFY(!QApplication::clipboard()->text().contains(QChar::ObjectReplacementCharacter));
+        m->Action("mnuEditCopy")->trigger();
+        QVERIFY(QApplication::clipboard()->text().contains(cells));
+        QVERIFY(!QApplication::clipboard()->text().contains(QChar::ObjectReplacementCharacter));
 
         Solve(doc, 4);
         XYChartView* chart = doc->MSChart1();
         QVERIFY(!chart->isHidden());
         m->Action("mnuEditCopy")->trigger();
-        const QMimeData* clip = QApplication::clipboard()->mimeData();
+        clip = QApplication::clipboard()->mimeData();
         QVERIFY(clip->hasImage());
         QVERIFY(!clip->hasFormat("text/rtf"));
         QCOMPARE(clip->text(), chart->DataText());
         QCOMPARE(chart->Points().size(), doc->Solution().npunts + 1);
     }
 
-    // Paste special: the clipboard's text without its looks, at the
-    // selection; Undo with nothing to undo says nothing.
-    void pasteSpecialPastesPlainText() {
+    // Undo with nothing to undo says nothing.
+    void undoWithNothingToUndoSaysNothing() {
         Desktop desk;
         frmMain* m = desk.Start();
-        frmDocument* doc = m->ActiveDocument();
-        QTextEdit* log = doc->LogTxt();
-        log->setPlainText(QStringLiteral("abc"));
-        QTextCursor cur(log->document());
-        cur.setPosition(1);
-        cur.setPosition(2, QTextCursor::KeepAnchor);  // "b" selected
-        log->setTextCursor(cur);
-        auto* data = new QMimeData;
-        data->setHtml(QStringLiteral("<b>Negreta</b>"));
-        data->setText(QStringLiteral("Negreta"));
-        QApplication::clipboard()->setMimeData(data);
         auto none = qtest::AnswerMessageBox(QMessageBox::Ok, 300);
         m->Action("mnuEditUndo")->trigger();
-        m->Action("mnuEditPasteSpecial")->trigger();
-        QCOMPARE(log->toPlainText(), QStringLiteral("aNegretac"));
-        QTextCursor inside(log->document());
-        inside.setPosition(4);
-        QVERIFY(inside.charFormat().fontWeight() != QFont::Bold);
         QTRY_VERIFY(none->timedOut);
         QVERIFY(!none->seen);
     }

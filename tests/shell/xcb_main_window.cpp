@@ -2,10 +2,14 @@
 // support_qt/with_window_manager.sh): what depends on the frame the manager
 // adds. The position kept across runs comes back as it was, run after run;
 // a first run is centred and shows a document whole; a stored size larger
-// than the screen is fitted to it; titles are the windows' own.
+// than the screen is fitted to it; titles are the windows' own; a dialog
+// closed after a solve gives the activation back to the document solved.
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
 #include <QtTest>
@@ -132,6 +136,33 @@ private slots:
             QCOMPARE(TitleOnScreen(&dialog), QStringLiteral("Default values"));
             dialog.reject();
         }
+        QVERIFY(CloseAnsweringNo(desk));
+    }
+
+    // Two documents, the second solved by a click on "Executar", then File >
+    // Exportar left with Esc: when the manager gives the frame back its
+    // activation, the document solved is still the active one.
+    void theSolvedDocumentStaysActiveAfterADialog() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        QVERIFY(Settled(m));
+        frmDocument* doc = m->OpenDocument(desk.SampleDocument());
+        QVERIFY(doc && doc != m->Documents().first());
+        QTRY_COMPARE(QApplication::activeWindow(), m);
+        doc->ShowPage(2);
+        auto* option = doc->findChild<QRadioButton*>(QStringLiteral("Tp3"));
+        QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
+        QTest::mouseClick(doc->findChild<QPushButton*>(QStringLiteral("Exec")), Qt::LeftButton);
+        QTRY_COMPARE(doc->CurrPage(), 5);
+        QCOMPARE(m->ActiveDocument(), doc);
+
+        auto seen = merivo::qtest::AnswerNextModal([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+        m->Action("mnuFileExport")->trigger();
+        QVERIFY(seen->seen);
+        QTRY_VERIFY(!QApplication::activeModalWidget() && QApplication::activeWindow() == m &&
+                    QApplication::focusWidget());
+        QCOMPARE(m->ActiveDocument(), doc);
+        QVERIFY(doc->isAncestorOf(QApplication::focusWidget()));
         QVERIFY(CloseAnsweringNo(desk));
     }
 };
