@@ -66,18 +66,37 @@ TEST_F(Fixture, FrontierRowAndCopyFollowListOrder) {
     EXPECT_EQ(CopyText(t, {}), "index\trisc\trend\tA\tB\tC\r\n");
 }
 
-TEST_F(Fixture, MatrixShowsVolatilitiesAndLowerCorrelations) {
+TEST_F(Fixture, MatrixShowsVolatilitiesAndTheSameCorrelationOnBothSides) {
     classMyData2 s;
     FillThree(s);
+    // Every pair correlated but A and C, whose 0 is a real figure.
+    s.covar = {0.04, 0.01, 0, 0.01, 0.09, -0.03, 0, -0.03, 0.16};
     s.factor = 1000;  // stored scaled; volatilities read through the factor
     for (double& v : s.covar) v *= 1000;
-    ResultTable t = ShowCovCorr(s);
+    const ResultTable t = ShowCovCorr(s);
+    ASSERT_TRUE(t.complete);
     ASSERT_EQ(t.rows.size(), 3u);
-    double vol1 = std::sqrt(0.04) * std::sqrt(260.0 / 5) * 100;
-    EXPECT_EQ(t.rows[0].cells[0], regional().FormatGeneral(vol1));
-    EXPECT_EQ(t.rows[0].cells[1], "0");
-    EXPECT_EQ(t.rows[1].cells[0], regional().FormatGeneral(100 * 10.0 / std::sqrt(40.0 * 90.0)));
     EXPECT_EQ(t.headings, (std::vector<std::string>{"Correlacions", "A", "B", "C"}));
+    const double vol = std::sqrt(0.04) * std::sqrt(260.0 / 5) * 100;
+    const double ab = 100 * 10.0 / std::sqrt(40.0 * 90.0), bc = 100 * -30.0 / std::sqrt(90.0 * 160.0);
+    struct Case {
+        size_t row, column;  // 0-based fund numbers
+        double want;
+    };
+    const Case cases[] = {{0, 0, vol}, {0, 1, ab}, {1, 0, ab}, {1, 2, bc}, {2, 1, bc}, {0, 2, 0}, {2, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
+        const TableRow& row = t.rows[c.row];
+        EXPECT_NEAR(row.values[c.column + 1], c.want, 1e-12 * std::abs(c.want));
+        EXPECT_EQ(row.cells[c.column], regional().FormatGeneral(row.values[c.column + 1]));
+    }
+    // Above and below the diagonal the same figure, to the bit, in the list
+    // and in what Copy and the exports take from it.
+    for (size_t i = 0; i < 3; ++i)
+        for (size_t j = 0; j < 3; ++j) {
+            EXPECT_EQ(t.rows[i].values[j + 1], t.rows[j].values[i + 1]) << i << "," << j;
+            EXPECT_EQ(t.rows[i].cells[j], t.rows[j].cells[i]) << i << "," << j;
+        }
 }
 
 TEST_F(Fixture, SolutionReturnsAndDayTables) {
@@ -161,14 +180,14 @@ TEST_F(Fixture, TheRowWhereATableEndsKeepsItsLabelAndCellsSoFar) {
         std::string label;
         std::vector<std::string> cells;  // of the last row
     } cases[] = {
-        {"a constant-price fund has no correlation",
+        {"a constant-price fund has no correlation, with the first fund either",
          [](classMyData2& s) {
              s.covar = {0.04, 0, 0, 0, 0, 0, 0, 0, 0.16};  // B never moves
          },
          ShowCovCorr,
-         2,
-         "B",
-         {}},
+         1,
+         "A",
+         {"144.22205101856"}},
         {"a frontier point short of weights",
          [](classMyData2& s) {
              s.punts.push_back({4.5, 1.25, {0.2, 0.3, 0.5}});
@@ -226,7 +245,8 @@ TEST_F(Fixture, ReadableViewFixesDecimalsMarksPercentsAndDatesTheReturns) {
         {".", ShowSolution, 1, 1, "pes (%)", "50.000"},
         {".", ShowReturns, 0, 1, "rend (%)", "5.2000"},  // already marked: not twice
         {".", ShowCovCorr, 1, 0, "Correlacions", "B"},
-        {".", ShowCovCorr, 0, 2, "B (%)", "0.00"},
+        {".", ShowCovCorr, 0, 2, "B (%)", "16.67"},
+        {".", ShowCovCorr, 0, 3, "C (%)", "0.00"},
         {".", ShowPrices, 1, 0, "data", "04/01/2000"},
         {",", ShowPrices, 1, 3, "C", "10,5000"},
         {".", ShowInterpolations, 1, 2, "B", "True"},
