@@ -281,7 +281,7 @@ TEST_F(Fixture, CsvUsesTheUserSeparatorsAndQuotesWhatNeedsIt) {
     EXPECT_EQ(CsvText(ShowSolution(s)), bom +
                                             "fons,pes (%)\r\n"
                                             "\"Renda \"\"Fixa\"\", curta\",12.345\r\n"
-                                            "Mixt; 50,50.0\r\n"
+                                            "Mixt; 50,50\r\n"
                                             "C,37.655\r\n");
     Regional comma;
     comma.decimal = ",";
@@ -290,12 +290,113 @@ TEST_F(Fixture, CsvUsesTheUserSeparatorsAndQuotesWhatNeedsIt) {
     EXPECT_EQ(CsvText(ShowSolution(s)), bom +
                                             "fons;pes (%)\r\n"
                                             "\"Renda \"\"Fixa\"\", curta\";12,345\r\n"
-                                            "\"Mixt; 50\";50,0\r\n"
+                                            "\"Mixt; 50\";50\r\n"
                                             "C;37,655\r\n");
     // A table that ended early: its last row as far as it went.
     s.series[2].preus.resize(2);
     const std::string prices = CsvText(ShowPrices(s));
     EXPECT_EQ(prices.substr(prices.rfind("05/01/2000")), "05/01/2000;11;11;\r\n");
+}
+
+// The list rounds some columns for the eye (a solution of thirds reads
+// 33.333 three times, 99.999 %); the CSV holds every number in full, in the
+// user's form, and the rest as the list writes it.
+TEST_F(Fixture, CsvHoldsEveryNumberInFull) {
+    classMyData2 s;
+    FillThree(s);
+    s.suavitzat = 1;
+    s.lambda = 0.3;
+    s.pessos = {1.0 / 3, 1.0 / 3, 1.0 / 3};
+    s.rendesp = {1e-5 / 3, 2.0 / 7, -0.1};
+    s.series[1].preus = {10.1 / 3, 1e20 / 3, 5e-7 / 3};
+    s.series[2].ret = {-1.0 / 3, 0.1 + 0.2};
+    s.punts.push_back({4.5 / 7, 1.23456789012345678, {1.0 / 3, 1.0 / 6, 0.5}});
+    for (const char* decimal : {".", ","}) {
+        Regional r;
+        r.decimal = decimal;
+        SetRegional(r);
+        const char sep = CsvSeparator();
+        for (int code = kFrontier; code <= kInterpolations; ++code) {
+            SCOPED_TRACE(std::string(decimal) + " table " + std::to_string(code));
+            const ResultTable t = ShowTable(s, code);
+            ASSERT_TRUE(t.complete);
+            const std::string csv = CsvText(t);
+            std::vector<std::vector<std::string>> lines;
+            for (size_t at = 3; at < csv.size();) {
+                const size_t end = csv.find("\r\n", at);
+                ASSERT_NE(end, std::string::npos);
+                std::vector<std::string> fields(1);
+                for (char c : csv.substr(at, end - at)) {
+                    if (c == sep)
+                        fields.emplace_back();
+                    else
+                        fields.back() += c;
+                }
+                lines.push_back(fields);
+                at = end + 2;
+            }
+            ASSERT_EQ(lines.size(), t.rows.size() + 1);
+            for (size_t i = 0; i < t.rows.size(); ++i) {
+                const TableRow& row = t.rows[i];
+                const std::vector<std::string>& f = lines[i + 1];
+                ASSERT_EQ(f.size(), static_cast<size_t>(t.nc));
+                EXPECT_EQ(f[0], row.label);
+                for (size_t c = 1; c < f.size(); ++c) {
+                    SCOPED_TRACE(f[c]);
+                    if (!IsNumberColumn(t, static_cast<int>(c))) {
+                        EXPECT_EQ(f[c], row.cells[c - 1]);
+                        continue;
+                    }
+                    std::string text = f[c];
+                    if (const size_t point = text.find(decimal); point != std::string::npos) text[point] = '.';
+                    EXPECT_EQ(text.find_first_of(",;"), std::string::npos);
+                    size_t used = 0;
+                    EXPECT_EQ(std::stod(text, &used), row.values[c]);
+                    EXPECT_EQ(used, text.size());
+                }
+            }
+        }
+    }
+    SetRegional(Regional{});
+    const std::string csv = CsvText(ShowSolution(s));
+    EXPECT_EQ(csv.substr(csv.find("\r\n") + 2),
+              "A,33.33333333333333\r\nB,33.33333333333333\r\nC,33.33333333333333\r\n");
+}
+
+// A name a spreadsheet would run as a formula is written as a text, as a
+// row's label and as a column's heading; numbers, negative ones too, stay
+// numbers.
+TEST_F(Fixture, CsvKeepsFormulaLikeNamesTexts) {
+    struct Case {
+        const char* name;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"=HYPERLINK(\"http://x.example/\";\"clic\")", "\"'=HYPERLINK(\"\"http://x.example/\"\";\"\"clic\"\")\""},
+        {"+34 fons", "'+34 fons"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(1)", "'@SUM(1)"},
+        {"\tTabulat", "'\tTabulat"},
+        {"\rRetorn", "\"'\rRetorn\""},
+        {"Renda = fixa", "Renda = fixa"},
+        {" =espai", " =espai"},
+    };
+    classMyData2 s;
+    FillThree(s);
+    s.nfons = static_cast<int>(std::size(cases));
+    s.series.resize(std::size(cases), s.series[0]);
+    s.pessos.assign(std::size(cases), -0.005);
+    for (size_t i = 0; i < std::size(cases); ++i) s.series[i].nom = cases[i].name;
+    const std::string solution = CsvText(ShowSolution(s));
+    const std::string prices = CsvText(ShowPrices(s));
+    std::string headings = "data";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(solution.find("\r\n" + std::string(c.field) + ",-0.5\r\n"), std::string::npos) << solution;
+        headings += std::string(",") + c.field;
+    }
+    EXPECT_EQ(prices.substr(3, prices.find("\r\n") - 3), headings);
+    EXPECT_NE(CsvText(ShowLogReturns(s)).find("\r\n2,-0.02,"), std::string::npos);
 }
 
 TEST_F(Fixture, AnExportThatFailsLeavesThePreviousFileAsItWas) {
