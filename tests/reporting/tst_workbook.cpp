@@ -1,13 +1,17 @@
 // Workbooks the program writes, opened by a real spreadsheet (LibreOffice
-// Calc, headless): sheet names the spreadsheet would refuse, texts with
+// Calc, headless): sheet names the spreadsheet would refuse or that had to
+// be cut (and their notes), texts with
 // markup and control characters, extreme and missing numbers, dates and
 // flags, every cell read back.
 #include <QDate>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "analysis/classMyData2.h"
@@ -62,7 +66,9 @@ private slots:
             {"Preus: 1/2 [a]*?\\", "Preus_ 1_2 _a____"},
             {"preus", "preus (2)"},
             {"PREUS", "PREUS (3)"},
-            {"Preus dels fons en cada dia de la s\xC3\xA8rie", "Preus dels fons en cada dia de "},
+            {"Preus dels fons en cada dia de la s\xC3\xA8rie", "Preus dels fons en cada dia de"},
+            {"Matriu volatilitats i correlacions", "Matriu volatilitats i"},
+            {"\xC4\xBFlista \xC5\x9B", "\xC4\xBFlista \xC5\x9B"},  // letters past U+00FF
             {"'History'", "History (2)"},
         };
         std::vector<ResultTable> tables;
@@ -119,6 +125,44 @@ private slots:
                 }
             }
         }
+
+        // The sheets whose names were cut carry the name in full in a note
+        // on their first cell; the others carry none.
+        QMap<QString, QStringList> notes;
+        for (const QString& sheet : want) notes[sheet];
+        QFile flat(qtest::CalcToFlatOds(dir, book));
+        QVERIFY(flat.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&flat);
+        QString sheet;
+        int cell = 0;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement()) continue;
+            if (xml.qualifiedName() == u"table:table") {
+                sheet = xml.attributes().value(QStringLiteral("table:name")).toString();
+                cell = 0;
+            } else if (xml.qualifiedName() == u"table:table-cell") {
+                ++cell;
+            } else if (xml.qualifiedName() == u"office:annotation") {
+                QString text;
+                while (!(xml.isEndElement() && xml.qualifiedName() == u"office:annotation") && !xml.atEnd()) {
+                    xml.readNext();
+                    if (xml.isStartElement() && xml.qualifiedName() == u"text:p") text += xml.readElementText();
+                }
+                notes[sheet] << QStringLiteral("cell %1: %2").arg(cell).arg(text);
+            }
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QMap<QString, QStringList> wantNotes;
+        for (const QString& sheet : want) wantNotes[sheet];
+        for (const char* full :
+             {"Preus dels fons en cada dia de la s\xC3\xA8rie", "Matriu volatilitats i correlacions"}) {
+            const Named* n = std::find_if(std::begin(names), std::end(names),
+                                          [&](const Named& x) { return std::strcmp(x.name, full) == 0; });
+            wantNotes[QString::fromUtf8(n->sheet)]
+                << QStringLiteral("cell 1: Nom complet del full: ") + QString::fromUtf8(full);
+        }
+        QCOMPARE(notes, wantNotes);
 
         // Flags as the spreadsheet's own truth values.
         const QStringList lines = qtest::Lines(bySheet[QString::fromStdString(flags.name)]);
