@@ -481,6 +481,47 @@ private slots:
         }
     }
 
+    // The matrix of a real solve, in each form the window gives it (shown,
+    // copied, exported): every correlation stands on both sides of the
+    // diagonal, none is a 0 that is not the figure.
+    void theMatrixReadsTheSameAboveAndBelowItsDiagonal() {
+        classMyData2 s;
+        QVERIFY(Solve(s, 3));
+        QVERIFY(s.nfons >= 3);
+        ResultLists& lists = ResultLists::Of(s);
+        lists.ShowTable(kCovCorr);
+        frmListSeries* w = lists.window();
+        QVERIFY(w->isVisible());
+        QAbstractItemModel* m = w->list()->model();
+        QCOMPARE(m->rowCount(), s.nfons);
+        QList<QStringList> shown;
+        for (int r = 0; r < m->rowCount(); ++r) {
+            shown.append(QStringList());
+            for (int c = 0; c < m->columnCount(); ++c) shown.back() << m->index(r, c).data().toString();
+        }
+        w->SelectAll();
+        w->Copy();
+        QList<QStringList> copied;
+        for (const QString& line : Clip().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).mid(1))
+            copied << line.split(u'\t');
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("matriu.csv"));
+        QCOMPARE(QString::fromStdString(w->ExportTo(path)), QString());
+        QList<QStringList> exported;
+        for (const QString& line : Lines(path).mid(1)) exported << CsvFields(line);
+        const std::pair<const char*, QList<QStringList>> forms[] = {
+            {"shown", shown}, {"copied", copied}, {"exported", exported}};
+        for (const auto& [form, rows] : forms) {
+            QCOMPARE(rows.size(), s.nfons);
+            for (int i = 0; i < s.nfons; ++i)
+                for (int j = 0; j < s.nfons; ++j) {
+                    const QString where = QStringLiteral("%1 %2,%3").arg(QLatin1String(form)).arg(i).arg(j);
+                    QVERIFY2(rows[i][j + 1] == rows[j][i + 1], qPrintable(where));
+                    QVERIFY2(rows[i][j + 1] != u"0", qPrintable(where));
+                }
+        }
+    }
+
     // Fund names a spreadsheet would run as formulas, in the solution list's
     // CSV opened by a real spreadsheet with its usual import: each name is
     // the text it was (behind the apostrophe that keeps it one), never a
