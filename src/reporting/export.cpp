@@ -16,9 +16,10 @@ constexpr const char* kCouldNotWrite = "No s'ha pogut escriure el fitxer ";
 
 ExportError WriteFailure(const std::string& path, const std::string& why) { return kCouldNotWrite + path + ": " + why; }
 
-// A text a spreadsheet would take for a formula ("=", "+", "-", "@", or a
-// tab or CR before one) is kept a text by a leading apostrophe (inert): a
-// fund's name must never run as a formula where the CSV is opened.
+// A text a spreadsheet would take for a formula (it starts with "=", "+",
+// "-" or "@", or with a tab or CR that some skip before one) is kept a text
+// by a leading apostrophe (inert): a fund's name must never run as a formula
+// where the CSV is opened.
 void AppendField(std::string& out, std::string_view field, char sep, bool inert = false) {
     const bool mark =
         inert && !field.empty() && std::string_view("=+-@\t\r").find(field.front()) != std::string_view::npos;
