@@ -9,9 +9,7 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "analysis/classMyData2.h"
@@ -60,14 +58,15 @@ private slots:
         struct Named {
             const char* name;
             const char* sheet;
+            bool cut = false;  // and given in full in a note
         };
         const Named names[] = {
             {"Preus", "Preus"},
             {"Preus: 1/2 [a]*?\\", "Preus_ 1_2 _a____"},
             {"preus", "preus (2)"},
             {"PREUS", "PREUS (3)"},
-            {"Preus dels fons en cada dia de la s\xC3\xA8rie", "Preus dels fons en cada dia de"},
-            {"Matriu volatilitats i correlacions", "Matriu volatilitats i"},
+            {"Preus dels fons en cada dia de la s\xC3\xA8rie", "Preus dels fons en cada dia de", true},
+            {"Matriu volatilitats i correlacions", "Matriu volatilitats i", true},
             {"\xC4\xBFlista \xC5\x9B", "\xC4\xBFlista \xC5\x9B"},  // letters past U+00FF
             {"'History'", "History (2)"},
         };
@@ -155,13 +154,10 @@ private slots:
         QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
         QMap<QString, QStringList> wantNotes;
         for (const QString& sheet : want) wantNotes[sheet];
-        for (const char* full :
-             {"Preus dels fons en cada dia de la s\xC3\xA8rie", "Matriu volatilitats i correlacions"}) {
-            const Named* n = std::find_if(std::begin(names), std::end(names),
-                                          [&](const Named& x) { return std::strcmp(x.name, full) == 0; });
-            wantNotes[QString::fromUtf8(n->sheet)]
-                << QStringLiteral("cell 1: Nom complet del full: ") + QString::fromUtf8(full);
-        }
+        for (const Named& n : names)
+            if (n.cut)
+                wantNotes[QString::fromUtf8(n.sheet)]
+                    << QStringLiteral("cell 1: Nom complet del full: ") + QString::fromUtf8(n.name);
         QCOMPARE(notes, wantNotes);
 
         // Flags as the spreadsheet's own truth values.
