@@ -1,6 +1,8 @@
 #include "reporting/export.h"
 
+#include <charconv>
 #include <cmath>
+#include <string_view>
 
 #include "core/files.h"
 #include "core/regional.h"
@@ -14,17 +16,48 @@ constexpr const char* kCouldNotWrite = "No s'ha pogut escriure el fitxer ";
 
 ExportError WriteFailure(const std::string& path, const std::string& why) { return kCouldNotWrite + path + ": " + why; }
 
-void AppendField(std::string& out, const std::string& field, char sep) {
-    if (field.find_first_of(std::string{sep, '"', '\r', '\n'}) == std::string::npos) {
+// A text a spreadsheet would take for a formula (it starts with "=", "+",
+// "-" or "@", or with a tab or CR that some skip before one) is kept a text
+// by a leading apostrophe (inert): a fund's name must never run as a formula
+// where the CSV is opened.
+void AppendField(std::string& out, std::string_view field, char sep, bool inert = false) {
+    const bool mark =
+        inert && !field.empty() && std::string_view("=+-@\t\r").find(field.front()) != std::string_view::npos;
+    if (field.find_first_of(std::string{sep, '"', '\r', '\n'}) == std::string_view::npos) {
+        if (mark) out += '\'';
         out += field;
         return;
     }
     out += '"';
+    if (mark) out += '\'';
     for (char c : field) {
         if (c == '"') out += '"';
         out += c;
     }
     out += '"';
+}
+
+// A column's kind; a text past those the table lays out.
+const TableColumn& ColumnOf(const ResultTable& t, int c) {
+    static const TableColumn text{};
+    return c >= 0 && c < static_cast<int>(t.columns.size()) ? t.columns[static_cast<size_t>(c)] : text;
+}
+
+// A number as the shortest text that reads back as the same double, in the
+// user's form; the list's own text (rounded for the eye, or a word for a
+// number that is not finite) where there is no such number.
+void AppendCell(std::string& out, const TableColumn& col, const std::string& text, double value, char sep) {
+    if (col.kind != ColumnKind::Number || !std::isfinite(value))
+        return AppendField(out, text, sep, col.kind == ColumnKind::Text);
+    char buf[32];
+    const std::string_view number(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, value).ptr - buf));
+    // Digits, signs and an exponent: never quoted, as the separator is
+    // chosen to differ from the decimal separator.
+    const size_t point = number.find('.');
+    out += number.substr(0, point);
+    if (point == std::string_view::npos) return;
+    out += regional().decimal;
+    out += number.substr(point + 1);
 }
 
 // The user's short date form as a spreadsheet number format (four-digit
@@ -68,17 +101,13 @@ void WriteSheet(XlsxBook& book, const ResultTable& t) {
         if (c < static_cast<int>(t.headings.size()) && !t.headings[static_cast<size_t>(c)].empty())
             book.Text(c, t.headings[static_cast<size_t>(c)], XlsxBook::kHeading);
     }
-    const TableColumn text{};
     std::vector<int> styles;
-    for (int c = 0; c < nc; ++c) {
-        const TableColumn& col = c < static_cast<int>(t.columns.size()) ? t.columns[static_cast<size_t>(c)] : text;
-        styles.push_back(book.NumberStyle(col.format));
-    }
+    for (int c = 0; c < nc; ++c) styles.push_back(book.NumberStyle(ColumnOf(t, c).format));
     const double none = std::nan("");
     for (const TableRow& row : t.rows) {
         book.BeginRow();
         for (int c = 0; c < nc; ++c) {
-            const TableColumn& col = c < static_cast<int>(t.columns.size()) ? t.columns[static_cast<size_t>(c)] : text;
+            const TableColumn& col = ColumnOf(t, c);
             const size_t ci = static_cast<size_t>(c);
             const double v = ci < row.values.size() ? row.values[ci] : none;
             if (c > 0 && ci - 1 >= row.cells.size()) break;  // the row ended here
@@ -100,14 +129,17 @@ std::string CsvText(const ResultTable& t) {
     out.reserve(cells * 12 + 256);
     for (int c = 0; c < t.nc; ++c) {
         if (c > 0) out += sep;
-        if (c < static_cast<int>(t.headings.size())) AppendField(out, t.headings[static_cast<size_t>(c)], sep);
+        if (c < static_cast<int>(t.headings.size())) AppendField(out, t.headings[static_cast<size_t>(c)], sep, true);
     }
     out += "\r\n";
+    const double none = std::nan("");
     for (const TableRow& r : t.rows) {
-        AppendField(out, r.label, sep);
+        AppendCell(out, ColumnOf(t, 0), r.label, r.values.empty() ? none : r.values[0], sep);
         for (int c = 1; c < t.nc; ++c) {
             out += sep;
-            if (static_cast<size_t>(c - 1) < r.cells.size()) AppendField(out, r.cells[static_cast<size_t>(c - 1)], sep);
+            const size_t ci = static_cast<size_t>(c);
+            if (ci - 1 < r.cells.size())
+                AppendCell(out, ColumnOf(t, c), r.cells[ci - 1], ci < r.values.size() ? r.values[ci] : none, sep);
         }
         out += "\r\n";
     }

@@ -14,10 +14,13 @@ namespace merivo {
 // where the decimal separator is a comma, "," otherwise.
 char CsvSeparator();
 
-// The heading line and every row, the texts Copy gives (full values, the
-// user's decimal separator and date form), CR LF line ends, UTF-8 with a byte
-// order mark so that spreadsheets read accented fund names right. A field
-// holding the separator, a quote or a line break is quoted.
+// The heading line and every row, CR LF line ends, UTF-8 with a byte order
+// mark so that spreadsheets read accented fund names right: numbers in full
+// (the shortest text that reads back as the same value; the list rounds
+// some), with the user's decimal separator; dates, indexes and flags as the
+// list writes them. A name that a spreadsheet would run as a formula starts
+// with an apostrophe. A field holding the separator, a quote or a line break
+// is quoted.
 std::string CsvText(const ResultTable& t);
 
 // The outcome of an export: empty when written, else what went wrong, in

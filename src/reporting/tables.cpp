@@ -166,9 +166,13 @@ ResultTable ShowCovCorr(const classMyData2& s) {
                 double m = 0;
                 if (j == i) {
                     m = s.AnnualRisk(s.cov(i, i) / s.factor);
-                } else if (j < i) {
-                    double d = std::sqrt(s.cov(i, i) * s.cov(j, j));
-                    m = 100 * s.cov(i, j) / d;
+                } else {
+                    // Both halves from the lower one, so the matrix is
+                    // symmetric to the last bit: a 0 above the diagonal
+                    // would read as a correlation.
+                    const int a = std::max(i, j), b = std::min(i, j);
+                    double d = std::sqrt(s.cov(a, a) * s.cov(b, b));
+                    m = 100 * s.cov(a, b) / d;
                 }
                 // A fund without variation has no correlation: the table ends there.
                 if (!std::isfinite(m)) throw MissingItem{};

@@ -119,30 +119,59 @@ double ColumnWidth(double chars) {
     return std::floor(pixels / 7 * 256) / 256;
 }
 
+// A sheet name's characters, each with its length in UTF-16 units: what the
+// spreadsheet counts.
+struct NameChar {
+    std::string utf8;
+    size_t units = 1;
+};
+
+bool Forbidden(char32_t cp) {
+    return cp < 0x20 || cp == 0x7F || cp == 0xFFFE || cp == 0xFFFF ||
+           (cp < 0x80 && std::string_view("[]:*?/\\").find(static_cast<char>(cp)) != std::string_view::npos);
+}
+
+bool Apostrophe(const NameChar& c) { return c.utf8 == "'"; }
+bool Space(const NameChar& c) { return c.utf8 == " "; }
+
+// At most units UTF-16 units of chars, cut after a whole word where a word
+// fits (a single word too long is cut between characters), without the
+// blanks and apostrophes the cut leaves at its end. cut: whether any
+// character was left out.
+std::string Fit(const std::vector<NameChar>& chars, size_t units, bool& cut) {
+    size_t n = 0, used = 0;
+    while (n < chars.size() && used + chars[n].units <= units) used += chars[n++].units;
+    cut = n < chars.size();
+    if (cut && !Space(chars[n])) {
+        size_t word = n;
+        while (word > 0 && !Space(chars[word - 1])) --word;
+        if (word > 0) n = word;
+    }
+    if (cut)
+        while (n > 0 && (Space(chars[n - 1]) || Apostrophe(chars[n - 1]))) --n;
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += chars[i].utf8;
+    return out;
+}
+
 }  // namespace
 
-std::string ValidSheetName(std::string_view wanted, const std::vector<std::string>& taken) {
+std::string ValidSheetName(std::string_view wanted, const std::vector<std::string>& taken, bool* cut) {
     constexpr size_t kMostUnits = 31;
-    // The characters kept, each with its UTF-16 length.
-    std::vector<std::pair<std::string, size_t>> chars;
-    size_t units = 0;
-    for (size_t i = 0; i < wanted.size() && units < kMostUnits;) {
+    std::vector<NameChar> chars;
+    for (size_t i = 0; i < wanted.size();) {
         const char32_t cp = NextCodePoint(wanted, i);
-        std::string ch;
-        if (cp < 0x20 || cp == 0x7F || cp == 0xFFFE || cp == 0xFFFF ||
-            std::string_view("[]:*?/\\").find(static_cast<char>(cp)) != std::string_view::npos)
-            ch = "_";
-        else
-            AppendCodePoint(ch, cp);
-        const size_t w = cp >= 0x10000 ? 2 : 1;
-        if (units + w > kMostUnits) break;
-        units += w;
-        chars.emplace_back(std::move(ch), w);
+        NameChar c{"_", cp >= 0x10000 ? 2u : 1u};
+        if (!Forbidden(cp)) {
+            c.utf8.clear();
+            AppendCodePoint(c.utf8, cp);
+        }
+        chars.push_back(std::move(c));
     }
-    while (!chars.empty() && chars.front().first == "'") chars.erase(chars.begin());
-    while (!chars.empty() && chars.back().first == "'") chars.pop_back();
-    std::string base;
-    for (const auto& [ch, w] : chars) base += ch;
+    while (!chars.empty() && Apostrophe(chars.front())) chars.erase(chars.begin());
+    while (!chars.empty() && Apostrophe(chars.back())) chars.pop_back();
+    bool shortened = false;
+    std::string base = Fit(chars, kMostUnits, shortened);
     if (base.empty()) base = "Llista";
     const auto used = [&](const std::string& name) {
         const std::string f = Folded(name);
@@ -151,20 +180,17 @@ std::string ValidSheetName(std::string_view wanted, const std::vector<std::strin
             if (Folded(t) == f) return true;
         return false;
     };
-    if (!used(base)) return base;
-    for (int n = 2;; ++n) {
+    std::string name = base;
+    for (int n = 2; used(name); ++n) {
         const std::string suffix = " (" + std::to_string(n) + ")";
-        std::string cut;
-        size_t u = 0;
-        for (const auto& [ch, w] : chars) {
-            if (u + w + suffix.size() > kMostUnits) break;
-            cut += ch;
-            u += w;
-        }
-        if (chars.empty()) cut = base;
-        const std::string name = cut + suffix;
-        if (!used(name)) return name;
+        bool less = false;
+        std::string fitted = Fit(chars, kMostUnits - suffix.size(), less);
+        if (fitted.empty()) fitted = base;
+        shortened = shortened || less;
+        name = fitted + suffix;
     }
+    if (cut) *cut = shortened;
+    return name;
 }
 
 XlsxBook::XlsxBook(const std::string& dateFormat, int level) : zip_(level) { formats_.push_back(dateFormat); }
@@ -200,7 +226,9 @@ void XlsxBook::Flush(size_t above) {
 void XlsxBook::BeginSheet(std::string_view name, const std::vector<Width>& widths) {
     EndSheet();
     if (!error().empty()) return;
-    sheets_.push_back(ValidSheetName(name, sheets_));
+    bool cut = false;
+    sheets_.push_back(ValidSheetName(name, sheets_, &cut));
+    notes_.push_back(cut ? "Nom complet del full: " + std::string(name) : std::string());
     zip_.Begin("xl/worksheets/sheet" + std::to_string(sheets_.size()) + ".xml");
     inSheet_ = true;
     row_ = 0;
@@ -235,7 +263,7 @@ void XlsxBook::BeginSheet(std::string_view name, const std::vector<Width>& width
 
 void XlsxBook::BeginRow() {
     if (!error().empty()) return;
-    if (!inSheet_) return Fail("cap full començat");
+    if (!inSheet_) throw XlsxOrderError("XlsxBook: a row before any sheet");
     if (inRow_) xml_ += "</row>";
     Flush(1 << 18);
     if (row_ >= kMostRows) return Fail("el llistat passa de 1.048.576 files, el màxim d'un full");
@@ -250,12 +278,15 @@ void XlsxBook::BeginRow() {
 }
 
 bool XlsxBook::Cell(int column, int style, const char* type) {
-    if (!inRow_ || !error().empty()) return false;
+    if (!error().empty()) return false;
+    if (!inRow_) throw XlsxOrderError("XlsxBook: a cell before the sheet's first row");
     if (column >= kMostColumns) {
         Fail("el llistat passa de 16.384 columnes, el màxim d'un full");
         return false;
     }
-    if (column <= lastColumn_) return false;
+    if (column < 0 || column <= lastColumn_)
+        throw XlsxOrderError("XlsxBook: row " + rowNumber_ + ", column " + std::to_string(column + 1) +
+                             " written after column " + std::to_string(lastColumn_ + 1));
     lastColumn_ = column;
     xml_ += "<c r=\"";
     xml_ += ColumnName(column);
@@ -301,11 +332,56 @@ void XlsxBook::Text(int column, std::string_view text, int style) {
 void XlsxBook::EndSheet() {
     if (!inSheet_) return;
     if (inRow_) xml_ += "</row>";
-    xml_ += "</sheetData></worksheet>";
+    const std::string& note = notes_.back();
+    xml_ += note.empty() ? "</sheetData></worksheet>" : "</sheetData><legacyDrawing r:id=\"rId1\"/></worksheet>";
     zip_.Write(xml_);
     xml_.clear();
     xml_.shrink_to_fit();
     inSheet_ = inRow_ = false;
+    if (!note.empty()) WriteNote(note);
+}
+
+// The note on the first cell of the last sheet: the comment, and the
+// drawing that shows it (the spreadsheet shows a comment only through one).
+void XlsxBook::WriteNote(const std::string& note) {
+    const std::string n = std::to_string(sheets_.size());
+    std::string x = kXmlHead;
+    x += "<comments xmlns=\"";
+    x += kMain;
+    x += "\"><authors><author>Tarquel</author></authors><commentList><comment ref=\"A1\" authorId=\"0\">"
+         "<text><t xml:space=\"preserve\">";
+    AppendCellText(x, note);
+    x += "</t></text></comment></commentList></comments>";
+    zip_.Begin("xl/comments" + n + ".xml");
+    zip_.Write(x);
+
+    x = "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+        "xmlns:x=\"urn:schemas-microsoft-com:office:excel\"><o:shapelayout v:ext=\"edit\"><o:idmap v:ext=\"edit\" "
+        "data=\"";
+    x += n;
+    x += "\"/></o:shapelayout><v:shapetype id=\"_x0000_t202\" coordsize=\"21600,21600\" o:spt=\"202\" "
+         "path=\"m,l,21600r21600,l21600,xe\"><v:stroke joinstyle=\"miter\"/><v:path gradientshapeok=\"t\" "
+         "o:connecttype=\"rect\"/></v:shapetype><v:shape id=\"_x0000_s";
+    AppendInt(x, static_cast<long long>(sheets_.size()) * 1024 + 1);
+    x += "\" type=\"#_x0000_t202\" style=\"position:absolute;margin-left:59.25pt;margin-top:1.5pt;width:180pt;"
+         "height:40pt;z-index:1;visibility:hidden\" fillcolor=\"#ffffe1\" o:insetmode=\"auto\">"
+         "<v:fill color2=\"#ffffe1\"/><v:shadow on=\"t\" color=\"black\" obscured=\"t\"/>"
+         "<v:path o:connecttype=\"none\"/><v:textbox style=\"mso-direction-alt:auto\"><div style=\"text-align:left\">"
+         "</div></v:textbox><x:ClientData ObjectType=\"Note\"><x:MoveWithCells/><x:SizeWithCells/>"
+         "<x:Anchor>1, 15, 0, 2, 4, 15, 3, 16</x:Anchor><x:AutoFill>False</x:AutoFill><x:Row>0</x:Row>"
+         "<x:Column>0</x:Column></x:ClientData></v:shape></xml>";
+    zip_.Begin("xl/drawings/vmlDrawing" + n + ".vml");
+    zip_.Write(x);
+
+    x = kXmlHead;
+    x += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"";
+    x += kRelations;
+    x += "/vmlDrawing\" Target=\"../drawings/vmlDrawing" + n + ".vml\"/><Relationship Id=\"rId2\" Type=\"";
+    x += kRelations;
+    x += "/comments\" Target=\"../comments" + n + ".xml\"/></Relationships>";
+    zip_.Begin("xl/worksheets/_rels/sheet" + n + ".xml.rels");
+    zip_.Write(x);
 }
 
 std::string XlsxBook::Finish() {
@@ -321,6 +397,7 @@ std::string XlsxBook::Finish() {
     x += "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
          "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
          "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+         "<Default Extension=\"vml\" ContentType=\"application/vnd.openxmlformats-officedocument.vmlDrawing\"/>"
          "<Override PartName=\"/xl/workbook.xml\" "
          "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
          "<Override PartName=\"/xl/styles.xml\" "
@@ -329,6 +406,10 @@ std::string XlsxBook::Finish() {
         x += "<Override PartName=\"/xl/worksheets/sheet";
         AppendInt(x, static_cast<long long>(i));
         x += ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+        if (notes_[i - 1].empty()) continue;
+        x += "<Override PartName=\"/xl/comments";
+        AppendInt(x, static_cast<long long>(i));
+        x += ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml\"/>";
     }
     x += "</Types>";
     part("[Content_Types].xml", x);

@@ -4,6 +4,7 @@
 // compressed workbook is ever held. Numbers keep their exact value (the
 // shortest text that reads back as the same double); texts are inline.
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,10 +15,20 @@ namespace merivo {
 
 // A sheet name a spreadsheet takes: the characters []:*?/\ and control
 // characters become "_", at most 31 characters (UTF-16 units, as counted by
-// the spreadsheet), no apostrophe at either end, never empty ("Full") nor
-// the reserved "History" ("Llista" for an empty name), and different from
-// every one of taken, ignoring case (a " (2)", " (3)" ... is added).
-std::string ValidSheetName(std::string_view wanted, const std::vector<std::string>& taken);
+// the spreadsheet; a longer name is cut after its last whole word that
+// fits), no apostrophe at either end, never empty ("Llista" for an empty
+// name) nor the reserved "History", and different from every one of taken,
+// ignoring case (a " (2)", " (3)" ... is added, cutting the name if need
+// be). cut, if given: whether part of the name was left out.
+std::string ValidSheetName(std::string_view wanted, const std::vector<std::string>& taken, bool* cut = nullptr);
+
+// A row or cell asked for where the book cannot put it: a row before any
+// sheet, a cell outside a row, or a cell not to the right of the row's last
+// one. Cells go out as they come, so this is a fault of the caller's code.
+class XlsxOrderError : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
 
 class XlsxBook {
 public:
@@ -37,12 +48,14 @@ public:
         double chars = 0;
     };
     // A new sheet, named after name (made valid and unique), its first row
-    // frozen. Rows and cells go to the last sheet begun.
+    // frozen. Rows and cells go to the last sheet begun. A name cut to fit
+    // gets a note on the sheet's first cell with the name in full.
     void BeginSheet(std::string_view name, const std::vector<Width>& widths);
     void BeginRow();
     // Cells of the current row, left to right (0-based column; a column not
-    // given stays empty). A number that is not finite is written as its text
-    // by the caller: a spreadsheet has no such numbers.
+    // given stays empty; XlsxOrderError for one out of order). A number that
+    // is not finite is written as its text by the caller: a spreadsheet has
+    // no such numbers.
     void Number(int column, double v, int style = kPlain);
     void Boolean(int column, bool v);
     void Text(int column, std::string_view text, int style = kPlain);
@@ -56,6 +69,7 @@ public:
 
 private:
     void EndSheet();
+    void WriteNote(const std::string& note);
     bool Cell(int column, int style, const char* type);
     void Flush(size_t above);
     void Fail(std::string why);
@@ -64,6 +78,7 @@ private:
     ZipArchive zip_;
     std::vector<std::string> formats_;  // number formats; style kDate + 1 + i
     std::vector<std::string> sheets_;
+    std::vector<std::string> notes_;  // per sheet: its first cell's note, or ""
     std::vector<std::string> columnNames_;
     std::string xml_;  // of the current sheet, not yet compressed
     std::string rowNumber_;

@@ -410,9 +410,10 @@ private slots:
         QVERIFY(seen->seen);
         QFile csv(dir.filePath(QStringLiteral("frontera.csv")));
         QVERIFY2(csv.open(QIODevice::ReadOnly), qPrintable(QDir(dir.path()).entryList().join(u',')));
-        QCOMPARE(csv.readAll(), QByteArray("\xEF\xBB\xBFindex,risc,rend,A,B,C\r\n0,1.2346,4.5,20.0,30.0,50.0\r\n"
-                                           "1,2.0,6.0,0.0,50.0,50.0\r\n2,3.0,7.0,0.0,0.0,100.0\r\n"
-                                           "3,4.0,8.0,0.0,0.0,100.0\r\n"));
+        // The figures in full, not as the list rounds them (1.2346).
+        QCOMPARE(csv.readAll(), QByteArray("\xEF\xBB\xBFindex,risc,rend,A,B,C\r\n0,1.23456,4.5,20,30,50\r\n"
+                                           "1,2,6,0,50,50\r\n2,3,7,0,0,100\r\n"
+                                           "3,4,8,0,0,100\r\n"));
         csv.close();
 
         const QString kept = dir.filePath(QStringLiteral("kept.xlsx"));
@@ -477,6 +478,93 @@ private slots:
         if (xlsx) {
             QVERIFY(lines[0].startsWith(QStringLiteral("\"data\",\"")));
             for (qsizetype i = 1; i < lines.size(); ++i) QVERIFY2(!lines[i].contains(u'"'), qPrintable(lines[i]));
+        }
+    }
+
+    // The matrix of a real solve, in each form the window gives it (shown,
+    // copied, exported): every correlation stands on both sides of the
+    // diagonal, none is a 0 that is not the figure.
+    void theMatrixReadsTheSameAboveAndBelowItsDiagonal() {
+        classMyData2 s;
+        QVERIFY(Solve(s, 3));
+        QVERIFY(s.nfons >= 3);
+        ResultLists& lists = ResultLists::Of(s);
+        lists.ShowTable(kCovCorr);
+        frmListSeries* w = lists.window();
+        QVERIFY(w->isVisible());
+        QAbstractItemModel* m = w->list()->model();
+        QCOMPARE(m->rowCount(), s.nfons);
+        QList<QStringList> shown;
+        for (int r = 0; r < m->rowCount(); ++r) {
+            shown.append(QStringList());
+            for (int c = 0; c < m->columnCount(); ++c) shown.back() << m->index(r, c).data().toString();
+        }
+        w->SelectAll();
+        w->Copy();
+        QList<QStringList> copied;
+        for (const QString& line : Clip().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).mid(1))
+            copied << line.split(u'\t');
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("matriu.csv"));
+        QCOMPARE(QString::fromStdString(w->ExportTo(path)), QString());
+        QList<QStringList> exported;
+        for (const QString& line : Lines(path).mid(1)) exported << CsvFields(line);
+        const std::pair<const char*, QList<QStringList>> forms[] = {
+            {"shown", shown}, {"copied", copied}, {"exported", exported}};
+        for (const auto& [form, rows] : forms) {
+            QCOMPARE(rows.size(), s.nfons);
+            for (int i = 0; i < s.nfons; ++i)
+                for (int j = 0; j < s.nfons; ++j) {
+                    const QString where = QStringLiteral("%1 %2,%3").arg(QLatin1String(form)).arg(i).arg(j);
+                    QVERIFY2(rows[i][j + 1] == rows[j][i + 1], qPrintable(where));
+                    QVERIFY2(rows[i][j + 1] != u"0", qPrintable(where));
+                }
+        }
+    }
+
+    // Fund names a spreadsheet would run as formulas, in the solution list's
+    // CSV opened by a real spreadsheet with its usual import: each name is
+    // the text it was (behind the apostrophe that keeps it one), never a
+    // formula's result; the weights, a negative one too, are numbers.
+    void aSpreadsheetReadsFormulaLikeNamesAsTexts() {
+        if (!qtest::HaveCalc()) QSKIP("LibreOffice (libreoffice-calc-nogui) is not installed");
+        const QStringList names = {QStringLiteral("=HYPERLINK(\"http://x.example/\";\"clic\")"),
+                                   QStringLiteral("=1+2"),
+                                   QStringLiteral("+1+2"),
+                                   QStringLiteral("-1+2"),
+                                   QStringLiteral("@SUM(1)"),
+                                   QStringLiteral("\tTabulat"),
+                                   QStringLiteral("Renda fixa")};
+        classMyData2 s;
+        s.nfons = int(names.size());
+        s.series.assign(names.size(), Serie{});
+        for (int i = 0; i < names.size(); ++i) {
+            s.series[size_t(i)].nom = names[i].toStdString();
+            s.pessos.push_back(i == 3 ? -0.005 : 0.1 * i);
+        }
+        s.tproblem = kProblemMinRisk;
+        s.nerrors = 0;
+        ResultLists& lists = ResultLists::Of(s);
+        lists.ShowTable(kSolution);
+        frmListSeries* w = lists.window();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("solucio.csv"));
+        QCOMPARE(QString::fromStdString(w->ExportTo(path)), QString());
+        // Comma, quote, UTF-8, from line 1; nothing forced to text.
+        const QStringList out = CalcToCsv(dir, path, QStringLiteral("Text - txt - csv (StarCalc):44,34,76,1"), 0, true);
+        QCOMPARE(out.size(), 1);
+        const QStringList lines = Lines(out[0]);
+        QCOMPARE(lines.size(), names.size() + 1);
+        for (int i = 0; i < names.size(); ++i) {
+            const QString& line = lines[i + 1];
+            const QStringList c = CsvFields(line);
+            QCOMPARE(c.size(), 2);
+            const QString want = names[i].startsWith(u"Renda") ? names[i] : u'\'' + names[i];
+            QCOMPARE(c[0], want);
+            QVERIFY2(line.startsWith(u'"'), qPrintable(line));  // a text cell
+            bool ok = false;
+            QCOMPARE(c[1].toDouble(&ok), s.pessos[size_t(i)] * 100);
+            QVERIFY2(ok && !line.endsWith(u'"'), qPrintable(line));  // a number cell
         }
     }
 

@@ -66,18 +66,37 @@ TEST_F(Fixture, FrontierRowAndCopyFollowListOrder) {
     EXPECT_EQ(CopyText(t, {}), "index\trisc\trend\tA\tB\tC\r\n");
 }
 
-TEST_F(Fixture, MatrixShowsVolatilitiesAndLowerCorrelations) {
+TEST_F(Fixture, MatrixShowsVolatilitiesAndTheSameCorrelationOnBothSides) {
     classMyData2 s;
     FillThree(s);
+    // Every pair correlated but A and C, whose 0 is a real figure.
+    s.covar = {0.04, 0.01, 0, 0.01, 0.09, -0.03, 0, -0.03, 0.16};
     s.factor = 1000;  // stored scaled; volatilities read through the factor
     for (double& v : s.covar) v *= 1000;
-    ResultTable t = ShowCovCorr(s);
+    const ResultTable t = ShowCovCorr(s);
+    ASSERT_TRUE(t.complete);
     ASSERT_EQ(t.rows.size(), 3u);
-    double vol1 = std::sqrt(0.04) * std::sqrt(260.0 / 5) * 100;
-    EXPECT_EQ(t.rows[0].cells[0], regional().FormatGeneral(vol1));
-    EXPECT_EQ(t.rows[0].cells[1], "0");
-    EXPECT_EQ(t.rows[1].cells[0], regional().FormatGeneral(100 * 10.0 / std::sqrt(40.0 * 90.0)));
     EXPECT_EQ(t.headings, (std::vector<std::string>{"Correlacions", "A", "B", "C"}));
+    const double vol = std::sqrt(0.04) * std::sqrt(260.0 / 5) * 100;
+    const double ab = 100 * 10.0 / std::sqrt(40.0 * 90.0), bc = 100 * -30.0 / std::sqrt(90.0 * 160.0);
+    struct Case {
+        size_t row, column;  // 0-based fund numbers
+        double want;
+    };
+    const Case cases[] = {{0, 0, vol}, {0, 1, ab}, {1, 0, ab}, {1, 2, bc}, {2, 1, bc}, {0, 2, 0}, {2, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
+        const TableRow& row = t.rows[c.row];
+        EXPECT_NEAR(row.values[c.column + 1], c.want, 1e-12 * std::abs(c.want));
+        EXPECT_EQ(row.cells[c.column], regional().FormatGeneral(row.values[c.column + 1]));
+    }
+    // Above and below the diagonal the same figure, to the bit, in the list
+    // and in what Copy and the exports take from it.
+    for (size_t i = 0; i < 3; ++i)
+        for (size_t j = 0; j < 3; ++j) {
+            EXPECT_EQ(t.rows[i].values[j + 1], t.rows[j].values[i + 1]) << i << "," << j;
+            EXPECT_EQ(t.rows[i].cells[j], t.rows[j].cells[i]) << i << "," << j;
+        }
 }
 
 TEST_F(Fixture, SolutionReturnsAndDayTables) {
@@ -161,14 +180,14 @@ TEST_F(Fixture, TheRowWhereATableEndsKeepsItsLabelAndCellsSoFar) {
         std::string label;
         std::vector<std::string> cells;  // of the last row
     } cases[] = {
-        {"a constant-price fund has no correlation",
+        {"a constant-price fund has no correlation, with the first fund either",
          [](classMyData2& s) {
              s.covar = {0.04, 0, 0, 0, 0, 0, 0, 0, 0.16};  // B never moves
          },
          ShowCovCorr,
-         2,
-         "B",
-         {}},
+         1,
+         "A",
+         {"144.22205101856"}},
         {"a frontier point short of weights",
          [](classMyData2& s) {
              s.punts.push_back({4.5, 1.25, {0.2, 0.3, 0.5}});
@@ -226,7 +245,8 @@ TEST_F(Fixture, ReadableViewFixesDecimalsMarksPercentsAndDatesTheReturns) {
         {".", ShowSolution, 1, 1, "pes (%)", "50.000"},
         {".", ShowReturns, 0, 1, "rend (%)", "5.2000"},  // already marked: not twice
         {".", ShowCovCorr, 1, 0, "Correlacions", "B"},
-        {".", ShowCovCorr, 0, 2, "B (%)", "0.00"},
+        {".", ShowCovCorr, 0, 2, "B (%)", "16.67"},
+        {".", ShowCovCorr, 0, 3, "C (%)", "0.00"},
         {".", ShowPrices, 1, 0, "data", "04/01/2000"},
         {",", ShowPrices, 1, 3, "C", "10,5000"},
         {".", ShowInterpolations, 1, 2, "B", "True"},
@@ -261,7 +281,7 @@ TEST_F(Fixture, CsvUsesTheUserSeparatorsAndQuotesWhatNeedsIt) {
     EXPECT_EQ(CsvText(ShowSolution(s)), bom +
                                             "fons,pes (%)\r\n"
                                             "\"Renda \"\"Fixa\"\", curta\",12.345\r\n"
-                                            "Mixt; 50,50.0\r\n"
+                                            "Mixt; 50,50\r\n"
                                             "C,37.655\r\n");
     Regional comma;
     comma.decimal = ",";
@@ -270,12 +290,113 @@ TEST_F(Fixture, CsvUsesTheUserSeparatorsAndQuotesWhatNeedsIt) {
     EXPECT_EQ(CsvText(ShowSolution(s)), bom +
                                             "fons;pes (%)\r\n"
                                             "\"Renda \"\"Fixa\"\", curta\";12,345\r\n"
-                                            "\"Mixt; 50\";50,0\r\n"
+                                            "\"Mixt; 50\";50\r\n"
                                             "C;37,655\r\n");
     // A table that ended early: its last row as far as it went.
     s.series[2].preus.resize(2);
     const std::string prices = CsvText(ShowPrices(s));
     EXPECT_EQ(prices.substr(prices.rfind("05/01/2000")), "05/01/2000;11;11;\r\n");
+}
+
+// The list rounds some columns for the eye (a solution of thirds reads
+// 33.333 three times, 99.999 %); the CSV holds every number in full, in the
+// user's form, and the rest as the list writes it.
+TEST_F(Fixture, CsvHoldsEveryNumberInFull) {
+    classMyData2 s;
+    FillThree(s);
+    s.suavitzat = 1;
+    s.lambda = 0.3;
+    s.pessos = {1.0 / 3, 1.0 / 3, 1.0 / 3};
+    s.rendesp = {1e-5 / 3, 2.0 / 7, -0.1};
+    s.series[1].preus = {10.1 / 3, 1e20 / 3, 5e-7 / 3};
+    s.series[2].ret = {-1.0 / 3, 0.1 + 0.2};
+    s.punts.push_back({4.5 / 7, 1.23456789012345678, {1.0 / 3, 1.0 / 6, 0.5}});
+    for (const char* decimal : {".", ","}) {
+        Regional r;
+        r.decimal = decimal;
+        SetRegional(r);
+        const char sep = CsvSeparator();
+        for (int code = kFrontier; code <= kInterpolations; ++code) {
+            SCOPED_TRACE(std::string(decimal) + " table " + std::to_string(code));
+            const ResultTable t = ShowTable(s, code);
+            ASSERT_TRUE(t.complete);
+            const std::string csv = CsvText(t);
+            std::vector<std::vector<std::string>> lines;
+            for (size_t at = 3; at < csv.size();) {
+                const size_t end = csv.find("\r\n", at);
+                ASSERT_NE(end, std::string::npos);
+                std::vector<std::string> fields(1);
+                for (char c : csv.substr(at, end - at)) {
+                    if (c == sep)
+                        fields.emplace_back();
+                    else
+                        fields.back() += c;
+                }
+                lines.push_back(fields);
+                at = end + 2;
+            }
+            ASSERT_EQ(lines.size(), t.rows.size() + 1);
+            for (size_t i = 0; i < t.rows.size(); ++i) {
+                const TableRow& row = t.rows[i];
+                const std::vector<std::string>& f = lines[i + 1];
+                ASSERT_EQ(f.size(), static_cast<size_t>(t.nc));
+                EXPECT_EQ(f[0], row.label);
+                for (size_t c = 1; c < f.size(); ++c) {
+                    SCOPED_TRACE(f[c]);
+                    if (!IsNumberColumn(t, static_cast<int>(c))) {
+                        EXPECT_EQ(f[c], row.cells[c - 1]);
+                        continue;
+                    }
+                    std::string text = f[c];
+                    if (const size_t point = text.find(decimal); point != std::string::npos) text[point] = '.';
+                    EXPECT_EQ(text.find_first_of(",;"), std::string::npos);
+                    size_t used = 0;
+                    EXPECT_EQ(std::stod(text, &used), row.values[c]);
+                    EXPECT_EQ(used, text.size());
+                }
+            }
+        }
+    }
+    SetRegional(Regional{});
+    const std::string csv = CsvText(ShowSolution(s));
+    EXPECT_EQ(csv.substr(csv.find("\r\n") + 2),
+              "A,33.33333333333333\r\nB,33.33333333333333\r\nC,33.33333333333333\r\n");
+}
+
+// A name a spreadsheet would run as a formula is written as a text, as a
+// row's label and as a column's heading; numbers, negative ones too, stay
+// numbers.
+TEST_F(Fixture, CsvKeepsFormulaLikeNamesTexts) {
+    struct Case {
+        const char* name;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"=HYPERLINK(\"http://x.example/\";\"clic\")", "\"'=HYPERLINK(\"\"http://x.example/\"\";\"\"clic\"\")\""},
+        {"+34 fons", "'+34 fons"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(1)", "'@SUM(1)"},
+        {"\tTabulat", "'\tTabulat"},
+        {"\rRetorn", "\"'\rRetorn\""},
+        {"Renda = fixa", "Renda = fixa"},
+        {" =espai", " =espai"},
+    };
+    classMyData2 s;
+    FillThree(s);
+    s.nfons = static_cast<int>(std::size(cases));
+    s.series.resize(std::size(cases), s.series[0]);
+    s.pessos.assign(std::size(cases), -0.005);
+    for (size_t i = 0; i < std::size(cases); ++i) s.series[i].nom = cases[i].name;
+    const std::string solution = CsvText(ShowSolution(s));
+    const std::string prices = CsvText(ShowPrices(s));
+    std::string headings = "data";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(solution.find("\r\n" + std::string(c.field) + ",-0.5\r\n"), std::string::npos) << solution;
+        headings += std::string(",") + c.field;
+    }
+    EXPECT_EQ(prices.substr(3, prices.find("\r\n") - 3), headings);
+    EXPECT_NE(CsvText(ShowLogReturns(s)).find("\r\n2,-0.02,"), std::string::npos);
 }
 
 TEST_F(Fixture, AnExportThatFailsLeavesThePreviousFileAsItWas) {

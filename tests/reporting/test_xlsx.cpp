@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <map>
 #include <random>
@@ -130,6 +131,7 @@ TEST(Xlsx, SheetNamesASpreadsheetTakes) {
         std::string wanted;
         std::vector<std::string> taken;
         std::string want;
+        bool cut = false;
     };
     const Case cases[] = {
         {"Preus", {}, "Preus"},
@@ -138,23 +140,35 @@ TEST(Xlsx, SheetNamesASpreadsheetTakes) {
          "b\tc\x7F",
          {},
          "a_b_c_"},
-        {"Frontera eficient amb restriccions de pes", {}, "Frontera eficient amb restricci"},
+        // Letters whose code's low byte is one of []:*?/\ stay letters.
+        {"\xC4\xBFlista \xC5\x9B \xC4\xBA \xC4\xAA \xC4\xAF \xC5\x9C \xC5\x9D",
+         {},
+         "\xC4\xBFlista \xC5\x9B \xC4\xBA \xC4\xAA \xC4\xAF \xC5\x9C \xC5\x9D"},
+        // Cut after the last whole word that fits, and said so.
+        {"Matriu volatilitats i correlacions", {}, "Matriu volatilitats i", true},
+        {"Frontera eficient amb restriccions de pes", {}, "Frontera eficient amb", true},
+        {"Frontera eficient amb restricci", {}, "Frontera eficient amb restricci"},  // 31: whole
+        {"Frontera eficient amb restricci de pes", {}, "Frontera eficient amb restricci", true},
         {"Preus", {"Preus"}, "Preus (2)"},
         {"preus", {"PREUS", "Preus (2)"}, "preus (3)"},
         {"\xC3\x88xit", {"\xC3\xA8xit"}, "\xC3\x88xit (2)"},  // "Èxit" and "èxit"
-        {"Frontera eficient amb restricci", {"Frontera eficient amb restricci"}, "Frontera eficient amb restr (2)"},
+        {"Frontera eficient amb restricci", {"Frontera eficient amb restricci"}, "Frontera eficient amb (2)", true},
         {"'Cometes'", {}, "Cometes"},
         {"", {}, "Llista"},
         {"'''", {"Llista"}, "Llista (2)"},
         {"History", {}, "History (2)"},
         {"HISTORY", {}, "HISTORY (2)"},
-        // Cut by characters, never inside one.
-        {grave31 + "\xC3\xA9", {}, grave31},
-        {grave31, {grave31}, grave30.substr(0, 2 * 27) + " (2)"},
-        {math16, {}, math16.substr(0, 4 * 15)},
+        // A single word too long: cut by characters, never inside one.
+        {grave31 + "\xC3\xA9", {}, grave31, true},
+        {grave31, {grave31}, grave30.substr(0, 2 * 27) + " (2)", true},
+        {math16, {}, math16.substr(0, 4 * 15), true},
         {"Fons\xE9s", {}, "Fons\xC3\xA9s"},  // a Windows-1252 byte
     };
-    for (const Case& c : cases) EXPECT_EQ(ValidSheetName(c.wanted, c.taken), c.want) << c.wanted;
+    for (const Case& c : cases) {
+        bool cut = !c.cut;
+        EXPECT_EQ(ValidSheetName(c.wanted, c.taken, &cut), c.want) << c.wanted;
+        EXPECT_EQ(cut, c.cut) << c.wanted;
+    }
 }
 
 TEST_F(Fixture, NumbersKeepTheirExactValueAndTheRestIsText) {
@@ -306,4 +320,86 @@ TEST(XlsxBook, ASheetHoldsAtMostItsRowsAndColumns) {
     book.Number(XlsxBook::kMostColumns, 1);
     EXPECT_EQ(book.Finish(), "");
     EXPECT_EQ(book.error(), "el llistat passa de 16.384 columnes, el màxim d'un full");
+}
+
+// A sheet whose name had to be cut says so: a note on its first cell holds
+// the name in full. A sheet whose name is whole has none.
+TEST_F(Fixture, ACutSheetNameIsGivenInFullInANote) {
+    classMyData2 s;
+    FillPrices(s, {{1, 2}});
+    ResultTable whole = ShowPrices(s), cut = ShowPrices(s);
+    cut.name = "Matriu volatilitats i correlacions & <altres>";
+    auto parts = Parts({&whole, &cut});
+    const std::string& workbook = parts["xl/workbook.xml"];
+    EXPECT_NE(workbook.find("<sheet name=\"Preus\" sheetId=\"1\""), std::string::npos) << workbook;
+    EXPECT_NE(workbook.find("<sheet name=\"Matriu volatilitats i\" sheetId=\"2\""), std::string::npos) << workbook;
+    const std::string& comments = parts["xl/comments2.xml"];
+    EXPECT_NE(comments.find("<comment ref=\"A1\" authorId=\"0\"><text><t xml:space=\"preserve\">Nom complet del full: "
+                            "Matriu volatilitats i correlacions &amp; &lt;altres&gt;</t></text></comment>"),
+              std::string::npos)
+        << comments;
+    EXPECT_NE(parts["xl/worksheets/sheet2.xml"].find("</sheetData><legacyDrawing r:id=\"rId1\"/></worksheet>"),
+              std::string::npos);
+    const std::string& rels = parts["xl/worksheets/_rels/sheet2.xml.rels"];
+    EXPECT_NE(rels.find("Target=\"../drawings/vmlDrawing2.vml\""), std::string::npos) << rels;
+    EXPECT_NE(rels.find("Target=\"../comments2.xml\""), std::string::npos) << rels;
+    EXPECT_NE(parts["xl/drawings/vmlDrawing2.vml"].find("<x:ClientData ObjectType=\"Note\">"), std::string::npos);
+    EXPECT_NE(parts["[Content_Types].xml"].find("<Override PartName=\"/xl/comments2.xml\""), std::string::npos);
+    // Nothing of the kind for the whole name.
+    for (const char* none : {"xl/comments1.xml", "xl/worksheets/_rels/sheet1.xml.rels", "xl/drawings/vmlDrawing1.vml"})
+        EXPECT_EQ(parts.count(none), 0u) << none;
+    EXPECT_EQ(parts["xl/worksheets/sheet1.xml"].find("legacyDrawing"), std::string::npos);
+}
+
+// Cells go out as they come: one the book cannot put where it is asked is
+// the caller's fault, refused at once rather than dropped.
+TEST(XlsxBook, ARowOrCellOutOfOrderIsRefused) {
+    struct Case {
+        const char* what;
+        std::function<void(XlsxBook&)> write;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a row before any sheet", [](XlsxBook& b) { b.BeginRow(); }, "XlsxBook: a row before any sheet"},
+        {"a cell before any row",
+         [](XlsxBook& b) {
+             b.BeginSheet("Full", {});
+             b.Number(0, 1);
+         },
+         "XlsxBook: a cell before the sheet's first row"},
+        {"a cell left of the last",
+         [](XlsxBook& b) {
+             b.BeginSheet("Full", {});
+             b.BeginRow();
+             b.BeginRow();
+             b.Number(2, 1);
+             b.Text(1, "x");
+         },
+         "XlsxBook: row 2, column 2 written after column 3"},
+        {"a column twice",
+         [](XlsxBook& b) {
+             b.BeginSheet("Full", {});
+             b.BeginRow();
+             b.Boolean(0, true);
+             b.Boolean(0, false);
+         },
+         "XlsxBook: row 1, column 1 written after column 1"},
+        {"a column before the first",
+         [](XlsxBook& b) {
+             b.BeginSheet("Full", {});
+             b.BeginRow();
+             b.Number(-1, 1);
+         },
+         "XlsxBook: row 1, column 0 written after column 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        XlsxBook book("dd/mm/yyyy");
+        try {
+            c.write(book);
+            ADD_FAILURE() << "accepted";
+        } catch (const XlsxOrderError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
 }

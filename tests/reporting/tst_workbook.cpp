@@ -1,10 +1,12 @@
 // Workbooks the program writes, opened by a real spreadsheet (LibreOffice
-// Calc, headless): sheet names the spreadsheet would refuse, texts with
+// Calc, headless): sheet names the spreadsheet would refuse or that had to
+// be cut (and their notes), texts with
 // markup and control characters, extreme and missing numbers, dates and
 // flags, every cell read back.
 #include <QDate>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <cmath>
@@ -56,13 +58,16 @@ private slots:
         struct Named {
             const char* name;
             const char* sheet;
+            bool cut = false;  // and given in full in a note
         };
         const Named names[] = {
             {"Preus", "Preus"},
             {"Preus: 1/2 [a]*?\\", "Preus_ 1_2 _a____"},
             {"preus", "preus (2)"},
             {"PREUS", "PREUS (3)"},
-            {"Preus dels fons en cada dia de la s\xC3\xA8rie", "Preus dels fons en cada dia de "},
+            {"Preus dels fons en cada dia de la s\xC3\xA8rie", "Preus dels fons en cada dia de", true},
+            {"Matriu volatilitats i correlacions", "Matriu volatilitats i", true},
+            {"\xC4\xBFlista \xC5\x9B", "\xC4\xBFlista \xC5\x9B"},  // letters past U+00FF
             {"'History'", "History (2)"},
         };
         std::vector<ResultTable> tables;
@@ -119,6 +124,41 @@ private slots:
                 }
             }
         }
+
+        // The sheets whose names were cut carry the name in full in a note
+        // on their first cell; the others carry none.
+        QMap<QString, QStringList> notes;
+        for (const QString& sheet : want) notes[sheet];
+        QFile flat(qtest::CalcToFlatOds(dir, book));
+        QVERIFY(flat.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&flat);
+        QString sheet;
+        int cell = 0;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement()) continue;
+            if (xml.qualifiedName() == u"table:table") {
+                sheet = xml.attributes().value(QStringLiteral("table:name")).toString();
+                cell = 0;
+            } else if (xml.qualifiedName() == u"table:table-cell") {
+                ++cell;
+            } else if (xml.qualifiedName() == u"office:annotation") {
+                QString text;
+                while (!(xml.isEndElement() && xml.qualifiedName() == u"office:annotation") && !xml.atEnd()) {
+                    xml.readNext();
+                    if (xml.isStartElement() && xml.qualifiedName() == u"text:p") text += xml.readElementText();
+                }
+                notes[sheet] << QStringLiteral("cell %1: %2").arg(cell).arg(text);
+            }
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QMap<QString, QStringList> wantNotes;
+        for (const QString& sheet : want) wantNotes[sheet];
+        for (const Named& n : names)
+            if (n.cut)
+                wantNotes[QString::fromUtf8(n.sheet)]
+                    << QStringLiteral("cell 1: Nom complet del full: ") + QString::fromUtf8(n.name);
+        QCOMPARE(notes, wantNotes);
 
         // Flags as the spreadsheet's own truth values.
         const QStringList lines = qtest::Lines(bySheet[QString::fromStdString(flags.name)]);

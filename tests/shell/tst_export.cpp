@@ -22,6 +22,7 @@
 #include "analysis/classMyData2.h"
 #include "document/frmDocument.h"
 #include "reporting/tables.h"
+#include "reporting/xlsx_book.h"
 #include "lists/result_lists.h"
 #include "shell/export_commands.h"
 #include "shell/frmMain.h"
@@ -192,7 +193,7 @@ private slots:
         QStringList want;
         for (const ListItem& item : kListItems) {
             const ResultTable t = ShowTable(doc->Solution(), item.code);
-            if (!t.rows.empty()) want << QString::fromStdString(t.name).left(31);
+            if (!t.rows.empty()) want << QString::fromStdString(ValidSheetName(t.name, {}));
         }
         QVERIFY(want.contains(QStringLiteral("Frontera eficient")));
         QTemporaryDir out;

@@ -33,8 +33,12 @@ QStringList CsvFields(QString line) {
     return out;
 }
 
-QStringList CalcToCsv(const QTemporaryDir& dir, const QString& file, const QString& infilter, int sheet,
-                      bool quoteTexts) {
+namespace {
+
+// Calc converts file (read with infilter, if given) into dir/out as asked;
+// the files written there, by name.
+QStringList Convert(const QTemporaryDir& dir, const QString& file, const QString& infilter, const QString& to,
+                    const QString& ext) {
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (soffice.isEmpty()) return {};
     QProcess lo;
@@ -46,17 +50,29 @@ QStringList CalcToCsv(const QTemporaryDir& dir, const QString& file, const QStri
                         QStringLiteral("--headless")};
     if (!infilter.isEmpty()) args << QStringLiteral("--infilter=") + infilter;
     const QString out = dir.filePath(QStringLiteral("out"));
-    args << QStringLiteral("--convert-to")
-         << QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,%1,true,false,false,false,%2")
-                .arg(quoteTexts ? QStringLiteral("true") : QStringLiteral("false"))
-                .arg(sheet)
-         << QStringLiteral("--outdir") << out << file;
+    args << QStringLiteral("--convert-to") << to << QStringLiteral("--outdir") << out << file;
     lo.start(soffice, args);
     if (!lo.waitForFinished(180000)) return {};
     QStringList files;
-    for (const QFileInfo& f : QDir(out).entryInfoList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name))
+    for (const QFileInfo& f : QDir(out).entryInfoList({QStringLiteral("*.") + ext}, QDir::Files, QDir::Name))
         files << f.filePath();
     return files;
+}
+
+}  // namespace
+
+QStringList CalcToCsv(const QTemporaryDir& dir, const QString& file, const QString& infilter, int sheet,
+                      bool quoteTexts) {
+    return Convert(dir, file, infilter,
+                   QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,%1,true,false,false,false,%2")
+                       .arg(quoteTexts ? QStringLiteral("true") : QStringLiteral("false"))
+                       .arg(sheet),
+                   QStringLiteral("csv"));
+}
+
+QString CalcToFlatOds(const QTemporaryDir& dir, const QString& file) {
+    const QStringList files = Convert(dir, file, QString(), QStringLiteral("fods"), QStringLiteral("fods"));
+    return files.size() == 1 ? files[0] : QString();
 }
 
 QStringList Lines(const QString& path) {

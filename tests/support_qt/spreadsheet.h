@@ -18,6 +18,11 @@ bool HaveCalc();
 QStringList CalcToCsv(const QTemporaryDir& dir, const QString& file, const QString& infilter, int sheet = 0,
                       bool quoteTexts = false);
 
+// Calc reads `file` and writes it as a flat OpenDocument spreadsheet (one
+// XML file: every sheet with its cells and notes) into dir/out; its path, or
+// empty.
+QString CalcToFlatOds(const QTemporaryDir& dir, const QString& file);
+
 // The fields of a CSV line as Calc writes them (comma, quotes).
 QStringList CsvFields(QString line);
 // A file's lines (UTF-8, CR LF or LF).
