@@ -2,6 +2,7 @@
 // through their widgets: ticks, typing into cells and fields, focus changes,
 // the navigator's steps and the buttons.
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -283,6 +284,60 @@ private slots:
         QCOMPARE(d->numR2(), int16_t(1));
         QCOMPARE(w.Find<QLabel>("indexR2")->text(), QString("1"));
         QCOMPARE(nav->maximum(), 1);
+    }
+
+    // A screen reader or voice control ticks a fund through the item's
+    // "Toggle" action, as Space does: the tick and the document's fund change,
+    // the list's selection stays where it was.
+    void fundTicksThroughTheAccessibleToggle_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("bySpace");
+        QTest::newRow("toggle, first fund") << 0 << false;
+        QTest::newRow("toggle, last fund") << 4 << false;
+        QTest::newRow("toggle, the current fund") << 2 << false;
+        QTest::newRow("space, a middle fund") << 2 << true;
+    }
+    void fundTicksThroughTheAccessibleToggle() {
+        QFETCH(int, row);
+        QFETCH(bool, bySpace);
+        test::RecordingHost host;
+        auto d = NewDocument();
+        PagesWindow w(*d);
+        auto* list = w.Find<QTreeView>("ListView1");
+        list->setFocus();
+        list->setCurrentIndex(At(list, 2));
+        const QModelIndexList selected = list->selectionModel()->selectedIndexes();
+        QCOMPARE(selected.size(), 1);
+
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
+        QVERIFY(table && table->tableInterface());
+        QCOMPARE(table->tableInterface()->rowCount(), 5);
+        QAccessibleInterface* cell = table->tableInterface()->cellAt(row, 0);
+        QVERIFY(cell);
+        QCOMPARE(cell->text(QAccessible::Name), Text(list, row));
+        // Numbered as the view numbers its focus events: the heading, then a row each.
+        QCOMPARE(table->indexOfChild(cell), row + 1);
+        QCOMPARE(table->child(row + 1)->text(QAccessible::Name), Text(list, row));
+        QVERIFY(cell->state().checkable);
+        QVERIFY(cell->state().checked);
+        QAccessibleActionInterface* actions = cell->actionInterface();
+        QVERIFY(actions);
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        for (bool ticked : {false, true}) {
+            if (bySpace) {
+                QCOMPARE(list->currentIndex(), At(list, row));
+                QTest::keyClick(list, Qt::Key_Space);
+            } else {
+                actions->doAction(QAccessibleActionInterface::toggleAction());
+            }
+            QCOMPARE(Ticked(list, row), ticked);
+            QCOMPARE(d->fons(row + 1).sel, ticked);
+            QCOMPARE(cell->state().checked, ticked);
+            QCOMPARE(list->selectionModel()->selectedIndexes(), selected);
+            for (int other = 0; other < 5; ++other)
+                if (other != row) QVERIFY(Ticked(list, other));
+        }
+        QVERIFY(host.messages.empty());
     }
 
     // The wheel passing over the manager list or the navigator changes
