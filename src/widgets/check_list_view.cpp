@@ -172,8 +172,14 @@ public:
     }
     QAccessibleInterface* child(int i) const override {
         if (i < 0 || i >= childCount()) return nullptr;
-        if (auto known = cells_.constFind(i); known != cells_.constEnd())
-            return QAccessible::accessibleInterface(*known);
+        // A cell made before rows moved (with nobody listening for the
+        // view's changes) is made again.
+        if (auto known = cells_.find(i); known != cells_.end()) {
+            QAccessibleInterface* made = QAccessible::accessibleInterface(*known);
+            if (made && made->isValid() && indexOfChild(made) == i) return made;
+            QAccessible::deleteAccessibleInterface(*known);
+            cells_.erase(known);
+        }
         const QAbstractItemModel* m = Model();
         const int columns = m->columnCount();
         QAccessibleInterface* made = i < columns ? static_cast<QAccessibleInterface*>(new HeadingCell(View(), i))
@@ -255,8 +261,12 @@ public:
     bool selectColumn(int column) override { return Select(0, column, QItemSelectionModel::Columns, true); }
     bool unselectRow(int row) override { return Select(row, 0, QItemSelectionModel::Rows, false); }
     bool unselectColumn(int column) override { return Select(0, column, QItemSelectionModel::Columns, false); }
-    // Rows came or went: the cells are made again as they are asked for.
-    void modelChange(QAccessibleTableModelChangeEvent*) override { DropCells(); }
+    // Rows or columns came or went: the cells are made again as they are
+    // asked for. A changed tick or text keeps them (a screen reader holds on
+    // to the cell it reads).
+    void modelChange(QAccessibleTableModelChangeEvent* e) override {
+        if (e->modelChangeType() != QAccessibleTableModelChangeEvent::DataChanged) DropCells();
+    }
 
 private:
     QTreeView* View() const { return static_cast<QTreeView*>(widget()); }

@@ -22,6 +22,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 #include "analysis/classMyData2.h"
 #include "core/host.h"
@@ -31,6 +32,7 @@
 #include "model/protect.h"
 #include "support/funddb_fixture.h"
 #include "support/recording_host.h"
+#include "support_qt/accessibility_bus.h"
 #include "support_qt/modal.h"
 #include "support_qt/pages_window.h"
 #include "support_qt/user_input.h"
@@ -301,13 +303,23 @@ private slots:
         QFETCH(int, row);
         QFETCH(bool, bySpace);
         test::RecordingHost host;
+        // As with a screen reader: the view tells of its changes.
+        std::optional<AccessibilityRecorder> bus(std::in_place);
         auto d = NewDocument();
         PagesWindow w(*d);
         auto* list = w.Find<QTreeView>("ListView1");
         list->setFocus();
+        QTRY_VERIFY(list->hasFocus());
+        bus->clear();
         list->setCurrentIndex(At(list, 2));
         const QModelIndexList selected = list->selectionModel()->selectedIndexes();
         QCOMPARE(selected.size(), 1);
+        // The view's own focus event names the item that has it.
+        const auto told = std::find_if(bus->events().begin(), bus->events().end(), [list](const BusEvent& e) {
+            return e.type == QAccessible::Focus && e.object == list;
+        });
+        QVERIFY(told != bus->events().end());
+        QVERIFY2(told->read.startsWith(Text(list, 2) + u'\n'), qPrintable(told->read));
 
         QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
         QVERIFY(table && table->tableInterface());
@@ -337,6 +349,19 @@ private slots:
             for (int other = 0; other < 5; ++other)
                 if (other != row) QVERIFY(Ticked(list, other));
         }
+
+        // Another manager's funds, with nobody listening (the view then tells
+        // nothing): the cells are those of the new rows.
+        bus.reset();
+        w.Find<QComboBox>("Combo1")->setCurrentIndex(1);
+        QCOMPARE(table->tableInterface()->rowCount(), 3);
+        QAccessibleInterface* cosi = table->tableInterface()->cellAt(2, 0);
+        QVERIFY(cosi && cosi->isValid());
+        QCOMPARE(cosi->text(QAccessible::Name), U("Cosí"));
+        cosi->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(!Ticked(list, 2));
+        QVERIFY(!d->fons(3).sel);
+        QVERIFY(d->fons(1).sel && d->fons(2).sel);
         QVERIFY(host.messages.empty());
     }
 
