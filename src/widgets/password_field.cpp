@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
@@ -115,7 +116,7 @@ public:
         if (field_->editing_++ == 0) field_->edited_ = false;
     }
     ~Edit() {
-        if (--field_->editing_ == 0) Announce(Place(field_));
+        if (field_ && --field_->editing_ == 0) Announce(Place(field_));  // unless the edit closed its window
     }
     Edit(const Edit&) = delete;
     Edit& operator=(const Edit&) = delete;
@@ -151,7 +152,7 @@ private:
         QAccessible::updateAccessibility(&e);
     }
 
-    PasswordField* field_;
+    QPointer<PasswordField> field_;
     Place before_;
 };
 
