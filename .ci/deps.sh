@@ -2,7 +2,7 @@
 # As root it installs with apt-get; as another user it prints the line to run.
 MERIVO_PACKAGES="cmake ninja-build g++ pkg-config libsqlite3-dev sqlite3 libeigen3-dev mdbtools-dev \
 unixodbc-dev odbcinst libsqliteodbc odbc-postgresql postgresql libsodium-dev \
-qt6-base-dev qt6-charts-dev libqt6opengl6-dev qtkeychain-qt6-dev qt6-translations-l10n locales xvfb xauth openbox x11-utils fonts-dejavu-core libreoffice-calc-nogui libreoffice-writer-nogui poppler-utils zlib1g-dev qt6-svg-dev clang-format libgtest-dev googletest libbenchmark-dev clang libclang-rt-14-dev"
+qt6-base-dev qt6-base-private-dev qt6-charts-dev libqt6opengl6-dev qtkeychain-qt6-dev qt6-translations-l10n locales xvfb xauth openbox x11-utils fonts-dejavu-core libreoffice-calc-nogui libreoffice-writer-nogui poppler-utils zlib1g-dev qt6-svg-dev clang-format libgtest-dev googletest libbenchmark-dev clang libclang-rt-14-dev"
 
 merivo_missing() {
     local missing="" p

@@ -20,6 +20,7 @@
 #include "model/classMyData1.h"
 #include "model/errortext.h"
 #include "model/protect.h"
+#include "widgets/check_list_view.h"
 #include "widgets/field_checks.h"
 #include "widgets/form_texts.h"
 #include "widgets/long_text.h"
@@ -156,7 +157,7 @@ bool FundListModel::setHeaderData(int section, Qt::Orientation o, const QVariant
 PrincipalPage::PrincipalPage(classMyData1& def, QWidget* parent)
     : DocumentPage(def, parent),
       Combo1(new QComboBox(this)),
-      ListView1(new QTreeView(this)),
+      ListView1(new CheckListView(this)),
       infoDB(new ConnectionLabel(this)),
       funds_(new FundListModel(this)) {
     Combo1->setObjectName(QStringLiteral("Combo1"));

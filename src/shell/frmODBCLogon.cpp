@@ -12,6 +12,7 @@
 #include "core/strings.h"
 #include "db/odbc_sources.h"
 #include "widgets/form_texts.h"
+#include "widgets/password_field.h"
 #include "shell/dialog_parts.h"
 
 namespace merivo {
@@ -27,7 +28,7 @@ QLineEdit* TextField(const char* name, QWidget* parent) {
 // The field's password, sealed as the program keeps connection texts. The
 // clear text goes to UTF-8 in wiped memory only (no QByteArray on the way),
 // and the field's own buffer is wiped and emptied after.
-std::string SealedPassword(QLineEdit* field) {
+std::string SealedPassword(PasswordField* field) {
     const QString typed = field->text();  // shares the field's buffer
     SecretText utf8;
     for (qsizetype i = 0; i < typed.size(); ++i) {
@@ -44,7 +45,7 @@ std::string SealedPassword(QLineEdit* field) {
     std::string sealed = db::SealConnectValue(utf8.view());
     // Written in place, not through data(), which would copy a shared buffer first.
     if (!typed.isEmpty()) WipeSecret(const_cast<QChar*>(typed.constData()), sizeof(QChar) * typed.size());
-    field->clear();
+    field->Clear();
     return sealed;
 }
 
@@ -67,8 +68,8 @@ frmODBCLogon::frmODBCLogon(QWidget* parent) : QDialog(parent) {
     frame->setObjectName(QStringLiteral("Frame1"));
     cboDSNList_ = ListField("cboDSNList", frame);
     txtUID_ = TextField("txtUID", frame);
-    txtPWD_ = TextField("txtPWD", frame);
-    txtPWD_->setEchoMode(QLineEdit::Password);
+    txtPWD_ = new PasswordField(frame);
+    txtPWD_->setObjectName(QStringLiteral("txtPWD"));
     txtPWD_->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // "*" for each character
     txtDatabase_ = TextField("txtDatabase", frame);
     cboDrivers_ = ListField("cboDrivers", frame);

@@ -13,6 +13,8 @@ class QLineEdit;
 
 namespace merivo {
 
+class PasswordField;
+
 class frmODBCLogon : public QDialog {
     Q_OBJECT
 public:
@@ -35,7 +37,7 @@ private:
 
     QComboBox* cboDSNList_;
     QLineEdit* txtUID_;
-    QLineEdit* txtPWD_;
+    PasswordField* txtPWD_;
     QLineEdit* txtDatabase_;
     QComboBox* cboDrivers_;
     QLineEdit* txtServer_;

@@ -2,6 +2,7 @@
 // through their widgets: ticks, typing into cells and fields, focus changes,
 // the navigator's steps and the buttons.
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -21,6 +22,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 #include "analysis/classMyData2.h"
 #include "core/host.h"
@@ -30,6 +32,7 @@
 #include "model/protect.h"
 #include "support/funddb_fixture.h"
 #include "support/recording_host.h"
+#include "support_qt/accessibility_bus.h"
 #include "support_qt/modal.h"
 #include "support_qt/pages_window.h"
 #include "support_qt/user_input.h"
@@ -338,6 +341,83 @@ private slots:
         QCOMPARE(d->numR2(), int16_t(1));
         QCOMPARE(w.Find<QLabel>("indexR2")->text(), QString("1"));
         QCOMPARE(nav->maximum(), 1);
+    }
+
+    // A screen reader or voice control ticks a fund through the item's
+    // "Toggle" action, as Space does: the tick and the document's fund change,
+    // the list's selection stays where it was.
+    void fundTicksThroughTheAccessibleToggle_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("bySpace");
+        QTest::newRow("toggle, first fund") << 0 << false;
+        QTest::newRow("toggle, last fund") << 4 << false;
+        QTest::newRow("toggle, the current fund") << 2 << false;
+        QTest::newRow("space, a middle fund") << 2 << true;
+    }
+    void fundTicksThroughTheAccessibleToggle() {
+        QFETCH(int, row);
+        QFETCH(bool, bySpace);
+        test::RecordingHost host;
+        // As with a screen reader: the view tells of its changes.
+        std::optional<AccessibilityRecorder> bus(std::in_place);
+        auto d = NewDocument();
+        PagesWindow w(*d);
+        auto* list = w.Find<QTreeView>("ListView1");
+        list->setFocus();
+        QTRY_VERIFY(list->hasFocus());
+        bus->clear();
+        list->setCurrentIndex(At(list, 2));
+        const QModelIndexList selected = list->selectionModel()->selectedIndexes();
+        QCOMPARE(selected.size(), 1);
+        // The view's own focus event names the item that has it.
+        const auto told = std::find_if(bus->events().begin(), bus->events().end(), [list](const BusEvent& e) {
+            return e.type == QAccessible::Focus && e.object == list;
+        });
+        QVERIFY(told != bus->events().end());
+        QVERIFY2(told->read.startsWith(Text(list, 2) + u'\n'), qPrintable(told->read));
+
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
+        QVERIFY(table && table->tableInterface());
+        QCOMPARE(table->tableInterface()->rowCount(), 5);
+        QAccessibleInterface* cell = table->tableInterface()->cellAt(row, 0);
+        QVERIFY(cell);
+        QCOMPARE(cell->text(QAccessible::Name), Text(list, row));
+        // Numbered as the view numbers its focus events: the heading, then a row each.
+        QCOMPARE(table->indexOfChild(cell), row + 1);
+        QCOMPARE(table->child(row + 1)->text(QAccessible::Name), Text(list, row));
+        QVERIFY(cell->state().checkable);
+        QVERIFY(cell->state().checked);
+        QAccessibleActionInterface* actions = cell->actionInterface();
+        QVERIFY(actions);
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        for (bool ticked : {false, true}) {
+            if (bySpace) {
+                QCOMPARE(list->currentIndex(), At(list, row));
+                QTest::keyClick(list, Qt::Key_Space);
+            } else {
+                actions->doAction(QAccessibleActionInterface::toggleAction());
+            }
+            QCOMPARE(Ticked(list, row), ticked);
+            QCOMPARE(d->fons(row + 1).sel, ticked);
+            QCOMPARE(cell->state().checked, ticked);
+            QCOMPARE(list->selectionModel()->selectedIndexes(), selected);
+            for (int other = 0; other < 5; ++other)
+                if (other != row) QVERIFY(Ticked(list, other));
+        }
+
+        // Another manager's funds, with nobody listening (the view then tells
+        // nothing): the cells are those of the new rows.
+        bus.reset();
+        w.Find<QComboBox>("Combo1")->setCurrentIndex(1);
+        QCOMPARE(table->tableInterface()->rowCount(), 3);
+        QAccessibleInterface* cosi = table->tableInterface()->cellAt(2, 0);
+        QVERIFY(cosi && cosi->isValid());
+        QCOMPARE(cosi->text(QAccessible::Name), U("Cosí"));
+        cosi->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(!Ticked(list, 2));
+        QVERIFY(!d->fons(3).sel);
+        QVERIFY(d->fons(1).sel && d->fons(2).sel);
+        QVERIFY(host.messages.empty());
     }
 
     // The wheel passing over the manager list or the navigator changes

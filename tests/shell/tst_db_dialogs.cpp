@@ -2,6 +2,7 @@
 // real widgets, the driver manager with the test's own odbc.ini, real fund
 // databases and the Jet fixture.
 #include <QAccessible>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -29,6 +30,7 @@
 #include "support/memory_scan.h"
 #include "support/odbc_env.h"
 #include "support/recording_host.h"
+#include "support_qt/accessibility_bus.h"
 #include "support_qt/dialog_answers.h"
 #include "support_qt/qt_test_main.h"
 
@@ -310,6 +312,98 @@ private slots:
         QCOMPARE(d.status, int16_t(1));
         QCOMPARE(test::ClearConnectText(d.connectstring),
                  std::string("ODBC;DSN=MerivoFons;UID=u;PWD=Clàu€ñ\xF0\x9F\x98\x80;"));
+    }
+
+    // The password reaches screen readers and the accessibility bus as masks
+    // only, however it is typed; the field still hands it to the connection.
+    void logonPasswordIsAnnouncedAsMasks_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("typed") << "typed";
+        QTest::newRow("corrected with Backspace") << "backspace";
+        QTest::newRow("its first character deleted") << "delete";
+        QTest::newRow("typed over a selection") << "retyped";
+        QTest::newRow("pasted") << "pasted";
+        QTest::newRow("written by voice control") << "voice";
+    }
+    void logonPasswordIsAnnouncedAsMasks() {
+        QFETCH(QString, how);
+        const QString pw = QString::fromUtf8("Z9#qÜ!");
+        qtest::AccessibilityRecorder bus;
+        frmODBCLogon d(&owner_);
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        FillLogon(&d, "MerivoFons", "u", "", "");
+        auto* field = Child<QLineEdit>(&d, "txtPWD");
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(field);
+        QVERIFY(a && a->textInterface());
+        QCOMPARE(a->text(QAccessible::Name), QString("Contrasenya"));
+        for (QChar c : pw)
+            QVERIFY(!a->text(QAccessible::Name).contains(c) && !a->text(QAccessible::Description).contains(c));
+
+        field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        bus.clear();
+        const auto type = [field](const QString& keys) {
+            for (QChar c : keys) QTest::keyClicks(field, QString(c));
+        };
+        if (how == "typed") {
+            type(pw);
+        } else if (how == "backspace") {
+            type(pw.left(3) + pw.at(4));
+            QTest::keyClick(field, Qt::Key_Backspace);
+            type(pw.mid(3));
+        } else if (how == "delete") {
+            type(pw.at(3) + pw);
+            QTest::keyClick(field, Qt::Key_Home);
+            QTest::keyClick(field, Qt::Key_Delete);
+        } else if (how == "retyped") {
+            type(pw.right(3));
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            type(pw);
+        } else if (how == "voice") {  // through the field's accessible text, as a voice control tool writes
+            QVERIFY(a->editableTextInterface());
+            a->editableTextInterface()->insertText(0, pw.right(3));
+            a->editableTextInterface()->replaceText(0, 3, pw.left(3) + pw.at(0));
+            a->editableTextInterface()->deleteText(3, 4);
+            a->editableTextInterface()->insertText(3, pw.mid(3));
+        } else {
+            QGuiApplication::clipboard()->setText(pw);
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+            QGuiApplication::clipboard()->clear();
+        }
+        QCOMPARE(field->text(), pw);
+
+        // Each change announced, with masks only; the password in no announcement.
+        const QString masks(pw.size(), u'*');
+        // Answers the first announcement that tells more than masks.
+        const auto unmasked = [&]() -> QString {
+            qsizetype length = 0;
+            for (const qtest::BusEvent& e : bus.events()) {
+                const QString told = QString::number(e.type, 16) + ": " + e.all();
+                if (e.all().contains(pw)) return told;
+                if (e.object != field) continue;
+                for (QChar c : pw)
+                    if (e.all().contains(c)) return told;
+                if (QString(e.inserted + e.removed).count(u'*') != e.inserted.size() + e.removed.size()) return told;
+                length += e.inserted.size() - e.removed.size();
+            }
+            return length == field->text().size() ? QString() : QString("the changes do not add up");
+        };
+        QVERIFY2(unmasked().isEmpty(), qPrintable(unmasked()));
+        // What a screen reader reads of the field: masks.
+        QCOMPARE(a->text(QAccessible::Value), masks);
+        QCOMPARE(a->textInterface()->characterCount(), int(pw.size()));
+        QCOMPARE(a->textInterface()->text(0, int(pw.size())), masks);
+        int start = 0, end = 0;
+        QCOMPARE(a->textInterface()->textAtOffset(1, QAccessible::CharBoundary, &start, &end), QString("*"));
+        QVERIFY(a->state().passwordEdit);
+
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(d.status, int16_t(1));
+        QCOMPARE(QString::fromStdString(test::ClearConnectText(d.connectstring)),
+                 "ODBC;DSN=MerivoFons;UID=u;PWD=" + pw + ";");
+        QVERIFY2(unmasked().isEmpty(), qPrintable(unmasked()));  // emptied as it was sealed
     }
 
     void logonCancelledKeepsNothing() {
