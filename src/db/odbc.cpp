@@ -14,6 +14,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -183,6 +184,13 @@ private:
                     }
                 } wipeAfter{text.size() + 64};
                 SecretText in = OpenConnectText(text);
+                // The call takes the length as a 16-bit number: a longer text
+                // would wrap to a shorter one, cut where it happens to land.
+                constexpr size_t kMaxText = std::numeric_limits<SQLSMALLINT>::max();
+                if (in.size() > kMaxText)
+                    throw Error(kErrInvalidArgument, "The connection text is " + std::to_string(in.size()) +
+                                                         " bytes long, more than the " + std::to_string(kMaxText) +
+                                                         " a connection can take: it was not used.");
                 SecretText out;
                 out.Resize(16384);
                 Check(SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(in.data()),

@@ -145,6 +145,48 @@ TEST(OdbcConnect, FailuresCarryTheDriverManagersDescription) {
     EXPECT_EQ(tira, "ODBC;DSN=NoSuchSource;UID=;PWD=;");
 }
 
+// A connection text longer than the driver call's 16-bit length can carry
+// is refused before the call, never cut to what the length wraps to (here
+// the text that wraps to its own first item, which would connect).
+TEST(OdbcConnect, ATextLongerThanTheCallCarriesIsRefusedNotCut) {
+    FonsDsnText();
+    const std::string head = std::string("ODBC;DSN=") + OdbcEnv::kFonsDsn + ";ReadOnly=1;";
+    const size_t headBytes = head.size() - 5;  // what reaches the call of it: "ODBC;" goes
+    const auto padded = [&](size_t callBytes) { return head + "X=" + std::string(callBytes - headBytes - 2, 'a'); };
+    const std::string refused = " bytes long, more than the 32767 a connection can take: it was not used.";
+    struct Case {
+        size_t bytes;
+        bool connects;
+    } cases[] = {
+        {32767, true},
+        {32768, false},
+        {40 * 1024, false},
+        {65536 + headBytes, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const std::string text = padded(c.bytes);
+        if (c.connects) {
+            EXPECT_NO_THROW(db::OpenOdbc(text));
+            continue;
+        }
+        try {
+            db::OpenOdbc(text);
+            ADD_FAILURE() << "connected";
+        } catch (const db::Error& e) {
+            EXPECT_EQ(e.Number(), kErrInvalidArgument);
+            EXPECT_EQ(e.Description(), "The connection text is " + std::to_string(c.bytes) + refused);
+        }
+    }
+    // A document told to bind to it says so in the words of a failed connection.
+    test::RecordingHost host;
+    classMyData1 d{classMyData1::NoBind{}};
+    d.FillClass(SourceType::Odbc, padded(65536 + headBytes));
+    EXPECT_EQ(d.tdb, SourceType::None);
+    EXPECT_EQ(host.MessageTexts(), std::vector<std::string>{"error al obrir la DB -> The connection text is " +
+                                                            std::to_string(65536 + headBytes) + refused});
+}
+
 // Tests on the PostgreSQL server; a server that cannot start fails them with its reason.
 class OdbcQueries : public ::testing::Test {
 protected:
