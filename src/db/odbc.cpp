@@ -272,8 +272,8 @@ private:
         QueryDeadline deadline;
         const auto seconds = (QueryTimeout().count() + 999) / 1000;
         SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(seconds)), 0);
-        running_ = true;
         std::thread worker(Work, call);
+        running_ = true;
         bool cancelled = false;
         // Whatever happens here, the worker is joined or left with the connection.
         struct Ending {
