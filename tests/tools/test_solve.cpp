@@ -290,7 +290,8 @@ TEST(BatchSolver, AQueryThatNeverEndsStopsAtTheQueryTimeout) {
         << out;
 }
 
-// A PostgreSQL source of three funds whose price table is a view that takes
+// A PostgreSQL source of three funds (Lents) and of twenty (Molts, enough to
+// be read ahead on connections of their own) whose price table is a view that takes
 // two seconds to answer each query that reads it, counting them in the
 // sequence vistes (a sequence keeps its count when the query is cancelled).
 class SlowSource : public ::testing::Test {
@@ -302,8 +303,9 @@ protected:
             merivo::test::PgServer& pg = merivo::test::PgServer::Shared();
             static bool loaded = false;
             if (!loaded) {
-                pg.LoadFundData(merivo::test::RandomWalkFundData({{"Lents", {"A", "B", "C"}}},
-                                                                 merivo::Date::FromYmd(2024, 1, 1), 30),
+                pg.LoadFundData(merivo::test::RandomWalkFundData(
+                                    {{"Lents", {"A", "B", "C"}}, {"Molts", merivo::test::NumberedNames("M", 20)}},
+                                    merivo::Date::FromYmd(2024, 1, 1), 30),
                                 kDatabase);
                 pg.Psql(kDatabase,
                         "ALTER TABLE historic_fons RENAME TO historic_fons_t; CREATE SEQUENCE vistes;"
@@ -344,13 +346,17 @@ TEST_F(SlowSource, TheFirstQueryPastTheDeadlineStopsTheSolveWithOneMessage) {
         "The database did not answer within 1 seconds, the time a query may take: the query was stopped.";
     struct Case {
         const char* name;
+        const char* manager;
         bool locked;
         int code;
-        int64_t priceQueries;
+        int64_t minPriceQueries, maxPriceQueries;
     } cases[] = {
-        {"slow", false, 1, 1},
+        {"slow", "Lents", false, 1, 1, 1},
+        // The readers ahead have a few more funds asked for when the first
+        // one stops, and stop with it.
+        {"slow, read ahead", "Molts", false, 1, 1, 19},
         // The database check's probe of the price table is the first to wait.
-        {"locked", true, 2, 0},
+        {"locked", "Lents", true, 2, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -359,9 +365,10 @@ TEST_F(SlowSource, TheFirstQueryPastTheDeadlineStopsTheSolveWithOneMessage) {
             ASSERT_NO_THROW(lock = merivo::test::PgServer::Shared().LockTable(kDatabase, "historic_fons"));
         }
         const int64_t before = PriceQueries();
-        SolveRun r = merivo::test::RunCommand(kSolve + " --query-timeout 1 --new --odbc '" + text_ +
-                                              "' --manager Lents --set tproblem=3 --set ldata=2024-02-09"
-                                              " --set nreturns=10 --set lag=1 2>&1");
+        SolveRun r =
+            merivo::test::RunCommand(kSolve + " --query-timeout 1 --new --odbc '" + text_ + "' --manager " + c.manager +
+                                     " --set tproblem=3 --set ldata=2024-02-09"
+                                     " --set nreturns=10 --set lag=1 2>&1");
         lock.reset();
         EXPECT_EQ(r.code, c.code) << r.out;
         const auto count = [&r](const std::string& text) {
@@ -373,7 +380,9 @@ TEST_F(SlowSource, TheFirstQueryPastTheDeadlineStopsTheSolveWithOneMessage) {
         EXPECT_EQ(count("SQLSTATE"), 0u) << r.out;
         EXPECT_EQ(count("no existeix"), 0u) << "the table is there:\n" << r.out;
         EXPECT_EQ(count("Solved!"), count("No Solved!")) << r.out;
-        EXPECT_EQ(PriceQueries() - before, c.priceQueries);
+        const int64_t asked = PriceQueries() - before;
+        EXPECT_GE(asked, c.minPriceQueries);
+        EXPECT_LE(asked, c.maxPriceQueries);
     }
 }
 
