@@ -1,6 +1,9 @@
 // The input checks: every check runs, in order, and each failure adds its line.
+#include <string>
+
 #include "analysis/classMyData2.h"
 #include "analysis/modsuavitzat.h"
+#include "core/host.h"
 #include "model/classMyData1.h"
 #include "model/fundquery.h"
 #include "optimiser/problem_types.h"
@@ -8,12 +11,18 @@
 namespace merivo {
 
 namespace {
-// Probes that the price table answers; the rows are not read.
-bool DatabaseAnswers(const classMyData1& CurrData) {
+// Probes that the price table answers; the rows are not read. A probe
+// stopped at the query deadline says so in why.
+bool DatabaseAnswers(const classMyData1& CurrData, std::string& why) {
     if (!CurrData.DB || !CurrData.DB->IsOpen()) return false;
     try {
         CurrData.DB->Probe(fundsql::kPriceTableAnswers, {db::Value(Date::FromYmd(2000, 1, 1))});
         return true;
+    } catch (const SolveCancelled&) {
+        throw;
+    } catch (const db::Error& e) {
+        if (e.Number() == kErrQueryTimeout) why = "error: " + e.Description() + " " + std::to_string(e.Number());
+        return false;
     } catch (...) {
         return false;
     }
@@ -21,7 +30,10 @@ bool DatabaseAnswers(const classMyData1& CurrData) {
 }  // namespace
 
 bool classMyData2::CheckInput(const classMyData1& CurrData) {
-    if (!DatabaseAnswers(CurrData)) add_error("error acces a DB");
+    if (std::string why; !DatabaseAnswers(CurrData, why)) {
+        add_error("error acces a DB");
+        if (!why.empty()) add_error(why);
+    }
     if (CurrData.gest_sel() == 0) add_error("error: no hi ha cap gestora seleccionada");
     const int nsel = CurrData.conta_fons();
     if (nsel < 1) add_error("error: no hi ha cap fons seleccionat");

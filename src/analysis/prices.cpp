@@ -108,6 +108,9 @@ bool classMyData2::LoadPrices(const classMyData1& CurrData) {
                 add_error("error: " + e.Description());
             else
                 logError();
+            // A source that let a query run out of time is not answering:
+            // each fund after would wait as long again.
+            if (e.Number() == kErrQueryTimeout) return false;
         } catch (...) {
             logError();
         }

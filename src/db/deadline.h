@@ -15,6 +15,8 @@ public:
     bool Tick();
     // The query is to stop because the user asked so (not its deadline).
     bool Cancelled() const { return cancelled_; }
+    // Whether the deadline has passed.
+    bool Passed() const { return Clock::now() >= deadline_; }
     // The error of a query stopped at its deadline.
     Error Expired() const;
 

@@ -7,11 +7,15 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
 #include <exception>
+#include <limits>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <cstdlib>
@@ -39,6 +43,8 @@ constexpr size_t kMaxCachedStatements = 32;
 constexpr size_t kBlockRows = 1024, kBlockBytes = 1 << 20, kTextCell = 256;
 // A number as text: longer than any a driver writes for a double.
 constexpr size_t kNumberCell = 48;
+// How long a cancelled call may take to end before it is left to end alone.
+constexpr std::chrono::milliseconds kLetGo{500};
 
 bool Ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
@@ -104,7 +110,50 @@ void WipeRecentlyFreed(size_t upTo) {
 
 class OdbcDatabase final : public Database {
 public:
-    explicit OdbcDatabase(const std::string& connectText) {
+    explicit OdbcDatabase(const std::string& connectText) { Logon(connectText); }
+    ~OdbcDatabase() override { Release(); }
+
+    std::unique_ptr<Recordset> OpenRecordset(const std::string& sql, const std::vector<Value>& params) override {
+        auto result = Run(sql, params);
+        if (result->cells.empty())
+            return std::make_unique<Recordset>(std::move(result->names), std::move(result->values));
+        std::vector<std::vector<Value>> rows(result->cells.size() / result->columns);
+        for (size_t r = 0; r < rows.size(); ++r) {
+            rows[r].reserve(result->columns);
+            for (size_t c = 0; c < result->columns; ++c)
+                rows[r].push_back(ToValue(result->cells[r * result->columns + c]));
+        }
+        return std::make_unique<Recordset>(std::move(result->names), std::move(rows));
+    }
+
+    void Scan(const std::string& sql, const std::vector<Value>& params, const RowSink& sink) override {
+        auto result = Run(sql, params);
+        const int columns = static_cast<int>(result->columns);
+        for (size_t at = 0; at < result->cells.size(); at += result->columns) sink(&result->cells[at], columns);
+        std::vector<Cell> row;
+        for (const auto& values : result->values) {
+            row.clear();
+            for (const Value& v : values) row.push_back(ToCell(v));
+            sink(row.data(), columns);
+        }
+    }
+
+    std::unique_ptr<Database> Reopen() const override {
+        if (!IsOpen()) return nullptr;
+        return std::make_unique<OdbcDatabase>(connect_);
+    }
+
+    std::string Connect() const override { return connect_; }
+    void Close() override {
+        Release();
+        lost_ = false;
+    }
+    // A connection left to a call the driver would not stop is open still:
+    // the next query connects again.
+    bool IsOpen() const override { return dbc_ != SQL_NULL_HDBC || lost_; }
+
+private:
+    void Logon(const std::string& connectText) {
         // Everything kept or looked at here is the text with its password
         // sealed; the clear text lives only in the two buffers of the call
         // itself, wiped as soon as the driver has answered, with what the
@@ -135,6 +184,13 @@ public:
                     }
                 } wipeAfter{text.size() + 64};
                 SecretText in = OpenConnectText(text);
+                // The call takes the length as a 16-bit number: a longer text
+                // would wrap to a shorter one, cut where it happens to land.
+                constexpr size_t kMaxText = std::numeric_limits<SQLSMALLINT>::max();
+                if (in.size() > kMaxText)
+                    throw Error(kErrInvalidArgument, "The connection text is " + std::to_string(in.size()) +
+                                                         " bytes long, more than the " + std::to_string(kMaxText) +
+                                                         " a connection can take: it was not used.");
                 SecretText out;
                 out.Resize(16384);
                 Check(SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(in.data()),
@@ -156,43 +212,7 @@ public:
             throw;
         }
     }
-    ~OdbcDatabase() override { Release(); }
 
-    std::unique_ptr<Recordset> OpenRecordset(const std::string& sql, const std::vector<Value>& params) override {
-        auto result = Run(sql, params);
-        if (result->cells.empty())
-            return std::make_unique<Recordset>(std::move(result->names), std::move(result->values));
-        std::vector<std::vector<Value>> rows(result->cells.size() / result->columns);
-        for (size_t r = 0; r < rows.size(); ++r) {
-            rows[r].reserve(result->columns);
-            for (size_t c = 0; c < result->columns; ++c)
-                rows[r].push_back(ToValue(result->cells[r * result->columns + c]));
-        }
-        return std::make_unique<Recordset>(std::move(result->names), std::move(rows));
-    }
-
-    void Scan(const std::string& sql, const std::vector<Value>& params, const RowSink& sink) override {
-        auto result = Run(sql, params);
-        const int columns = static_cast<int>(result->columns);
-        for (size_t at = 0; at < result->cells.size(); at += result->columns) sink(&result->cells[at], columns);
-        std::vector<Cell> row;
-        for (const auto& values : result->values) {
-            row.clear();
-            for (const Value& v : values) row.push_back(ToCell(v));
-            sink(row.data(), columns);
-        }
-    }
-
-    std::unique_ptr<Database> Reopen() const override {
-        if (!dbc_) return nullptr;
-        return std::make_unique<OdbcDatabase>(connect_);
-    }
-
-    std::string Connect() const override { return connect_; }
-    void Close() override { Release(); }
-    bool IsOpen() const override { return dbc_ != SQL_NULL_HDBC; }
-
-private:
     // The rows of a query: cells row after row when read in blocks (a text
     // points into texts), else values as read value by value.
     struct Result {
@@ -202,98 +222,157 @@ private:
         std::string texts;
         std::vector<std::vector<Value>> values;
     };
+    struct Call;
 
     std::unique_ptr<Result> Run(const std::string& sql, const std::vector<Value>& params) {
+        if (running_) throw Error(kErrInvalidOperation, "The database is still answering another query.");
+        if (lost_) {
+            Logon(connect_);
+            lost_ = false;
+        }
         if (!dbc_) throw Error(kErrObjectClosed, "Object invalid or no longer set.");
-        Statement& st = Prepare(sql);
-        struct CloseCursor {
-            SQLHSTMT h;
-            ~CloseCursor() {
-                SQLFreeStmt(h, SQL_CLOSE);
-                SQLFreeStmt(h, SQL_RESET_PARAMS);
+        auto call = std::make_shared<Call>();
+        // A statement not met before is prepared on the worker too: a server
+        // may answer its prepare only once a lock goes.
+        const auto cached = cache_.find(sql);
+        call->fresh = cached == cache_.end();
+        call->st = call->fresh ? Allocate(sql) : cached->second;
+        call->sql = sql;
+        call->params = params;
+        std::unique_ptr<Result> result;
+        try {
+            result = Wait(call);
+        } catch (...) {
+            if (call->fresh && !call->left) SQLFreeHandle(SQL_HANDLE_STMT, call->st.handle);
+            throw;
+        }
+        if (call->fresh) {
+            // Prepared and answered: kept for the next call.
+            if (cache_.size() >= kMaxCachedStatements) {
+                for (auto& [text, old] : cache_) SQLFreeHandle(SQL_HANDLE_STMT, old.handle);
+                cache_.clear();
             }
-        } closer{st.handle};
-
-        if (st.params >= 0 && st.params != static_cast<int>(params.size()))
-            throw Error(kErrTooFewParameters, "Wrong number of parameters. Expected " + std::to_string(st.params) +
-                                                  ", given " + std::to_string(params.size()) + ".");
-        std::vector<Bound> bound(params.size());
-        for (size_t i = 0; i < params.size(); ++i)
-            Bind(st.handle, static_cast<SQLUSMALLINT>(i + 1), params[i], bound[i]);
-        return Wait(st.handle);
+            cache_.emplace(sql, call->st);
+        }
+        return result;
     }
 
-    // Runs the bound statement on a worker thread while this one lets window
-    // events run, and stops it at the query deadline: the driver's own query
-    // timeout first, SQLCancel (meant to be called from another thread) if the
-    // driver lets the time pass.
-    std::unique_ptr<Result> Wait(SQLHSTMT h) {
-        if (running_) throw Error(kErrInvalidOperation, "The database is still answering another query.");
+    // Runs every call of a query that can wait on the server (prepare,
+    // execute, fetch) on a worker thread while this one lets window events
+    // run, and stops it at the query deadline or the user's stop: the
+    // driver's own query timeout first, SQLCancel (meant to be called from
+    // another thread) if the driver lets the time pass. A call the driver
+    // does not let go of even then (psqlODBC cannot cancel a prepare waiting
+    // on a lock) is left to end on its own, with this connection; the next
+    // query connects again.
+    std::unique_ptr<Result> Wait(const std::shared_ptr<Call>& call) {
+        using Clock = std::chrono::steady_clock;
+        Call& c = *call;
+        const SQLHSTMT h = c.st.handle;
         QueryDeadline deadline;
         const auto seconds = (QueryTimeout().count() + 999) / 1000;
         SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(seconds)), 0);
-        struct Shared {
-            std::mutex m;
-            std::condition_variable cv;
-            bool done = false;
-            std::unique_ptr<Result> rows;
-            std::exception_ptr error;
-        } shared;
+        std::thread worker(Work, call);
         running_ = true;
-        std::thread worker([&shared, h] {
-            std::unique_ptr<Result> rows;
-            std::exception_ptr error;
-            try {
-                rows = Execute(h);
-            } catch (...) {
-                error = std::current_exception();
-            }
-            std::lock_guard<std::mutex> lock(shared.m);
-            shared.rows = std::move(rows);
-            shared.error = error;
-            shared.done = true;
-            shared.cv.notify_one();
-        });
         bool cancelled = false;
-        // Whatever happens here, the statement ends before this call does.
-        struct Join {
+        // Whatever happens here, the worker is joined or left with the connection.
+        struct Ending {
+            OdbcDatabase& self;
+            Call& c;
             std::thread& worker;
-            Shared& shared;
-            SQLHSTMT h;
-            bool& running;
-            ~Join() {
-                bool done = false;
-                {
-                    std::lock_guard<std::mutex> lock(shared.m);
-                    done = shared.done;
+            bool& cancelled;
+            ~Ending() {
+                std::unique_lock<std::mutex> lock(c.m);
+                if (!c.done && !cancelled) {
+                    lock.unlock();
+                    SQLCancel(c.st.handle);
+                    lock.lock();
                 }
-                if (!done) SQLCancel(h);
-                worker.join();
-                running = false;
+                if (c.done) {
+                    lock.unlock();
+                    worker.join();
+                } else {
+                    c.left = true;
+                    c.orphan = self.TakeHandles();
+                    if (c.fresh) c.orphan.statements.push_back(c.st.handle);
+                    self.lost_ = true;
+                    worker.detach();
+                }
+                self.running_ = false;
             }
         };
         {
-            Join join{worker, shared, h, running_};
-            std::unique_lock<std::mutex> lock(shared.m);
-            while (!shared.cv.wait_for(lock, std::chrono::milliseconds(20), [&] { return shared.done; })) {
+            Ending ending{*this, c, worker, cancelled};
+            Clock::time_point letGo{};
+            std::unique_lock<std::mutex> lock(c.m);
+            while (!c.cv.wait_for(lock, std::chrono::milliseconds(20), [&] { return c.done; })) {
+                if (cancelled && Clock::now() >= letGo) break;
                 lock.unlock();
                 if (deadline.Tick() && !cancelled) {
                     SQLCancel(h);
                     cancelled = true;
+                    letGo = Clock::now() + kLetGo;
                 }
                 lock.lock();
             }
         }
         if (deadline.Cancelled()) throw SolveCancelled();
-        if (!shared.error) return std::move(shared.rows);
+        if (c.left) throw deadline.Expired();
+        if (!c.error) return std::move(c.rows);
         if (cancelled) throw deadline.Expired();
         try {
-            std::rethrow_exception(shared.error);
+            std::rethrow_exception(c.error);
         } catch (const Error& e) {
-            // The driver's own timeout (SQLSTATE HYT00) says the same.
-            if (e.Description().find("(SQLSTATE HYT00)") != std::string::npos) throw deadline.Expired();
+            if (TimedOut(e, deadline)) throw deadline.Expired();
             throw;
         }
+    }
+
+    // Whether a driver's error says the query ran out of time: its own
+    // timeout (HYT00, HYT01), or the server's statement timeout that
+    // psqlODBC sets from it (57014, which a cancel by anyone else gives too).
+    static bool TimedOut(const Error& e, const QueryDeadline& deadline) {
+        const std::string& d = e.Description();
+        const auto says = [&d](const char* state) {
+            return d.find(std::string("(SQLSTATE ") + state + ")") != std::string::npos;
+        };
+        return says("HYT00") || says("HYT01") || (says("57014") && deadline.Passed());
+    }
+
+    // The calls of one query, on the worker thread: they touch nothing but
+    // the call itself, which may outlive the connection's object.
+    static void Work(const std::shared_ptr<Call>& call) {
+        Call& c = *call;
+        std::unique_ptr<Result> rows;
+        std::exception_ptr error;
+        try {
+            if (c.fresh) Prepare(c.sql, c.st);
+            // A prepare that answered after the waiter left runs nothing more.
+            if (!c.left) {
+                if (c.st.params >= 0 && c.st.params != static_cast<int>(c.params.size()))
+                    throw Error(kErrTooFewParameters, "Wrong number of parameters. Expected " +
+                                                          std::to_string(c.st.params) + ", given " +
+                                                          std::to_string(c.params.size()) + ".");
+                c.bound.resize(c.params.size());
+                for (size_t i = 0; i < c.params.size(); ++i)
+                    Bind(c.st.handle, static_cast<SQLUSMALLINT>(i + 1), c.params[i], c.bound[i]);
+                rows = Execute(c.st.handle);
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        SQLFreeStmt(c.st.handle, SQL_CLOSE);
+        SQLFreeStmt(c.st.handle, SQL_RESET_PARAMS);
+        std::unique_lock<std::mutex> lock(c.m);
+        c.rows = std::move(rows);
+        c.error = error;
+        c.done = true;
+        if (!c.left) {
+            c.cv.notify_one();
+            return;
+        }
+        lock.unlock();
+        c.orphan.Free();
     }
 
     static std::unique_ptr<Result> Execute(SQLHSTMT h) {
@@ -551,6 +630,38 @@ private:
         std::string text;
         SQLLEN ind = 0;
     };
+    // A connection's handles, freed together.
+    struct Handles {
+        SQLHENV env = SQL_NULL_HENV;
+        SQLHDBC dbc = SQL_NULL_HDBC;
+        bool connected = false;
+        std::vector<SQLHSTMT> statements;
+        void Free() {
+            for (SQLHSTMT st : statements) SQLFreeHandle(SQL_HANDLE_STMT, st);
+            statements.clear();
+            if (dbc) {
+                if (connected) SQLDisconnect(dbc);
+                SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+            }
+            if (env) SQLFreeHandle(SQL_HANDLE_ENV, env);
+            *this = Handles{};
+        }
+    };
+    // One query as the worker runs it, with its own copy of what it reads.
+    struct Call {
+        std::string sql;
+        std::vector<Value> params;
+        std::vector<Bound> bound;  // live until the execute returns
+        Statement st;
+        bool fresh = false;  // not prepared yet
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        std::atomic<bool> left{false};  // the waiter has gone; the worker frees orphan
+        std::unique_ptr<Result> rows;
+        std::exception_ptr error;
+        Handles orphan;
+    };
 
     // The completed text must reconnect: a driver that drops the Driver= (or
     // DSN=) item it was reached through gets it back from what was given.
@@ -619,34 +730,28 @@ private:
         return false;
     }
 
-    Statement& Prepare(const std::string& sql) {
-        if (auto it = cache_.find(sql); it != cache_.end()) return it->second;
+    // A handle for a statement not yet prepared; throws for a text that
+    // must not reach the driver.
+    Statement Allocate(const std::string& sql) {
         if (!StartsWithSelect(sql))
             throw Error(kErrInvalidOperation, "Invalid operation: only a query that returns rows can be opened.");
         if (MoreThanOneStatement(sql))
             throw Error(kErrInvalidOperation, "Only one SQL statement may be run at a time.");
-        if (cache_.size() >= kMaxCachedStatements) {
-            for (auto& [s, old] : cache_) SQLFreeHandle(SQL_HANDLE_STMT, old.handle);
-            cache_.clear();
-        }
         Statement st;
         Check(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &st.handle), SQL_HANDLE_DBC, dbc_, "SQLAllocHandle");
+        return st;
+    }
+
+    static void Prepare(const std::string& sql, Statement& st) {
         std::vector<SQLCHAR> text(sql.begin(), sql.end());
         text.push_back(0);
-        const SQLRETURN rc = SQLPrepare(st.handle, text.data(), static_cast<SQLINTEGER>(sql.size()));
-        if (!Ok(rc)) {
-            std::string d = Diagnostics(SQL_HANDLE_STMT, st.handle);
-            SQLFreeHandle(SQL_HANDLE_STMT, st.handle);
-            throw Error(kErrOdbcCallFailed, d.empty() ? "ODBC--call failed: SQLPrepare gave no description." : d);
-        }
+        Check(SQLPrepare(st.handle, text.data(), static_cast<SQLINTEGER>(sql.size())), SQL_HANDLE_STMT, st.handle,
+              "SQLPrepare");
         SQLSMALLINT cols = 0;
-        if (Ok(SQLNumResultCols(st.handle, &cols)) && cols == 0) {
-            SQLFreeHandle(SQL_HANDLE_STMT, st.handle);
+        if (Ok(SQLNumResultCols(st.handle, &cols)) && cols == 0)
             throw Error(kErrInvalidOperation, "Invalid operation: only a query that returns rows can be opened.");
-        }
         SQLSMALLINT n = 0;
         if (Ok(SQLNumParams(st.handle, &n))) st.params = n;
-        return cache_.emplace(sql, st).first->second;
     }
 
     static void Bind(SQLHSTMT h, SQLUSMALLINT i, const Value& v, Bound& b) {
@@ -755,23 +860,24 @@ private:
         return out;
     }
 
-    void Release() {
-        for (auto& [s, st] : cache_) SQLFreeHandle(SQL_HANDLE_STMT, st.handle);
+    // The connection's handles, taken from it.
+    Handles TakeHandles() {
+        Handles h{env_, dbc_, connected_, {}};
+        for (auto& [text, st] : cache_) h.statements.push_back(st.handle);
         cache_.clear();
-        if (dbc_) {
-            if (connected_) SQLDisconnect(dbc_);
-            SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-        }
-        if (env_) SQLFreeHandle(SQL_HANDLE_ENV, env_);
-        dbc_ = SQL_NULL_HDBC;
         env_ = SQL_NULL_HENV;
+        dbc_ = SQL_NULL_HDBC;
         connected_ = false;
+        return h;
     }
+
+    void Release() { TakeHandles().Free(); }
 
     SQLHENV env_ = SQL_NULL_HENV;
     SQLHDBC dbc_ = SQL_NULL_HDBC;
     bool connected_ = false;
     bool running_ = false;  // a query is being waited for
+    bool lost_ = false;  // left to a call the driver did not stop: connect again
     std::string connect_;  // the completed text, its password sealed
     std::unordered_map<std::string, Statement> cache_;
 };

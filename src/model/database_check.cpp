@@ -37,7 +37,13 @@ int16_t CheckDatabase(SourceType& tipo, std::string& tira, OpenSource* keep) {
         try {
             open.db->Probe(p.sql);
         } catch (const std::exception& e) {
-            Tell(std::string(p.message) + "\r\n" + ErrorDescription(e));
+            // A table that did not answer in time is there: its probe's own
+            // message would say otherwise.
+            const auto* engine = dynamic_cast<const db::Error*>(&e);
+            if (engine && engine->Number() == kErrQueryTimeout)
+                Tell(ErrorDescription(e));
+            else
+                Tell(std::string(p.message) + "\r\n" + ErrorDescription(e));
             open.Close();
             return 7;
         }

@@ -19,12 +19,12 @@ namespace merivo::test {
 inline Date Ymd(int y, int m, int d) { return Date::FromYmd(y, m, d); }
 inline Date Iso(const char* s) { return *Date::ParseIso(s); }
 
-// A definition bound to the database at path, with the manager gestora
+// A definition bound to a source (or to the database file at path), with the manager gestora
 // selected (its funds listed by name) and only the fund keys in ids ticked.
-inline std::unique_ptr<classMyData1> BoundDefinition(const std::string& path, int32_t gestora,
+inline std::unique_ptr<classMyData1> BoundDefinition(SourceType tdb, const std::string& connect, int32_t gestora,
                                                      const std::set<int32_t>& ids) {
     auto d = std::make_unique<classMyData1>(classMyData1::NoBind{});
-    d->FillClass(SourceType::File, path);
+    d->FillClass(tdb, connect);
     d->select_gestora(d->gest_index(gestora));
     d->select_fons_by_id(std::vector<int32_t>(ids.begin(), ids.end()));
     d->tproblem = kProblemMinRisk;
@@ -35,6 +35,10 @@ inline std::unique_ptr<classMyData1> BoundDefinition(const std::string& path, in
     d->rvalue = 0;
     d->tint = 0;
     return d;
+}
+inline std::unique_ptr<classMyData1> BoundDefinition(const std::string& path, int32_t gestora,
+                                                     const std::set<int32_t>& ids) {
+    return BoundDefinition(SourceType::File, path, gestora, ids);
 }
 
 // Picks the manager named nom, as page 1's manager list does.

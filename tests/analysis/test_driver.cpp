@@ -1,10 +1,17 @@
 // The solve driver: input checks, the problem load, gates, the error list,
 // status texts, the unexpected-error box and solves started during a solve.
+#include <chrono>
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <utility>
 #include <functional>
 #include <limits>
 
 #include "analysis_env.h"
+#include "db/engine.h"
+#include "support/fund_sources.h"
+#include "support/pg_server.h"
 
 namespace merivo::test {
 namespace {
@@ -504,6 +511,62 @@ TEST_F(DriverTest, AStoppedSolveKeepsTheResultsBefore) {
     EXPECT_EQ(s.punts.size(), 11u);
     EXPECT_EQ(h.LastStatus(), "Solved!");
     EXPECT_EQ(shows, 1);
+}
+
+// Another session holds the price table locked while a bound document
+// solves: the solve ends at the query deadline, the deadline's own line
+// after the check's, or soon after the user stops it; once the lock goes the
+// same document solves.
+TEST_F(DriverTest, ASolveOnALockedPriceTableEndsAtTheDeadlineOrTheStop) {
+    struct CancelHost : RecordingHost {
+        int cancelAt = 0;
+        bool CancelRequested() override { return cancelAt > 0 && events >= cancelAt; }
+    } h;
+    FundSources sources(SmallFundData(), "bloquejada");
+    std::optional<std::pair<SourceType, std::string>> binding;
+    ASSERT_NO_THROW(binding = sources.Binding(SourceKind::PgOdbc));
+    auto d = BoundDefinition(binding->first, binding->second, 1, {10, 11});
+    ASSERT_EQ(d->tdb, SourceType::Odbc);
+    d->ldata = Ymd(2024, 1, 12);
+    d->nreturns = 5;
+    db::SetQueryTimeout(std::chrono::milliseconds(1000));
+    struct Restore {
+        ~Restore() { db::SetQueryTimeout(db::kDefaultQueryTimeout); }
+    } restore;
+    struct Case {
+        const char* name;
+        int cancelAt;
+        std::vector<std::string> lines;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"deadline",
+         0,
+         {"error acces a DB",
+          "error: The database did not answer within 1 seconds, the time a query may take: the query was stopped. "
+          "3234"},
+         "Incorrect data. No Solved!"},
+        {"stop", 3, {}, "cancelled"},
+    };
+    {
+        std::unique_ptr<PgServer::TableLock> lock;
+        ASSERT_NO_THROW(lock = PgServer::Shared().LockTable("bloquejada", "historic_fons"));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            h.events = 0;
+            h.cancelAt = c.cancelAt;
+            classMyData2 s;
+            EXPECT_FALSE(s.GlobalSolver(*d));
+            EXPECT_EQ(Errors(s), c.lines);
+            EXPECT_EQ(h.LastStatus(), c.status);
+            EXPECT_EQ(s.Cancelled(), c.cancelAt > 0);
+            EXPECT_GT(h.events, 0) << "window events run while the solve waits";
+        }
+    }
+    h.cancelAt = 0;
+    classMyData2 s;
+    EXPECT_TRUE(s.GlobalSolver(*d));
+    EXPECT_EQ(h.LastStatus(), "Solved!");
 }
 
 TEST_F(DriverTest, RunTimeErrorsEndInTheUnexpectedErrorBox) {

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <atomic>
+#include <chrono>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -140,6 +143,48 @@ TEST(OdbcConnect, FailuresCarryTheDriverManagersDescription) {
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].text.find("Data source name not found"), std::string::npos) << host.messages[0].text;
     EXPECT_EQ(tira, "ODBC;DSN=NoSuchSource;UID=;PWD=;");
+}
+
+// A connection text longer than the driver call's 16-bit length can carry
+// is refused before the call, never cut to what the length wraps to (here
+// the text that wraps to its own first item, which would connect).
+TEST(OdbcConnect, ATextLongerThanTheCallCarriesIsRefusedNotCut) {
+    FonsDsnText();
+    const std::string head = std::string("ODBC;DSN=") + OdbcEnv::kFonsDsn + ";ReadOnly=1;";
+    const size_t headBytes = head.size() - 5;  // what reaches the call of it: "ODBC;" goes
+    const auto padded = [&](size_t callBytes) { return head + "X=" + std::string(callBytes - headBytes - 2, 'a'); };
+    const std::string refused = " bytes long, more than the 32767 a connection can take: it was not used.";
+    struct Case {
+        size_t bytes;
+        bool connects;
+    } cases[] = {
+        {32767, true},
+        {32768, false},
+        {40 * 1024, false},
+        {65536 + headBytes, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const std::string text = padded(c.bytes);
+        if (c.connects) {
+            EXPECT_NO_THROW(db::OpenOdbc(text));
+            continue;
+        }
+        try {
+            db::OpenOdbc(text);
+            ADD_FAILURE() << "connected";
+        } catch (const db::Error& e) {
+            EXPECT_EQ(e.Number(), kErrInvalidArgument);
+            EXPECT_EQ(e.Description(), "The connection text is " + std::to_string(c.bytes) + refused);
+        }
+    }
+    // A document told to bind to it says so in the words of a failed connection.
+    test::RecordingHost host;
+    classMyData1 d{classMyData1::NoBind{}};
+    d.FillClass(SourceType::Odbc, padded(65536 + headBytes));
+    EXPECT_EQ(d.tdb, SourceType::None);
+    EXPECT_EQ(host.MessageTexts(), std::vector<std::string>{"error al obrir la DB -> The connection text is " +
+                                                            std::to_string(65536 + headBytes) + refused});
 }
 
 // Tests on the PostgreSQL server; a server that cannot start fails them with its reason.
@@ -342,6 +387,78 @@ TEST_F(OdbcQueries, NumbersThroughPsqlOdbcAreWhatItsOwnConversionGives) {
     auto rs = d->OpenRecordset("SELECT CAST('12345678901234567890.123456789' AS numeric) AS x, CAST(1.5 AS real) AS y");
     EXPECT_EQ(rs->Field("x"), db::Value(12345678901234567890.123456789));
     EXPECT_EQ(rs->Field("y"), db::Value(1.5));
+}
+
+// Another session holds the price table locked: every call that waits on it
+// (the prepare too, where psqlODBC asks the server for the result columns)
+// ends at the deadline or at the user's stop, window events running
+// meanwhile, and once the lock goes the same statements answer.
+TEST_F(OdbcQueries, ALockedTableEndsAtTheDeadlineOrTheStop) {
+    struct Stopping : test::RecordingHost {
+        bool stop = false;
+        bool CancelRequested() override { return stop && events >= 3; }
+    };
+    enum class How { Deadline, HostStop, ReaderStop };
+    struct Case {
+        const char* name;
+        How how;
+        bool probe;
+        std::string sql;
+    };
+    const std::vector<Case> cases = {
+        {"a query at its deadline", How::Deadline, false, "SELECT data, valor FROM historic_fons WHERE fons = ?"},
+        {"a probe at its deadline", How::Deadline, true, "SELECT * FROM historic_fons WHERE data = ?"},
+        {"a query the user stops", How::HostStop, false, "SELECT valor FROM historic_fons WHERE fons = ?"},
+        {"a query a reader is told to stop", How::ReaderStop, false, "SELECT data FROM historic_fons WHERE fons = ?"},
+    };
+    const auto param = [](const Case& c) {
+        return c.probe ? db::Value(Date::FromYmd(2024, 1, 8)) : db::Value(int64_t{10});
+    };
+    db::SetQueryTimeout(std::chrono::milliseconds(1000));
+    struct Restore {
+        ~Restore() { db::SetQueryTimeout(db::kDefaultQueryTimeout); }
+    } restore;
+    auto d = db::OpenOdbc(pg);
+    {
+        std::unique_ptr<PgServer::TableLock> lock;
+        ASSERT_NO_THROW(lock = PgServer::Shared().LockTable("fons", "historic_fons"));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            Stopping host;
+            host.stop = c.how == How::HostStop;
+            std::atomic<bool> stop{c.how == How::ReaderStop};
+            std::optional<db::NoWindowEventsHere> reader;
+            if (c.how == How::ReaderStop) reader.emplace(&stop);
+            const auto run = [&] {
+                if (c.probe)
+                    d->Probe(c.sql, {param(c)});
+                else
+                    d->OpenRecordset(c.sql, {param(c)});
+            };
+            if (c.how == How::Deadline) {
+                try {
+                    run();
+                    ADD_FAILURE() << "answered through the lock";
+                } catch (const db::Error& e) {
+                    EXPECT_EQ(e.Number(), kErrQueryTimeout) << e.Description();
+                    EXPECT_EQ(e.Description(),
+                              "The database did not answer within 1 seconds, the time a query may take: the query "
+                              "was stopped.");
+                }
+                EXPECT_GT(host.events, 0) << "window events run while the query waits";
+            } else {
+                EXPECT_THROW(run(), SolveCancelled);
+            }
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RecordingHost host;
+        if (c.probe)
+            EXPECT_NO_THROW(d->Probe(c.sql, {param(c)}));
+        else
+            EXPECT_GT(d->OpenRecordset(c.sql, {param(c)})->RecordCount(), 0);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
@@ -196,10 +197,15 @@ PgServer& PgServer::Shared() {
 
 std::string PgServer::Bin(const std::string& tool) const { return bindir_ + "/" + tool; }
 
-void PgServer::Run(const std::vector<std::string>& args, const std::string& what) {
+std::vector<std::string> PgServer::AsServerUser(const std::vector<std::string>& args) const {
     std::vector<std::string> full;
     if (AsRoot()) full = {"runuser", "-u", "postgres", "--"};
     full.insert(full.end(), args.begin(), args.end());
+    return full;
+}
+
+void PgServer::Run(const std::vector<std::string>& args, const std::string& what) {
+    std::vector<std::string> full = AsServerUser(args);
     std::vector<char*> argv;
     for (auto& a : full) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -234,6 +240,67 @@ void PgServer::Psql(const std::string& name, const std::string& sql) {
          "-d", name, "-f", file},
         "psql");
     ::unlink(file.c_str());
+}
+
+std::unique_ptr<PgServer::TableLock> PgServer::LockTable(const std::string& name, const std::string& table,
+                                                         int idleSeconds) {
+    std::vector<std::string> full = AsServerUser({Bin("psql"), "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", dir_, "-p",
+                                                  std::to_string(port_), "-U", "postgres", "-d", name});
+    std::vector<char*> argv;
+    for (auto& a : full) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int in[2], err[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    if (::pipe2(err, O_CLOEXEC) != 0) {
+        ::close(in[0]);
+        ::close(in[1]);
+        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    }
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(in[0]);
+    ::close(err[1]);
+    if (rc != 0) {
+        ::close(in[1]);
+        ::close(err[0]);
+        throw std::runtime_error("cannot run " + full[0] + ": " + std::strerror(rc));
+    }
+    std::unique_ptr<TableLock> lock(new TableLock);
+    lock->input_ = in[1];
+    lock->pid_ = pid;
+    // psql runs each line as it comes and says "locked" once LOCK returns.
+    const std::string script = "SET idle_in_transaction_session_timeout = '" + std::to_string(idleSeconds) +
+                               "s';\nBEGIN;\nLOCK TABLE " + table + " IN ACCESS EXCLUSIVE MODE;\n\\warn locked\n";
+    if (::write(in[1], script.data(), script.size()) != static_cast<ssize_t>(script.size())) {
+        ::close(err[0]);
+        throw std::runtime_error(std::string("cannot write to psql: ") + std::strerror(errno));
+    }
+    std::string said;
+    pollfd p{err[0], POLLIN, 0};
+    while (said.find("locked\n") == std::string::npos) {
+        if (::poll(&p, 1, 60000) <= 0) break;  // a hang guard, never the expected way
+        char buf[512];
+        const ssize_t n = ::read(err[0], buf, sizeof buf);
+        if (n <= 0) break;
+        said.append(buf, static_cast<size_t>(n));
+    }
+    ::close(err[0]);
+    if (said.find("locked\n") == std::string::npos)
+        throw std::runtime_error("psql could not lock " + table + ":\n" + said);
+    return lock;
+}
+
+PgServer::TableLock::~TableLock() {
+    if (input_ >= 0) ::close(input_);  // psql ends; the server rolls its transaction back
+    int status = 0;
+    if (pid_ > 0)
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
 }
 
 void PgServer::LoadFundData(const db::FundData& data, const std::string& name) {

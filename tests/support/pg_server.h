@@ -37,8 +37,27 @@ public:
     // Runs SQL as the superuser in database name; throws with psql's output.
     void Psql(const std::string& name, const std::string& sql);
 
+    // Another session holding table of database name in ACCESS EXCLUSIVE
+    // mode from its return (the lock is granted) until the object goes; the
+    // server ends the session after idleSeconds, so that a query waiting on
+    // it cannot hang a test.
+    class TableLock {
+    public:
+        ~TableLock();
+        TableLock(const TableLock&) = delete;
+        TableLock& operator=(const TableLock&) = delete;
+
+    private:
+        friend class PgServer;
+        TableLock() = default;
+        int input_ = -1;  // psql's standard input: closing it ends the session
+        pid_t pid_ = -1;
+    };
+    std::unique_ptr<TableLock> LockTable(const std::string& name, const std::string& table, int idleSeconds = 20);
+
 private:
     std::string Bin(const std::string& tool) const;
+    std::vector<std::string> AsServerUser(const std::vector<std::string>& args) const;
     void Run(const std::vector<std::string>& argv, const std::string& what);
     void Stop() noexcept;
 

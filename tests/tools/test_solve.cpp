@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,10 @@
 #include "model/pimfile.h"
 #include "support/funddb_fixture.h"
 #include "support/json_lite.h"
+#include "db/engine.h"
+#include "db/odbc_sources.h"
 #include "support/odbc_env.h"
+#include "support/pg_server.h"
 #include "support/run_command.h"
 
 using merivo::test::Json;
@@ -288,6 +292,102 @@ TEST(BatchSolver, AQueryThatNeverEndsStopsAtTheQueryTimeout) {
                        "seconds, the time a query may take: the query was stopped."),
               std::string::npos)
         << out;
+}
+
+// A PostgreSQL source of three funds (Lents) and of twenty (Molts, enough to
+// be read ahead on connections of their own) whose price table is a view that takes
+// two seconds to answer each query that reads it, counting them in the
+// sequence vistes (a sequence keeps its count when the query is cancelled).
+class SlowSource : public ::testing::Test {
+protected:
+    static constexpr const char* kDatabase = "fons_lents";
+    void SetUp() override {
+        try {
+            merivo::test::OdbcEnv::Shared();
+            merivo::test::PgServer& pg = merivo::test::PgServer::Shared();
+            static bool loaded = false;
+            if (!loaded) {
+                pg.LoadFundData(merivo::test::RandomWalkFundData(
+                                    {{"Lents", {"A", "B", "C"}}, {"Molts", merivo::test::NumberedNames("M", 20)}},
+                                    merivo::Date::FromYmd(2024, 1, 1), 30),
+                                kDatabase);
+                pg.Psql(kDatabase,
+                        "ALTER TABLE historic_fons RENAME TO historic_fons_t; CREATE SEQUENCE vistes;"
+                        // Once a query: each runs in a transaction of its own.
+                        " CREATE FUNCTION lent() RETURNS boolean LANGUAGE plpgsql VOLATILE AS $$ BEGIN"
+                        " IF current_setting('merivo.vista', true) IS DISTINCT FROM 'llegida' THEN"
+                        " PERFORM set_config('merivo.vista', 'llegida', true);"
+                        " PERFORM nextval('vistes'); PERFORM pg_sleep(2); END IF; RETURN true; END $$;"
+                        " CREATE VIEW historic_fons AS SELECT fons, data, valor FROM historic_fons_t WHERE lent();"
+                        " GRANT SELECT ON ALL TABLES IN SCHEMA public TO " +
+                            std::string(merivo::test::PgServer::kUser) +
+                            "; GRANT USAGE, SELECT ON SEQUENCE vistes TO " + merivo::test::PgServer::kUser + ";");
+                loaded = true;
+            }
+            text_ = "ODBC;Driver=" + std::string(merivo::test::OdbcEnv::kPgDriver) +
+                    ";Server=127.0.0.1;Port=" + std::to_string(pg.port()) + ";Database=" + kDatabase +
+                    ";UID=" + merivo::test::PgServer::kUser +
+                    ";PWD=" + merivo::db::QuoteConnectValue(merivo::test::PgServer::kPassword) + ";";
+        } catch (const std::exception& e) {
+            FAIL() << e.what();
+        }
+    }
+    // How many queries have read the price table so far.
+    int64_t PriceQueries() const {
+        auto d = merivo::db::OpenOdbc(text_);
+        return merivo::db::AsInt(
+            d->OpenRecordset("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM vistes")->Rows()[0][0]);
+    }
+    std::string text_;
+};
+
+// A source that does not answer in time stops the solve at its first stopped
+// query, with the deadline's own message once, whether the price table is
+// slow (the server's statement timeout and the cancel both say 57014) or
+// locked by another session (psqlODBC waits on the lock in the prepare).
+TEST_F(SlowSource, TheFirstQueryPastTheDeadlineStopsTheSolveWithOneMessage) {
+    const std::string said =
+        "The database did not answer within 1 seconds, the time a query may take: the query was stopped.";
+    struct Case {
+        const char* name;
+        const char* manager;
+        bool locked;
+        int code;
+        int64_t minPriceQueries, maxPriceQueries;
+    } cases[] = {
+        {"slow", "Lents", false, 1, 1, 1},
+        // The readers ahead have a few more funds asked for when the first
+        // one stops, and stop with it.
+        {"slow, read ahead", "Molts", false, 1, 1, 19},
+        // The database check's probe of the price table is the first to wait.
+        {"locked", "Lents", true, 2, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<merivo::test::PgServer::TableLock> lock;
+        if (c.locked) {
+            ASSERT_NO_THROW(lock = merivo::test::PgServer::Shared().LockTable(kDatabase, "historic_fons"));
+        }
+        const int64_t before = PriceQueries();
+        SolveRun r =
+            merivo::test::RunCommand(kSolve + " --query-timeout 1 --new --odbc '" + text_ + "' --manager " + c.manager +
+                                     " --set tproblem=3 --set ldata=2024-02-09"
+                                     " --set nreturns=10 --set lag=1 2>&1");
+        lock.reset();
+        EXPECT_EQ(r.code, c.code) << r.out;
+        const auto count = [&r](const std::string& text) {
+            size_t n = 0;
+            for (size_t at = r.out.find(text); at != std::string::npos; at = r.out.find(text, at + 1)) ++n;
+            return n;
+        };
+        EXPECT_EQ(count(said), 1u) << "once, not once per fund:\n" << r.out;
+        EXPECT_EQ(count("SQLSTATE"), 0u) << r.out;
+        EXPECT_EQ(count("no existeix"), 0u) << "the table is there:\n" << r.out;
+        EXPECT_EQ(count("Solved!"), count("No Solved!")) << r.out;
+        const int64_t asked = PriceQueries() - before;
+        EXPECT_GE(asked, c.minPriceQueries);
+        EXPECT_LE(asked, c.maxPriceQueries);
+    }
 }
 
 TEST(BatchSolver, ALagOfZeroIsAnErrorNotASolution) {
