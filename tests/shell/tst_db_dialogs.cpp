@@ -1,6 +1,8 @@
 // The database type chooser, the ODBC dialog and the connection commands, on
 // real widgets, the driver manager with the test's own odbc.ini, real fund
 // databases and the Jet fixture.
+#include <stdexcept>
+
 #include <QAccessible>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -417,6 +419,24 @@ private slots:
         DBJetCommand(&owner_, doc.Binding());
         QVERIFY(seen->seen);
         QCOMPARE(doc.asks, 2);
+    }
+
+    // A step of the command that fails is told, and the document keeps its
+    // binding and everything it had.
+    void aFailingStepOfTheCommandIsTold() {
+        test::RecordingHost host;
+        Doc doc;
+        Customise(doc.def);
+        DocumentBinding binding = doc.Binding();
+        binding.AskSaveDocument = []() -> int { throw std::runtime_error("el document no es pot guardar"); };
+        auto seen = AnswerNext<QFileDialog>([this](QFileDialog* d) { ChooseFile(d, other_->path()); });
+        DBJetCommand(&owner_, binding);
+        QVERIFY(seen->seen);
+        QCOMPARE(host.MessageTexts(),
+                 std::vector<std::string>{
+                     "No s'ha pogut canviar la base de dades del document: el document no es pot guardar"});
+        QCOMPARE(host.messages[0].caption, std::string("Tarquel"));
+        ExpectUntouched(doc, small_->path());
     }
 
     void odbcCommandBindsTheDriversCompleteText() {
