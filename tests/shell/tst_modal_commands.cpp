@@ -160,34 +160,51 @@ private slots:
         QTRY_VERIFY(d.isNull());
     }
 
-    // A save whose writing fails tells why in a message box; Cerrar pressed
-    // meanwhile leaves the document open, under the name it had.
-    void closeWhileAFailedSaveTellsWhy() {
+    // Save as asks a question in a message box after its file dialog: the
+    // overwrite question (the file dialog's own), or the message of a save
+    // that failed (the host's). Cerrar pressed meanwhile leaves the document
+    // open, under the name the save gave it or the name it had.
+    void closeDuringTheQuestionAfterSaveAs_data() {
+        QTest::addColumn<bool>("existing");  // the name is a file: the overwrite question, answered Yes
+        QTest::addColumn<QString>("said");  // in the message box
+        QTest::addColumn<QString>("title");  // of the document afterwards
+        QTest::newRow("overwrite question") << true << "already exists"
+                                            << "cartera";
+        QTest::newRow("the save failed") << false << "cartera.PIM"
+                                         << "Document1";
+    }
+    void closeDuringTheQuestionAfterSaveAs() {
+        QFETCH(bool, existing);
+        QFETCH(QString, said);
+        QFETCH(QString, title);
         Desktop desk;
         frmMain* m = desk.Start();
         QPointer<frmDocument> d = m->ActiveDocument();
         QTemporaryDir dir;
+        // A name in a folder that is a plain file cannot be written (not even
+        // by root).
         const QString plain = dir.filePath(QStringLiteral("fitxer"));
-        {
-            QFile f(plain);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-        }
+        const QString name = existing ? dir.filePath(QStringLiteral("cartera.PIM")) : plain + "/cartera.PIM";
+        QFile f(existing ? name : plain);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
         bool pressed = false, open = false;
-        AnswersInTurn answers({[&](QWidget* w) { TypeName(w, plain + QStringLiteral("/cartera.PIM")); },
+        AnswersInTurn answers({[&](QWidget* w) { TypeName(w, name); },
                                [&](QWidget* w) {
                                    pressed = PressItem(m, "mnuFileClose");
                                    RunDeferredDeletes();
                                    open = d && m->Documents().contains(d.data());
-                                   static_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
+                                   auto* box = static_cast<QMessageBox*>(w);
+                                   box->button(existing ? QMessageBox::Yes : QMessageBox::Ok)->click();
                                }});
         m->Action("mnuFileSaveAs")->trigger();
         QVERIFY(answers.done());
-        QVERIFY2(answers.texts().value(1).contains(QStringLiteral("cartera.PIM")),
-                 qPrintable(answers.texts().join('|')));
+        QVERIFY2(answers.texts().value(1).contains(said), qPrintable(answers.texts().join('|')));
         QVERIFY(pressed);
         QVERIFY(open);
         QVERIFY(d);
-        QCOMPARE(d->Title(), QStringLiteral("Document1"));
+        QCOMPARE(d->Title(), title);
+        QCOMPARE(QFileInfo(name).size() > 0, existing);
     }
 
     // A command whose step fails says what failed, and the document keeps
