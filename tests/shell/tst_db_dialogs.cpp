@@ -6,12 +6,15 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "core/regional.h"
@@ -372,6 +375,20 @@ private slots:
             d->reject();
         });
         QCOMPARE(AskDatabaseFile(&owner_), std::nullopt);
+        QVERIFY(seen->seen);
+    }
+
+    // A database file whose name holds double quotes is taken by that name
+    // (the dialog would read it as a list of quoted names).
+    void aDatabaseFileNameWithQuotes() {
+        QTemporaryDir dir;
+        const QString odd = dir.filePath(QStringLiteral("fons \"nous\" é.db"));
+        QVERIFY(QFile::copy(QString::fromStdString(small_->path()), odd));
+        auto seen = AnswerNext<QFileDialog>([&](QFileDialog* d) {
+            d->setDirectory(dir.path());
+            ChooseFile(d, QFileInfo(odd).fileName().toStdString());
+        });
+        QCOMPARE(AskDatabaseFile(&owner_), std::optional<std::string>(odd.toStdString()));
         QVERIFY(seen->seen);
     }
 
