@@ -38,6 +38,16 @@ namespace {
 // loop does on its next turn.
 void RunDeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
+// File > Cerrar pressed, then the document window's own close (its close box
+// or window menu); true when the document is still open after both.
+bool CloseRefused(frmMain* m, const QPointer<frmDocument>& d, bool& pressed) {
+    pressed = PressItem(m, "mnuFileClose");
+    if (d)
+        if (QMdiSubWindow* sub = m->SubWindowOf(d)) sub->close();
+    RunDeferredDeletes();
+    return d && m->Documents().contains(d.data());
+}
+
 // The name typed into a file dialog's name field, and Enter.
 void TypeName(QWidget* w, const QString& name) {
     auto* edit = w->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -97,7 +107,9 @@ private slots:
         bool pressed = false, stayed = false;
         auto seen = AnswerNextModal([&](QWidget* dlg) {
             shown = QString::fromLatin1(dlg->metaObject()->className());
+            // Salir, then the window's own close (its close box).
             pressed = PressItem(m, "mnuFileExit");
+            if (m) m->close();
             RunDeferredDeletes();
             stayed = m && m->isVisible() && dlg->isVisible();
             if (m) static_cast<QDialog*>(dlg)->reject();
@@ -140,9 +152,7 @@ private slots:
         m->Printer()->setOutputFileName(pdf);
         bool pressed = false, open = false;
         auto seen = AnswerNextModal([&](QWidget* dlg) {
-            pressed = PressItem(m, "mnuFileClose");
-            RunDeferredDeletes();
-            open = d && m->Documents().contains(d.data());
+            open = CloseRefused(m, d, pressed);
             if (file.isEmpty())
                 static_cast<QDialog*>(dlg)->accept();
             else
@@ -191,9 +201,7 @@ private slots:
         bool pressed = false, open = false;
         AnswersInTurn answers({[&](QWidget* w) { TypeName(w, name); },
                                [&](QWidget* w) {
-                                   pressed = PressItem(m, "mnuFileClose");
-                                   RunDeferredDeletes();
-                                   open = d && m->Documents().contains(d.data());
+                                   open = CloseRefused(m, d, pressed);
                                    auto* box = static_cast<QMessageBox*>(w);
                                    box->button(existing ? QMessageBox::Yes : QMessageBox::Ok)->click();
                                }});
