@@ -90,19 +90,27 @@ private slots:
     void exitWhileADialogIsOpenIsRefused_data() {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("dialog");
+        QTest::addColumn<bool>("document");  // Document1 open (it would refuse to close by itself)
         QTest::newRow("Acerca de") << "mnuHelpAbout"
-                                   << "merivo::frmAbout";
+                                   << "merivo::frmAbout" << true;
+        QTest::newRow("Acerca de, no document") << "mnuHelpAbout"
+                                                << "merivo::frmAbout" << false;
         QTest::newRow("Default values") << "mnuToolsDefaults"
-                                        << "merivo::frmDefaults";
+                                        << "merivo::frmDefaults" << true;
         QTest::newRow("Investigació suavitzat") << "mnuToolsSuavitzat"
-                                                << "merivo::frmSuavitzat";
+                                                << "merivo::frmSuavitzat" << true;
     }
     void exitWhileADialogIsOpenIsRefused() {
         QFETCH(QString, item);
         QFETCH(QString, dialog);
+        QFETCH(bool, document);
         Desktop desk;
         QPointer<frmMain> m = desk.Start();
         m->setAttribute(Qt::WA_DeleteOnClose);  // as the program's own window
+        if (!document) {
+            QVERIFY(PressItem(m, "mnuFileClose"));
+            QTRY_VERIFY(m->Documents().isEmpty());
+        }
         QString shown;
         bool pressed = false, stayed = false;
         auto seen = AnswerNextModal([&](QWidget* dlg) {
