@@ -8,15 +8,12 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPointer>
-#include <QPrintDialog>
 #include <QPrinter>
-#include <QToolBar>
 #include <QtTest>
 
 #include "document/frmDocument.h"
@@ -27,7 +24,6 @@
 #include "support_qt/desktop.h"
 #include "support_qt/dialog_answers.h"
 #include "support_qt/qt_test_main.h"
-#include "support_qt/user_input.h"
 
 using namespace merivo;
 using namespace merivo::qtest;
@@ -60,7 +56,7 @@ void TypeName(QWidget* w, const QString& name) {
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
-// The file dialogs name what they wrote; the print dialog writes to a PDF file.
+// The names of the files in folder.
 QString Written(const QString& folder) {
     const QStringList files = QDir(folder).entryList(QDir::Files);
     return files.join(u'|');
