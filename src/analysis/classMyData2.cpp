@@ -3,6 +3,7 @@
 #include "analysis/classMyData2.h"
 
 #include <cmath>
+#include <iostream>
 #include <limits>
 
 #include "core/host.h"
@@ -65,9 +66,17 @@ void classMyData2::Reset() {
 }
 
 void classMyData2::Release() {
+    // Called by the destructor too, so nothing may leave here; and the object
+    // is on its way out (closed, rebuilt), so an error list would go with it.
+    // A listener that fails is written to standard error, and the lists go
+    // all the same.
     try {
         if (onRelease) onRelease();
-    } catch (...) {}
+    } catch (...) {
+        const ErrorInfo e = DescribeCurrentException();
+        std::cerr << "Tarquel: the result lists of an analysis could not be released: " << e.description << " (error "
+                  << e.number << ")" << std::endl;
+    }
     ClearLists();
 }
 

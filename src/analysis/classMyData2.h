@@ -80,7 +80,7 @@ public:
 
     // Called after every solve (refreshes an open result list window).
     std::function<void(classMyData2&)> onShow;
-    // Called on release (closes the result list window); errors are ignored.
+    // Called on release (closes the result list window); a failure is written to standard error.
     std::function<void()> onRelease;
 
 private:

@@ -28,7 +28,9 @@
 #include "document/page_result.h"
 #include "document/pages.h"
 #include "model/classMyData1.h"
+#include "widgets/busy_pointer.h"
 #include "widgets/form_texts.h"
+#include "widgets/modal_dialogs.h"
 #include "widgets/solve_session.h"
 #include "widgets/twips.h"
 
@@ -52,12 +54,6 @@ public:
         if (m == PM_TabBarTabHSpace) return std::min(QProxyStyle::pixelMetric(m, o, w), 12);
         return QProxyStyle::pixelMetric(m, o, w);
     }
-};
-
-// The busy pointer for as long as a solve runs, on every way out.
-struct BusyPointer {
-    BusyPointer() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QGuiApplication::restoreOverrideCursor(); }
 };
 
 }  // namespace
@@ -389,6 +385,11 @@ void frmDocument::Deactivated() {
 void frmDocument::closeEvent(QCloseEvent* e) {
     // Nothing may free what a running solve holds.
     if (Solving()) {
+        e->ignore();
+        return;
+    }
+    // Nor what a command waiting on its dialog holds.
+    if (OpenModalDialog()) {
         e->ignore();
         return;
     }

@@ -1,11 +1,10 @@
 #include "shell/dbchoice.h"
 
-#include <QFileDialog>
-
 #include "core/secrets.h"
 #include "core/strings.h"
 #include "model/classMyData1.h"
 #include "widgets/app_refs.h"
+#include "widgets/file_dialog.h"
 #include "widgets/file_filters.h"
 #include "shell/frmMain.h"
 #include "shell/frmODBCLogon.h"
@@ -41,11 +40,11 @@ std::optional<std::string> AskDatabaseFile(QWidget* owner) {
         // The main window's shared dialog, which keeps the folder last used.
         chosen = main->AskFileName(false, title, DatabaseFileFilter(), QString());
     } else {
-        QFileDialog dialog(owner, title);
+        SingleFileDialog dialog(owner, title);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setNameFilters(QtNameFilters(DatabaseFileFilter()));
-        if (dialog.exec() == QDialog::Accepted) chosen = dialog.selectedFiles().value(0);
+        if (dialog.exec() == QDialog::Accepted) chosen = dialog.ChosenFile();
     }
     if (!chosen || chosen->isEmpty()) return std::nullopt;
     return chosen->toStdString();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/classMyData1.h"
+#include "shell/command_errors.h"
 #include "shell/dbchoice.h"
 
 namespace merivo {
@@ -11,7 +12,7 @@ namespace merivo {
 namespace {
 
 // The save question, then the new binding on the connection the check
-// opened; errors end the command quietly.
+// opened.
 void Rebind(const DocumentBinding& doc, SourceType tipo, const std::optional<std::string>& tira, OpenSource& checked) {
     if (!tira) return;
     if (doc.Locked && doc.Locked()) return;
@@ -21,18 +22,14 @@ void Rebind(const DocumentBinding& doc, SourceType tipo, const std::optional<std
     doc.Reload();
 }
 
-template <class Body>
-void Quietly(Body body) {
-    try {
-        body();
-    } catch (...) {}
-}
+// What a failure of the commands tells.
+constexpr const char* kRebindFailed = "canviar la base de dades del document";
 
 }  // namespace
 
 void DBJetCommand(QWidget* owner, const DocumentBinding& doc) {
     if (!doc.CurrData) return;
-    Quietly([&] {
+    RunTelling(kRebindFailed, [&] {
         OpenSource checked;
         Rebind(doc, SourceType::File, ChooseCheckedDatabaseFile(owner, &checked), checked);
     });
@@ -40,7 +37,7 @@ void DBJetCommand(QWidget* owner, const DocumentBinding& doc) {
 
 void DBOdbcCommand(QWidget* owner, const DocumentBinding& doc) {
     if (!doc.CurrData) return;
-    Quietly([&] {
+    RunTelling(kRebindFailed, [&] {
         OpenSource checked;
         Rebind(doc, SourceType::Odbc, ChooseCheckedOdbcSource(owner, &checked), checked);
     });
@@ -49,7 +46,7 @@ void DBOdbcCommand(QWidget* owner, const DocumentBinding& doc) {
 void ChooseDatabase(QWidget* owner, const DocumentBinding& doc) {
     if (!doc.CurrData) return;
     int32_t tipo = 0;
-    Quietly([&] { tipo = AskDatabaseType(owner); });
+    RunTelling(kRebindFailed, [&] { tipo = AskDatabaseType(owner); });
     if (tipo == 2)
         DBOdbcCommand(owner, doc);
     else if (tipo == 3)

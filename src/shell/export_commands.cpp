@@ -30,7 +30,10 @@
 #include "reporting/tables.h"
 #include "lists/result_lists.h"
 #include "lists/rtf_writer.h"
+#include "widgets/busy_pointer.h"
+#include "widgets/file_dialog.h"
 #include "widgets/twips.h"
+#include "shell/command_errors.h"
 #include "shell/frmMain.h"
 
 namespace merivo {
@@ -167,11 +170,8 @@ void AddExportItem(frmMain& main, QMenu& file) {
     auto* a = new QAction(QStringLiteral("E&xportar..."), &main);
     a->setObjectName(QStringLiteral("mnuFileExport"));
     a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    QObject::connect(a, &QAction::triggered, &main, [&main] {
-        try {
-            ExportActiveDocument(main);
-        } catch (...) {}
-    });
+    QObject::connect(a, &QAction::triggered, &main,
+                     [&main] { RunCommand("exportar", [&] { ExportActiveDocument(main); }); });
     // After Print, where the other ways out of the program are.
     QAction* print = main.Action("mnuFilePrint");
     const QList<QAction*> items = file.actions();
@@ -189,7 +189,7 @@ void ExportActiveDocument(frmMain& main) {
     std::vector<Kind> kinds = chart ? std::vector<Kind>{kPng, kSvg, kPdf} : std::vector<Kind>{kPdf, kRtf};
     if (d->Solution().nerrors >= 0) kinds.push_back(kXlsx);
 
-    QFileDialog dlg(&main, QStringLiteral("Exportar"));
+    SingleFileDialog dlg(&main, QStringLiteral("Exportar"));
     dlg.setObjectName(QStringLiteral("ExportDialog"));
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
@@ -205,8 +205,8 @@ void ExportActiveDocument(frmMain& main) {
     dlg.setDirectory(g_lastFolder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                                             : g_lastFolder);
     dlg.selectFile(QString::fromStdString(FileBaseName(d->CurrData().nomdoc)));
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
-    const QString path = dlg.selectedFiles().first();
+    if (dlg.exec() != QDialog::Accepted) return;
+    const QString path = dlg.ChosenFile();
     if (path.isEmpty()) return;
     g_lastFolder = QFileInfo(path).absolutePath();
 
@@ -218,14 +218,15 @@ void ExportActiveDocument(frmMain& main) {
         target += u'.' + QString::fromLatin1(kinds[static_cast<size_t>(i)].suffix);
     }
     std::string error;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (Suffix(target) == QLatin1String(kXlsx.suffix))
-        error = ExportLists(d->Solution(), target);
-    else if (chart)
-        error = ExportChart(*chart, target);
-    else
-        error = ExportReport(*d->LogTxt(), target);
-    QApplication::restoreOverrideCursor();
+    {
+        BusyPointer busy;
+        if (Suffix(target) == QLatin1String(kXlsx.suffix))
+            error = ExportLists(d->Solution(), target);
+        else if (chart)
+            error = ExportChart(*chart, target);
+        else
+            error = ExportReport(*d->LogTxt(), target);
+    }
     if (!error.empty()) host().Message(error, kAppTitle, Icon::Exclamation, Buttons::OK);
 }
 

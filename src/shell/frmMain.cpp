@@ -44,13 +44,16 @@
 #include "model/classMyData1.h"
 #include "model/defaults.h"
 #include "widgets/app_refs.h"
+#include "widgets/file_dialog.h"
 #include "widgets/file_filters.h"
 #include "widgets/form_texts.h"
 #include "widgets/icons.h"
+#include "widgets/modal_dialogs.h"
 #include "widgets/qsettings_store.h"
 #include "widgets/solve_session.h"
 #include "widgets/twips.h"
 #include "widgets/view_settings.h"
+#include "shell/command_errors.h"
 #include "shell/export_commands.h"
 
 namespace merivo {
@@ -86,13 +89,8 @@ constexpr double kDefaultLeft = 1000, kDefaultTop = 1000, kDefaultWidth = 6500, 
 
 QString Qs(const std::string& s) { return QString::fromStdString(s); }
 
-// Menu and toolbar commands ignore run-time errors.
-template <class F>
-void Ignoring(F&& f) {
-    try {
-        f();
-    } catch (...) {}
-}
+// What failed when the Tools menu's items could not be brought up to date.
+constexpr const char* kToolsMenuUpdate = "preparar el menú Herramientas";
 
 }  // namespace
 
@@ -138,7 +136,7 @@ QAction* frmMain::AddItem(QMenu* menu, const char* name, const QString& text, vo
     a->setObjectName(QString::fromLatin1(name));
     if (!shortcut.isEmpty()) a->setShortcut(shortcut);
     if (slot)
-        connect(a, &QAction::triggered, this, [this, slot] { Ignoring([&] { (this->*slot)(); }); });
+        connect(a, &QAction::triggered, this, [this, a, slot] { RunCommand(*a, [&] { (this->*slot)(); }); });
     else
         a->setEnabled(false);
     menu->addAction(a);
@@ -193,7 +191,7 @@ void frmMain::BuildMenus() {
     for (const char* n : {"mnuViewToolbar", "mnuViewStatusBar"}) Action(n)->setChecked(true);
 
     QMenu* t = menu("mnuTools", sid::kMenuTools);
-    connect(t, &QMenu::aboutToShow, this, [this] { Ignoring([&] { mnuTools_Click(); }); });
+    connect(t, &QMenu::aboutToShow, this, [this] { RunTelling(kToolsMenuUpdate, [&] { mnuTools_Click(); }); });
     AddItem(t, "mnuToolsExec", IdText(sid::kMenuToolsSolve), &frmMain::mnuToolsExec_Click);
     t->addSeparator();
     QMenu* db = t->addMenu(IdText(sid::kMenuToolsNewDatabase));
@@ -214,7 +212,8 @@ void frmMain::BuildMenus() {
     AddItem(t, "mnuToolsItpl", IdText(sid::kMenuToolsInterpolationsList), &frmMain::mnuToolsItpl_Click);
 
     mnuWindow_ = menu("mnuWindow", sid::kMenuWindow);
-    connect(mnuWindow_, &QMenu::aboutToShow, this, [this] { Ignoring([&] { mnuWindow_Click(); }); });
+    connect(mnuWindow_, &QMenu::aboutToShow, this,
+            [this] { RunTelling("preparar el menú Ventana", [&] { mnuWindow_Click(); }); });
     AddItem(mnuWindow_, "mnuWindowNewWindow", IdText(sid::kMenuWindowNew), &frmMain::mnuWindowNewWindow_Click);
     mnuWindow_->addSeparator();
     AddItem(mnuWindow_, "mnuWindowCascade", IdText(sid::kMenuWindowCascade), &frmMain::mnuWindowCascade_Click);
@@ -233,7 +232,7 @@ void frmMain::BuildMenus() {
     auto* f1 = new QAction(this);
     f1->setObjectName(QStringLiteral("HelpKey"));
     f1->setShortcut(QKeySequence(Qt::Key_F1));
-    connect(f1, &QAction::triggered, this, [this] { Ignoring([&] { HelpKey(); }); });
+    connect(f1, &QAction::triggered, this, [this] { RunCommand("obrir l'ajuda", [&] { HelpKey(); }); });
     addAction(f1);
 }
 
@@ -470,6 +469,12 @@ void frmMain::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
+    // Nor while a command waits on its dialog: the window would be freed,
+    // and that dialog with it, inside the dialog's own event loop.
+    if (OpenModalDialog()) {
+        e->ignore();
+        return;
+    }
     // Every document is asked first; one that stays open stops the exit.
     const QList<QPointer<QMdiSubWindow>> subs = opened_;
     for (const QPointer<QMdiSubWindow>& sub : subs) {
@@ -575,7 +580,8 @@ void frmMain::SubWindowActivated(QMdiSubWindow* w) {
     // losing focus to a dialog leaves the current document as it is.
     if (!w) return;
     if (lastActive_ && lastActive_ != w)
-        if (auto* d = qobject_cast<frmDocument*>(lastActive_->widget())) Ignoring([&] { d->Deactivated(); });
+        if (auto* d = qobject_cast<frmDocument*>(lastActive_->widget()))
+            RunTelling("llegir les dades del document", [&] { d->Deactivated(); });
     lastActive_ = w;
 }
 
@@ -586,7 +592,7 @@ int frmMain::AskSaveDocument() {
 
 QFileDialog* frmMain::FileDialog() {
     if (!fileDialog_) {
-        fileDialog_ = new QFileDialog(this);
+        fileDialog_ = new SingleFileDialog(this);
         fileDialog_->setObjectName(QStringLiteral("FileDialog"));
         // The first save or open starts in the user's documents; then the
         // dialog stays where the last one was.
@@ -598,7 +604,7 @@ QFileDialog* frmMain::FileDialog() {
 
 std::optional<QString> frmMain::AskFileName(bool save, const QString& title, const std::string& filter,
                                             const QString& proposed) {
-    QFileDialog* dlg = FileDialog();
+    auto* dlg = static_cast<SingleFileDialog*>(FileDialog());
     dlg->setWindowTitle(title);
     dlg->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -607,11 +613,11 @@ std::optional<QString> frmMain::AskFileName(bool save, const QString& title, con
     dlg->setDefaultSuffix(QString());  // a name typed without extension is used as typed
     dlg->selectFile(proposed);
     if (dlg->exec() != QDialog::Accepted) return std::nullopt;
-    const QStringList files = dlg->selectedFiles();
-    if (files.isEmpty()) return QString();
+    const QString file = dlg->ChosenFile();
+    if (file.isEmpty()) return QString();
     // The next use starts where this file is (a name typed with its folder too).
-    dlg->setDirectory(QFileInfo(files.first()).absolutePath());
-    return files.first();
+    dlg->setDirectory(QFileInfo(file).absolutePath());
+    return file;
 }
 
 QPrinter* frmMain::Printer() {
@@ -637,7 +643,7 @@ void frmMain::mnuFileClose_Click() {
 void frmMain::mnuFileSave_Click() {
     frmDocument* d = ActiveDocument();
     if (!d || d->Solving()) return;
-    Ignoring([&] { d->Save(); });
+    d->Save();
     Refresh(d);
 }
 
@@ -650,14 +656,15 @@ void frmMain::mnuFileSaveAs_Click() {
     auto name = AskFileName(true, Qs(LoadResString(sid::kSaveAs)), LoadResString(sid::kPimFileFilter),
                             Qs(FileBaseName(d->CurrData().nomdoc)));
     if (!name || name->isEmpty()) return;
-    Ignoring([&] { d->Save(name->toStdString()); });
+    d->Save(name->toStdString());
     Refresh(d);
 }
 
 void frmMain::mnuFileSaveAll_Click() {
     if (SolveSession::Solving()) return;
+    // A document that cannot be saved is told and the next one goes on.
     for (frmDocument* d : Documents()) {
-        Ignoring([&] { d->Save(); });
+        RunTelling("guardar " + FileBaseName(d->CurrData().nomdoc), [&] { d->Save(); });
         Refresh(d);
     }
 }
@@ -747,7 +754,7 @@ void frmMain::SolveStateChanged(bool solving) {
     cancelSolve_->setVisible(solving);
     // The result lists and the undo items as the document now stands.
     if (!solving) {
-        Ignoring([&] { mnuTools_Click(); });
+        RunTelling(kToolsMenuUpdate, [&] { mnuTools_Click(); });
         UpdateUndoActions();
     }
     if (!solving && exitAfterSolve_) {
@@ -761,7 +768,7 @@ void frmMain::SolveStateChanged(bool solving) {
 void frmMain::tbToolBar_ButtonClick(QAction* button) {
     if (!button) return;
     const QString key = button->property("key").toString();
-    Ignoring([&] {
+    RunCommand(*button, [&] {
         if (key == u"Nuevo")
             mnuFileNew_Click();
         else if (key == u"Abrir")

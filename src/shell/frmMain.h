@@ -24,6 +24,7 @@ namespace merivo {
 
 class frmDocument;
 class QtSettingsStore;
+class SingleFileDialog;
 struct DocumentBinding;
 
 class frmMain : public QMainWindow {
@@ -146,7 +147,7 @@ private:
     QTimer* clock_ = nullptr;
     QMenu* mnuWindow_ = nullptr;
     QList<QAction*> windowListActions_;
-    QFileDialog* fileDialog_ = nullptr;
+    SingleFileDialog* fileDialog_ = nullptr;
     QPrinter* printer_ = nullptr;
     QtSettingsStore* store_ = nullptr;
     QtSettingsStore* ownStore_ = nullptr;

@@ -1,5 +1,5 @@
 // The main window's database, default values and file properties commands.
-// (The slots run with errors ignored, as every menu and toolbar command.)
+// (The slots run as every menu and toolbar command: a failure is told.)
 #include <QPointer>
 
 #include "document/frmDocument.h"

@@ -7,6 +7,8 @@
 #include <utility>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <stdexcept>
 
 #include "analysis_env.h"
 #include "db/engine.h"
@@ -611,6 +613,31 @@ TEST_F(DriverTest, RunTimeErrorsEndInTheUnexpectedErrorBox) {
         EXPECT_EQ(shows, 0);
         for (double r : s.rendesp) EXPECT_TRUE(std::isfinite(r));
         EXPECT_FALSE(s.Solving());
+    }
+}
+
+// A release listener that fails (the result list window that cannot close)
+// is written to standard error, and the object's lists go all the same:
+// released by Kill, or by the object's end, where nothing may be thrown.
+TEST_F(DriverTest, AFailingReleaseListenerIsWrittenOut) {
+    auto d = Valid();
+    for (const bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed ? "destroyed" : "killed");
+        auto s = std::make_unique<classMyData2>();
+        ASSERT_TRUE(s->GlobalSolver(*d));
+        ASSERT_FALSE(s->series.empty());
+        s->onRelease = [] { throw std::runtime_error("la finestra de llistats no es tanca"); };
+        testing::internal::CaptureStderr();
+        if (destroyed)
+            s.reset();
+        else
+            s->Kill();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("la finestra de llistats no es tanca"), std::string::npos) << said;
+        if (s) {
+            EXPECT_TRUE(s->series.empty());
+            EXPECT_TRUE(s->covar.empty());
+        }
     }
 }
 

@@ -1,16 +1,21 @@
 // The database type chooser, the ODBC dialog and the connection commands, on
 // real widgets, the driver manager with the test's own odbc.ini, real fund
 // databases and the Jet fixture.
+#include <stdexcept>
+
 #include <QAccessible>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "core/regional.h"
@@ -467,6 +472,20 @@ private slots:
         QVERIFY(seen->seen);
     }
 
+    // A database file whose name holds double quotes is taken by that name
+    // (the dialog would read it as a list of quoted names).
+    void aDatabaseFileNameWithQuotes() {
+        QTemporaryDir dir;
+        const QString odd = dir.filePath(QStringLiteral("fons \"nous\" é.db"));
+        QVERIFY(QFile::copy(QString::fromStdString(small_->path()), odd));
+        auto seen = AnswerNext<QFileDialog>([&](QFileDialog* d) {
+            d->setDirectory(dir.path());
+            ChooseFile(d, QFileInfo(odd).fileName().toStdString());
+        });
+        QCOMPARE(AskDatabaseFile(&owner_), std::optional<std::string>(odd.toStdString()));
+        QVERIFY(seen->seen);
+    }
+
     // The Jet command, with a file of the fund schema (told by its first
     // bytes, whatever the extension) and with the Jet fixture without it.
     void jetCommandBindsACheckedFileOnly() {
@@ -511,6 +530,24 @@ private slots:
         DBJetCommand(&owner_, doc.Binding());
         QVERIFY(seen->seen);
         QCOMPARE(doc.asks, 2);
+    }
+
+    // A step of the command that fails is told, and the document keeps its
+    // binding and everything it had.
+    void aFailingStepOfTheCommandIsTold() {
+        test::RecordingHost host;
+        Doc doc;
+        Customise(doc.def);
+        DocumentBinding binding = doc.Binding();
+        binding.AskSaveDocument = []() -> int { throw std::runtime_error("el document no es pot guardar"); };
+        auto seen = AnswerNext<QFileDialog>([this](QFileDialog* d) { ChooseFile(d, other_->path()); });
+        DBJetCommand(&owner_, binding);
+        QVERIFY(seen->seen);
+        QCOMPARE(host.MessageTexts(),
+                 std::vector<std::string>{
+                     "No s'ha pogut canviar la base de dades del document: el document no es pot guardar"});
+        QCOMPARE(host.messages[0].caption, std::string("Tarquel"));
+        ExpectUntouched(doc, small_->path());
     }
 
     void odbcCommandBindsTheDriversCompleteText() {

@@ -14,6 +14,9 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <functional>
+#include <vector>
+
 #include "document/frmDocument.h"
 #include "model/classMyData1.h"
 #include "widgets/qsettings_store.h"
@@ -321,6 +324,50 @@ private slots:
         m->Action("mnuFilePrint")->trigger();
         QVERIFY(c->seen);
         QVERIFY(!QFile::exists(part));
+    }
+
+    // A typed name with double quotes in it is one name, written as typed in
+    // the folder the dialog shows (the dialog would read it as a list of
+    // quoted names and write the first one elsewhere).
+    void aNameWithQuotesIsTakenAsTyped_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<bool>("existing");  // the file is there: the overwrite question, answered Yes
+        const QString odd = QStringLiteral("odd name ; \"q\" é");
+        QTest::newRow("Guardar como") << "mnuFileSaveAs" << odd + ".PIM" << odd + ".PIM" << false;
+        QTest::newRow("Guardar como, over a file") << "mnuFileSaveAs" << odd + ".PIM" << odd + ".PIM" << true;
+        QTest::newRow("Exportar") << "mnuFileExport" << odd + ".rtf" << odd + ".rtf" << false;
+        QTest::newRow("Exportar, not a kind") << "mnuFileExport" << odd + ".csv" << odd + ".csv.pdf" << false;
+    }
+    void aNameWithQuotesIsTakenAsTyped() {
+        QFETCH(QString, item);
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QFETCH(bool, existing);
+        Desktop desk;
+        frmMain* m = desk.Start();
+        QTemporaryDir dir;
+        const QString target = QDir(dir.path()).filePath(written);
+        if (existing) {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("abans");
+        }
+        std::vector<std::function<void(QWidget*)>> steps{[&](QWidget* w) {
+            auto* dlg = qobject_cast<QFileDialog*>(w);
+            QVERIFY(dlg);
+            dlg->setDirectory(dir.path());
+            TypeName(dlg, typed);
+        }};
+        if (existing)
+            steps.push_back([](QWidget* w) { static_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click(); });
+        AnswersInTurn answers(steps);
+        m->Action(item.toLatin1().constData())->trigger();
+        QVERIFY(answers.done());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
+        QVERIFY(Bytes(target).size() > 5);
+        if (item == u"mnuFileSaveAs") QCOMPARE(m->ActiveDocument()->Title(), QFileInfo(written).completeBaseName());
     }
 
     void everyCommandWithNoDocumentDoesNothing() {

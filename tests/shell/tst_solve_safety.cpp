@@ -7,8 +7,6 @@
 // for the solve's end.
 #include <chrono>
 
-#include <QAccessible>
-#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -30,6 +28,7 @@
 #include "support/funddb_fixture.h"
 #include "support/odbc_env.h"
 #include "support/pg_server.h"
+#include "support_qt/accessible.h"
 #include "support_qt/desktop.h"
 #include "support_qt/dialog_answers.h"
 #include "support_qt/qt_test_main.h"
@@ -38,7 +37,9 @@
 using namespace merivo;
 using merivo::qtest::Child;
 using merivo::qtest::Desktop;
+using merivo::qtest::MenuOf;
 using merivo::qtest::MessageBoxAnswerer;
+using merivo::qtest::PressAccessible;
 
 namespace {
 
@@ -83,32 +84,6 @@ void Exec(frmDocument* d) { QTest::mouseClick(Child<QPushButton>(d, "Exec"), Qt:
 
 // Runs during the next solve, once it waits for the source.
 void DuringTheSolve(std::function<void()> f) { QTimer::singleShot(400, f); }
-
-// The accessible "press" of action as a screen reader sends it, through the
-// accessible tree of the widget that shows it; false when no such child.
-bool PressAccessible(QWidget* shownIn, QAction* action) {
-    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(shownIn);
-    if (!iface) return false;
-    for (int i = 0; i < iface->childCount(); ++i) {
-        QAccessibleInterface* c = iface->child(i);
-        if (!c) continue;
-        const bool match =
-            c->object() == action || (qobject_cast<QWidget*>(c->object()) && qobject_cast<QToolBar*>(shownIn) &&
-                                      static_cast<QToolBar*>(shownIn)->widgetForAction(action) == c->object());
-        if (!match) continue;
-        QAccessibleActionInterface* a = c->actionInterface();
-        if (!a) return false;
-        a->doAction(QAccessibleActionInterface::pressAction());
-        return true;
-    }
-    return false;
-}
-
-QMenu* MenuOf(frmMain* m, QAction* a) {
-    for (QMenu* menu : m->findChildren<QMenu*>())
-        if (menu->actions().contains(a)) return menu;
-    return nullptr;
-}
 
 struct Results {
     double rend = 0, risc = 0;

@@ -81,6 +81,8 @@ Desktop::Desktop(const Regional& regional) {
 
 Desktop::~Desktop() { delete main_; }
 
+frmMain* Desktop::main() const { return main_; }
+
 QString Desktop::settingsFile() const { return store_->FileName(); }
 
 frmMain* Desktop::Start() {

@@ -4,6 +4,7 @@
 // open) and shown offscreen.
 #include <memory>
 
+#include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -53,7 +54,7 @@ public:
     // The window again from the same settings file, as a restart does.
     frmMain* Restart();
 
-    frmMain* main() const { return main_; }
+    frmMain* main() const;
     QtSettingsStore& store() { return *store_; }
     QString settingsFile() const;
     QString TempPath(const QString& name) const { return dir_.filePath(name); }
@@ -64,7 +65,7 @@ public:
 private:
     QTemporaryDir dir_;
     std::unique_ptr<QtSettingsStore> store_;
-    frmMain* main_ = nullptr;
+    QPointer<frmMain> main_;  // a window that closed itself for good is gone
 };
 
 }  // namespace merivo::qtest
