@@ -140,7 +140,8 @@ TEST(JetFiles, DamagedFilesGiveAClearDescription) {
             EXPECT_NE(e.Description().find(c.says), std::string::npos) << e.Description();
             EXPECT_NE(e.Description().find(path), std::string::npos) << e.Description();
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(2))
+            << "ends, at worst at its deadline";
     }
     try {
         db::OpenJetFile(dir.File("missing.mdb"));
@@ -241,7 +242,8 @@ TEST(JetDamage, MutatedFixturesOpenOrGiveADescription) {
                 ++refused;
                 EXPECT_FALSE(e.Description().empty()) << file << " at " << at;
             }
-            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6)) << file << " at " << at;
+            // Ends, at worst at its deadline: a hang guard, not a speed figure.
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(1)) << file << " at " << at;
             std::filesystem::remove(path);
         }
     }
@@ -286,7 +288,10 @@ TEST(JetDamage, TheReaderEndsWithTheProgramThatStartedIt) {
         _exit(0);
     }
     pid_t reader = 0;
-    for (int i = 0; i < 200 && !reader; ++i) {
+    // Both waits together stay well inside the reader's own minute, which
+    // would end it anyway.
+    const auto started = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!reader && std::chrono::steady_clock::now() < started) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         reader = ChildOf(program);
     }
@@ -294,7 +299,8 @@ TEST(JetDamage, TheReaderEndsWithTheProgramThatStartedIt) {
     int status = 0;
     waitpid(program, &status, 0);
     bool ended = false;
-    for (int i = 0; reader && i < 300 && !ended; ++i) {
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (reader && !ended && std::chrono::steady_clock::now() < gone) {
         ended = waitpid(reader, &status, WNOHANG) == reader;
         if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -71,8 +71,10 @@ private slots:
         QCOMPARE(d.R1(1).max, 0.4);
         grid1->setCurrentIndex(At(grid1, 1, 2));
         QTest::keyClicks(grid1, "4");
-        QTest::keyClicks(QApplication::focusWidget(), "5");
-        QVERIFY(QApplication::focusWidget() != grid1);  // the cell's editor
+        QWidget* editor = grid1->indexWidget(At(grid1, 1, 2));
+        QVERIFY(editor);
+        QTest::keyClicks(editor, "5");
+        QTRY_COMPARE(QApplication::focusWidget(), editor);
         QCOMPARE(d.R1(2).max, 1.0);
         QVERIFY(ShowTab(doc, 1));
         QCOMPARE(d.R1(2).max, 0.45);

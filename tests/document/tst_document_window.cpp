@@ -72,11 +72,13 @@ void ClickOption(QRadioButton* b) {
 // Leaves the field by Tab, answering the message a refusal shows; answers the
 // message's text ("" when none came).
 QString LeaveByTab(QLineEdit* field) {
-    auto seen = AnswerMessageBox(QMessageBox::Ok, 300);
+    MessageBoxAnswerer ok(QMessageBox::Ok);
     QTest::keyClick(field, Qt::Key_Tab);
-    WaitFor([&] { return seen->seen || seen->timedOut; }, 1000);
-    QTest::qWait(20);  // a refused field gets the focus back
-    return seen->seen ? seen->text : QString();
+    // The message comes while the key is handled; a refused field then gets
+    // the focus back.
+    const bool refused = !ok.texts().isEmpty();
+    WaitFor([&] { return refused == field->hasFocus(); });
+    return refused ? ok.texts().first() : QString();
 }
 
 struct Solved {
@@ -128,9 +130,8 @@ private slots:
         e->SolveProblem();
         const QSize report = e->LogTxt()->size();
         esub->resize(designed + QSize(120, 90));
-        QTest::qWait(50);
-        QCOMPARE(esub->size(), designed + QSize(120, 90));
-        QCOMPARE(e->LogTxt()->size(), report + QSize(120, 90));
+        QTRY_COMPARE(esub->size(), designed + QSize(120, 90));
+        QTRY_COMPARE(e->LogTxt()->size(), report + QSize(120, 90));
         esub->resize(designed);
         esub->showMaximized();
         QTRY_COMPARE(esub->size(), m->MdiArea()->viewport()->size());
@@ -141,7 +142,7 @@ private slots:
         // Minimized and restored it keeps its pages.
         const QRect pages = d->Vista()->geometry();
         sub->showMinimized();
-        QTest::qWait(20);
+        QTRY_VERIFY(sub->isMinimized());
         sub->showNormal();
         QTRY_COMPARE(sub->size(), designed);
         QCOMPARE(d->Vista()->geometry(), pages);
@@ -175,7 +176,7 @@ private slots:
             MessageBoxAnswerer ok(QMessageBox::Ok);
             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
             QTRY_COMPARE(ok.texts(), QStringList{QString::fromStdString(LoadResString(sid::kMsgLastDateNotDate))});
-            QTest::qWait(50);
+            RunPostedEvents();
             QCOMPARE(ok.texts().size(), 1);
             QCOMPARE(d->CurrPage(), 3);
             QCOMPARE(d->Vista()->currentIndex(), 2);
@@ -430,12 +431,11 @@ private slots:
         d->ShowPage(2);
         auto* lag = Child<QLineEdit>(d, "lag");
         TypeInField(lag, QStringLiteral("0"));
-        auto seen = AnswerMessageBox(QMessageBox::Ok, 2000);
+        auto seen = AnswerMessageBox(QMessageBox::Ok);
         QTest::mouseClick(Child<QPushButton>(d, "Exec"), Qt::LeftButton);
-        QVERIFY(WaitFor([&] { return seen->seen; }, 2000));
-        QTest::qWait(20);
+        QVERIFY(WaitFor([&] { return seen->seen; }));
+        QTRY_VERIFY(lag->hasFocus());
         QCOMPARE(d->CurrPage(), 2);  // no solve ran
-        QVERIFY(lag->hasFocus());
         QCOMPARE(d->Solution().nerrors, -1);
     }
 
@@ -446,8 +446,10 @@ private slots:
         d->ShowPage(2);
         auto* exec = Child<QPushButton>(d, "Exec");
         // Tab order reaches the button from the fields.
-        Child<QComboBox>(d, "suavitzat")->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto* smoothing = Child<QComboBox>(d, "suavitzat");
+        smoothing->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), smoothing);
+        QTest::keyClick(smoothing, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), exec);
         QTest::keyClick(exec, Qt::Key_Return);
         QCOMPARE(d->CurrPage(), 5);
@@ -623,7 +625,8 @@ private slots:
         TypeInCell(grid, 0, 0, "12.5");
         grid->setCurrentIndex(At(grid, 1, 2));
         QTest::keyClicks(grid, "4");
-        QTest::keyClicks(QApplication::focusWidget(), "2");  // still being typed
+        QVERIFY(grid->indexWidget(At(grid, 1, 2)));
+        QTest::keyClicks(grid->indexWidget(At(grid, 1, 2)), "2");  // still being typed
         auto seen = AnswerMessageBox(QMessageBox::Cancel);
         sub->close();
         QVERIFY(seen->seen);

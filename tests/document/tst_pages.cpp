@@ -618,6 +618,7 @@ private slots:
         QVERIFY(w.Show(2));
         QWidget* w0 = w.Find<QWidget>("ScrollIR2");
         w0->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), w0);
         QStringList seen;
         for (int i = 0; i < 6; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

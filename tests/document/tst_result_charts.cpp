@@ -71,7 +71,7 @@ frmDocument* Solved(Desktop& desk, int tproblem, int16_t npunts, double tint) {
     MessageBoxAnswerer ok(QMessageBox::Ok);  // the daily-variation warning, if any
     d->SolveProblem();
     d->ShowPage(5);
-    QTest::qWait(20);  // the chart lays itself out
+    RunPostedEvents();  // the chart lays itself out
     return d;
 }
 
@@ -112,7 +112,7 @@ private slots:
         QTest::keyClick(chart, Qt::Key_F);
         QTest::keyClick(chart, Qt::Key_N);
         QTest::keyClick(chart, Qt::Key_T);
-        QTest::qWait(20);
+        RunPostedEvents();
         QVERIFY(chart->FundSeries()->isVisible());
         QCOMPARE(chart->FundSeries()->count(), int(s.nfons));
         for (int i = 1; i <= s.nfons; ++i) {
@@ -316,7 +316,7 @@ private slots:
         for (const QPointF& p : comp->Areas().last()->upperSeries()->points()) QVERIFY(std::fabs(p.y() - 100) < 1e-6);
         QCOMPARE(comp->Areas()[0]->upperSeries()->at(0).x(), s.punts[0].risc);
         // The pointer in the middle of a band at a frontier point names its fund.
-        QTest::qWait(20);
+        RunPostedEvents();
         const Cartera& p5 = s.punts[5];
         double below = 0;
         int named = 0;

@@ -37,10 +37,11 @@ using namespace merivo::qtest;
 
 namespace {
 
-// The keys go to whatever has the focus, as a user's do.
+// The keys go to whatever has the focus, as a user's do, once it is known.
 void Keys(frmMain* m, Qt::KeyboardModifiers mods) {
-    QWidget* w = QApplication::focusWidget();
-    QTest::keyClick(w ? w : static_cast<QWidget*>(m), Qt::Key_Z, mods);
+    QWidget* w = FocusIn(m);
+    QVERIFY(w);
+    QTest::keyClick(w, Qt::Key_Z, mods);
 }
 void UndoKey(frmMain* m) { Keys(m, Qt::ControlModifier); }
 void RedoKey(frmMain* m) { Keys(m, Qt::ControlModifier | Qt::ShiftModifier); }

@@ -382,6 +382,7 @@ private slots:
         }
         // From the keyboard too: Ctrl+L.
         w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));  // the window's own keys
         QTest::keyClick(w->list(), Qt::Key_L, Qt::ControlModifier);
         QVERIFY(!w->readable());
         QCOMPARE(m->index(0, 2).data().toString(), QStringLiteral("4.5"));

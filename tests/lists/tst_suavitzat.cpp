@@ -143,10 +143,9 @@ private slots:
         QTest::keyClicks(edit, text);
         QCOMPARE(edit->text(), text);
         QTest::keyClick(edit, Qt::Key_Tab);
-        QTest::qWait(20);
         if (message) {
             QCOMPARE(Messages(), std::vector<std::string>{LoadResString(message)});
-            QVERIFY(edit->hasFocus());
+            QTRY_VERIFY(edit->hasFocus());  // given back after the message
         } else {
             QVERIFY(Messages().empty());
             QVERIFY(!edit->hasFocus());

@@ -38,6 +38,7 @@
 #include "support_qt/accessibility_bus.h"
 #include "support_qt/dialog_answers.h"
 #include "support_qt/qt_test_main.h"
+#include "support_qt/user_input.h"
 
 using namespace merivo;
 using merivo::qtest::AnswerNext;
@@ -169,8 +170,12 @@ private slots:
         QFETCH(int, tipo);
         QFETCH(int, asked);
         auto play = [act](frmTypeDB* d) {
-            // The dialog's own focus: the application's may not have reached it yet on a busy machine.
-            auto focused = [d]() -> QWidget* { return d->focusWidget() ? d->focusWidget() : d; };
+            // The keys go where the person's would once the dialog has the focus.
+            auto focused = [d]() -> QWidget* {
+                QWidget* f = merivo::qtest::FocusIn(d);
+                if (!f) QTest::qFail("the dialog never got the focus", __FILE__, __LINE__);
+                return f ? f : d;
+            };
             for (const QString& step : act.split(' ')) {
                 if (step == "odbc") ClickOption(d, "optODBC");
                 if (step == "jet") ClickOption(d, "optJet");

@@ -75,7 +75,10 @@ class DefaultsDialog : public QObject {
         field->selectAll();
         QTest::keyClicks(field, text);
         QTest::keyClick(field, Qt::Key_Tab);
-        QTest::qWait(100);
+        // A refused leave has shown its message by now and gives the field
+        // the focus back; an accepted one has moved it on.
+        const bool refused = !answer.texts().isEmpty();
+        merivo::qtest::WaitFor([&] { return refused == (field->window()->focusWidget() == field); });
         return answer.texts();
     }
 

@@ -85,9 +85,9 @@ private slots:
         seen = answer();
         QTest::keyClick(&f.w, Qt::Key_G, Qt::AltModifier);  // the button's access key
         if (seen) QTRY_VERIFY(seen->seen);
-        QTest::qWait(300);  // past the access key's animated click
+        QVERIFY2(!f.button->isDown(), "no animated click under way");
         QCOMPARE(f.clicks, 0);
-        QVERIFY(f.field->hasFocus());
+        QTRY_VERIFY(f.field->hasFocus());
         QCOMPARE(f.checks, 4);
     }
 
@@ -135,7 +135,7 @@ private slots:
         f.field->setFocus();
         f.field->setEnabled(false);
         QVERIFY(!f.field->hasFocus());
-        QTest::qWait(20);
+        qtest::RunPostedEvents();
         QCOMPARE(f.checks, 0);
     }
 

@@ -384,7 +384,7 @@ private slots:
             m->Action(name)->trigger();
         for (const char* key : {"Guardar", "Imprimir", "Run"})
             m->findChild<QAction*>(QString::fromLatin1(key))->trigger();
-        QTest::qWait(50);
+        RunPostedEvents();
         QCOMPARE(any.texts(), QStringList());
         QCOMPARE(m->AskSaveDocument(), 2);
     }

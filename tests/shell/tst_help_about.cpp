@@ -19,9 +19,11 @@
 #include "support/recording_host.h"
 #include "support_qt/desktop.h"
 #include "support_qt/qt_test_main.h"
+#include "support_qt/user_input.h"
 
 using namespace merivo;
 using merivo::qtest::Desktop;
+using merivo::qtest::FocusIn;
 
 namespace {
 
@@ -185,7 +187,9 @@ private slots:
         for (const auto& c : cases) {
             QFile::remove(Tool("xdg-open") + ".args");
             m->ActiveDocument()->ShowPage(c.page);
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m, Qt::Key_F1);
+            QWidget* focus = FocusIn(m);
+            QVERIFY(focus);
+            QTest::keyClick(focus, Qt::Key_F1);
             QTRY_COMPARE(ArgsOf(Tool("xdg-open")), QStringList{page + c.section});
         }
         QVERIFY(Messages().empty());

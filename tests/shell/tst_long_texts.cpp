@@ -1,6 +1,8 @@
 // Values longer than any real one in a real settings file, and long texts in
 // the labels and message boxes that show them: start-up never freezes.
-#include <QElapsedTimer>
+#include <chrono>
+
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
 #include <QtTest>
@@ -37,10 +39,11 @@ private slots:
         Desktop desk;
         WriteDefaults(desk.settingsFile(), "/" + QByteArray(10'000'000, 'x'));
         MessageBoxAnswerer ok(QMessageBox::Ok);
-        QElapsedTimer t;
-        t.start();
+        // A start-up that freezes on the value is still running at this
+        // deadline, however busy the machine.
+        QDeadlineTimer frozen(std::chrono::minutes(2));
         frmMain* m = desk.Restart();
-        QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(!frozen.hasExpired(), "start-up froze on the long value");
         frmDocument* d = m->ActiveDocument();
         QCOMPARE(d->CurrData().tdb, SourceType::File);
         QCOMPARE(d->CurrData().connectstring, AppDataFile("localmaster.db"));

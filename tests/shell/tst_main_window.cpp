@@ -20,9 +20,11 @@
 #include "support_qt/desktop.h"
 #include "support_qt/modal.h"
 #include "support_qt/qt_test_main.h"
+#include "support_qt/user_input.h"
 
 using namespace merivo;
 using merivo::qtest::Desktop;
+using merivo::qtest::FocusIn;
 using merivo::qtest::MessageBoxAnswerer;
 using merivo::qtest::WaitFor;
 
@@ -115,15 +117,15 @@ private slots:
         Desktop desk;
         frmMain* m = desk.Start();
         auto* file = m->findChild<QMenu*>("mnuFile");
-        QTimer::singleShot(50, [&] {
-            if (file->isVisible()) QTest::keyClick(file, Qt::Key_Escape);
-        });
         bool shown = false;
         QObject::connect(file, &QMenu::aboutToShow, [&] { shown = true; });
-        QTest::keyClick(m, Qt::Key_A, Qt::AltModifier);
-        QVERIFY(WaitFor([&] { return shown; }, 1000));
-        QTest::qWait(100);
-        QVERIFY(!file->isVisible());
+        QWidget* focus = FocusIn(m);  // the menu bar's keys are the active window's
+        QVERIFY(focus);
+        QTest::keyClick(focus, Qt::Key_A, Qt::AltModifier);
+        QVERIFY(WaitFor([&] { return shown; }));
+        QTRY_VERIFY(file->isVisible());
+        QTest::keyClick(file, Qt::Key_Escape);
+        QTRY_VERIFY(!file->isVisible());
     }
 
     void viewCommands() {
@@ -157,7 +159,7 @@ private slots:
         Desktop desk;
         frmMain* m = desk.Start();
         m->setGeometry(QRect(150, 120, 700, 500));
-        QTest::qWait(10);
+        QTRY_COMPARE(m->geometry(), QRect(150, 120, 700, 500));
         const QRect frame = m->frameGeometry();
         {
             MessageBoxAnswerer no(QMessageBox::No);

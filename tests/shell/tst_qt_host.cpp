@@ -1,6 +1,9 @@
 // The engine's host in the desktop: message boxes and their answer codes, the
 // status line, pending events without user input, and the password key
 // without a keyring.
+#include <chrono>
+
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QTimer>
@@ -90,25 +93,25 @@ private slots:
         each.start();
         // A frontier pauses thousands of times a second: the window still
         // repaints through them, but not at every one.
-        QElapsedTimer t;
-        t.start();
         int pauses = 0;
-        while (t.elapsed() < 200) {
+        QDeadlineTimer deadline(std::chrono::minutes(1));
+        while (runs < 3 && !deadline.hasExpired()) {
             host().DoEvents();
             ++pauses;
         }
-        QVERIFY2(runs >= 2, qPrintable(QString::number(runs)));
-        QVERIFY2(runs <= 20, qPrintable(QStringLiteral("%1 runs in %2 pauses").arg(runs).arg(pauses)));
+        QVERIFY2(runs >= 3, qPrintable(QString::number(runs)));
+        QVERIFY2(pauses >= 10 * runs, qPrintable(QStringLiteral("%1 runs in %2 pauses").arg(runs).arg(pauses)));
     }
 
     void noKeyringTakesTheKeyFileAtOnce() {
         Desktop desk;  // no session bus in window tests
         QVERIFY(!KeyringReachable());
         SetKeyFilePath(desk.TempPath(QStringLiteral("key")).toStdString());
-        QElapsedTimer t;
-        t.start();
+        // Waiting for a keyring runs the events meanwhile: nothing may run.
+        bool waited = false;
+        QTimer::singleShot(0, [&] { waited = true; });
         const std::string sealed = protect("secret");
-        QVERIFY2(t.elapsed() < 1000, "no wait for a keyring that is not there");
+        QVERIFY2(!waited, "no wait for a keyring that is not there");
         QVERIFY(IsProtected(sealed));
         QCOMPARE(unprotect(sealed).value_or(""), std::string("secret"));
         QVERIFY(QFile::exists(desk.TempPath(QStringLiteral("key"))));

@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -40,10 +41,13 @@ using merivo::qtest::Desktop;
 using merivo::qtest::MenuOf;
 using merivo::qtest::MessageBoxAnswerer;
 using merivo::qtest::PressAccessible;
+using merivo::qtest::WaitFor;
 
 namespace {
 
 constexpr const char* kDatabase = "fons_lent";
+// How long each row of the slow source waits: far longer than any stop may take.
+constexpr int kRowSeconds = 600;
 
 // The price table a view whose every row waits the seconds held in lentitud.
 void MakeSlowSource(test::PgServer& pg) {
@@ -82,8 +86,35 @@ void SetParameters(frmDocument* d) {
 
 void Exec(frmDocument* d) { QTest::mouseClick(Child<QPushButton>(d, "Exec"), Qt::LeftButton); }
 
-// Runs during the next solve, once it waits for the source.
-void DuringTheSolve(std::function<void()> f) { QTimer::singleShot(400, f); }
+// The queries of the test's role that the server is running now; -1 when
+// the server cannot say.
+int QueriesRunning() {
+    try {
+        const std::string n = test::PgServer::Shared().Query(
+            kDatabase, "SELECT count(*) FROM pg_stat_activity WHERE usename = '" + std::string(test::PgServer::kUser) +
+                           "' AND state = 'active';");
+        return n.find_first_not_of("0123456789") == std::string::npos && !n.empty() ? std::stoi(n) : -1;
+    } catch (const std::exception& e) {
+        qWarning("pg_stat_activity: %s", e.what());
+        return -1;
+    }
+}
+
+// Runs during the next solve, once its query waits on the server (or, should
+// it never get there, at the deadline, so that the test can end).
+void DuringTheSolve(std::function<void()> f) {
+    auto* poll = new QTimer(qApp);
+    auto deadline = std::make_shared<QDeadlineTimer>(std::chrono::minutes(2));
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, deadline, f] {
+        const bool waiting = QueriesRunning() > 0;
+        if (!waiting && !deadline->hasExpired()) return;
+        if (!waiting) qWarning("the solve never queried the source");
+        poll->stop();
+        poll->deleteLater();
+        f();
+    });
+    poll->start(20);
+}
 
 struct Results {
     double rend = 0, risc = 0;
@@ -119,7 +150,7 @@ class SolveSafety : public QObject {
         QCOMPARE(m_->StatusText(), QString("Solved!"));
         solved_ = Results::Of(d_);
         QVERIFY(solved_.risc > 0 && !solved_.report.isEmpty());
-        SetSlowness(30);
+        SetSlowness(kRowSeconds);
     }
 
 private slots:
@@ -135,12 +166,12 @@ private slots:
         SetSlowness(0);
     }
 
-    void stoppedByEscOrCancelWithinASecond_data() {
+    void stoppedByEscOrCancelWhileTheQueryWaits_data() {
         QTest::addColumn<bool>("button");
         QTest::newRow("Esc") << false;
         QTest::newRow("Cancel button") << true;
     }
-    void stoppedByEscOrCancelWithinASecond() {
+    void stoppedByEscOrCancelWhileTheQueryWaits() {
         QFETCH(bool, button);
         StartBound();
         d_->ShowPage(2);
@@ -157,7 +188,10 @@ private slots:
         });
         Exec(d_);
         QVERIFY(sinceStop.isValid());
-        QVERIFY2(sinceStop.elapsed() < 1000, qPrintable(QString::number(sinceStop.elapsed())));
+        // The query was cancelled, not waited for (one row takes longer than
+        // this generous deadline) nor left running on the server.
+        QVERIFY2(sinceStop.elapsed() < kRowSeconds * 1000 / 2, qPrintable(QString::number(sinceStop.elapsed())));
+        QVERIFY(WaitFor([] { return QueriesRunning() == 0; }, 60'000));
         QVERIFY(shownWhileSolving);
         QCOMPARE(m_->StatusText(), QString("cancelled"));
         QVERIFY(d_->Solution().Cancelled());

@@ -29,16 +29,10 @@ using merivo::qtest::WaitFor;
 
 namespace {
 
-// The window manager has framed the window and nothing moves any more.
-bool Settled(QWidget* w) {
-    if (!WaitFor([&] { return w->frameGeometry() != w->geometry(); }, 5000)) return false;
-    QRect last = w->frameGeometry();
-    for (int quiet = 0, i = 0; i < 100 && quiet < 5; ++i) {
-        QTest::qWait(40);
-        quiet = w->frameGeometry() == last ? quiet + 1 : 0;
-        last = w->frameGeometry();
-    }
-    return true;
+// The window manager has framed the window (where it then puts it, each
+// test waits for).
+bool Framed(QWidget* w) {
+    return WaitFor([&] { return w->frameGeometry() != w->geometry(); });
 }
 
 QString Stored(Desktop& desk) {
@@ -72,12 +66,13 @@ private slots:
     void theStoredPositionComesBackRunAfterRun() {
         Desktop desk;
         frmMain* m = desk.Start();
-        QVERIFY(Settled(m));
+        QVERIFY(Framed(m));
         QVERIFY2(m->frameGeometry().height() > m->geometry().height(), "the window manager adds a title bar");
         // The user's own place and size.
         m->resize(700, 520);
         m->move(150, 110);
-        QVERIFY(Settled(m));
+        QTRY_COMPARE(m->size(), QSize(700, 520));
+        QTRY_COMPARE(m->frameGeometry().topLeft(), QPoint(150, 110));
         const QRect frame = m->frameGeometry();
         QVERIFY(CloseAnsweringNo(desk));
         const QString stored = Stored(desk);
@@ -88,8 +83,8 @@ private slots:
                              .arg(frame.height() * 15));
         for (int run = 0; run < 3; ++run) {
             m = desk.Start();
-            QVERIFY(Settled(m));
-            QCOMPARE(m->frameGeometry(), frame);
+            QVERIFY(Framed(m));
+            QTRY_COMPARE(m->frameGeometry(), frame);
             QVERIFY(CloseAnsweringNo(desk));
             QCOMPARE(Stored(desk), stored);
         }
@@ -98,8 +93,9 @@ private slots:
     void aFirstRunIsCentredAndShowsADocumentWhole() {
         Desktop desk;
         frmMain* m = desk.Start();
-        QVERIFY(Settled(m));
+        QVERIFY(Framed(m));
         const QRect avail = m->screen()->availableGeometry();
+        QTRY_VERIFY((m->frameGeometry().center() - avail.center()).manhattanLength() <= 2);
         const QRect frame = m->frameGeometry();
         QVERIFY2(
             (frame.center() - avail.center()).manhattanLength() <= 2,
@@ -116,8 +112,13 @@ private slots:
         for (const char* k : {"MainLeft", "MainTop"}) desk.store().Set("Settings", k, "300");
         for (const char* k : {"MainWidth", "MainHeight"}) desk.store().Set("Settings", k, "40000");
         frmMain* m = desk.Start();
-        QVERIFY(Settled(m));
+        QVERIFY(Framed(m));
         const QRect avail = m->screen()->availableGeometry();
+        const auto fitted = [&] {
+            const QRect f = m->frameGeometry();
+            return avail.contains(f) && f.width() >= avail.width() - 2 && f.height() >= avail.height() - 2;
+        };
+        QTRY_VERIFY(fitted());
         QVERIFY2(avail.contains(m->frameGeometry()),
                  qPrintable(QStringLiteral("%1x%2").arg(m->frameGeometry().width()).arg(m->frameGeometry().height())));
         QVERIFY(m->frameGeometry().width() >= avail.width() - 2 && m->frameGeometry().height() >= avail.height() - 2);
@@ -127,7 +128,7 @@ private slots:
     void titlesAreTheWindowsOwn() {
         Desktop desk;
         frmMain* m = desk.Start();
-        QVERIFY(Settled(m));
+        QVERIFY(Framed(m));
         QCOMPARE(TitleOnScreen(m), QStringLiteral("Tarquel"));
         {
             frmDefaults dialog(m);

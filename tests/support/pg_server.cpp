@@ -228,7 +228,16 @@ void PgServer::Run(const std::vector<std::string>& args, const std::string& what
                                  "):\n" + Tail(log));
 }
 
-void PgServer::Psql(const std::string& name, const std::string& sql) {
+void PgServer::Psql(const std::string& name, const std::string& sql) { RunScript(name, sql, {}); }
+
+std::string PgServer::Query(const std::string& name, const std::string& sql) {
+    RunScript(name, sql, {"-A", "-t"});
+    std::string out = Tail(dir_ + "/command.log", std::string::npos);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+void PgServer::RunScript(const std::string& name, const std::string& sql, const std::vector<std::string>& options) {
     const std::string file = dir_ + "/script-" + std::to_string(++scripts_) + ".sql";
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -236,9 +245,11 @@ void PgServer::Psql(const std::string& name, const std::string& sql) {
         if (!out) throw std::runtime_error("cannot write " + file);
     }
     ::chmod(file.c_str(), 0644);
-    Run({Bin("psql"), "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", dir_, "-p", std::to_string(port_), "-U", "postgres",
-         "-d", name, "-f", file},
-        "psql");
+    std::vector<std::string> args{
+        Bin("psql"), "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", dir_, "-p", std::to_string(port_), "-U", "postgres",
+        "-d",        name, "-f", file};
+    args.insert(args.begin() + 1, options.begin(), options.end());
+    Run(args, "psql");
     ::unlink(file.c_str());
 }
 

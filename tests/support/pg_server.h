@@ -36,6 +36,9 @@ public:
     void LoadFundData(const db::FundData& data, const std::string& name);
     // Runs SQL as the superuser in database name; throws with psql's output.
     void Psql(const std::string& name, const std::string& sql);
+    // Runs a query as the superuser in database name; its rows as psql
+    // prints them unaligned, without headings.
+    std::string Query(const std::string& name, const std::string& sql);
 
     // Another session holding table of database name in ACCESS EXCLUSIVE
     // mode from its return (the lock is granted) until the object goes; the
@@ -59,6 +62,7 @@ private:
     std::string Bin(const std::string& tool) const;
     std::vector<std::string> AsServerUser(const std::vector<std::string>& args) const;
     void Run(const std::vector<std::string>& argv, const std::string& what);
+    void RunScript(const std::string& name, const std::string& sql, const std::vector<std::string>& options);
     void Stop() noexcept;
 
     std::string dir_, bindir_;

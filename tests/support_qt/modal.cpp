@@ -1,6 +1,7 @@
 #include "support_qt/modal.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -96,6 +97,14 @@ bool WaitFor(const std::function<bool()>& pred, int deadlineMs) {
         QTest::qWait(5);
     }
     return true;
+}
+
+void RunPostedEvents() {
+    QAbstractEventDispatcher* dispatcher = QCoreApplication::eventDispatcher();
+    for (int pass = 0; pass < 100; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        if (!dispatcher || !dispatcher->processEvents(QEventLoop::AllEvents)) break;
+    }
 }
 
 void InstallModalWatchdog(int ms) {

@@ -47,6 +47,11 @@ private:
 // Waits (running events) until pred holds or deadlineMs passes.
 bool WaitFor(const std::function<bool()>& pred, int deadlineMs = 5000);
 
+// Runs the events already due (posted events, layout requests, zero timers)
+// and those they post in turn, waiting for none: before a check that
+// something did not happen, or of what they lay out.
+void RunPostedEvents();
+
 // Rejects any modal widget that stays open longer than ms and counts it; the
 // test main checks the count after each test.
 void InstallModalWatchdog(int ms);

@@ -1,7 +1,8 @@
 #pragma once
 // What a user does to lists, grids and fields, as window tests (and the
 // desktop benchmarks) do it: mouse clicks on check boxes, keys into cells and
-// fields. Every key goes to the widget that has the focus at that moment.
+// fields. Every key goes to the widget it is meant for (the list, the field,
+// the cell's editor), never to whatever happens to have the focus.
 #include <QModelIndex>
 #include <QString>
 
@@ -9,6 +10,7 @@ class QAbstractItemView;
 class QLineEdit;
 class QTableView;
 class QTreeView;
+class QWidget;
 
 namespace merivo::qtest {
 
@@ -28,5 +30,9 @@ void TypeInCell(QTableView* grid, int row, int column, const QString& text, int 
 bool ClearCell(QTableView* grid, int row, int column);
 // The field gets the focus as by Tab and its whole text is replaced.
 void TypeInField(QLineEdit* field, const QString& text);
+// The widget that has the keyboard focus once it lies in window (the window
+// active, its focus known): where a user's next key goes. nullptr when that
+// does not happen before the deadline.
+QWidget* FocusIn(QWidget* window, int deadlineMs = 5000);
 
 }  // namespace merivo::qtest

@@ -6,10 +6,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/funddb_fixture.h"
@@ -21,6 +25,13 @@ struct Ended {
     int signal = 0;  // 0: it exited by itself
     bool core = false;
 };
+
+// Whether pid waits in write(2), as on its full standard output.
+bool Writing(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long call = -1;
+    return in >> call && call == SYS_write;
+}
 
 // Starts argv in folder with core files allowed and its standard output a
 // full pipe, lets it run up to where it waits to write there, then sends it
@@ -51,7 +62,9 @@ Ended QuitWhileWaiting(const std::vector<std::string>& argv, const std::string& 
         ::_exit(127);
     }
     ::close(out[1]);
-    ::usleep(1'500'000);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!Writing(pid) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ::kill(pid, SIGQUIT);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -66,7 +79,7 @@ Ended QuitWhileWaiting(const std::vector<std::string>& argv, const std::string& 
 
 TEST(NonDumpable, NoProgramLeavesACoreFile) {
     TempDir dir;
-    const Ended plain = QuitWhileWaiting({"/bin/sh", "-c", "yes"}, dir.path());
+    const Ended plain = QuitWhileWaiting({"/usr/bin/yes"}, dir.path());
     ASSERT_EQ(plain.signal, SIGQUIT);
     if (!plain.core) GTEST_SKIP() << "this system writes no core files";
 
