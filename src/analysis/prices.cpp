@@ -95,6 +95,8 @@ bool classMyData2::LoadPrices(const classMyData1& CurrData) {
         reader.emplace(*CurrData.DB, std::move(funds));
     }
     std::vector<FundQuote> quotes;
+    // A pause after each fund, and within one whose quotes take long.
+    SolvePacer pacer;
     for (int i = 1; i <= nfons && static_cast<size_t>(i) <= series.size(); ++i) {
         Serie& S = series[static_cast<size_t>(i - 1)];
         host().SetStatus("rescatant historic de " + S.nom);
@@ -111,13 +113,14 @@ bool classMyData2::LoadPrices(const classMyData1& CurrData) {
         } catch (...) {
             logError();
         }
-        SolvePause();
+        pacer.Pause();
         if (!read) continue;
         if (quotes.empty()) {
             add_error(S.nom + " no disposa de preus en aquestes dates");
             continue;
         }
         for (const FundQuote& q : quotes) {
+            pacer.Tick();
             try {
                 const Date day = q.Day();
                 // The usual row, two finite numbers and a positive rate, needs no look at why it might be refused.
