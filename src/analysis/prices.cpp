@@ -113,7 +113,7 @@ bool classMyData2::LoadPrices(const classMyData1& CurrData) {
         } catch (...) {
             logError();
         }
-        pacer.Pause();
+        SolvePause();
         if (!read) continue;
         if (quotes.empty()) {
             add_error(S.nom + " no disposa de preus en aquestes dates");

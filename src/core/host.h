@@ -62,25 +62,24 @@ void SolvePause();
 // 50 ms a window may stay unpainted, so a step between two looks at the
 // clock has room.
 inline constexpr std::chrono::milliseconds kPauseEvery{25};
+// Whether kPauseEvery has passed, on the host's clock, since this thread's
+// last pause.
+bool SolvePauseDue();
 
 // The pauses of a long stage by the clock rather than by its steps: Tick at
-// each step, and a pause (SolvePause) comes once kPauseEvery has passed since
-// the last one, however long the steps take.
+// each step (or with the number of small steps done), and a pause comes once
+// kPauseEvery has passed since the last one, however long the steps take.
 class SolvePacer {
 public:
-    SolvePacer() : last_(host().Now()) {}
-    void Tick() {
+    void Tick(uint32_t steps = 1) {
         // Reading the clock costs more than a small step: one look in 64.
-        if (++steps_ % 64 != 0) return;
-        if (host().Now() - last_ >= kPauseEvery) Pause();
-    }
-    void Pause() {
-        SolvePause();
-        last_ = host().Now();
+        steps_ += steps;
+        if (steps_ < 64) return;
+        steps_ = 0;
+        if (SolvePauseDue()) SolvePause();
     }
 
 private:
-    std::chrono::steady_clock::time_point last_;
     uint32_t steps_ = 0;
 };
 

@@ -233,10 +233,11 @@ TEST_F(PriceTest, StatusTextAndEventsOncePerFund) {
     EXPECT_EQ(host_.events, 2);
 }
 
-// The pauses go by the clock, not by the funds: where every step of the
-// stage finds time gone (a slow machine, a long history), the window gets its
-// pauses within each fund's quotes too. Twenty funds, so they are read ahead.
-TEST_F(AnalysisTest, ASlowPriceStagePausesWithinEachFund) {
+// The pauses go by the clock, not by the funds: where every step finds time
+// gone (a slow machine, a long history), the window gets its pauses within
+// each fund's quotes, and within the returns and the covariance that follow.
+// Twenty funds, so the prices are read ahead.
+TEST_F(AnalysisTest, ASlowPreparationPausesByTheClock) {
     constexpr int kFunds = 20, kWeekdays = 700;
     TempFundDb db(SyntheticFundData(kFunds, kWeekdays));
     std::set<int32_t> ids;
@@ -247,14 +248,27 @@ TEST_F(AnalysisTest, ASlowPriceStagePausesWithinEachFund) {
     classMyData2 s;
     s.LoadProblem(*def);
     ASSERT_EQ(s.nfons, kFunds);
+    struct Stage {
+        const char* what;
+        std::function<bool()> run;
+        int atLeast;
+    } stages[] = {
+        // 600 quotes a fund: pauses inside each, besides the one after it.
+        {"prices", [&] { return s.LoadPrices(*def); }, 3 * kFunds},
+        {"returns", [&] { return s.ComputeReturns(); }, 2},
+        {"covariance", [&] { return s.ComputeCovariance(); }, 2},
+    };
     // Each look at the clock finds 10 ms gone.
     auto now = std::chrono::steady_clock::now();
     host_.clock = [&now] { return now += std::chrono::milliseconds(10); };
-    host_.events = 0;
-    EXPECT_TRUE(s.LoadPrices(*def)) << (s.nerrors > 0 ? s.get_errors(1) : "");
+    for (const auto& st : stages) {
+        SCOPED_TRACE(st.what);
+        host_.events = 0;
+        EXPECT_TRUE(st.run());
+        EXPECT_EQ(Errors(s), std::vector<std::string>{});
+        EXPECT_GE(host_.events, st.atLeast);
+    }
     host_.clock = nullptr;
-    // 600 quotes a fund: pauses inside each, besides the one after it.
-    EXPECT_GE(host_.events, 3 * kFunds);
 }
 
 std::string EngineLine(const std::function<void()>& f) {
