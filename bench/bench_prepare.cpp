@@ -10,11 +10,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "analysis/classMyData2.h"
+#include "core/host.h"
 #include "db/funddb_writer.h"
 #include "model/classMyData1.h"
 #include "support/funddb_fixture.h"
@@ -139,6 +142,75 @@ void BM_SqliteOwnScan(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_SqliteOwnScan)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Min);
+
+// The window's side of the preparation: the longest stretch without a pause
+// (pending window events run at each), from the start to the first pause,
+// between two, and from the last to the end; and the status text it began
+// under. The desktop repaints at the pauses only, so this is how long its
+// clock can stop.
+class GapHost : public SilentHost {
+public:
+    using Clock = std::chrono::steady_clock;
+    void Start() {
+        last_ = Clock::now();
+        longest = 0;
+        pauses = 0;
+        during.clear();
+    }
+    void DoEvents() override {
+        Mark();
+        ++pauses;
+    }
+    void SetStatus(const std::string& text) override { status_ = text; }
+    void Mark() {
+        const auto now = Clock::now();
+        const double ms = std::chrono::duration<double, std::milli>(now - last_).count();
+        lastGap = ms;
+        if (ms > longest) {
+            longest = ms;
+            during = status_;
+        }
+        last_ = now;
+    }
+    double longest = 0, lastGap = 0;
+    long pauses = 0;
+    std::string during;
+
+private:
+    Clock::time_point last_;
+    std::string status_;
+};
+
+void BM_LongestGapBetweenPauses(benchmark::State& state) {
+    auto d = Definition();
+    classMyData2 s;
+    GapHost host;
+    SetHost(&host);
+    double longest = 0, tail = 0;
+    long pauses = 0;
+    std::string during;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.Reset();
+        state.ResumeTiming();
+        host.Start();
+        benchmark::DoNotOptimize(s.PrepareAnalysis(*d));
+        host.Mark();
+        tail = std::max(tail, host.lastGap);
+        if (host.longest > longest) {
+            longest = host.longest;
+            during = host.during;
+        }
+        pauses = host.pauses;
+    }
+    SetHost(nullptr);
+    Check(s, state);
+    state.counters["longest_gap_ms"] = longest;
+    state.counters["after_last_ms"] = tail;
+    state.counters["pauses"] = static_cast<double>(pauses);
+    state.SetLabel("longest after \"" + during + "\"");
+}
+BENCHMARK(BM_LongestGapBetweenPauses)->Unit(benchmark::kMillisecond);
 
 // An object prepared up to the prices, for the later stages.
 classMyData2& Prepared() {

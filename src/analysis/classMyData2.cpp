@@ -264,6 +264,8 @@ bool classMyData2::SolveProblemType() {
     // A routine that answers yes after logging a line has not solved the
     // problem the user sees (the result page lists the lines).
     if (!ok || nerrors > before) {
+        // Nor may its outcome text say it found one.
+        info.clear();
         host().SetStatus("No Solved!");
         return false;
     }

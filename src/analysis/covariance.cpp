@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "analysis/classMyData2.h"
+#include "core/host.h"
 #include "core/runerror.h"
 
 namespace merivo {
@@ -32,11 +33,12 @@ inline v2d Load(const double* p) {
 // into C (rows x rows, row-major, accumulated). The k range is cut into blocks
 // that stay in cache; within a block each 2 x 2 tile of dot products keeps its
 // partial sums in registers, two per product to hide the adder's latency.
-void LowerGram(const std::vector<double>& X, size_t rows, size_t cols, std::vector<double>& C) {
+void LowerGram(const std::vector<double>& X, size_t rows, size_t cols, std::vector<double>& C, SolvePacer& pacer) {
     constexpr size_t kBlock = 256;
     for (size_t k0 = 0; k0 < cols; k0 += kBlock) {
         const size_t k1 = std::min(cols, k0 + kBlock);
         for (size_t i = 0; i < rows; i += 2) {
+            pacer.Tick(static_cast<uint32_t>((i / 2 + 1) * (k1 - k0)));
             const double* a0 = &X[i * cols];
             const double* a1 = a0 + cols;
             for (size_t j = 0; j <= i; j += 2) {
@@ -112,7 +114,8 @@ bool classMyData2::ComputeCovariance() {
         for (size_t k = 0; k < static_cast<size_t>(m); ++k) X[i * cols + k] = series[i].ret[k] - mu;
     }
     std::vector<double> C(rows * rows, 0.0);
-    LowerGram(X, rows, cols, C);
+    SolvePacer pacer;
+    LowerGram(X, rows, cols, C, pacer);
 
     for (size_t i = 0; i < n; ++i) {
         for (size_t j = 0; j <= i; ++j) {

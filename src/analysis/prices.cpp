@@ -95,6 +95,8 @@ bool classMyData2::LoadPrices(const classMyData1& CurrData) {
         reader.emplace(*CurrData.DB, std::move(funds));
     }
     std::vector<FundQuote> quotes;
+    // A pause after each fund, and within one whose quotes take long.
+    SolvePacer pacer;
     for (int i = 1; i <= nfons && static_cast<size_t>(i) <= series.size(); ++i) {
         Serie& S = series[static_cast<size_t>(i - 1)];
         host().SetStatus("rescatant historic de " + S.nom);
@@ -121,6 +123,7 @@ bool classMyData2::LoadPrices(const classMyData1& CurrData) {
             continue;
         }
         for (const FundQuote& q : quotes) {
+            pacer.Tick();
             try {
                 const Date day = q.Day();
                 // The usual row, two finite numbers and a positive rate, needs no look at why it might be refused.

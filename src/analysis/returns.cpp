@@ -33,7 +33,9 @@ bool classMyData2::CheckDailyVariation() {
 }
 
 bool classMyData2::ComputeReturns() {
+    SolvePacer pacer;
     for (Serie& S : series) {
+        pacer.Tick(static_cast<uint32_t>(S.nret > 0 ? S.nret : 0));
         for (int j = 1; j <= S.nret; ++j) {
             // The later price of return j is lag price days on, rounded half to even.
             const double later = std::nearbyint(j + lag);

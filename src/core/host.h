@@ -2,6 +2,8 @@
 // The one seam through which the engine reaches the user: message boxes, the
 // status line, pending window events and the save-file dialog. The desktop
 // implements it with Qt, merivo-solve with a console, tests with a recorder.
+#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -22,6 +24,8 @@ public:
     // Whether the user asked the running solve to stop (Esc, the Cancel
     // button); the pauses of a solve look after each DoEvents.
     virtual bool CancelRequested() { return false; }
+    // The clock the pauses of a solve go by.
+    virtual std::chrono::steady_clock::time_point Now() { return std::chrono::steady_clock::now(); }
     // Empty optional = cancelled; an empty string = the dialog gave an empty name.
     virtual std::optional<std::string> AskSaveFileName(const std::string& title, const std::string& filter,
                                                        const std::string& proposed) = 0;
@@ -53,6 +57,31 @@ struct SolveCancelled {};
 // A pause of a solve: pending window events run, then SolveCancelled is
 // thrown if the user asked to stop.
 void SolvePause();
+
+// The longest a stage of a solve goes without a pause, aimed at: half the
+// 50 ms a window may stay unpainted, so a step between two looks at the
+// clock has room.
+inline constexpr std::chrono::milliseconds kPauseEvery{25};
+// Whether kPauseEvery has passed, on the host's clock, since this thread's
+// last pause.
+bool SolvePauseDue();
+
+// The pauses of a long stage by the clock rather than by its steps: Tick at
+// each step (or with the number of small steps done), and a pause comes once
+// kPauseEvery has passed since the last one, however long the steps take.
+class SolvePacer {
+public:
+    void Tick(uint32_t steps = 1) {
+        // Reading the clock costs more than a small step: one look in 64.
+        steps_ += steps;
+        if (steps_ < 64) return;
+        steps_ = 0;
+        if (SolvePauseDue()) SolvePause();
+    }
+
+private:
+    uint32_t steps_ = 0;
+};
 
 // The application title: the caption of the model's message boxes and the
 // settings store's application name.

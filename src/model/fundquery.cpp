@@ -225,7 +225,7 @@ void FundPriceStream::Take(size_t k, std::vector<FundQuote>& out) {
         a.taken = k;
         a.room.notify_all();
     }
-    while (!a.ready.wait_for(lock, std::chrono::milliseconds(100), [&] { return a.slots[k].done; })) {
+    while (!a.ready.wait_for(lock, kPauseEvery, [&] { return a.slots[k].done; })) {
         lock.unlock();
         host().DoEvents();
         if (host().CancelRequested()) {

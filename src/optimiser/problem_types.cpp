@@ -10,6 +10,7 @@
 #include "core/host.h"
 #include "core/string_ids.h"
 #include "optimiser/problem.h"
+#include "optimiser/qp_solver.h"
 
 namespace merivo {
 
@@ -196,14 +197,22 @@ bool Problem::MaxReturnFixedRisk() {
     // the maximum return stops once it is below it.
     FindExtremes(vmin, emax, ok, targetvar);
     if (!ok) return false;
-    if (targetvar > emax.risc) {
+    // A risk typed as an end's own figure comes back from its square a
+    // rounding off: within the solver's tolerance it is that end.
+    auto at = [&](double v) { return std::fabs(targetvar - v) <= qp::kAcceptTol * v; };
+    const bool atTop = at(emax.risc), atBottom = at(vmin.risc);
+    if (targetvar > emax.risc && !atTop) {
         TakeExtreme(emax);
         info = "risc superior al màxim risc asolible, es proporciona la rendibilitat mes alta que es pot asolir";
         return true;
     }
-    if (targetvar < vmin.risc) {
+    if (targetvar < vmin.risc && !atBottom) {
         TakeExtreme(vmin);
         info = "risc inferior al minim risc asolible, es proporciona el risc mes baix que es pot asolir";
+        return true;
+    }
+    if (atBottom) {
+        TakeExtreme(vmin);
         return true;
     }
     // On the path, the root of the segment's quadratic; a target between the
@@ -213,6 +222,12 @@ bool Problem::MaxReturnFixedRisk() {
         PathReturnAtVariance(targetvar, target);
         pessos = PathWeights(target);
         TakeAnnual(PortfolioReturn(rendesp, pessos), PortfolioVariance(pessos));
+        return true;
+    }
+    // The maximum return's own risk is that portfolio: a search would close
+    // in on the face of maxima, which has no interior to solve in.
+    if (atTop) {
+        TakeExtreme(emax);
         return true;
     }
 

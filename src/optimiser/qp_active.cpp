@@ -221,16 +221,72 @@ bool FactorAppend(const Model& md, Factor& f, int i) {
     return true;
 }
 
+// At a vertex held by more constraints than it needs (the return row pinned
+// at the highest return the bounds allow, where the budget row already fixes
+// the one free weight) the multipliers are not unique, and the least-squares
+// ones of SolveOnSet may have the wrong sign. A small linear programme finds
+// ones of the right sign, smallest in sum, when there are any.
+bool SignedMultipliers(const Model& md, const WorkingSet& ws, Point& pt) {
+    const Split s = SplitOf(ws);
+    // The programme's columns: a signed part of an active row's multiplier
+    // (an equation's has both signs).
+    std::vector<std::pair<int, double>> parts;
+    for (int j : s.R) {
+        if (ws.row[j] != Bound::Upper) parts.push_back({j, 1.0});
+        if (ws.row[j] == Bound::Upper || IsEquality(md, j)) parts.push_back({j, -1.0});
+    }
+    QpProblem lp;
+    lp.n = static_cast<int>(parts.size());
+    if (lp.n == 0) return false;
+    lp.lo.assign(static_cast<size_t>(lp.n), 0.0);
+    lp.hi.assign(static_cast<size_t>(lp.n), kInf);
+    lp.c.assign(static_cast<size_t>(lp.n), 1.0);
+    const VectorXd g = SparseQx(md, pt.x) + md.c;
+    // Column i's multiplier is g(i) - A(:, i)'y: zero on a free column, of its
+    // bound's sign on a bound one, anything on a fixed one.
+    for (int i = 0; i < md.n; ++i) {
+        if (ws.col[i] != Bound::None && IsFixed(md, i)) continue;
+        for (const auto& [j, sign] : parts) lp.A.push_back(sign * md.A(j, i));
+        const Bound b = ws.col[i];
+        lp.rlo.push_back(b == Bound::Upper ? g(i) : -kInf);
+        lp.rhi.push_back(b == Bound::Lower ? g(i) : kInf);
+        if (b == Bound::None || b == Bound::Frozen) lp.rlo.back() = lp.rhi.back() = g(i);
+        ++lp.m;
+    }
+    Options plain;
+    plain.warm_start = false;
+    const QpResult r = Solve(lp, plain);
+    if (r.status != Status::Optimal) return false;
+    pt.y.setZero();
+    for (size_t q = 0; q < parts.size(); ++q) pt.y(parts[q].first) += parts[q].second * r.x[q];
+    BoundDuals(md, s.B, pt);
+    return true;
+}
+
 }  // namespace
 
 bool Polish(const Model& md, WorkingSet& ws, Point& pt, double tol, int rounds) {
+    const WorkingSet first = ws;
     for (int round = 0; round < rounds; ++round) {
         Point cand = SolveOnSet(md, ws, pt);
         if (Kkt(md, cand).worst() <= tol) {
             pt = std::move(cand);
             return true;
         }
-        if (!Correct(md, cand, ws)) return false;
+        if (!Correct(md, cand, ws)) break;
+    }
+    // The first working set's point may be right with other multipliers, and
+    // so may the reference point itself, where the set's solve loses a tiny
+    // weight (rows that the free columns all but repeat).
+    if (md.lp) return false;
+    for (const bool own : {false, true}) {
+        WorkingSet w = first;
+        Point cand = own ? pt : SolveOnSet(md, w, pt);
+        if (own) cand.x = cand.x.cwiseMax(md.lo).cwiseMin(md.hi);
+        if (!SignedMultipliers(md, w, cand) || Kkt(md, cand).worst() > tol) continue;
+        ws = std::move(w);
+        pt = std::move(cand);
+        return true;
     }
     return false;
 }

@@ -19,10 +19,6 @@ using Eigen::VectorXd;
 // every |value| >= kInf to it.
 constexpr double INF = std::numeric_limits<double>::infinity();
 
-// An answer is kept when no optimality condition is off by more than this
-// (relative, see KktReport).
-constexpr double kAcceptTol = 1e-10;
-
 // Largest magnitude; 0 for an empty vector (Eigen refuses the empty case).
 template <class T>
 double MaxAbs(const T& v) {

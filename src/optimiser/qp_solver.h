@@ -25,6 +25,11 @@ namespace merivo::qp {
 // (the call contract's 1.0E30).
 constexpr double kInf = 1e30;
 
+// An answer is kept when no optimality condition is off by more than this
+// (relative, see KktReport): a row limit closer than this to what the row
+// reaches is, for the solver, that value.
+constexpr double kAcceptTol = 1e-10;
+
 struct QpProblem {
     int n = 0;  // columns
     int m = 0;  // rows

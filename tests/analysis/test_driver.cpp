@@ -424,6 +424,7 @@ TEST_F(DriverTest, ARoutineThatLoggedALineHasNotSolved) {
     EXPECT_GE(s.nerrors, 1);
     EXPECT_EQ(host_.LastStatus(), "No Solved!");
     for (const auto& st : host_.statuses) EXPECT_NE(st, "Solved!");
+    EXPECT_EQ(s.info, "");  // the outcome text agrees
     EXPECT_EQ(s.nrests, 1);  // the kept collective row only, after the trim
 }
 

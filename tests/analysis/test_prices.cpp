@@ -1,10 +1,12 @@
 // The price stage on real SQLite fund databases, and the interpolation rules.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <map>
 
 #include "analysis_env.h"
+#include "support/synthetic_db.h"
 #include "db/engine.h"
 
 namespace merivo::test {
@@ -229,6 +231,44 @@ TEST_F(PriceTest, StatusTextAndEventsOncePerFund) {
     EXPECT_TRUE(s.LoadPrices(*def));
     EXPECT_EQ(host_.statuses, (std::vector<std::string>{"rescatant historic de Edges", "rescatant historic de Euro"}));
     EXPECT_EQ(host_.events, 2);
+}
+
+// The pauses go by the clock, not by the funds: where every step finds time
+// gone (a slow machine, a long history), the window gets its pauses within
+// each fund's quotes, and within the returns and the covariance that follow.
+// Twenty funds, so the prices are read ahead.
+TEST_F(AnalysisTest, ASlowPreparationPausesByTheClock) {
+    constexpr int kFunds = 20, kWeekdays = 700;
+    TempFundDb db(SyntheticFundData(kFunds, kWeekdays));
+    std::set<int32_t> ids;
+    for (int32_t f = 1; f <= kFunds; ++f) ids.insert(f);
+    auto def = BoundDefinition(db.path(), 1, ids);
+    def->ldata = SyntheticLastDay(kWeekdays);
+    def->nreturns = 600;
+    classMyData2 s;
+    s.LoadProblem(*def);
+    ASSERT_EQ(s.nfons, kFunds);
+    struct Stage {
+        const char* what;
+        std::function<bool()> run;
+        int atLeast;
+    } stages[] = {
+        // 600 quotes a fund: pauses inside each, besides the one after it.
+        {"prices", [&] { return s.LoadPrices(*def); }, 3 * kFunds},
+        {"returns", [&] { return s.ComputeReturns(); }, 2},
+        {"covariance", [&] { return s.ComputeCovariance(); }, 2},
+    };
+    // Each look at the clock finds 10 ms gone.
+    auto now = std::chrono::steady_clock::now();
+    host_.clock = [&now] { return now += std::chrono::milliseconds(10); };
+    for (const auto& st : stages) {
+        SCOPED_TRACE(st.what);
+        host_.events = 0;
+        EXPECT_TRUE(st.run());
+        EXPECT_EQ(Errors(s), std::vector<std::string>{});
+        EXPECT_GE(host_.events, st.atLeast);
+    }
+    host_.clock = nullptr;
 }
 
 std::string EngineLine(const std::function<void()>& f) {

@@ -61,6 +61,44 @@ inline void Load(Problem& p, const ProblemCase& s) {
     p.info = "trobada solució óptima!";
 }
 
+// Expected returns and sample covariance of the returns ret (one row per
+// period), every fund within 0 ... 1 but fund `pinned` (0-based) held at
+// `at` by equal bounds.
+inline ProblemCase FromReturns(const std::vector<std::vector<double>>& ret, size_t pinned, double at) {
+    ProblemCase s;
+    const size_t n = ret.front().size(), T = ret.size();
+    s.rendesp.assign(n, 0.0);
+    for (const auto& r : ret)
+        for (size_t i = 0; i < n; ++i) s.rendesp[i] += r[i] / static_cast<double>(T);
+    s.cov.assign(n, std::vector<double>(n, 0.0));
+    for (const auto& r : ret)
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = 0; j < n; ++j)
+                s.cov[i][j] += (r[i] - s.rendesp[i]) * (r[j] - s.rendesp[j]) / static_cast<double>(T - 1);
+    s.pmin.assign(n, 0.0);
+    s.pmax.assign(n, 1.0);
+    s.pmin[pinned] = s.pmax[pinned] = at;
+    return s;
+}
+
+// Seven funds over three returns: a covariance of rank 2 (more funds than
+// returns), fund 4 held at 9 %. The highest return is fund 5's alone.
+inline ProblemCase SevenFundsThreeReturns() {
+    return FromReturns({{0.0125, 0.0014, -0.0169, -0.0012, 0.0109, 0.0016, -0.0021},
+                        {-0.0142, -0.0001, -0.0037, 0.006, -0.0064, -0.0132, -0.0136},
+                        {-0.0058, -0.0037, -0.0119, 0.0043, 0.0052, -0.0006, 0.0225}},
+                       3, 0.09);
+}
+
+// The same shape with funds 2 and 6 sharing the highest return (0.0064) and
+// fund 4 held at 15 %: the maximum is an edge, not a vertex.
+inline ProblemCase SevenFundsTiedAtTheTop() {
+    return FromReturns({{0.0061, 0.0041, -0.0046, -0.004, -0.0126, 0.0068, -0.0062},
+                        {0.0112, 0.0083, 0.0016, 0.0136, 0.0042, -0.0049, -0.0071},
+                        {-0.0125, 0.0068, 0.0008, -0.0065, 0.0105, 0.0173, -0.0012}},
+                       3, 0.15);
+}
+
 // Both ends of the frontier of s, as FindExtremes gives them (per period);
 // false when it failed.
 inline bool Extremes(const ProblemCase& s, Cartera& vmin, Cartera& emax) {

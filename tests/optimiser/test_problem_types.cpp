@@ -295,6 +295,116 @@ TEST(FixedRisk, ASecantStepPastTheMaximumReturnIsSolvedAtThatEnd) {
     EXPECT_EQ(p.nrests, 1);
 }
 
+// Seven funds over three returns, one of them pinned: the covariance is
+// singular and the path declined, so the points are solved one by one. At the
+// maximum return the pinned return row is one row too many (the budget row
+// already fixes the weights there), or, where two funds share that return,
+// the face of maxima has no interior. Each end is answered as that end.
+TEST(ProblemTypes, TargetsAtTheEndsOfASingularProblemAnswerThoseEnds) {
+    const std::string kAbove =
+        "rendibilitat superior a la maxima rendibilitat asolible, es proporciona maxima rendibilitat";
+    enum Fixed { Return, Risk };
+    // Top: a portfolio of the maximum return with these weights (a vertex) or
+    // any (an edge); Bottom: the least risk.
+    enum Expect { TopVertex, Top, Bottom };
+    using Value = std::function<double(const Problem&, const Cartera& vmin, const Cartera& emax)>;
+    struct Case {
+        const char* what;
+        Fixed fixed;
+        Value rvalue;
+        std::string info;
+        Expect expect;
+    };
+    const Case vertexCases[] = {
+        {"return exactly the maximum", Return,
+         [](const Problem& p, const Cartera&, const Cartera& emax) { return ExactAnnualReturn(p, emax.rend); }, kSolved,
+         TopVertex},
+        {"return the maximum as its annual figure", Return,
+         [](const Problem& p, const Cartera&, const Cartera& emax) { return p.AnnualReturn(emax.rend); }, kSolved,
+         TopVertex},
+        {"return 1e-10 above the maximum", Return,
+         [](const Problem& p, const Cartera&, const Cartera& emax) { return ExactAnnualReturn(p, emax.rend) + 1e-10; },
+         kAbove, TopVertex},
+        {"return exactly the minimum-variance return", Return,
+         [](const Problem& p, const Cartera& vmin, const Cartera&) { return ExactAnnualReturn(p, vmin.rend); }, kSolved,
+         Bottom},
+        {"risk exactly the maximum return's", Risk,
+         [](const Problem& p, const Cartera&, const Cartera& emax) { return p.AnnualRisk(emax.risc); }, kSolved,
+         TopVertex},
+        {"risk exactly the minimum", Risk,
+         [](const Problem& p, const Cartera& vmin, const Cartera&) { return p.AnnualRisk(vmin.risc); }, kSolved,
+         Bottom},
+    };
+    const Case edgeCases[] = {
+        {"return exactly the maximum", Return,
+         [](const Problem& p, const Cartera&, const Cartera& emax) { return ExactAnnualReturn(p, emax.rend); }, kSolved,
+         Top},
+        {"risk exactly the maximum return's", Risk,
+         [](const Problem& p, const Cartera&, const Cartera& emax) { return p.AnnualRisk(emax.risc); }, kSolved, Top},
+        // Between the least risk of the edge and the linear solve's end: no
+        // frontier point has it, and the search closes in on the edge.
+        {"risk just below the maximum return's", Risk,
+         [](const Problem& p, const Cartera&, const Cartera& emax) { return p.AnnualRisk(emax.risc) - 1e-6; }, kSolved,
+         Top},
+    };
+    struct Fixture {
+        const char* what;
+        ProblemCase s;
+        std::vector<Case> cases;
+    } fixtures[] = {
+        {"one fund of the highest return",
+         test::SevenFundsThreeReturns(),
+         {std::begin(vertexCases), std::end(vertexCases)}},
+        {"two funds of the highest return",
+         test::SevenFundsTiedAtTheTop(),
+         {std::begin(edgeCases), std::end(edgeCases)}},
+    };
+    for (const auto& f : fixtures) {
+        Cartera vmin, emax;
+        ASSERT_TRUE(test::Extremes(f.s, vmin, emax)) << f.what;
+        for (const bool onPath : {false, true})
+            for (const auto& c : f.cases) {
+                SCOPED_TRACE(std::string(f.what) + ", " + c.what + (onPath ? ", path on" : ", path off"));
+                test::RecordingHost host;
+                Problem p;
+                test::Load(p, f.s);
+                p.use_path = onPath;
+                p.rvalue = c.rvalue(p, vmin, emax);
+                EXPECT_TRUE(c.fixed == Return ? p.MinRiskFixedReturn() : p.MaxReturnFixedRisk());
+                EXPECT_EQ(p.errors, std::vector<std::string>{});
+                EXPECT_EQ(p.info, c.info);
+                double sum = 0;
+                for (double w : p.pessos) sum += w;
+                EXPECT_NEAR(sum, 1.0, 1e-9);
+                if (c.expect == Bottom) {
+                    EXPECT_NEAR(p.risc, p.AnnualRisk(vmin.risc), 1e-3);
+                    continue;
+                }
+                EXPECT_NEAR(p.rend, p.AnnualReturn(emax.rend), 1e-9);
+                EXPECT_LE(p.risc, p.AnnualRisk(emax.risc) + 1e-7);
+                if (c.expect == TopVertex) {
+                    EXPECT_LT(MaxDiff(p.pessos, emax.pessos), 1e-9);
+                }
+            }
+
+        // The frontier ends at the same two portfolios.
+        for (const bool onPath : {false, true}) {
+            SCOPED_TRACE(std::string(f.what) + (onPath ? ", frontier, path on" : ", frontier, path off"));
+            test::RecordingHost host;
+            Problem p;
+            test::Load(p, f.s);
+            p.use_path = onPath;
+            p.npunts = 6;
+            EXPECT_TRUE(p.EfficientFrontier());
+            EXPECT_EQ(p.errors, std::vector<std::string>{});
+            ASSERT_EQ(p.punts.size(), 7u);
+            EXPECT_NEAR(p.punts.front().risc, p.AnnualRisk(vmin.risc), 1e-7);
+            EXPECT_NEAR(p.punts.back().rend, p.AnnualReturn(emax.rend), 1e-9);
+            EXPECT_LE(p.punts.back().risc, p.AnnualRisk(emax.risc) + 1e-7);
+        }
+    }
+}
+
 TEST(Frontier, SixPointsForFiveStepsWithTheirStatusTexts) {
     struct Case {
         int16_t npunts;

@@ -1,6 +1,8 @@
 #pragma once
 // A Host that keeps every call and answers message boxes from a script.
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +33,7 @@ public:
     }
     void SetStatus(const std::string& text) override { statuses.push_back(text); }
     void DoEvents() override { ++events; }
+    std::chrono::steady_clock::time_point Now() override { return clock ? clock() : Host::Now(); }
     std::optional<std::string> AskSaveFileName(const std::string& title, const std::string& filter,
                                                const std::string& proposed) override {
         saveAsks.push_back({title, filter, proposed});
@@ -51,6 +54,8 @@ public:
     std::deque<int> answers;
     std::vector<std::string> statuses;
     int events = 0;
+    // The clock the engine reads, when set (a stage that takes as long as a test needs).
+    std::function<std::chrono::steady_clock::time_point()> clock;
     struct SaveAsk {
         std::string title, filter, proposed;
     };
