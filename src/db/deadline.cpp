@@ -9,8 +9,6 @@
 namespace merivo::db {
 namespace {
 
-constexpr std::chrono::milliseconds kEventsEvery{100};
-
 std::atomic<long long> g_limitMs{std::chrono::milliseconds(kDefaultQueryTimeout).count()};
 thread_local bool t_events = true;
 thread_local const std::atomic<bool>* t_stop = nullptr;
@@ -33,7 +31,7 @@ void SetQueryTimeout(std::chrono::milliseconds limit) { g_limitMs = std::max<lon
 QueryDeadline::QueryDeadline() : limit_(QueryTimeout()) {
     const auto now = Clock::now();
     deadline_ = now + limit_;
-    nextEvents_ = now + kEventsEvery;
+    nextEvents_ = now + kPauseEvery;
 }
 
 bool QueryDeadline::Tick() {
@@ -43,7 +41,7 @@ bool QueryDeadline::Tick() {
     } else {
         if (now >= nextEvents_) {
             host().DoEvents();
-            nextEvents_ = Clock::now() + kEventsEvery;
+            nextEvents_ = Clock::now() + kPauseEvery;
         }
         if (host().CancelRequested()) cancelled_ = true;
     }

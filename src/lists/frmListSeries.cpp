@@ -21,6 +21,7 @@
 #include "reporting/export.h"
 #include "lists/result_lists.h"
 #include "widgets/chart_view.h"
+#include "widgets/file_dialog.h"
 #include "widgets/form_texts.h"
 #include "widgets/view_settings.h"
 
@@ -326,7 +327,7 @@ void frmListSeries::SetReadable(bool on) {
 }
 
 QString frmListSeries::AskExportName() {
-    QFileDialog dlg(this, QStringLiteral("Exportar el llistat"));
+    SingleFileDialog dlg(this, QStringLiteral("Exportar el llistat"));
     dlg.setObjectName(QStringLiteral("ExportDialog"));
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
@@ -346,8 +347,9 @@ QString frmListSeries::AskExportName() {
     QString proposed = windowTitle();
     proposed.replace(u'/', u'_');
     dlg.selectFile(proposed);
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
-    const QString name = dlg.selectedFiles().first();
+    if (dlg.exec() != QDialog::Accepted) return {};
+    const QString name = dlg.ChosenFile();
+    if (name.isEmpty()) return {};
     exportFolder_ = QFileInfo(name).absolutePath();
     return name;
 }

@@ -391,6 +391,26 @@ private slots:
 
     // The export button: the name typed without an extension gets the
     // chosen kind's; a file that cannot be replaced is reported and kept.
+    void aNameWithQuotesIsExportedAsTyped() {
+        classMyData2 s;
+        FillFrontier(s);
+        ResultLists& lists = ResultLists::Of(s);
+        lists.ShowTable(kFrontier);
+        QTemporaryDir dir;
+        // The toolkit's dialog reads this as a list of names and answers "q".
+        const QString odd = QStringLiteral("odd name ; \"q\" é.csv");
+        auto seen = qtest::AnswerNext<QFileDialog>([&](QFileDialog* d) {
+            d->setDirectory(dir.path());
+            auto* field = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(field);
+            field->setText(odd);  // (key clicks take ASCII only)
+            static_cast<QDialog*>(d)->accept();
+        });
+        ClickButton(lists.window(), "Exportar");
+        QVERIFY(seen->seen);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{odd});
+    }
+
     void exportButtonAsksForTheNameAndReportsAFailure() {
         classMyData2 s;
         FillFrontier(s);

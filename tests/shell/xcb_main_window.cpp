@@ -146,7 +146,7 @@ private slots:
     void theSolvedDocumentStaysActiveAfterADialog() {
         Desktop desk;
         frmMain* m = desk.Start();
-        QVERIFY(Settled(m));
+        QVERIFY(Framed(m));
         frmDocument* doc = m->OpenDocument(desk.SampleDocument());
         QVERIFY(doc && doc != m->Documents().first());
         QTRY_COMPARE(QApplication::activeWindow(), m);
