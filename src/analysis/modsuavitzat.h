@@ -3,6 +3,7 @@
 // rows 0 ... n holding {position, weight}; rows 1 ... n add up to 1 and row 0
 // repeats row 1 (step-line readers start from it). n = 0 gives one zero row.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,9 @@ SmoothingWeights pessos_linial(double lambda, int16_t n);
 // The weights of smoothing type suavitzat; a type without weights gives an
 // empty table.
 SmoothingWeights pessos_suavitzat(int32_t suavitzat, double lambda, int16_t n);
+// The same weights 0-based, oldest first (statistics.h); none for a type
+// without weights.
+std::vector<double> WeightsOfSmoothing(int32_t suavitzat, double lambda, size_t n);
 
 // Linear: every lambda; exponential: lambda < -1 or lambda > 1; other types: none.
 bool lambda_valida(double lambda, int32_t suavitzat);

@@ -3,6 +3,7 @@
 
 #include "analysis/classMyData2.h"
 #include "analysis/modsuavitzat.h"
+#include "analysis/statistics.h"
 #include "core/runerror.h"
 #include "core/host.h"
 #include "core/regional.h"
@@ -32,59 +33,52 @@ bool classMyData2::CheckDailyVariation() {
     return true;
 }
 
+namespace {
+// The first nret returns of S; too few slots is an index fault.
+std::span<const double> Returns(const Serie& S) {
+    const size_t n = static_cast<size_t>(S.nret > 0 ? S.nret : 0);
+    if (n > S.ret.size()) throw SubscriptOutOfRange();
+    return {S.ret.data(), n};
+}
+}  // namespace
+
 bool classMyData2::ComputeReturns() {
     SolvePacer pacer;
     for (Serie& S : series) {
         pacer.Tick(static_cast<uint32_t>(S.nret > 0 ? S.nret : 0));
-        for (int j = 1; j <= S.nret; ++j) {
-            // The later price of return j is lag price days on, rounded half to even.
-            const double later = std::nearbyint(j + lag);
-            const bool inRange = later >= 1 && later <= S.np && static_cast<size_t>(S.np) <= S.preus.size() &&
-                                 static_cast<size_t>(j) <= S.ret.size() && j <= S.np;
-            double r = 0;
-            bool failed = !inRange;
-            if (!failed) {
-                const double p0 = S.preus[static_cast<size_t>(j - 1)];
-                const double p1 = S.preus[static_cast<size_t>(later) - 1];
-                failed = !(p0 > 0 && p1 > 0);
-                if (!failed) {
-                    r = std::log(p1 / p0);
-                    failed = !std::isfinite(r);
-                }
+        if (S.nret < 1) continue;
+        size_t written = 0;
+        const size_t want = static_cast<size_t>(S.nret);
+        if (S.np >= 0 && static_cast<size_t>(S.np) <= S.preus.size() && want <= S.ret.size()) {
+            try {
+                written = LogReturns({S.preus.data(), static_cast<size_t>(S.np)}, lag, {S.ret.data(), want});
+            } catch (const StatisticsError&) {
+                written = 0;  // a lag that reaches outside the prices: the line below
             }
-            if (failed) {
-                add_error("error en calcul dels retorns: preu inferior o igual a 0");
-                return false;
-            }
-            S.ret[static_cast<size_t>(j - 1)] = r;
+        }
+        if (written < want) {
+            add_error("error en calcul dels retorns: preu inferior o igual a 0");
+            return false;
         }
     }
     return true;
 }
 
-namespace {
-double MeanWith(const Serie& S, const SmoothingWeights& W) {
-    double sum = 0;
-    for (int j = 1; j <= S.nret; ++j) sum += S.ret.at(static_cast<size_t>(j - 1)) * W.at(static_cast<size_t>(j))[1];
-    return sum;
-}
-}  // namespace
-
 double classMyData2::WeightedMean(const Serie& S, double lambda, int32_t suavitzat) {
-    return MeanWith(S, pessos_suavitzat(suavitzat, lambda, S.nret));
+    return merivo::WeightedMean(Returns(S), WeightsOfSmoothing(suavitzat, lambda, Returns(S).size()));
 }
 
 bool classMyData2::ComputeExpectedReturns() {
     // Every series has nreturns returns: one weight table serves them all.
-    SmoothingWeights W;
+    std::vector<double> W;
     int16_t tableFor = -1;
     for (int i = 1; i <= nfons; ++i) {
         const Serie& S = series.at(static_cast<size_t>(i - 1));
         if (S.nret != tableFor) {
-            W = pessos_suavitzat(suavitzat, lambda, S.nret);
+            W = WeightsOfSmoothing(suavitzat, lambda, static_cast<size_t>(S.nret > 0 ? S.nret : 0));
             tableFor = S.nret;
         }
-        rendesp.at(static_cast<size_t>(i - 1)) = MeanWith(S, W);
+        rendesp.at(static_cast<size_t>(i - 1)) = merivo::WeightedMean(Returns(S), W);
     }
     return true;
 }

@@ -1,0 +1,72 @@
+#pragma once
+// The statistics of a solve as plain functions over price and return series:
+// 0-based, no analysis object. Inputs a function cannot work on raise a
+// StatisticsError at its entry; arithmetic that has no answer (a weight sum
+// of zero, an overflow) raises the RunError of that arithmetic, as before.
+#include <cstddef>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "core/runerror.h"
+
+namespace merivo {
+
+// A statistic's inputs break its rule. Its number and description are those
+// of a subscript out of range, so the error lines users see are the ones an
+// index fault always gave; Rule() says which rule for the programmer.
+class StatisticsError : public RunError {
+public:
+    explicit StatisticsError(const char* rule) : RunError(kErrSubscript), rule_(rule) {}
+    const char* Rule() const { return rule_; }
+
+private:
+    const char* rule_;
+};
+
+// Log returns over a lag of price days into out (one per slot). The later
+// price of return k is prices[nearbyint(k + 1 + lag) - 1]: a lag that is not
+// whole is rounded half to even at each return, as documents have always
+// been read. Stops at the first return whose prices are not both positive or
+// whose logarithm is not finite, and answers how many returns it wrote.
+// Rule: lag finite, every later price inside prices, out no longer than prices.
+size_t LogReturns(std::span<const double> prices, double lag, std::span<double> out);
+
+// Smoothing weights for n returns, oldest first, adding up to 1.
+// Exponential: alpha = 2 / (lambda + 1), weight k proportional to
+// alpha (1 - alpha)^(n - 1 - k). Linear: a straight line of slope
+// |lambda| / n per return (towards the newest for lambda >= 0, the oldest for
+// lambda < 0), cut at zero. Undefined weights raise DivisionByZero or Overflow.
+std::vector<double> ExponentialWeights(double lambda, size_t n);
+std::vector<double> LinearWeights(double lambda, size_t n);
+
+// Rule: values not empty.
+double Mean(std::span<const double> values);
+// sum of values[k] * weights[k]. Rule: as many weights as values.
+double WeightedMean(std::span<const double> values, std::span<const double> weights);
+
+// sum of (a[k] - meanA) (b[k] - meanB) / (count - 1) over a's length; b may be
+// longer (its mean is then the caller's, over all of b). Rule: 2 or more
+// values in a, b at least as long.
+double CentredCrossCovariance(std::span<const double> a, double meanA, std::span<const double> b, double meanB);
+// The sample covariance of two equal series. Rule: 2 or more values each, same length.
+double SampleCovariance(std::span<const double> a, std::span<const double> b);
+
+// The covariance matrix of a set of series (n series: n x n, row-major, both
+// triangles). Rule: 1 or more series, all of one length of 2 or more.
+using SeriesView = std::span<const double>;
+std::vector<double> SampleCovarianceMatrix(std::span<const SeriesView> series);
+
+// The covariance estimators, one row each. The analysis uses the row of
+// kDefaultCovarianceEstimator.
+struct CovarianceEstimatorRow {
+    std::string_view id;  // as a document or a tool names it
+    const char* label;  // the estimator's name in the system's words
+    std::vector<double> (*estimate)(std::span<const SeriesView> series);
+};
+std::span<const CovarianceEstimatorRow> CovarianceEstimators();
+// nullptr for an id that is no row.
+const CovarianceEstimatorRow* FindCovarianceEstimator(std::string_view id);
+inline constexpr std::string_view kDefaultCovarianceEstimator = "sample";
+
+}  // namespace merivo
