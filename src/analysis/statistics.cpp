@@ -34,6 +34,10 @@ inline v2d Load(const double* p) {
 // into C (rows x rows, row-major, accumulated). The k range is cut into blocks
 // that stay in cache; within a block each 2 x 2 tile of dot products keeps its
 // partial sums in registers, two per product to hide the adder's latency.
+// Kept over Eigen's rankUpdate: at 250 funds x 3,000 returns Eigen runs 13 %
+// fewer instructions (8.6 ms both), but its summation order moves the last
+// bits of every result (5e-13 relative on the sample's weights), and results
+// are kept bit for bit.
 void LowerGram(const std::vector<double>& X, size_t rows, size_t cols, std::vector<double>& C, SolvePacer& pacer) {
     constexpr size_t kBlock = 256;
     for (size_t k0 = 0; k0 < cols; k0 += kBlock) {
