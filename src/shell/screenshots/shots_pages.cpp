@@ -1,10 +1,14 @@
 // Pages 1, 3 and 4 in the states the plain page shots do not show: a bound
-// being typed on page 3, and page 4 disabled with no fund ticked.
+// being typed on page 3, a fund whose minimum crosses its maximum (and the
+// result page after Executar on it), and page 4 disabled with no fund ticked.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QTimer>
+#include <QUndoStack>
 #include <QTableView>
 #include <QTreeView>
 
@@ -40,6 +44,36 @@ MERIVO_SHOT(25, "document_page3_editing") {
     if (editor) editor->setText(QStringLiteral("12,5"));
     const bool ok = editor && ctx.Grab(sub);
     if (editor) Key(editor, Qt::Key_Escape);  // the edit is cancelled: the document stays as it was
+    ctx.sample->ShowPage(1);
+    return ok;
+}
+
+// The second fund narrowed to 50 % .. 10 %: page 3 marks the row as typed;
+// Executar then says why on page 5 (its message box answered). Undone and
+// solved again afterwards.
+MERIVO_SHOT(25, "document_page3_crossed") {
+    if (!ctx.sample) return false;
+    QMdiSubWindow* sub = ctx.main->SubWindowOf(ctx.sample);
+    ctx.main->MdiArea()->setActiveSubWindow(sub);
+    ctx.sample->ShowPage(3);
+    auto* grid = ctx.sample->findChild<QTableView*>(QStringLiteral("DataGrid1"));
+    if (!grid) return false;
+    const int edits = ctx.sample->UndoStack()->index();
+    grid->model()->setData(grid->model()->index(1, 2), QStringLiteral("10"), Qt::EditRole);
+    grid->model()->setData(grid->model()->index(1, 0), QStringLiteral("50"), Qt::EditRole);
+    grid->setCurrentIndex(grid->model()->index(1, 0));
+    ctx.Settle();
+    bool ok = ctx.Grab(sub);
+    QTimer::singleShot(0, ctx.main, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+    });
+    ctx.sample->SolveProblem();
+    ctx.sample->ShowPage(5);
+    ctx.Settle();
+    ok = ctx.Grab(sub, QStringLiteral("document_page5_crossed_reason")) && ok;
+    ctx.sample->UndoStack()->setIndex(edits);
+    ctx.sample->UndoStack()->setClean();
+    ctx.sample->SolveProblem();
     ctx.sample->ShowPage(1);
     return ok;
 }
