@@ -557,7 +557,7 @@ frmDocument* frmMain::NewDocument() {
 
 frmDocument* frmMain::OpenDocument(const QString& path) {
     auto* d = new frmDocument(frmDocument::Binding::None);
-    if (d->CurrData().LoadFile(path.toStdString()) != kYes) {
+    if (d->CurrData().LoadFile(path.toStdString()) != Answer::Yes) {
         delete d;
         return nullptr;
     }
@@ -585,9 +585,9 @@ void frmMain::SubWindowActivated(QMdiSubWindow* w) {
     lastActive_ = w;
 }
 
-int frmMain::AskSaveDocument() {
+Answer frmMain::AskSaveDocument() {
     frmDocument* d = ActiveDocument();
-    return d ? d->AskSaveDocument() : int(kCancel);
+    return d ? d->AskSaveDocument() : Answer::Cancel;
 }
 
 QFileDialog* frmMain::FileDialog() {
