@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/host.h"
+#include "support/answer_print.h"
 
 namespace merivo::test {
 

@@ -21,6 +21,7 @@
 #include "core/host.h"
 #include "model/classMyData1.h"
 #include "model/pimfile.h"
+#include "support/answer_print.h"
 #include "support/funddb_fixture.h"
 #include "support/json_lite.h"
 #include "db/engine.h"
