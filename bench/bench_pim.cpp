@@ -62,7 +62,7 @@ void BM_LoadFile(benchmark::State& st) {
     auto& s = setup();
     for (auto _ : st) {
         classMyData1 r{classMyData1::NoBind{}};
-        if (r.LoadFile(s.path) != kYes) st.SkipWithError("load failed");
+        if (r.LoadFile(s.path) != Answer::Yes) st.SkipWithError("load failed");
     }
 }
 

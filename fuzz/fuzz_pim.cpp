@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     classMyData1 d{classMyData1::NoBind{}};
     d.nomdoc = "fuzz.PIM";
-    if (ReadPIMText(d, std::string_view(reinterpret_cast<const char*>(data), size)) != kYes) return 0;
+    if (ReadPIMText(d, std::string_view(reinterpret_cast<const char*>(data), size)) != Answer::Yes) return 0;
     std::string again;
     try {
         again = FormatPIM(d);
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;  // refused with a message when saving
     }
     classMyData1 e{classMyData1::NoBind{}};
-    if (ReadPIMText(e, again) != kYes) __builtin_trap();
+    if (ReadPIMText(e, again) != Answer::Yes) __builtin_trap();
     if (ChecksumText(Checksum(d)) != ChecksumText(Checksum(e))) __builtin_trap();
     // A sealed password differs on every write (a fresh nonce); all else is stable.
     if (ProtectConnectPassword(d.connectstring) == d.connectstring && FormatPIM(e) != again) __builtin_trap();

@@ -7,18 +7,17 @@
 #include <optional>
 #include <string>
 
+#include "core/answer.h"
+
 namespace merivo {
 
 enum class Icon { None, Critical, Question, Exclamation, Information };
 enum class Buttons { OK, OKCancel, YesNo, YesNoCancel };
 
-// Answer codes of message boxes and document operations.
-enum Answer : int { kOK = 1, kCancel = 2, kYes = 6, kNo = 7 };
-
 class Host {
 public:
     virtual ~Host() = default;
-    virtual int Message(const std::string& text, const std::string& caption, Icon icon, Buttons buttons) = 0;
+    virtual Answer Message(const std::string& text, const std::string& caption, Icon icon, Buttons buttons) = 0;
     virtual void SetStatus(const std::string& text) = 0;
     virtual void DoEvents() = 0;
     // Whether the user asked the running solve to stop (Esc, the Cancel
@@ -35,8 +34,8 @@ public:
 // back to it until a program installs its own.
 class SilentHost : public Host {
 public:
-    int Message(const std::string&, const std::string&, Icon, Buttons b) override {
-        return (b == Buttons::YesNo || b == Buttons::YesNoCancel) ? kNo : kOK;
+    Answer Message(const std::string&, const std::string&, Icon, Buttons b) override {
+        return (b == Buttons::YesNo || b == Buttons::YesNoCancel) ? Answer::No : Answer::OK;
     }
     void SetStatus(const std::string&) override {}
     void DoEvents() override {}

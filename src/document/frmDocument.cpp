@@ -106,29 +106,29 @@ void frmDocument::Redo() {
     undo_->redo();
 }
 
-int frmDocument::Save(const std::string& filename) {
-    if (Solving()) return kCancel;  // the pages wait for the solve's end
+Answer frmDocument::Save(const std::string& filename) {
+    if (Solving()) return Answer::Cancel;  // the pages wait for the solve's end
     try {
         get_data();
     } catch (...) {
         // the save goes on with what was copied
     }
-    const int saved = CurrData_->SaveFile(filename);
-    if (saved == kYes) undo_->setClean();
+    const Answer saved = CurrData_->SaveFile(filename);
+    if (saved == Answer::Yes) undo_->setClean();
     return saved;
 }
 
-int frmDocument::AskSaveDocument() {
+Answer frmDocument::AskSaveDocument() {
     // What the pages show is the document: a bound still in its cell counts.
     try {
         get_data();
     } catch (...) {}
-    if (!IsModified()) return kNo;
+    if (!IsModified()) return Answer::No;
     const std::string text = LoadResString(sid::kAskSaveChanges) + FileBaseName(CurrData_->nomdoc) + "?";
     switch (host().Message(text, kAppTitle, Icon::Exclamation, Buttons::YesNoCancel)) {
-        case kYes: return Save() == kYes ? kYes : kCancel;
-        case kNo: return kNo;
-        default: return kCancel;
+        case Answer::Yes: return Save() == Answer::Yes ? Answer::Yes : Answer::Cancel;
+        case Answer::No: return Answer::No;
+        default: return Answer::Cancel;
     }
 }
 
@@ -399,7 +399,7 @@ void frmDocument::closeEvent(QCloseEvent* e) {
     }
     // Yes saves the pages as they stand; a save that fails, or Cancel,
     // keeps the window with its pages and results.
-    if (AskSaveDocument() == kCancel) {
+    if (AskSaveDocument() == Answer::Cancel) {
         e->ignore();
         return;
     }

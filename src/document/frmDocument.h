@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include "core/answer.h"
+
 class QTabWidget;
 class QTextEdit;
 class QUndoStack;
@@ -54,11 +56,11 @@ public:
     void Undo();
     void Redo();
     // Save and Save as: the pages copied into CurrData, then SaveFile (a
-    // never-saved document without a name asks for one); 6 saved.
-    int Save(const std::string& filename = "");
-    // The save question when the document holds changes: 6 saved, 7 go on
-    // (answered No, or nothing to save), 2 stop.
-    int AskSaveDocument();
+    // never-saved document without a name asks for one); Yes saved.
+    Answer Save(const std::string& filename = "");
+    // The save question when the document holds changes: Yes saved, No go on
+    // (answered No, or nothing to save), Cancel stop.
+    Answer AskSaveDocument();
 
     void get_data();
     Q_INVOKABLE void get_data_tab(int page);

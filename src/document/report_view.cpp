@@ -216,22 +216,22 @@ void ReportRows::Fill(QTextDocument* doc, const rtf::Document& report, double dp
 // is wider, a column widens until its figures fit on one line, so no figure
 // is ever broken or runs into the next. Then, while the table stays within
 // the page, columns widen so that no word of a heading or a name breaks.
-void ReportRows::FitFigures(size_t first, int32_t pageWidth) {
+void ReportRows::FitFigures(size_t first, Twips pageWidth) {
     const double perTwip = dpi_ / 1440.0;
-    auto twips = [&](qreal px) { return static_cast<int32_t>(px / perTwip * 1.04) + 1; };  // 4 %: a printer's glyphs
-    QHash<QString, int32_t> longest;
+    auto twips = [&](qreal px) { return static_cast<Twips>(px / perTwip * 1.04) + 1; };  // 4 %: a printer's glyphs
+    QHash<QString, Twips> longest;
     while (first < rows_.size()) {
         // One table: the rows of one set of cell edges.
         auto edges = [&](const Row& r) {
-            std::vector<int32_t> e;
+            std::vector<Twips> e;
             for (const Cell& c : r.cells) e.push_back(c.right);
             return e;
         };
-        const std::vector<int32_t> shape = edges(rows_[first]);
+        const std::vector<Twips> shape = edges(rows_[first]);
         size_t last = first + 1;
         while (last < rows_.size() && rows_[last].gap == rows_[first].gap && edges(rows_[last]) == shape) ++last;
-        const int32_t gap = rows_[first].gap;
-        std::vector<int32_t> figure(shape.size(), 0), word(shape.size(), 0);
+        const Twips gap = rows_[first].gap;
+        std::vector<Twips> figure(shape.size(), 0), word(shape.size(), 0);
         for (size_t i = first; i < last; ++i)
             for (size_t k = 0; k < rows_[i].cells.size(); ++k) {
                 const Cell& c = rows_[i].cells[k];
@@ -244,7 +244,7 @@ void ReportRows::FitFigures(size_t first, int32_t pageWidth) {
                 auto known = longest.constFind(c.text);
                 if (known == longest.constEnd()) {
                     Cell w = c;
-                    int32_t most = 0;
+                    Twips most = 0;
                     for (const QString& part : c.text.split(u' ', Qt::SkipEmptyParts)) {
                         w.text = part;
                         most = std::max(most, twips(Advance(w, nullptr)));
@@ -253,19 +253,19 @@ void ReportRows::FitFigures(size_t first, int32_t pageWidth) {
                 }
                 word[k] = std::max(word[k], *known + 2 * gap);
             }
-        std::vector<int32_t> width(shape.size());
-        int32_t total = 0;
+        std::vector<Twips> width(shape.size());
+        Twips total = 0;
         for (size_t k = 0; k < shape.size(); ++k) {
             const Cell& c = rows_[first].cells[k];
             width[k] = std::max(c.right - c.left, figure[k]);
             total += width[k];
         }
         for (size_t k = 0; k < shape.size(); ++k) {
-            const int32_t more = std::min(std::max(0, word[k] - width[k]), std::max(0, pageWidth - total));
+            const Twips more = std::min(std::max(0, word[k] - width[k]), std::max(0, pageWidth - total));
             width[k] += more;
             total += more;
         }
-        int32_t x = rows_[first].cells.front().left;
+        Twips x = rows_[first].cells.front().left;
         for (size_t k = 0; k < shape.size(); ++k) {
             for (size_t i = first; i < last; ++i) {
                 rows_[i].cells[k].left = x;

@@ -36,13 +36,13 @@ public:
         int look = 0;  // its index in looks_
         QColor color;
         Qt::Alignment align = Qt::AlignLeft;
-        int32_t left = 0, right = 0;  // twips from the text's left edge
+        Twips left = 0, right = 0;  // from the text's left edge
     };
     struct Row {
         std::vector<Cell> cells;
-        int32_t gap = 0;  // twips between a cell's edge and its text
+        Twips gap = 0;  // between a cell's edge and its text
         bool header = false;
-        int32_t pad = 0;  // twips of space with the row
+        Twips pad = 0;  // space with the row
         // Its height on the device last asked for.
         QPaintDevice* sizedFor = nullptr;
         int sizedDpi = -1;
@@ -76,7 +76,7 @@ public:
 
 private:
     const Row* RowOf(const QTextFormat& f) const;
-    void FitFigures(size_t first, int32_t pageWidth);
+    void FitFigures(size_t first, Twips pageWidth);
     double Scale(QTextDocument* doc) const;  // device pixels per twip
     struct Metrics;
     Metrics& MetricsOf(const Cell& c, QPaintDevice* dev);

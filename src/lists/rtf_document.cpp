@@ -15,7 +15,7 @@ namespace merivo {
 
 namespace {
 
-double Px(int32_t twips, double dpi) { return twips * dpi / 1440.0; }
+double Px(Twips twips, double dpi) { return twips * dpi / 1440.0; }
 
 QString FamilyOf(const rtf::Document& rtf, int32_t number) {
     const rtf::Font* f = rtf.FindFont(number < 0 ? rtf.defaultFont : number);

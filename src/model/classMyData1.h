@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/answer.h"
 #include "core/date.h"
 #include "core/records.h"
 #include "db/engine.h"
@@ -131,9 +132,9 @@ public:
     const std::vector<Interval>& R1_list() const { return R1_; }
     const std::vector<Restriccio>& R2_list() const { return R2_; }
 
-    // Document file (answer codes 6 done, 7 not done, 2 cancelled/failed).
-    int SaveFile(const std::string& filename = "");
-    int LoadFile(const std::string& filename);
+    // Document file: Yes done, No not done, Cancel cancelled or failed.
+    Answer SaveFile(const std::string& filename = "");
+    Answer LoadFile(const std::string& filename);
 
     void CloseDB();
 
@@ -147,9 +148,9 @@ private:
 // The template collective restriction (R2 entry 0).
 Restriccio TemplateRestriction();
 
-// The database check: 6 when the source opens and has every table and column
-// of the schema, 7 otherwise. tira may be replaced by the complete connect string.
+// The database check: Yes when the source opens and has every table and column
+// of the schema, No otherwise. tira may be replaced by the complete connect string.
 // With keep, a database that passes is left open there for LoadDB or FillClass.
-int16_t CheckDatabase(SourceType& tipo, std::string& tira, OpenSource* keep = nullptr);
+Answer CheckDatabase(SourceType& tipo, std::string& tira, OpenSource* keep = nullptr);
 
 }  // namespace merivo

@@ -16,11 +16,11 @@ void Tell(const std::string& text) { host().Message(text, kAppTitle, Icon::None,
 
 }  // namespace
 
-int16_t CheckDatabase(SourceType& tipo, std::string& tira, OpenSource* keep) {
+Answer CheckDatabase(SourceType& tipo, std::string& tira, OpenSource* keep) {
     // The default database is checked as what it is (a file or an
     // ODBC source), the same way LoadDB resolves it.
     const SourceRef source = ResolveSource(tipo, tira);
-    if (source.tdb == SourceType::None) return 7;
+    if (source.tdb == SourceType::None) return Answer::No;
 
     OpenSource open;
     try {
@@ -30,7 +30,7 @@ int16_t CheckDatabase(SourceType& tipo, std::string& tira, OpenSource* keep) {
     } catch (const std::exception& e) {
         Tell(ErrorDescription(e));
         open.Close();
-        return 7;
+        return Answer::No;
     }
 
     for (const fundsql::Probe& p : fundsql::kProbes) {
@@ -45,15 +45,15 @@ int16_t CheckDatabase(SourceType& tipo, std::string& tira, OpenSource* keep) {
             else
                 Tell(std::string(p.message) + "\r\n" + ErrorDescription(e));
             open.Close();
-            return 7;
+            return Answer::No;
         }
     }
     if (keep) {
         *keep = std::move(open);
-        return 6;
+        return Answer::Yes;
     }
     open.Close();
-    return 6;
+    return Answer::Yes;
 }
 
 }  // namespace merivo

@@ -387,31 +387,31 @@ void Commit(PimContent& c, classMyData1& d) {
     d.LogTxt = std::move(c.LogTxt);
 }
 
-int16_t ReadFrom(classMyData1& d, std::streambuf& in) {
+Answer ReadFrom(classMyData1& d, std::streambuf& in) {
     LineReader lines(in);
     PimContent c;
     try {
         if (ReadContent(lines, c) == Header::NotPim) {
             ShowFileMessage(d.nomdoc + " no és un fitxer PIM");
-            return kNo;
+            return Answer::No;
         }
     } catch (const std::exception& ex) {
         ShowFileMessage(ex.what());
-        return kCancel;
+        return Answer::Cancel;
     }
     Commit(c, d);
     if (!c.unchecked) {
         if (ChecksumText(pim::ChecksumOf(d, c.stored)) != ChecksumText(c.checksum)) {
             ShowFileMessage(d.nomdoc + " és un fitxer PIM invàlid");
-            return kNo;
+            return Answer::No;
         }
     }
-    return kYes;
+    return Answer::Yes;
 }
 
 }  // namespace
 
-int16_t ReadPIMText(classMyData1& d, std::string_view bytes) {
+Answer ReadPIMText(classMyData1& d, std::string_view bytes) {
     MemoryBuf buf(bytes.data(), bytes.size());
     return ReadFrom(d, buf);
 }
@@ -433,34 +433,34 @@ std::string ResolveDatabasePath(const std::string& connect, const std::string& d
     return connect;
 }
 
-int16_t ReadPIM(classMyData1& d, const std::string& path) {
+Answer ReadPIM(classMyData1& d, const std::string& path) {
     // Only a regular file is a document; a pipe or device could block forever.
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         ShowFileMessage("No es pot obrir " + path + ": " +
                         (S_ISDIR(st.st_mode) ? SystemErrorText(EISDIR) : std::string("no és un fitxer normal")));
-        return kCancel;
+        return Answer::Cancel;
     }
     std::filebuf file;
     if (!file.open(path, std::ios::in | std::ios::binary)) {
         int e = errno;
         ShowFileMessage("No es pot obrir " + path + ": " + SystemErrorText(e ? e : ENOENT));
-        return kCancel;
+        return Answer::Cancel;
     }
-    int16_t r = ReadFrom(d, file);
+    const Answer r = ReadFrom(d, file);
     file.close();
-    if (r != kYes) return r;
+    if (r != Answer::Yes) return r;
 
     if (d.tdb == SourceType::File) d.connectstring = ResolveDatabasePath(d.connectstring, path);
     // The check's connection is the document's: the source is opened (a Jet
     // file copied) once.
     OpenSource checked;
-    if (CheckDatabase(d.tdb, d.connectstring, &checked) != kYes) {
+    if (CheckDatabase(d.tdb, d.connectstring, &checked) != Answer::Yes) {
         host().Message("No es possible obrir la base de dades", kAppTitle, Icon::None, Buttons::OK);
-        return kCancel;
+        return Answer::Cancel;
     }
     d.LoadDB(d.tdb, d.connectstring, &checked);
-    return kYes;
+    return Answer::Yes;
 }
 
 }  // namespace merivo

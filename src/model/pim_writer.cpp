@@ -99,19 +99,19 @@ std::string FormatPIM(const classMyData1& d) {
     return std::move(w.out);
 }
 
-int16_t WritePIM(const classMyData1& d, const std::string& path) {
+Answer WritePIM(const classMyData1& d, const std::string& path) {
     std::string bytes;
     try {
         bytes = FormatPIM(d);
     } catch (const std::exception& ex) {
         pim::ShowFileMessage(ex.what());
-        return kCancel;
+        return Answer::Cancel;
     }
     if (int e = ReplaceFile(path, bytes)) {
         pim::ShowFileMessage("No s'ha pogut desar " + path + ": " + SystemErrorText(e));
-        return kCancel;
+        return Answer::Cancel;
     }
-    return kYes;
+    return Answer::Yes;
 }
 
 }  // namespace merivo

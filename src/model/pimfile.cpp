@@ -10,25 +10,25 @@
 
 namespace merivo {
 
-int classMyData1::SaveFile(const std::string& filename) {
+Answer classMyData1::SaveFile(const std::string& filename) {
     const std::string old = nomdoc;
     if (!filename.empty()) {
         nomdoc = filename;
     } else if (!HasFolderSeparator(nomdoc)) {
         auto chosen = host().AskSaveFileName(LoadResString(sid::kSaveAs), LoadResString(sid::kPimFileFilter),
                                              FileBaseName(nomdoc));
-        if (!chosen) return kCancel;
-        if (chosen->empty()) return kNo;
+        if (!chosen) return Answer::Cancel;
+        if (chosen->empty()) return Answer::No;
         nomdoc = *chosen;
     }
-    if (WritePIM(*this, nomdoc) == kYes) return kYes;
+    if (WritePIM(*this, nomdoc) == Answer::Yes) return Answer::Yes;
     nomdoc = old;
-    return kCancel;
+    return Answer::Cancel;
 }
 
-int classMyData1::LoadFile(const std::string& filename) {
+Answer classMyData1::LoadFile(const std::string& filename) {
     nomdoc = filename;
-    return ReadPIM(*this, nomdoc) == kYes ? kYes : kNo;
+    return ReadPIM(*this, nomdoc) == Answer::Yes ? Answer::Yes : Answer::No;
 }
 
 }  // namespace merivo

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/answer.h"
 #include "core/date.h"
 
 namespace merivo {
@@ -49,8 +50,8 @@ std::string ChecksumText(double checksum);
 std::string FormatPIM(const classMyData1& d);
 
 // Writes the definition to path without ever losing the previous file:
-// 6 written, 2 failed (after a message with the error's description).
-int16_t WritePIM(const classMyData1& d, const std::string& path);
+// Yes written, Cancel failed (after a message with the error's description).
+Answer WritePIM(const classMyData1& d, const std::string& path);
 
 // A database file named by a relative path is looked for beside the document
 // first, then in the application folder (and its share/merivo); the first
@@ -59,12 +60,12 @@ int16_t WritePIM(const classMyData1& d, const std::string& path);
 std::string ResolveDatabasePath(const std::string& connect, const std::string& documentPath);
 
 // Reads a document file into d, checks it and binds d to the database it
-// names: 6 read and connected, 7 not a PIM file or checksum mismatch, 2 any
-// other failure. Every failure shows its message; d.nomdoc names the file in them.
-int16_t ReadPIM(classMyData1& d, const std::string& path);
+// names: Yes read and connected, No not a PIM file or checksum mismatch,
+// Cancel any other failure. Every failure shows its message; d.nomdoc names the file in them.
+Answer ReadPIM(classMyData1& d, const std::string& path);
 
 // The parsing and checksum steps of ReadPIM on the file's bytes, without the
-// database: 6, 7 or 2 as ReadPIM, with the same messages.
-int16_t ReadPIMText(classMyData1& d, std::string_view bytes);
+// database: Yes, No or Cancel as ReadPIM, with the same messages.
+Answer ReadPIMText(classMyData1& d, std::string_view bytes);
 
 }  // namespace merivo

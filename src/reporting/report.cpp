@@ -286,7 +286,7 @@ void BuildReport(const std::string& tpl, std::string& report, const classMyData2
     // lists funds or restrictions, form a grid (a heading over its rows) and
     // are written as tables. Other paragraphs, and a list across a
     // paragraph alone, stay as the template has them.
-    const int32_t textWidth = TemplateTextWidth(tpl);
+    const Twips textWidth = TemplateTextWidth(tpl);
     std::vector<std::string> grid;
     std::string gridTabs;
     bool gridLists = false;

@@ -26,9 +26,9 @@ constexpr int16_t kBold[95] = {278, 333, 474, 556, 556, 889, 722, 238, 333, 333,
                                611, 611, 389, 556, 333, 611, 556, 778, 556, 556, 500, 389, 280, 389, 584};
 
 // Space between cells: \trgaph is half of it.
-constexpr int32_t kGap = 60;
+constexpr Twips kGap = 60;
 // A heading wider than its figures takes up to this much before it wraps.
-constexpr int32_t kHeadingWidth = 1000;
+constexpr Twips kHeadingWidth = 1000;
 
 int32_t GlyphWidth(char32_t c, bool bold) {
     const int16_t* w = bold ? kBold : kRegular;
@@ -132,15 +132,15 @@ struct Look {
 struct Cell {
     std::string rtf;  // the cell's text as written
     std::string carry;  // look words of the cells before it
-    int32_t width = 0;  // twips its text needs
-    int32_t word = 0;  // twips its longest word needs
+    Twips width = 0;  // what its text needs
+    Twips word = 0;  // what its longest word needs
 };
 
 struct Row {
     std::string prefix;  // the paragraph's formatting, fit for a cell
     std::vector<Cell> cells;
     std::vector<char> align;  // per tab stop: 'l', 'r' or 'c', the cell after it takes it
-    std::vector<int32_t> stops;  // and its position
+    std::vector<Twips> stops;  // and its position
     bool heading = false;
 };
 
@@ -229,7 +229,7 @@ Row SplitRow(std::string_view s, bool heading) {
             pending = 'c';
         else if (w.name == "tx") {
             row.align.push_back(pending);
-            row.stops.push_back(static_cast<int32_t>(w.param));
+            row.stops.push_back(static_cast<Twips>(w.param));
             pending = 'l';
         }
     });
@@ -299,7 +299,7 @@ long FirstParam(const std::string& tpl, std::string_view word, long fallback) {
 
 }  // namespace
 
-int32_t EstimatedTextWidth(std::string_view utf8, int32_t halfPoints, bool bold) {
+Twips EstimatedTextWidth(std::string_view utf8, int32_t halfPoints, bool bold) {
     int64_t units = 0;
     const std::string s(utf8);
     size_t pos = 0;
@@ -310,7 +310,7 @@ int32_t EstimatedTextWidth(std::string_view utf8, int32_t halfPoints, bool bold)
         units += GlyphWidth(c, bold);
     }
     // An em is halfPoints x 10 twips; 12 % more for a face a little wider.
-    return static_cast<int32_t>(units * halfPoints * 10 * 112 / 100000 + 1);
+    return static_cast<Twips>(units * halfPoints * 10 * 112 / 100000 + 1);
 }
 
 std::string TabStopWords(std::string_view chunk) {
@@ -321,13 +321,13 @@ std::string TabStopWords(std::string_view chunk) {
     return out;
 }
 
-int32_t TemplateTextWidth(const std::string& tpl) {
+Twips TemplateTextWidth(const std::string& tpl) {
     const long paper = FirstParam(tpl, "paperw", 12240);
     const long left = FirstParam(tpl, "margl", 1800), right = FirstParam(tpl, "margr", 1800);
-    return static_cast<int32_t>(std::clamp(paper - left - right, 1440L, 1000000L));
+    return static_cast<Twips>(std::clamp(paper - left - right, 1440L, 1000000L));
 }
 
-std::string LayOutGrid(const std::vector<std::string>& chunks, int32_t textWidth) {
+std::string LayOutGrid(const std::vector<std::string>& chunks, Twips textWidth) {
     // The first paragraph heads the grid when it stands alone in its chunk
     // (a repeated one is rows like the others).
     std::vector<Row> rows;
@@ -345,42 +345,42 @@ std::string LayOutGrid(const std::vector<std::string>& chunks, int32_t textWidth
     }
     // Each column as wide as its widest figure; a heading takes more only up
     // to kHeadingWidth (or its longest word) and wraps past it.
-    std::vector<int32_t> body(ncols, 0), head(ncols, 0), word(ncols, 0);
+    std::vector<Twips> body(ncols, 0), head(ncols, 0), word(ncols, 0);
     for (const Row& r : rows)
         for (size_t j = 0; j < r.cells.size(); ++j) {
-            int32_t& w = r.heading ? head[j] : body[j];
+            Twips& w = r.heading ? head[j] : body[j];
             w = std::max(w, r.cells[j].width);
             word[j] = std::max(word[j], r.cells[j].word);
         }
-    std::vector<int32_t> width(ncols);
+    std::vector<Twips> width(ncols);
     for (size_t j = 1; j < ncols; ++j) {
-        const int32_t cap = std::max(body[j], kHeadingWidth);
+        const Twips cap = std::max(body[j], kHeadingWidth);
         // ... and never narrower than a word of it (up to a quarter page).
-        const int32_t fit = std::max({body[j], std::min(head[j], cap), std::min(word[j], textWidth / 4), 240});
+        const Twips fit = std::max({body[j], std::min(head[j], cap), std::min(word[j], textWidth / 4), 240});
         width[j] = std::min(fit, textWidth * 2 / 3 - 2 * kGap) + 2 * kGap;
     }
     // The names take what the other columns leave when all fit beside them,
     // else a third of the page (a longer word up to half).
-    int32_t others = 0;
+    Twips others = 0;
     for (size_t j = 1; j < ncols; ++j) others += width[j];
-    const int32_t names = std::max(body[0], head[0]) + 2 * kGap;
-    const int32_t third = std::max(textWidth / 3, std::min(word[0], textWidth / 2)) + 2 * kGap;
+    const Twips names = std::max(body[0], head[0]) + 2 * kGap;
+    const Twips third = std::max(textWidth / 3, std::min(word[0], textWidth / 2)) + 2 * kGap;
     width[0] =
         others + third <= textWidth ? std::min(names, std::max(third, textWidth - others)) : std::min(names, third);
 
     // A table whose columns the template's stops all describe keeps them
     // where they are wider: a cell starts at its left stop, or ends at its
     // right one.
-    int32_t total = 0;
-    for (int32_t w : width) total += w;
+    Twips total = 0;
+    for (Twips w : width) total += w;
     if (total <= textWidth && rows.front().stops.size() + 1 == ncols) {
         const Row& r = rows.front();
-        std::vector<int32_t> edge(ncols);  // right edges, from the text's left
-        int32_t x = -kGap;
+        std::vector<Twips> edge(ncols);  // right edges, from the text's left
+        Twips x = -kGap;
         for (size_t j = 0; j < ncols; ++j) edge[j] = x += width[j];
         for (size_t j = 1; j < ncols && j - 1 < r.stops.size(); ++j) {
-            const int32_t stop = r.stops[j - 1];
-            const int32_t shift = r.align[j - 1] == 'r' ? stop + kGap - edge[j] : stop - kGap - edge[j - 1];
+            const Twips stop = r.stops[j - 1];
+            const Twips shift = r.align[j - 1] == 'r' ? stop + kGap - edge[j] : stop - kGap - edge[j - 1];
             if (shift <= 0 || edge.back() + shift > textWidth) continue;
             for (size_t k = r.align[j - 1] == 'r' ? j : j - 1; k < ncols; ++k) edge[k] += shift;
         }
@@ -392,13 +392,13 @@ std::string LayOutGrid(const std::vector<std::string>& chunks, int32_t textWidth
     while (first < ncols || first == 1) {
         // One panel: the name column and as many columns as fit beside it.
         size_t last = first;
-        int32_t used = width[0] + (first < ncols ? width[first] : 0);
+        Twips used = width[0] + (first < ncols ? width[first] : 0);
         while (last + 1 < ncols && used + width[last + 1] <= textWidth) used += width[++last];
         if (first > 1) out += "\\pard\\plain\\sa120\\fs8\\par\n";
         for (const Row& r : rows) {
             out += "\\trowd\\trgaph" + std::to_string(kGap) + "\\trleft-" + std::to_string(kGap);
             if (r.heading) out += "\\trhdr";
-            int32_t x = -kGap;
+            Twips x = -kGap;
             std::vector<size_t> cols{0};
             for (size_t j = first; j <= last && j < ncols; ++j) cols.push_back(j);
             for (size_t j : cols) out += "\\cellx" + std::to_string(x += width[j]);

@@ -19,7 +19,7 @@ struct CharProps {
 struct ParaProps {
     Align align = Align::Left;
     std::vector<TabStop> tabs;
-    int32_t leftIndent = 0, rightIndent = 0, firstIndent = 0, spaceBefore = 0, spaceAfter = 0;
+    Twips leftIndent = 0, rightIndent = 0, firstIndent = 0, spaceBefore = 0, spaceAfter = 0;
     bool inTable = false;
     TabStop next;  // kind and leader waiting for the next \tx
 };
@@ -567,8 +567,8 @@ private:
 
     // The row definition in force: rows keep it until the next \trowd.
     struct RowProps {
-        std::vector<int32_t> cellRight;
-        int32_t left = 0, gap = 0;
+        std::vector<Twips> cellRight;
+        Twips left = 0, gap = 0;
         bool header = false;
     };
 

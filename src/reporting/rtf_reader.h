@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/twips.h"
+
 namespace merivo::rtf {
 
 struct Font {
@@ -26,7 +28,7 @@ enum class Align { Left, Center, Right, Justify };
 
 struct TabStop {
     enum Kind { Left, Center, Right, Decimal, Bar };
-    int32_t position = 0;  // twips from the left indent
+    Twips position = 0;  // from the left indent
     Kind kind = Left;
     char leader = 0;  // 0, '.', '-', '_', '=' (\tldot, \tlhyph, \tlul/\tlth, \tleq)
 };
@@ -45,15 +47,15 @@ struct Paragraph {
     std::vector<Run> runs;
     Align align = Align::Left;
     std::vector<TabStop> tabs;
-    int32_t leftIndent = 0, rightIndent = 0, firstIndent = 0;  // twips
-    int32_t spaceBefore = 0, spaceAfter = 0;  // twips
+    Twips leftIndent = 0, rightIndent = 0, firstIndent = 0;
+    Twips spaceBefore = 0, spaceAfter = 0;
     bool inTable = false;  // a table row: cells are separated by tabs
     // A table row's geometry (\trowd): the right edge of each cell (\cellx),
     // the row's left edge (\trleft) and half the space between cells
-    // (\trgaph), in twips; headerRow for \trhdr.
-    std::vector<int32_t> cellRight;
+    // (\trgaph); headerRow for \trhdr.
+    std::vector<Twips> cellRight;
     std::vector<Align> cellAlign;  // each cell's paragraph alignment
-    int32_t rowLeft = 0, cellGap = 0;
+    Twips rowLeft = 0, cellGap = 0;
     bool headerRow = false;
     std::string Text() const;
 };
@@ -62,10 +64,10 @@ struct Document {
     std::vector<Font> fonts;
     std::vector<Color> colors;
     int32_t defaultFont = 0;  // \deffN
-    // Page and default tab width in twips (\paperw, \margl, \margr, \deftab),
-    // so a view can lay lines out as wide as the printed page.
-    int32_t paperWidth = 12240, marginLeft = 1800, marginRight = 1800, defaultTab = 720;
-    int32_t TextWidth() const { return paperWidth - marginLeft - marginRight; }
+    // Page and default tab width (\paperw, \margl, \margr, \deftab), so a
+    // view can lay lines out as wide as the printed page.
+    Twips paperWidth = 12240, marginLeft = 1800, marginRight = 1800, defaultTab = 720;
+    Twips TextWidth() const { return paperWidth - marginLeft - marginRight; }
     std::vector<Paragraph> paragraphs;
 
     const Font* FindFont(int32_t number) const;

@@ -26,11 +26,11 @@ const std::string& DatabaseFileFilter() {
     return filter;
 }
 
-int32_t AskDatabaseType(QWidget* owner) {
+SourceType AskDatabaseType(QWidget* owner) {
     frmTypeDB dialog(owner);
     dialog.exec();
-    if (dialog.Ok == 2) return 0;
-    return dialog.tipo == 2 ? 2 : 3;
+    if (dialog.Ok == Answer::Cancel) return SourceType::None;
+    return dialog.tipo == SourceType::Odbc ? SourceType::Odbc : SourceType::File;
 }
 
 std::optional<std::string> AskDatabaseFile(QWidget* owner) {
@@ -55,7 +55,7 @@ std::optional<std::string> ChooseCheckedDatabaseFile(QWidget* owner, OpenSource*
     if (!path) return std::nullopt;
     SourceType tipo = SourceType::File;
     std::string tira = *path;
-    if (CheckDatabase(tipo, tira, keep) != 6) return std::nullopt;
+    if (CheckDatabase(tipo, tira, keep) != Answer::Yes) return std::nullopt;
     return tira;
 }
 
@@ -64,12 +64,12 @@ std::optional<std::string> ChooseCheckedOdbcSource(QWidget* owner, OpenSource* k
     {
         frmODBCLogon dialog(owner);
         dialog.exec();
-        if (dialog.status == 2) return std::nullopt;
+        if (dialog.status == Answer::Cancel) return std::nullopt;
         text = dialog.connectstring;
         WipeSecret(dialog.connectstring);
     }
     SourceType tipo = SourceType::Odbc;
-    if (CheckDatabase(tipo, text, keep) != 6) return std::nullopt;
+    if (CheckDatabase(tipo, text, keep) != Answer::Yes) return std::nullopt;
     return text;
 }
 

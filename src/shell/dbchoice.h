@@ -2,9 +2,10 @@
 // Choosing a fund database: the type chooser, the file dialog of a database
 // file, the ODBC dialog, each followed by the database check. The connection
 // commands and the default values dialog share these steps.
-#include <cstdint>
 #include <optional>
 #include <string>
+
+#include "model/source_type.h"
 
 class QWidget;
 
@@ -17,9 +18,9 @@ struct OpenSource;
 // whatever the extension, a file is told by its first bytes.
 const std::string& DatabaseFileFilter();
 
-// frmTypeDB shown modally: 0 when cancelled, else 2 (ODBC) or 3 (Jet, also
+// frmTypeDB shown modally: None when cancelled, else Odbc or File (Jet, also
 // when OK was pressed without touching the options).
-int32_t AskDatabaseType(QWidget* owner);
+SourceType AskDatabaseType(QWidget* owner);
 
 // The database file dialog (title sid::kOpenDatabaseTitle, the file must exist, the
 // first filter entry chosen): the main window's shared dialog, or one of its

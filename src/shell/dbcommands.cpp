@@ -16,7 +16,7 @@ namespace {
 void Rebind(const DocumentBinding& doc, SourceType tipo, const std::optional<std::string>& tira, OpenSource& checked) {
     if (!tira) return;
     if (doc.Locked && doc.Locked()) return;
-    if (doc.AskSaveDocument() == 2) return;
+    if (doc.AskSaveDocument() == Answer::Cancel) return;
     if (doc.Locked && doc.Locked()) return;
     doc.CurrData->FillClass(tipo, *tira, &checked);
     doc.Reload();
@@ -45,11 +45,11 @@ void DBOdbcCommand(QWidget* owner, const DocumentBinding& doc) {
 
 void ChooseDatabase(QWidget* owner, const DocumentBinding& doc) {
     if (!doc.CurrData) return;
-    int32_t tipo = 0;
+    SourceType tipo = SourceType::None;
     RunTelling(kRebindFailed, [&] { tipo = AskDatabaseType(owner); });
-    if (tipo == 2)
+    if (tipo == SourceType::Odbc)
         DBOdbcCommand(owner, doc);
-    else if (tipo == 3)
+    else if (tipo == SourceType::File)
         DBJetCommand(owner, doc);
 }
 

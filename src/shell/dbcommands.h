@@ -5,6 +5,8 @@
 // as it was; one that ends rebinds it and rebuilds its whole definition.
 #include <functional>
 
+#include "core/answer.h"
+
 class QWidget;
 
 namespace merivo {
@@ -14,7 +16,7 @@ class classMyData1;
 // What the commands need of the active document window.
 struct DocumentBinding {
     classMyData1* CurrData = nullptr;  // nullptr: no document open, nothing happens
-    std::function<int()> AskSaveDocument;  // 6 saved, 7 not saved, 2 stop
+    std::function<Answer()> AskSaveDocument;  // Yes saved, No not saved, Cancel stop
     std::function<void()> Reload;  // refresh every page from CurrData
     std::function<bool()> Locked;  // true: the document cannot be rebound now (it solves, or is gone)
 };

@@ -181,9 +181,9 @@ void frmDefaults::Original() {
 }
 
 void frmDefaults::DefaultDB() {
-    const int32_t tipo = AskDatabaseType(this);
-    if (tipo == 0) return;
-    if (tipo == 2) {
+    const SourceType tipo = AskDatabaseType(this);
+    if (tipo == SourceType::None) return;
+    if (tipo == SourceType::Odbc) {
         if (auto text = ChooseCheckedOdbcSource(this)) ShowDatabase(SourceType::Odbc, *text);
     } else {
         if (auto path = ChooseCheckedDatabaseFile(this)) ShowDatabase(SourceType::File, *path);

@@ -85,7 +85,10 @@ constexpr const char* kSolveLockedCommands[] = {"mnuFileClose",
                                                 "Run",
                                                 "DB"};
 
-constexpr double kDefaultLeft = 1000, kDefaultTop = 1000, kDefaultWidth = 6500, kDefaultHeight = 6500;
+constexpr double kDefaultLeftTwips = 1000, kDefaultTopTwips = 1000, kDefaultWidthTwips = 6500,
+                 kDefaultHeightTwips = 6500;
+// The settings keys of the frame's left, top, width and height, in twips.
+constexpr const char* kPositionKeys[4] = {"MainLeft", "MainTop", "MainWidth", "MainHeight"};
 
 QString Qs(const std::string& s) { return QString::fromStdString(s); }
 
@@ -340,23 +343,20 @@ void frmMain::Load(QtSettingsStore* store) {
 // ---------------------------------------------------------------- window position
 
 void frmMain::LoadPosition() {
-    const double values[4] = {kDefaultLeft, kDefaultTop, kDefaultWidth, kDefaultHeight};
-    const char* keys[4] = {"MainLeft", "MainTop", "MainWidth", "MainHeight"};
-    double v[4];
+    double twips[4] = {kDefaultLeftTwips, kDefaultTopTwips, kDefaultWidthTwips, kDefaultHeightTwips};
     bool stored = true, any = false;
     for (int i = 0; i < 4; ++i) {
-        v[i] = values[i];
-        if (auto text = store_->Get("Settings", keys[i])) {
+        if (auto text = store_->Get("Settings", kPositionKeys[i])) {
             any = true;
             auto n = regional().ParseNumber(*text);
             if (!n || std::fabs(*n) > 1e7)
                 stored = false;
             else
-                v[i] = *n;
+                twips[i] = *n;
         }
     }
-    const QRect r(TwipsToPixelsX(v[0], this), TwipsToPixelsY(v[1], this), TwipsToPixelsX(v[2], this),
-                  TwipsToPixelsY(v[3], this));
+    const QRect r(TwipsToPixelsX(twips[0], this), TwipsToPixelsY(twips[1], this), TwipsToPixelsX(twips[2], this),
+                  TwipsToPixelsY(twips[3], this));
     // A window too small to use, or whose title bar is on no screen, is put
     // where a first run puts it.
     bool onScreen = false;
@@ -454,11 +454,10 @@ void frmMain::showEvent(QShowEvent* e) {
 void frmMain::SavePosition() {
     if (isMinimized()) return;
     const QRect r = frameGeometry();
-    const double v[4] = {PixelsToTwipsX(r.left(), this), PixelsToTwipsY(r.top(), this), PixelsToTwipsX(r.width(), this),
-                         PixelsToTwipsY(r.height(), this)};
-    const char* keys[4] = {"MainLeft", "MainTop", "MainWidth", "MainHeight"};
+    const double twips[4] = {PixelsToTwipsX(r.left(), this), PixelsToTwipsY(r.top(), this),
+                             PixelsToTwipsX(r.width(), this), PixelsToTwipsY(r.height(), this)};
     for (int i = 0; i < 4; ++i)
-        store_->Set("Settings", keys[i], regional().FormatGeneral(static_cast<float>(std::round(v[i]))));
+        store_->Set("Settings", kPositionKeys[i], regional().FormatGeneral(static_cast<float>(std::round(twips[i]))));
 }
 
 void frmMain::closeEvent(QCloseEvent* e) {
@@ -557,7 +556,7 @@ frmDocument* frmMain::NewDocument() {
 
 frmDocument* frmMain::OpenDocument(const QString& path) {
     auto* d = new frmDocument(frmDocument::Binding::None);
-    if (d->CurrData().LoadFile(path.toStdString()) != kYes) {
+    if (d->CurrData().LoadFile(path.toStdString()) != Answer::Yes) {
         delete d;
         return nullptr;
     }
@@ -585,9 +584,9 @@ void frmMain::SubWindowActivated(QMdiSubWindow* w) {
     lastActive_ = w;
 }
 
-int frmMain::AskSaveDocument() {
+Answer frmMain::AskSaveDocument() {
     frmDocument* d = ActiveDocument();
-    return d ? d->AskSaveDocument() : int(kCancel);
+    return d ? d->AskSaveDocument() : Answer::Cancel;
 }
 
 QFileDialog* frmMain::FileDialog() {

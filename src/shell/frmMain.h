@@ -9,6 +9,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include "core/answer.h"
+
 class QAction;
 class QFileDialog;
 class QLabel;
@@ -61,8 +63,9 @@ public:
     // File > Open's steps after the dialog: the document in a new window, or
     // nullptr (and no window left behind) when it could not be read.
     frmDocument* OpenDocument(const QString& path);
-    // The save question for the active document: 6 saved, 7 go on, 2 stop.
-    int AskSaveDocument();
+    // The save question for the active document: Yes saved, No go on, Cancel
+    // stop.
+    Answer AskSaveDocument();
 
     int NewDocumentCounter() const { return counter_; }
     QAction* Action(const char* name) const;

@@ -18,7 +18,7 @@ DocumentBinding frmMain::ActiveBinding() {
     QPointer<frmDocument> doc = d;
     return {&d->CurrData(),
             [this, doc] {
-                const int answer = AskSaveDocument();
+                const Answer answer = AskSaveDocument();
                 if (doc) Refresh(doc);
                 return answer;
             },

@@ -107,7 +107,7 @@ frmODBCLogon::frmODBCLogon(QWidget* parent) : QDialog(parent) {
     // The typing part of the driver list is named as the list.
     cboDrivers_->lineEdit()->setAccessibleName(QString(lblDrivers_->text()).remove(QLatin1Char('&')));
     connectstring.clear();
-    status = 2;
+    status = Answer::Cancel;
     GetDSNsAndDrivers();
     cboDSNList_->setFocus();
 }
@@ -139,12 +139,12 @@ void frmODBCLogon::accept() {
     logon.driver = cboDrivers_->currentText().toStdString();
     logon.server = txtServer_->text().toStdString();
     connectstring = db::BuildConnectText(logon);
-    status = 1;
+    status = Answer::OK;
     QDialog::accept();
 }
 
 void frmODBCLogon::reject() {
-    status = 2;
+    status = Answer::Cancel;
     QDialog::reject();
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // The ODBC connection dialog: a data source from the driver manager's list,
 // or a driver and server, with user, password and database. On OK the
-// caller reads connectstring; status tells OK (1) from cancel (2).
-#include <cstdint>
+// caller reads connectstring; status tells OK from Cancel.
 #include <string>
 
 #include <QDialog>
+
+#include "core/answer.h"
 
 class QComboBox;
 class QLabel;
@@ -23,7 +24,7 @@ public:
     // Built on OK, empty until then; its password sealed as the program keeps
     // connection texts (db::SealConnectText), the password field emptied.
     std::string connectstring;
-    int16_t status = 2;  // 1 confirmed, 2 cancelled (also the close box)
+    Answer status = Answer::Cancel;  // OK confirmed, Cancel cancelled (also the close box)
 
     // Fills the data source list ("(Ninguno)" first) and the driver list, and
     // selects "(Ninguno)".

@@ -21,7 +21,7 @@ frmTypeDB::frmTypeDB(QWidget* parent) : QDialog(parent) {
     optJet_ = new QRadioButton(frame);
     optJet_->setObjectName(QStringLiteral("optJet"));
     optJet_->setProperty("tag", IdText(sid::kDatabaseTypeJet));
-    optJet_->setChecked(true);  // shown selected; tipo stays 0 until an option is clicked
+    optJet_->setChecked(true);  // shown selected; tipo stays None until an option is clicked
     optODBC_ = new QRadioButton(frame);
     optODBC_->setObjectName(QStringLiteral("optODBC"));
     optODBC_->setProperty("tag", IdText(sid::kDatabaseTypeOdbc));
@@ -30,8 +30,8 @@ frmTypeDB::frmTypeDB(QWidget* parent) : QDialog(parent) {
     options->addWidget(optODBC_);
 
     // A click, or the arrow keys moving the choice, both count as clicking.
-    for (auto [button, code] : {std::pair{optJet_, 3}, std::pair{optODBC_, 2}}) {
-        const int32_t c = code;
+    for (auto [button, type] : {std::pair{optJet_, SourceType::File}, std::pair{optODBC_, SourceType::Odbc}}) {
+        const SourceType c = type;
         connect(button, &QRadioButton::clicked, this, [this, c] { tipo = c; });
         connect(button, &QRadioButton::toggled, this, [this, c](bool on) {
             if (on) tipo = c;
@@ -45,19 +45,19 @@ frmTypeDB::frmTypeDB(QWidget* parent) : QDialog(parent) {
     LoadFormTexts(this);
     // Wide enough for the title in the window's frame.
     setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + fontMetrics().averageCharWidth() * 16);
-    tipo = 0;
-    Ok = 2;
+    tipo = SourceType::None;
+    Ok = Answer::Cancel;
     optJet_->setFocus();
 }
 
 void frmTypeDB::accept() {
-    Ok = 1;
+    Ok = Answer::OK;
     QDialog::accept();
 }
 
 void frmTypeDB::reject() {
-    tipo = 0;
-    Ok = 2;
+    tipo = SourceType::None;
+    Ok = Answer::Cancel;
     QDialog::reject();
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The database type chooser: Jet file or ODBC source. The caller reads Ok and
 // tipo after the modal show returns.
-#include <cstdint>
-
 #include <QDialog>
+
+#include "core/answer.h"
+#include "model/source_type.h"
 
 class QRadioButton;
 
@@ -14,8 +15,8 @@ class frmTypeDB : public QDialog {
 public:
     explicit frmTypeDB(QWidget* parent = nullptr);
 
-    int16_t Ok = 2;  // 1 confirmed, 2 cancelled
-    int32_t tipo = 0;  // 3 Jet, 2 ODBC, 0 when no option was clicked
+    Answer Ok = Answer::Cancel;  // OK confirmed, Cancel cancelled
+    SourceType tipo = SourceType::None;  // File (Jet), Odbc, None when no option was clicked
 
     void accept() override;
     void reject() override;  // Cancel, Esc and the close box

@@ -23,7 +23,7 @@ QWidget* DialogParent() {
 
 }  // namespace
 
-int QtHost::Message(const std::string& text, const std::string& caption, Icon icon, Buttons buttons) {
+Answer QtHost::Message(const std::string& text, const std::string& caption, Icon icon, Buttons buttons) {
     QMessageBox box(DialogParent());
     box.setWindowTitle(Qs(caption));
     // The engine writes CR LF; a message box breaks lines at LF.
@@ -61,15 +61,15 @@ int QtHost::Message(const std::string& text, const std::string& caption, Icon ic
     QAbstractButton* clicked = box.clickedButton();
     const QMessageBox::StandardButton b = clicked ? box.standardButton(clicked) : QMessageBox::NoButton;
     switch (b) {
-        case QMessageBox::Ok: return kOK;
-        case QMessageBox::Yes: return kYes;
-        case QMessageBox::No: return kNo;
-        case QMessageBox::Cancel: return kCancel;
+        case QMessageBox::Ok: return Answer::OK;
+        case QMessageBox::Yes: return Answer::Yes;
+        case QMessageBox::No: return Answer::No;
+        case QMessageBox::Cancel: return Answer::Cancel;
         default: break;
     }
-    if (buttons == Buttons::OK) return kOK;
-    if (buttons == Buttons::YesNo) return kNo;
-    return kCancel;
+    if (buttons == Buttons::OK) return Answer::OK;
+    if (buttons == Buttons::YesNo) return Answer::No;
+    return Answer::Cancel;
 }
 
 void QtHost::SetStatus(const std::string& text) {

@@ -8,7 +8,7 @@ namespace merivo {
 
 class QtHost : public Host {
 public:
-    int Message(const std::string& text, const std::string& caption, Icon icon, Buttons buttons) override;
+    Answer Message(const std::string& text, const std::string& caption, Icon icon, Buttons buttons) override;
     void SetStatus(const std::string& text) override;
     void DoEvents() override;
     bool CancelRequested() override;

@@ -100,7 +100,7 @@ TEST(JetFiles, AFileWithoutTheFundTablesFailsTheFirstProbe) {
     test::RecordingHost host;
     SourceType tipo = SourceType::File;
     std::string tira = Fixture("jet4_empty.mdb");
-    EXPECT_EQ(CheckDatabase(tipo, tira), 7);
+    EXPECT_EQ(CheckDatabase(tipo, tira), Answer::No);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text, "no existeix la taula gestora o algun dels seus camps \r\nno such table: gestora");
     EXPECT_EQ(host.messages[0].caption, kAppTitle);

@@ -135,11 +135,11 @@ TEST(OdbcConnect, FailuresCarryTheDriverManagersDescription) {
     ASSERT_NO_THROW(wrong = PgText("wrong"));
     EXPECT_NE(DescriptionOf([&] { db::OpenOdbc(wrong); }).find("password authentication failed"), std::string::npos);
 
-    // The database check shows the same description and answers 7.
+    // The database check shows the same description and answers No.
     test::RecordingHost host;
     SourceType tipo = SourceType::Odbc;
     std::string tira = "ODBC;DSN=NoSuchSource;UID=;PWD=;";
-    EXPECT_EQ(CheckDatabase(tipo, tira), 7);
+    EXPECT_EQ(CheckDatabase(tipo, tira), Answer::No);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].text.find("Data source name not found"), std::string::npos) << host.messages[0].text;
     EXPECT_EQ(tira, "ODBC;DSN=NoSuchSource;UID=;PWD=;");

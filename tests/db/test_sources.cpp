@@ -131,14 +131,14 @@ TEST_P(FourSources, TheSixProbesPassAndTheStoredTextReconnects) {
     ASSERT_TRUE(b);
     SourceType tipo = b->first;
     std::string tira = b->second;
-    EXPECT_EQ(CheckDatabase(tipo, tira), 6);
+    EXPECT_EQ(CheckDatabase(tipo, tira), Answer::Yes);
     EXPECT_TRUE(host_.messages.empty()) << host_.messages[0].text;
     if (tipo == SourceType::Odbc) {
         // The driver's complete form is stored, and it must reconnect.
         EXPECT_EQ(tira.rfind("ODBC;", 0), 0u) << tira;
         EXPECT_NE(tira, b->second);
         std::string again = tira;
-        EXPECT_EQ(CheckDatabase(tipo, again), 6) << tira;
+        EXPECT_EQ(CheckDatabase(tipo, again), Answer::Yes) << tira;
         classMyData1 d{classMyData1::NoBind{}};
         d.FillClass(SourceType::Odbc, tira);
         EXPECT_EQ(d.ngest(), 4);
@@ -168,10 +168,10 @@ TEST_P(FourSources, OpeningADocumentConnectsOnce) {
         ~Restore() { SetKeyFilePath(key); }
     } restore{savedKey};
     const std::string file = dir.File("document.PIM");
-    ASSERT_EQ(d.SaveFile(file), kYes);
+    ASSERT_EQ(d.SaveFile(file), Answer::Yes);
     classMyData1 opened{classMyData1::NoBind{}};
     const uint64_t before = SourceConnections();
-    ASSERT_EQ(opened.LoadFile(file), kYes);
+    ASSERT_EQ(opened.LoadFile(file), Answer::Yes);
     EXPECT_EQ(SourceConnections(), before + 1);
     EXPECT_EQ(opened.tdb, d.tdb);
     ASSERT_TRUE(opened.DB);
@@ -218,7 +218,7 @@ TEST_P(FourSources, AMissingTableOrColumnFailsItsOwnProbe) {
         ASSERT_TRUE(b);
         SourceType tipo = b->first;
         std::string tira = b->second;
-        EXPECT_EQ(CheckDatabase(tipo, tira), 7);
+        EXPECT_EQ(CheckDatabase(tipo, tira), Answer::No);
         ASSERT_EQ(host_.messages.size(), 1u);
         const std::string head = std::string(fundsql::kProbes[c.failing].message) + "\r\n";
         EXPECT_EQ(host_.messages[0].text.substr(0, head.size()), head) << host_.messages[0].text;

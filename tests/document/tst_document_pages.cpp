@@ -177,7 +177,7 @@ private slots:
         QCOMPARE(here.nfons, int16_t(5));
         test::TempDir dir;
         const std::string file = dir.File("tecnologia.PIM");
-        QCOMPARE(d.SaveFile(file), int(kYes));
+        QCOMPARE(d.SaveFile(file), Answer::Yes);
         QProcess solve;
         solve.start(MERIVO_BIN_DIR "/merivo-solve", {"--json", QString::fromStdString(file)});
         QVERIFY(solve.waitForFinished(60000));

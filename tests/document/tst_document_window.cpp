@@ -659,7 +659,7 @@ private slots:
         QVERIFY(WaitFor([&] { return sub.isNull(); }, 2000));
         classMyData1 saved{classMyData1::NoBind{}};
         const QByteArray bytes = ReadBack(doc);
-        QCOMPARE(ReadPIMText(saved, std::string_view(bytes.constData(), size_t(bytes.size()))), kYes);
+        QCOMPARE(ReadPIMText(saved, std::string_view(bytes.constData(), size_t(bytes.size()))), Answer::Yes);
         QCOMPARE(saved.R1(1).min, 0.125);
         QCOMPARE(saved.R1(2).max, 0.42);
 
@@ -722,9 +722,9 @@ private slots:
             QFile f(doc);
             QVERIFY(f.open(QIODevice::ReadOnly));
             const QByteArray bytes = f.readAll();
-            QCOMPARE(ReadPIMText(nowhere, std::string_view(bytes.constData(), size_t(bytes.size()))), kYes);
+            QCOMPARE(ReadPIMText(nowhere, std::string_view(bytes.constData(), size_t(bytes.size()))), Answer::Yes);
             nowhere.connectstring = "nowhere.db";
-            QCOMPARE(nowhere.SaveFile(desk.TempPath(QStringLiteral("nowhere.PIM")).toStdString()), int(kYes));
+            QCOMPARE(nowhere.SaveFile(desk.TempPath(QStringLiteral("nowhere.PIM")).toStdString()), Answer::Yes);
         }
         {
             MessageBoxAnswerer ok(QMessageBox::Ok);

@@ -65,14 +65,14 @@ db::FundData PagesData() {
 // Message boxes as the desktop shows them: modal, answered OK by the test.
 class BoxHost : public test::RecordingHost {
 public:
-    int Message(const std::string& text, const std::string& caption, Icon icon, Buttons buttons) override {
+    Answer Message(const std::string& text, const std::string& caption, Icon icon, Buttons buttons) override {
         RecordingHost::Message(text, caption, icon, buttons);
         auto seen = AnswerMessageBox(QMessageBox::Ok);
         QWidget* owner = QApplication::activeWindow();
         QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
                         QMessageBox::Ok, owner);
         box.exec();
-        return seen->seen ? kOK : kCancel;
+        return seen->seen ? Answer::OK : Answer::Cancel;
     }
 };
 

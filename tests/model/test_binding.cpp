@@ -181,14 +181,17 @@ TEST_F(Binding, LoadDbOnAnotherSourceReplacesTheBinding) {
     EXPECT_EQ(d.nfons(), 0);
 
     struct Case {
-        int32_t tipo;
-        int32_t tdb;
+        SourceType tipo;
+        SourceType tdb;
     };
-    for (Case c : {Case{1, 3}, Case{0, 0}, Case{7, 0}, Case{-2, 0}, Case{3, 3}}) {
-        d.LoadDB(SourceOfCode(c.tipo), db_.path());
-        EXPECT_EQ(d.tdb, SourceOfCode(c.tdb)) << c.tipo;
-        EXPECT_EQ(d.connectstring, c.tdb ? db_.path() : "") << c.tipo;
-        EXPECT_EQ(d.DB != nullptr, c.tdb != 0) << c.tipo;
+    // Codes a file may hold that name no type open nothing.
+    const SourceType none = SourceType::None, file = SourceType::File;
+    for (Case c : {Case{SourceType::Default, file}, Case{none, none}, Case{SourceOfCode(7), none},
+                   Case{SourceOfCode(-2), none}, Case{file, file}}) {
+        d.LoadDB(c.tipo, db_.path());
+        EXPECT_EQ(d.tdb, c.tdb) << SourceCode(c.tipo);
+        EXPECT_EQ(d.connectstring, c.tdb != none ? db_.path() : "") << SourceCode(c.tipo);
+        EXPECT_EQ(d.DB != nullptr, c.tdb != none) << SourceCode(c.tipo);
     }
     EXPECT_EQ(host_.messages.size(), 1u);
 }
@@ -237,36 +240,36 @@ TEST_F(Binding, AManagerWhoseFundsCannotBeReadChangesNothing) {
     EXPECT_EQ(d.R1(2).max, 0.3);
 }
 
-// The one rule for a type and text: 1 the default database as what it is,
-// 2 ODBC, 3 a file, anything else none; and the one way ODBC is told.
+// The one rule for a type and text: the default database as what it is,
+// ODBC, a file, anything else none; and the one way ODBC is told.
 TEST_F(Binding, TheSourceRuleIsWrittenOnce) {
+    const SourceType none = SourceType::None, odbcType = SourceType::Odbc, file = SourceType::File;
     struct Case {
-        int32_t tipo;
+        SourceType tipo;
         std::string tira;
-        int32_t tdb;
+        SourceType tdb;
         std::string text;
     } cases[] = {
-        {1, "ignored", 3, ""},  // the default file, below
-        {2, "ODBC;DSN=x;", 2, "ODBC;DSN=x;"},
-        {3, "/data/fons.db", 3, "/data/fons.db"},
-        {0, "/data/fons.db", 0, ""},
-        {4, "x", 0, ""},
-        {-1, "x", 0, ""},
+        {SourceType::Default, "ignored", file, ""},  // the default file, below
+        {odbcType, "ODBC;DSN=x;", odbcType, "ODBC;DSN=x;"},
+        {file, "/data/fons.db", file, "/data/fons.db"},
+        {none, "/data/fons.db", none, ""},
+        {SourceOfCode(4), "x", none, ""},
+        {SourceOfCode(-1), "x", none, ""},
     };
     cases[0].text = db_.path();
     for (const auto& c : cases) {
-        const SourceRef r = ResolveSource(SourceOfCode(c.tipo), c.tira);
-        EXPECT_EQ(r.tdb, SourceOfCode(c.tdb)) << c.tipo;
-        EXPECT_EQ(r.text, c.text) << c.tipo;
+        const SourceRef r = ResolveSource(c.tipo, c.tira);
+        EXPECT_EQ(r.tdb, c.tdb) << SourceCode(c.tipo);
+        EXPECT_EQ(r.text, c.text) << SourceCode(c.tipo);
     }
     struct Odbc {
-        int32_t tdb;
+        SourceType tdb;
         const char* text;
         bool odbc;
-    } odbc[] = {{2, "DSN=x;", true},      {3, "ODBC;DSN=x;PWD=y;", true},
-                {0, "odbc;DSN=x;", true}, {3, "/data/odbc.db", false},
-                {1, "", false},           {3, "ODBC", false}};
-    for (const auto& o : odbc) EXPECT_EQ(IsOdbcSource(SourceOfCode(o.tdb), o.text), o.odbc) << o.tdb << " " << o.text;
+    } odbc[] = {{odbcType, "DSN=x;", true},     {file, "ODBC;DSN=x;PWD=y;", true}, {none, "odbc;DSN=x;", true},
+                {file, "/data/odbc.db", false}, {SourceType::Default, "", false},  {file, "ODBC", false}};
+    for (const auto& o : odbc) EXPECT_EQ(IsOdbcSource(o.tdb, o.text), o.odbc) << SourceCode(o.tdb) << " " << o.text;
 }
 
 class Check : public Binding {};
@@ -274,13 +277,13 @@ class Check : public Binding {};
 TEST_F(Check, SoundDatabasePasses) {
     SourceType tipo = SourceType::File;
     std::string tira = db_.path();
-    EXPECT_EQ(CheckDatabase(tipo, tira), 6);
+    EXPECT_EQ(CheckDatabase(tipo, tira), Answer::Yes);
     EXPECT_EQ(tira, db_.path());
     EXPECT_EQ(tipo, SourceType::File);
 
     tipo = SourceType::Default;
     tira = "ignored";
-    EXPECT_EQ(CheckDatabase(tipo, tira), 6);
+    EXPECT_EQ(CheckDatabase(tipo, tira), Answer::Yes);
     EXPECT_EQ(tira, db_.path());  // the default connection text
     EXPECT_TRUE(host_.messages.empty());
 
@@ -311,7 +314,7 @@ TEST_F(Check, EachProbeFailsWithItsOwnMessage) {
         host_.messages.clear();
         SourceType tipo = SourceType::File;
         std::string tira = damaged.path();
-        EXPECT_EQ(CheckDatabase(tipo, tira), 7);
+        EXPECT_EQ(CheckDatabase(tipo, tira), Answer::No);
         ASSERT_EQ(host_.messages.size(), 1u);  // only the first failing probe speaks
         ExpectModelMessage(host_.messages[0], std::string(c.message) + "\r\n");
     }
@@ -324,7 +327,7 @@ TEST_F(Check, SourcesThatDoNotOpen) {
         host_.messages.clear();
         SourceType tipo = SourceType::File;
         std::string tira = path;
-        EXPECT_EQ(CheckDatabase(tipo, tira), 7) << path;
+        EXPECT_EQ(CheckDatabase(tipo, tira), Answer::No) << path;
         ASSERT_EQ(host_.messages.size(), 1u);
         const auto& m = host_.messages[0];
         EXPECT_FALSE(m.text.empty());
@@ -335,11 +338,11 @@ TEST_F(Check, SourcesThatDoNotOpen) {
     }
 }
 
-TEST_F(Check, OtherTypesAnswerSevenSilently) {
+TEST_F(Check, OtherTypesAnswerNoSilently) {
     for (int32_t t : {0, 4, 5, -1}) {
         SourceType tipo = SourceOfCode(t);
         std::string tira = db_.path();
-        EXPECT_EQ(CheckDatabase(tipo, tira), 7) << t;
+        EXPECT_EQ(CheckDatabase(tipo, tira), Answer::No) << t;
         EXPECT_EQ(tira, db_.path());
     }
     EXPECT_TRUE(host_.messages.empty());
@@ -398,7 +401,7 @@ protected:
 TEST_F(OdbcCheck, WorkingSourceGivesTheCompleteConnectString) {
     SourceType tipo = SourceType::Odbc;
     std::string tira = "Driver=MerivoSQLite;Database=" + db_.path();
-    ASSERT_EQ(CheckDatabase(tipo, tira), 6) << (host_.messages.empty() ? "" : host_.messages[0].text);
+    ASSERT_EQ(CheckDatabase(tipo, tira), Answer::Yes) << (host_.messages.empty() ? "" : host_.messages[0].text);
     EXPECT_TRUE(host_.messages.empty());
     EXPECT_NE(tira.find("Database=" + db_.path()), std::string::npos) << tira;
     EXPECT_NE(tira.find("MerivoSQLite"), std::string::npos) << tira;
@@ -416,7 +419,7 @@ TEST_F(OdbcCheck, ProbeFailsThroughTheDriverToo) {
     ExecSql(db_.path(), "ALTER TABLE divisa RENAME COLUMN iddivisa TO codi");
     SourceType tipo = SourceType::Odbc;
     std::string tira = "Driver=MerivoSQLite;Database=" + db_.path();
-    EXPECT_EQ(CheckDatabase(tipo, tira), 7);
+    EXPECT_EQ(CheckDatabase(tipo, tira), Answer::No);
     ASSERT_EQ(host_.messages.size(), 1u);
     ExpectModelMessage(host_.messages[0], "no existeix la taula divisa o algun dels seus camps \r\n");
 }

@@ -54,7 +54,8 @@ void WriteStoredForms(const std::string& head, const MaskedPassword& pw, const s
         const std::string text = head + "PWD=" + std::string(pw.Clear().view()) + ";";
         classMyData1 d{classMyData1::NoBind{}};
         test::FillSample(d, 2, 1, text, SourceType::Odbc);
-        return WritePIM(d, pim) == kYes && static_cast<bool>(std::ofstream(setting) << ProtectConnectPassword(text));
+        return WritePIM(d, pim) == Answer::Yes &&
+               static_cast<bool>(std::ofstream(setting) << ProtectConnectPassword(text));
     });
 }
 
@@ -109,7 +110,7 @@ TEST_F(PasswordMemory, NoClearPasswordAfterADocumentAndTheDefaultsConnectThrough
 
     // A document opened and bound.
     classMyData1 doc{classMyData1::NoBind{}};
-    ASSERT_EQ(ReadPIM(doc, pim), kYes) << (host_.messages.empty() ? "" : host_.messages[0].text);
+    ASSERT_EQ(ReadPIM(doc, pim), Answer::Yes) << (host_.messages.empty() ? "" : host_.messages[0].text);
     ASSERT_TRUE(doc.DB && doc.DB->IsOpen());
     ExpectSealedPassword(doc.connectstring, pw);
     ExpectSealedPassword(doc.DB->Connect(), pw);
@@ -129,7 +130,7 @@ TEST_F(PasswordMemory, NoClearPasswordAfterADocumentAndTheDefaultsConnectThrough
 
     // Saving both again, a second connection and the file's checksum.
     const std::string again = dir_.File("again.PIM");
-    ASSERT_EQ(WritePIM(doc, again), kYes);
+    ASSERT_EQ(WritePIM(doc, again), Answer::Yes);
     EXPECT_EQ(FindInOwnMemory(pw), std::vector<std::string>{}) << "after saving the document";
     SaveDefaults(store);
     EXPECT_EQ(FindInOwnMemory(pw), std::vector<std::string>{}) << "after saving the defaults";
@@ -143,7 +144,7 @@ TEST_F(PasswordMemory, NoClearPasswordAfterADocumentAndTheDefaultsConnectThrough
 
     // What was saved still opens with the password.
     classMyData1 reread{classMyData1::NoBind{}};
-    ASSERT_EQ(ReadPIM(reread, again), kYes);
+    ASSERT_EQ(ReadPIM(reread, again), Answer::Yes);
     EXPECT_EQ(reread.connectstring, doc.connectstring);
     EXPECT_TRUE(FindInOwnMemory(pw).empty());
 }

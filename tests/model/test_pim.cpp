@@ -107,9 +107,9 @@ protected:
     ~PimTest() override { SetKeyFilePath(""); }
 
     // The text of d written and read back into a fresh definition (no database).
-    int RoundTrip(const classMyData1& d, classMyData1& back, std::string* bytes = nullptr) {
+    Answer RoundTrip(const classMyData1& d, classMyData1& back, std::string* bytes = nullptr) {
         std::string path = dir_.File("doc.PIM");
-        EXPECT_EQ(WritePIM(d, path), kYes);
+        EXPECT_EQ(WritePIM(d, path), Answer::Yes);
         std::string b = test::ReadFileBytes(path);
         if (bytes) *bytes = b;
         back.nomdoc = path;
@@ -125,7 +125,7 @@ TEST_F(PimTest, FullDefinitionReadsBackWithTheSameChecksumAndNoClearPassword) {
     test::FillSample(d);
     classMyData1 back{classMyData1::NoBind{}};
     std::string bytes;
-    ASSERT_EQ(RoundTrip(d, back, &bytes), kYes);
+    ASSERT_EQ(RoundTrip(d, back, &bytes), Answer::Yes);
     EXPECT_TRUE(host_.messages.empty());
     ExpectSameDefinition(d, back);
 
@@ -152,7 +152,7 @@ TEST_F(PimTest, ClearPasswordOfAnOldFileIsReadAsItStands) {
     lines[2] = "\"ODBC;DSN=Fons;UID=u;PWD=s3cret;Database=hist;\"";
     lines.back() = kPimUncheckedChecksum;
     classMyData1 back{classMyData1::NoBind{}};
-    ASSERT_EQ(ReadPIMText(back, JoinLines(lines)), kYes);
+    ASSERT_EQ(ReadPIMText(back, JoinLines(lines)), Answer::Yes);
     EXPECT_EQ(test::ClearConnectText(back.connectstring), "ODBC;DSN=Fons;UID=u;PWD=s3cret;Database=hist;");
     EXPECT_EQ(back.connectstring.find("s3cret"), std::string::npos) << "sealed once read";
     EXPECT_EQ(ChecksumText(Checksum(back)), ChecksumText(Checksum(d)));
@@ -167,7 +167,7 @@ TEST_F(PimTest, PasswordSealedForAnotherUserIsRefusedWithItsMessage) {
     SetKeyFilePath(other.File("key"));  // someone else's key
     protect("make the other key");
     classMyData1 r{classMyData1::NoBind{}};
-    EXPECT_EQ(ReadPIMText(r, bytes), kCancel);
+    EXPECT_EQ(ReadPIMText(r, bytes), Answer::Cancel);
     ASSERT_EQ(host_.messages.size(), 1u);
     EXPECT_NE(host_.messages[0].text.find("protegida per a un altre usuari"), std::string::npos);
 }
@@ -175,7 +175,7 @@ TEST_F(PimTest, PasswordSealedForAnotherUserIsRefusedWithItsMessage) {
 TEST_F(PimTest, OldWindows1252FileWithTimeOfDayLoads) {
     classMyData1 d{classMyData1::NoBind{}};
     d.nomdoc = MERIVO_FIXTURES "/pim/old_cp1252.PIM";
-    ASSERT_EQ(ReadPIMText(d, test::ReadFileBytes(d.nomdoc)), kYes)
+    ASSERT_EQ(ReadPIMText(d, test::ReadFileBytes(d.nomdoc)), Answer::Yes)
         << (host_.messages.empty() ? "" : host_.messages[0].text);
     EXPECT_EQ(d.connectstring, "C:\\dades\\fons.mdb");
     ASSERT_EQ(d.ngest(), 2);
@@ -204,7 +204,7 @@ TEST_F(PimTest, TextsTheOldFormCannotHoldReadBackExactly) {
     d.gest_list()[0].nom = "tab\there, bell\x07, delete\x7F";  // other controls are written as they are
     classMyData1 back{classMyData1::NoBind{}};
     std::string bytes;
-    ASSERT_EQ(RoundTrip(d, back, &bytes), kYes);
+    ASSERT_EQ(RoundTrip(d, back, &bytes), Answer::Yes);
     for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(back.fons_list()[i].nom, names[i]);
     EXPECT_EQ(back.R2_list()[1].nom, "\"&#x41;\"");
     EXPECT_EQ(back.connectstring, d.connectstring);
@@ -230,13 +230,13 @@ TEST_F(PimTest, OddConnectionTextsEitherReadBackOrAreNotSaved) {
         test::FillSample(d, 1, 1, text, SourceType::Odbc);
         const std::string path = dir_.File("odd.PIM");
         std::remove(path.c_str());
-        if (WritePIM(d, path) != kYes) {
+        if (WritePIM(d, path) != Answer::Yes) {
             EXPECT_EQ(host_.messages.size(), 1u);
             EXPECT_FALSE(std::ifstream(path).good());
             continue;
         }
         classMyData1 back{classMyData1::NoBind{}};
-        ASSERT_EQ(ReadPIMText(back, test::ReadFileBytes(path)), kYes);
+        ASSERT_EQ(ReadPIMText(back, test::ReadFileBytes(path)), Answer::Yes);
         EXPECT_EQ(test::ClearConnectText(back.connectstring), text);
     }
 }
@@ -258,7 +258,7 @@ TEST_F(PimTest, HeaderDifferingInAnyCharacterIsNotAPimFile) {
         classMyData1 r{classMyData1::NoBind{}};
         r.nomdoc = path;
         int fds = OpenFds();
-        EXPECT_EQ(ReadPIM(r, path), kNo);
+        EXPECT_EQ(ReadPIM(r, path), Answer::No);
         EXPECT_EQ(OpenFds(), fds);  // closed again
         ASSERT_EQ(host_.messages.size(), 1u);
         EXPECT_EQ(host_.messages[0].text, path + " no és un fitxer PIM");
@@ -279,7 +279,7 @@ TEST_F(PimTest, ChangedCoefficientIsInvalidUnlessTheChecksumIsReserved) {
 
     classMyData1 r{classMyData1::NoBind{}};
     r.nomdoc = "/a/cartera.PIM";
-    EXPECT_EQ(ReadPIMText(r, JoinLines(lines)), kNo);
+    EXPECT_EQ(ReadPIMText(r, JoinLines(lines)), Answer::No);
     ASSERT_EQ(host_.messages.size(), 1u);
     EXPECT_EQ(host_.messages[0].text, "/a/cartera.PIM és un fitxer PIM invàlid");
     EXPECT_EQ(host_.messages[0].icon, Icon::Exclamation);
@@ -287,7 +287,7 @@ TEST_F(PimTest, ChangedCoefficientIsInvalidUnlessTheChecksumIsReserved) {
     host_.messages.clear();
     lines.back() = kPimUncheckedChecksum;
     classMyData1 r2{classMyData1::NoBind{}};
-    EXPECT_EQ(ReadPIMText(r2, JoinLines(lines)), kYes);
+    EXPECT_EQ(ReadPIMText(r2, JoinLines(lines)), Answer::Yes);
     EXPECT_TRUE(host_.messages.empty());
     EXPECT_EQ(r2.R2_list()[2].coef[0], 0.123);
 }
@@ -303,7 +303,7 @@ TEST_F(PimTest, StoredCoefficientCountCountsInTheChecksumOnly) {
     lines.back() = ChecksumText(Checksum(d) + 5);
 
     classMyData1 back{classMyData1::NoBind{}};
-    ASSERT_EQ(ReadPIMText(back, JoinLines(lines)), kYes) << host_.messages.at(0).text;
+    ASSERT_EQ(ReadPIMText(back, JoinLines(lines)), Answer::Yes) << host_.messages.at(0).text;
     EXPECT_EQ(back.R2(1).n(), 4);  // the coefficients there are
     EXPECT_EQ(Lines(FormatPIM(back))[4 + 3 + 1 + 4 + 8 + 1].substr(0, 17), "\"Restricci\xF3 1\",4,");
 }
@@ -313,7 +313,7 @@ TEST_F(PimTest, NoFundsMeansEachRestrictionIsOneLine) {
     test::FillSample(d, 0, 2, "", SourceType::None);
     std::string bytes;
     classMyData1 back{classMyData1::NoBind{}};
-    ASSERT_EQ(RoundTrip(d, back, &bytes), kYes);
+    ASSERT_EQ(RoundTrip(d, back, &bytes), Answer::Yes);
     auto lines = Lines(bytes);
     // header, tdb, connect, 1+3 managers, fund count, 8 parameters, count, 2 restrictions, smoothing, reserved,
     // checksum
@@ -444,7 +444,7 @@ TEST_F(PimTest, MalformedFilesAreRefusedWithTheirMessage) {
         host_.messages.clear();
         classMyData1 r{classMyData1::NoBind{}};
         r.nomdoc = "/d/x.PIM";
-        EXPECT_EQ(ReadPIMText(r, c.make(good)), kCancel);
+        EXPECT_EQ(ReadPIMText(r, c.make(good)), Answer::Cancel);
         ASSERT_EQ(host_.messages.size(), 1u);
         EXPECT_NE(host_.messages[0].text.find(c.message), std::string::npos) << host_.messages[0].text;
         EXPECT_EQ(host_.messages[0].icon, Icon::Exclamation);
@@ -463,7 +463,7 @@ TEST_F(PimTest, ItemFormsTheReaderAccepts) {
     lines[19] = "1e-05";
     lines.back() = kPimUncheckedChecksum;
     classMyData1 r{classMyData1::NoBind{}};
-    ASSERT_EQ(ReadPIMText(r, JoinLines(lines)), kYes) << host_.messages.at(0).text;
+    ASSERT_EQ(ReadPIMText(r, JoinLines(lines)), Answer::Yes) << host_.messages.at(0).text;
     EXPECT_EQ(r.fons_list()[0].nom, "Fons");
     EXPECT_EQ(r.R1_list()[0].min, 0.5);
     EXPECT_EQ(r.R1_list()[0].max, 1.0);
@@ -474,7 +474,7 @@ TEST_F(PimTest, ItemFormsTheReaderAccepts) {
     std::string lf = JoinLines(lines);
     lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
     classMyData1 r2{classMyData1::NoBind{}};
-    EXPECT_EQ(ReadPIMText(r2, lf), kYes);
+    EXPECT_EQ(ReadPIMText(r2, lf), Answer::Yes);
 }
 
 // The significant digits of an unquoted number item ("" for any other item).
@@ -499,7 +499,7 @@ TEST_F(PimTest, NumbersAreWrittenWithAtMost15DigitsAndReadBackValid) {
     d.R2_list()[1].coef = {-0.0, 5e-324, 1.7976931348623157e308};
     classMyData1 back{classMyData1::NoBind{}};
     std::string bytes;
-    ASSERT_EQ(RoundTrip(d, back, &bytes), kYes) << host_.messages.at(0).text;
+    ASSERT_EQ(RoundTrip(d, back, &bytes), Answer::Yes) << host_.messages.at(0).text;
     ExpectSameDefinition(d, back);
     for (const std::string& line : Lines(bytes)) {
         std::stringstream items(line);
@@ -513,7 +513,7 @@ TEST_F(PimTest, NumbersAreWrittenWithAtMost15DigitsAndReadBackValid) {
     // A value the writer cannot write is refused, with nothing written.
     d.tint = std::nan("");
     host_.messages.clear();
-    EXPECT_EQ(WritePIM(d, dir_.File("nan.PIM")), kCancel);
+    EXPECT_EQ(WritePIM(d, dir_.File("nan.PIM")), Answer::Cancel);
     ASSERT_EQ(host_.messages.size(), 1u);
     EXPECT_NE(host_.messages[0].text.find("no finit"), std::string::npos) << host_.messages[0].text;
     EXPECT_FALSE(std::ifstream(dir_.File("nan.PIM")).good());
@@ -531,7 +531,7 @@ TEST_F(PimTest, FilesWrittenWithSeventeenDigitsStillLoad) {
     char buf[64];
     lines.back() = std::string(buf, std::to_chars(buf, buf + sizeof buf, pim::ChecksumOf(d, {0, {}, true})).ptr);
     classMyData1 back{classMyData1::NoBind{}};
-    ASSERT_EQ(ReadPIMText(back, JoinLines(lines)), kYes) << host_.messages.at(0).text;
+    ASSERT_EQ(ReadPIMText(back, JoinLines(lines)), Answer::Yes) << host_.messages.at(0).text;
     EXPECT_EQ(back.R1(1).min, 0.1 + 0.2);
 }
 

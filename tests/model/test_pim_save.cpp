@@ -56,7 +56,7 @@ protected:
     // A saved small document at path; the host's calls are cleared after.
     void SaveOld(classMyData1& d, const std::string& path) {
         test::FillSample(d, 2, 1, "/x/fons.db", SourceType::File);
-        ASSERT_EQ(d.SaveFile(path), kYes);
+        ASSERT_EQ(d.SaveFile(path), Answer::Yes);
         host_.messages.clear();
     }
     // The one message of a failed save names the file and the error.
@@ -79,12 +79,12 @@ TEST_F(PimSaveTest, NeverSavedDocumentAsksForANameThroughTheDialog) {
     const std::string path = dir_.File("cartera.PIM");
 
     host_.saveAnswers = {std::nullopt, std::string(), path};
-    EXPECT_EQ(d.SaveFile(), kCancel);  // cancelled
+    EXPECT_EQ(d.SaveFile(), Answer::Cancel);  // cancelled
     EXPECT_EQ(d.nomdoc, "Document1");
-    EXPECT_EQ(d.SaveFile(), kNo);  // an empty name
+    EXPECT_EQ(d.SaveFile(), Answer::No);  // an empty name
     EXPECT_EQ(d.nomdoc, "Document1");
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_EQ(d.SaveFile(), kYes);
+    EXPECT_EQ(d.SaveFile(), Answer::Yes);
     EXPECT_EQ(d.nomdoc, path);
     ASSERT_EQ(host_.saveAsks.size(), 3u);
     EXPECT_EQ(host_.saveAsks[0].title, "Guardar com");
@@ -93,7 +93,7 @@ TEST_F(PimSaveTest, NeverSavedDocumentAsksForANameThroughTheDialog) {
 
     // Saved once, it writes to its file without asking.
     d.lambda = 0.5;
-    EXPECT_EQ(d.SaveFile(), kYes);
+    EXPECT_EQ(d.SaveFile(), Answer::Yes);
     EXPECT_EQ(host_.saveAsks.size(), 3u);
     EXPECT_EQ(test::ReadFileBytes(path), FormatPIM(d));
     EXPECT_TRUE(host_.messages.empty());
@@ -106,7 +106,7 @@ TEST_F(PimSaveTest, ReplacingKeepsPermissionsAndSymbolicLinks) {
     ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
     ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
     d.tint = 9;
-    ASSERT_EQ(d.SaveFile(link), kYes);
+    ASSERT_EQ(d.SaveFile(link), Answer::Yes);
     struct stat st {};
     ASSERT_EQ(::lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -128,11 +128,11 @@ TEST_F(PimSaveTest, FileSizeLimitMidWriteLeavesThePreviousFile) {
     auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = {static_cast<rlim_t>(before.size() + 100), old.rlim_max};
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    int answer = d.SaveFile();
+    const Answer answer = d.SaveFile();
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_EQ(answer, kCancel);
+    EXPECT_EQ(answer, Answer::Cancel);
     ExpectSaveError(path, std::system_category().message(EFBIG));
     EXPECT_EQ(d.nomdoc, path);
     EXPECT_EQ(test::ReadFileBytes(path), before);
@@ -154,7 +154,7 @@ TEST_F(PimSaveTest, FullFileSystemLeavesThePreviousFile) {
         for (int i = 0; i < 64 && fill; ++i) fill.write(block.data(), static_cast<std::streamsize>(block.size()));
     }
     test::FillSample(d, 250, 20);
-    EXPECT_EQ(d.SaveFile(), kCancel);
+    EXPECT_EQ(d.SaveFile(), Answer::Cancel);
     ExpectSaveError(path, std::system_category().message(ENOSPC));
     EXPECT_EQ(test::ReadFileBytes(path), before);
     EXPECT_EQ(test::FolderEntries(mnt), (std::vector<std::string>{"doc.PIM", "fill"}));
@@ -171,7 +171,7 @@ TEST_F(PimSaveTest, ReadOnlyFolderLeavesThePreviousFile) {
     const std::string before = test::ReadFileBytes(path);
     ASSERT_TRUE(fs.ReadOnly());
     d.rvalue = 11;
-    EXPECT_EQ(d.SaveFile(), kCancel);
+    EXPECT_EQ(d.SaveFile(), Answer::Cancel);
     ExpectSaveError(path, std::system_category().message(EROFS));
     EXPECT_EQ(test::ReadFileBytes(path), before);
 }
@@ -183,7 +183,7 @@ TEST_F(PimSaveTest, ReadOnlyFileIsNotReplaced) {
     const std::string before = test::ReadFileBytes(path);
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
     d.rvalue = 11;
-    EXPECT_EQ(d.SaveFile(), kCancel);
+    EXPECT_EQ(d.SaveFile(), Answer::Cancel);
     ExpectSaveError(path, std::system_category().message(EACCES));
     EXPECT_EQ(test::ReadFileBytes(path), before);
     struct stat st {};
@@ -199,18 +199,18 @@ TEST_F(PimSaveTest, VanishedFolderAndDevicesFailWithTheirDescription) {
     SaveOld(d, sub + "/doc.PIM");
     std::filesystem::remove_all(sub);
 
-    EXPECT_EQ(d.SaveFile(), kCancel);
+    EXPECT_EQ(d.SaveFile(), Answer::Cancel);
     ExpectSaveError(sub + "/doc.PIM", std::system_category().message(ENOENT));
     EXPECT_EQ(d.nomdoc, sub + "/doc.PIM");
 
     // Saving under another name that fails keeps the old name.
     host_.messages.clear();
-    EXPECT_EQ(d.SaveFile(sub + "/other.PIM"), kCancel);
+    EXPECT_EQ(d.SaveFile(sub + "/other.PIM"), Answer::Cancel);
     EXPECT_EQ(d.nomdoc, sub + "/doc.PIM");
 
     // A device is written into, never replaced.
     host_.messages.clear();
-    EXPECT_EQ(d.SaveFile("/dev/full"), kCancel);
+    EXPECT_EQ(d.SaveFile("/dev/full"), Answer::Cancel);
     ExpectSaveError("/dev/full", std::system_category().message(ENOSPC));
     struct stat st {};
     ASSERT_EQ(::stat("/dev/full", &st), 0);
@@ -218,18 +218,18 @@ TEST_F(PimSaveTest, VanishedFolderAndDevicesFailWithTheirDescription) {
 
     // A folder in the way.
     host_.messages.clear();
-    EXPECT_EQ(d.SaveFile(dir_.path()), kCancel);
+    EXPECT_EQ(d.SaveFile(dir_.path()), Answer::Cancel);
     ExpectSaveError(dir_.path(), std::system_category().message(EISDIR));
 
     // A pipe nobody reads fails at once, both ways, instead of blocking.
     const std::string fifo = dir_.File("pipe.PIM");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     host_.messages.clear();
-    EXPECT_EQ(d.SaveFile(fifo), kCancel);
+    EXPECT_EQ(d.SaveFile(fifo), Answer::Cancel);
     ExpectSaveError(fifo, std::system_category().message(ENXIO));
     host_.messages.clear();
     classMyData1 r{classMyData1::NoBind{}};
-    EXPECT_EQ(r.LoadFile(fifo), kNo);
+    EXPECT_EQ(r.LoadFile(fifo), Answer::No);
     ASSERT_EQ(host_.messages.size(), 1u);
     EXPECT_EQ(host_.messages[0].text, "No es pot obrir " + fifo + ": no és un fitxer normal");
 }
@@ -238,11 +238,11 @@ TEST_F(PimSaveTest, DocumentWithoutDatabaseSavesButDoesNotOpen) {
     classMyData1 d{classMyData1::NoBind{}};
     test::FillSample(d, 0, 1, "", SourceType::None);
     const std::string path = dir_.File("nodb.PIM");
-    ASSERT_EQ(d.SaveFile(path), kYes);
+    ASSERT_EQ(d.SaveFile(path), Answer::Yes);
     EXPECT_TRUE(host_.messages.empty());
 
     classMyData1 r{classMyData1::NoBind{}};
-    EXPECT_EQ(r.LoadFile(path), kNo);
+    EXPECT_EQ(r.LoadFile(path), Answer::No);
     EXPECT_EQ(r.nomdoc, path);
     ASSERT_EQ(host_.messages.size(), 1u);
     EXPECT_EQ(host_.messages[0].text, "No es possible obrir la base de dades");
@@ -255,10 +255,10 @@ TEST_F(PimSaveTest, OpeningBindsToTheDatabaseTheFileNames) {
     classMyData1 d{classMyData1::NoBind{}};
     test::FillSample(d, 3, 2, db.path(), SourceType::File);
     const std::string path = dir_.File("cartera.PIM");
-    ASSERT_EQ(d.SaveFile(path), kYes);
+    ASSERT_EQ(d.SaveFile(path), Answer::Yes);
 
     classMyData1 r{classMyData1::NoBind{}};
-    ASSERT_EQ(r.LoadFile(path), kYes);
+    ASSERT_EQ(r.LoadFile(path), Answer::Yes);
     EXPECT_TRUE(host_.messages.empty()) << host_.messages.at(0).text;
     EXPECT_EQ(r.nomdoc, path);
     EXPECT_EQ(r.tdb, SourceType::File);
@@ -272,7 +272,7 @@ TEST_F(PimSaveTest, OpeningBindsToTheDatabaseTheFileNames) {
 
     // A missing file is an error with its description.
     classMyData1 m{classMyData1::NoBind{}};
-    EXPECT_EQ(m.LoadFile(dir_.File("none.PIM")), kNo);
+    EXPECT_EQ(m.LoadFile(dir_.File("none.PIM")), Answer::No);
     ASSERT_EQ(host_.messages.size(), 1u);
     EXPECT_EQ(host_.messages[0].text,
               "No es pot obrir " + dir_.File("none.PIM") + ": " + std::system_category().message(ENOENT));

@@ -42,7 +42,7 @@ TEST_F(PropertiesTest, SavedDocumentShowsItsFileAndTheChecksumInMemory) {
     classMyData1 d{classMyData1::NoBind{}};
     test::FillSample(d, 3, 1, "/x/fons.db", SourceType::File);
     const std::string path = dir_.File("cartera.PIM");
-    ASSERT_EQ(d.SaveFile(path), kYes);
+    ASSERT_EQ(d.SaveFile(path), Answer::Yes);
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     // Modified on 2021-03-04 at noon, local time (the tests run in UTC).

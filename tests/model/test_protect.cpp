@@ -226,14 +226,14 @@ TEST_F(ProtectTest, ADamagedKeyFileIsSaidToBeDamagedWhereAPasswordIsRead) {
     classMyData1 d{classMyData1::NoBind{}};
     test::FillSample(d, 2, 1);
     const std::string file = dir_.File("document.PIM");
-    ASSERT_EQ(WritePIM(d, file), kYes);
+    ASSERT_EQ(WritePIM(d, file), Answer::Yes);
     { std::ofstream(keyFile_, std::ios::trunc) << "\x01garbage, no key\n"; }
     SetKeyFilePath(keyFile_);  // a new run: the key is read again
 
     LoadDefaults(store);
     classMyData1 back{classMyData1::NoBind{}};
     back.nomdoc = file;
-    EXPECT_EQ(ReadPIM(back, file), kCancel);
+    EXPECT_EQ(ReadPIM(back, file), Answer::Cancel);
     ASSERT_EQ(host_.messages.size(), 2u);
     for (const auto& m : host_.messages) {
         EXPECT_NE(m.text.find("La clau de les contrasenyes " + keyFile_ + " està malmesa"), std::string::npos)

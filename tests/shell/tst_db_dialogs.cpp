@@ -106,7 +106,7 @@ class DbDialogs : public QObject {
     struct Doc {
         classMyData1 def;
         int asks = 0, reloads = 0;
-        int answer = 7;
+        Answer answer = Answer::No;
         DocumentBinding Binding() {
             return {&def,
                     [this] {
@@ -153,22 +153,24 @@ private slots:
 
     void typeChooserAnswers_data() {
         QTest::addColumn<QString>("act");  // what the person does
-        QTest::addColumn<int>("ok");
-        QTest::addColumn<int>("tipo");
-        QTest::addColumn<int>("asked");  // AskDatabaseType
-        QTest::newRow("OK untouched") << "ok" << 1 << 0 << 3;
-        QTest::newRow("ODBC clicked, OK") << "odbc ok" << 1 << 2 << 2;
-        QTest::newRow("ODBC, Jet clicked, OK") << "odbc jet ok" << 1 << 3 << 3;
-        QTest::newRow("down arrow, Enter") << "down enter" << 1 << 2 << 2;
-        QTest::newRow("ODBC clicked, Cancel") << "odbc cancel" << 2 << 0 << 0;
-        QTest::newRow("ODBC clicked, Esc") << "odbc esc" << 2 << 0 << 0;
-        QTest::newRow("close box") << "close" << 2 << 0 << 0;
+        QTest::addColumn<Answer>("ok");
+        QTest::addColumn<SourceType>("tipo");
+        QTest::addColumn<SourceType>("asked");  // AskDatabaseType
+        const Answer ok = Answer::OK, cancel = Answer::Cancel;
+        const SourceType none = SourceType::None, odbc = SourceType::Odbc, file = SourceType::File;
+        QTest::newRow("OK untouched") << "ok" << ok << none << file;
+        QTest::newRow("ODBC clicked, OK") << "odbc ok" << ok << odbc << odbc;
+        QTest::newRow("ODBC, Jet clicked, OK") << "odbc jet ok" << ok << file << file;
+        QTest::newRow("down arrow, Enter") << "down enter" << ok << odbc << odbc;
+        QTest::newRow("ODBC clicked, Cancel") << "odbc cancel" << cancel << none << none;
+        QTest::newRow("ODBC clicked, Esc") << "odbc esc" << cancel << none << none;
+        QTest::newRow("close box") << "close" << cancel << none << none;
     }
     void typeChooserAnswers() {
         QFETCH(QString, act);
-        QFETCH(int, ok);
-        QFETCH(int, tipo);
-        QFETCH(int, asked);
+        QFETCH(Answer, ok);
+        QFETCH(SourceType, tipo);
+        QFETCH(SourceType, asked);
         auto play = [act](frmTypeDB* d) {
             // The keys go where the person's would once the dialog has the focus.
             auto focused = [d]() -> QWidget* {
@@ -197,12 +199,12 @@ private slots:
             QCOMPARE(Child<QPushButton>(&d, "CancelButton")->text(), QString("Cancelar"));
             QVERIFY(Child<QPushButton>(&d, "OKButton")->isDefault());
             QVERIFY(Child<QRadioButton>(&d, "optJet")->isChecked());
-            QCOMPARE(d.tipo, 0);
-            QCOMPARE(d.Ok, int16_t(2));
+            QCOMPARE(d.tipo, SourceType::None);
+            QCOMPARE(d.Ok, Answer::Cancel);
             auto seen = AnswerNext<frmTypeDB>(play);
             d.exec();
             QVERIFY(seen->seen);
-            QCOMPARE(int(d.Ok), ok);
+            QCOMPARE(d.Ok, ok);
             QCOMPARE(d.tipo, tipo);
         }
         auto seen = AnswerNext<frmTypeDB>(play);
@@ -213,7 +215,7 @@ private slots:
     void logonListsComeFromTheDriverManager() {
         frmODBCLogon d(&owner_);
         QCOMPARE(d.windowTitle(), QString::fromUtf8("Inici de sesió de ODBC "));
-        QCOMPARE(d.status, int16_t(2));
+        QCOMPARE(d.status, Answer::Cancel);
         QCOMPARE(d.connectstring, std::string());
         auto* list = Child<QComboBox>(&d, "cboDSNList");
         auto* drivers = Child<QComboBox>(&d, "cboDrivers");
@@ -301,7 +303,7 @@ private slots:
         QTest::keyClick(pwdField, Qt::Key_Return);  // Enter presses OK
         QVERIFY(d.isHidden());
         QCOMPARE(d.result(), int(QDialog::Accepted));
-        QCOMPARE(d.status, int16_t(1));
+        QCOMPARE(d.status, Answer::OK);
         QCOMPARE(QString::fromStdString(test::ClearConnectText(d.connectstring)), text);
         if (!pwd.isEmpty()) {
             // Kept sealed for the process, and no longer in the field.
@@ -319,7 +321,7 @@ private slots:
         FillLogon(&d, "MerivoFons", "u", "", "");
         Child<QLineEdit>(&d, "txtPWD")->setText(QString::fromUtf8("Clàu€ñ\xF0\x9F\x98\x80"));
         QTest::mouseClick(Child<QPushButton>(&d, "cmdOK"), Qt::LeftButton);
-        QCOMPARE(d.status, int16_t(1));
+        QCOMPARE(d.status, Answer::OK);
         QCOMPARE(test::ClearConnectText(d.connectstring),
                  std::string("ODBC;DSN=MerivoFons;UID=u;PWD=Clàu€ñ\xF0\x9F\x98\x80;"));
     }
@@ -410,7 +412,7 @@ private slots:
         QVERIFY(a->state().passwordEdit);
 
         QTest::keyClick(field, Qt::Key_Return);
-        QCOMPARE(d.status, int16_t(1));
+        QCOMPARE(d.status, Answer::OK);
         QCOMPARE(QString::fromStdString(test::ClearConnectText(d.connectstring)),
                  "ODBC;DSN=MerivoFons;UID=u;PWD=" + pw + ";");
         QVERIFY2(unmasked().isEmpty(), qPrintable(unmasked()));  // emptied as it was sealed
@@ -426,7 +428,7 @@ private slots:
             if (QString(how) == "esc") QTest::keyClick(Child<QLineEdit>(&d, "txtUID"), Qt::Key_Escape);
             if (QString(how) == "close") d.close();
             QVERIFY2(d.isHidden(), how);
-            QCOMPARE(d.status, int16_t(2));
+            QCOMPARE(d.status, Answer::Cancel);
             QCOMPARE(d.connectstring, std::string());
         }
     }
@@ -509,14 +511,14 @@ private slots:
         ExpectUntouched(doc, small_->path());
 
         // Cancel to the save question: untouched.
-        doc.answer = 2;
+        doc.answer = Answer::Cancel;
         seen = AnswerNext<QFileDialog>([this](QFileDialog* d) { ChooseFile(d, other_->path()); });
         DBJetCommand(&owner_, doc.Binding());
         QCOMPARE(doc.asks, 1);
         ExpectUntouched(doc, small_->path());
 
         // No: bound afresh to the new file, with the defaults.
-        doc.answer = 7;
+        doc.answer = Answer::No;
         seen = AnswerNext<QFileDialog>([this](QFileDialog* d) { ChooseFile(d, other_->path()); });
         DBJetCommand(&owner_, doc.Binding());
         QCOMPARE(doc.asks, 2);
@@ -544,7 +546,7 @@ private slots:
         Doc doc;
         Customise(doc.def);
         DocumentBinding binding = doc.Binding();
-        binding.AskSaveDocument = []() -> int { throw std::runtime_error("el document no es pot guardar"); };
+        binding.AskSaveDocument = []() -> Answer { throw std::runtime_error("el document no es pot guardar"); };
         auto seen = AnswerNext<QFileDialog>([this](QFileDialog* d) { ChooseFile(d, other_->path()); });
         DBJetCommand(&owner_, binding);
         QVERIFY(seen->seen);

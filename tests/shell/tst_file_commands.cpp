@@ -386,7 +386,7 @@ private slots:
             m->findChild<QAction*>(QString::fromLatin1(key))->trigger();
         RunPostedEvents();
         QCOMPARE(any.texts(), QStringList());
-        QCOMPARE(m->AskSaveDocument(), 2);
+        QCOMPARE(m->AskSaveDocument(), Answer::Cancel);
     }
 };
 

@@ -87,7 +87,7 @@ private slots:
         classMyData1 d;
         defaults() = saved;
         const std::string path = dir_.File("cartera.PIM");
-        QCOMPARE(d.SaveFile(path), 6);
+        QCOMPARE(d.SaveFile(path), Answer::Yes);
         const QString size = QString::number(test::ReadFileBytes(path).size()) + " ";
 
         Shown s = ShowAndRead(d, "esc");

@@ -25,33 +25,34 @@ using namespace merivo::qtest;
 class QtHostTest : public QObject {
     Q_OBJECT
 private slots:
-    void messagesAnswerTheirCodes_data() {
+    void messagesGiveTheirAnswers_data() {
         QTest::addColumn<int>("buttons");
         QTest::addColumn<int>("icon");
         QTest::addColumn<int>("click");  // QMessageBox button, 0 = Esc
-        QTest::addColumn<int>("code");
+        QTest::addColumn<Answer>("answer");
         QTest::addColumn<int>("shownIcon");
-        QTest::newRow("ok") << int(Buttons::OK) << int(Icon::None) << int(QMessageBox::Ok) << 1
+        QTest::newRow("ok") << int(Buttons::OK) << int(Icon::None) << int(QMessageBox::Ok) << Answer::OK
                             << int(QMessageBox::NoIcon);
-        QTest::newRow("ok by esc") << int(Buttons::OK) << int(Icon::Exclamation) << 0 << 1 << int(QMessageBox::Warning);
-        QTest::newRow("yes") << int(Buttons::YesNoCancel) << int(Icon::Exclamation) << int(QMessageBox::Yes) << 6
-                             << int(QMessageBox::Warning);
-        QTest::newRow("no") << int(Buttons::YesNoCancel) << int(Icon::Question) << int(QMessageBox::No) << 7
+        QTest::newRow("ok by esc") << int(Buttons::OK) << int(Icon::Exclamation) << 0 << Answer::OK
+                                   << int(QMessageBox::Warning);
+        QTest::newRow("yes") << int(Buttons::YesNoCancel) << int(Icon::Exclamation) << int(QMessageBox::Yes)
+                             << Answer::Yes << int(QMessageBox::Warning);
+        QTest::newRow("no") << int(Buttons::YesNoCancel) << int(Icon::Question) << int(QMessageBox::No) << Answer::No
                             << int(QMessageBox::Question);
-        QTest::newRow("cancel") << int(Buttons::YesNoCancel) << int(Icon::Critical) << int(QMessageBox::Cancel) << 2
-                                << int(QMessageBox::Critical);
-        QTest::newRow("esc is cancel") << int(Buttons::YesNoCancel) << int(Icon::None) << 0 << 2
+        QTest::newRow("cancel") << int(Buttons::YesNoCancel) << int(Icon::Critical) << int(QMessageBox::Cancel)
+                                << Answer::Cancel << int(QMessageBox::Critical);
+        QTest::newRow("esc is cancel") << int(Buttons::YesNoCancel) << int(Icon::None) << 0 << Answer::Cancel
                                        << int(QMessageBox::NoIcon);
         QTest::newRow("yes/no esc is no")
-            << int(Buttons::YesNo) << int(Icon::Information) << 0 << 7 << int(QMessageBox::Information);
-        QTest::newRow("ok/cancel") << int(Buttons::OKCancel) << int(Icon::None) << int(QMessageBox::Cancel) << 2
-                                   << int(QMessageBox::NoIcon);
+            << int(Buttons::YesNo) << int(Icon::Information) << 0 << Answer::No << int(QMessageBox::Information);
+        QTest::newRow("ok/cancel") << int(Buttons::OKCancel) << int(Icon::None) << int(QMessageBox::Cancel)
+                                   << Answer::Cancel << int(QMessageBox::NoIcon);
     }
-    void messagesAnswerTheirCodes() {
+    void messagesGiveTheirAnswers() {
         QFETCH(int, buttons);
         QFETCH(int, icon);
         QFETCH(int, click);
-        QFETCH(int, code);
+        QFETCH(Answer, answer);
         QFETCH(int, shownIcon);
         Desktop desk;
         desk.Start();
@@ -61,9 +62,9 @@ private slots:
         } else {
             seen = AnswerNextModal([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
         }
-        const int got = host().Message("first line\r\nsecond line", "Tarquel", Icon(icon), Buttons(buttons));
+        const Answer got = host().Message("first line\r\nsecond line", "Tarquel", Icon(icon), Buttons(buttons));
         QVERIFY(seen->seen);
-        QCOMPARE(got, code);
+        QCOMPARE(got, answer);
         QCOMPARE(seen->title, QStringLiteral("Tarquel"));
         QCOMPARE(seen->text, QStringLiteral("first line\nsecond line"));
         QCOMPARE(int(seen->icon), shownIcon);

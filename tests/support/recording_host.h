@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/host.h"
+#include "support/answer_print.h"
 
 namespace merivo::test {
 
@@ -22,14 +23,14 @@ public:
     RecordingHost() { SetHost(this); }
     ~RecordingHost() override { SetHost(nullptr); }
 
-    int Message(const std::string& text, const std::string& caption, Icon icon, Buttons buttons) override {
+    Answer Message(const std::string& text, const std::string& caption, Icon icon, Buttons buttons) override {
         messages.push_back({text, caption, icon, buttons});
         if (!answers.empty()) {
-            int a = answers.front();
+            Answer a = answers.front();
             answers.pop_front();
             return a;
         }
-        return (buttons == Buttons::OK || buttons == Buttons::OKCancel) ? kOK : kNo;
+        return (buttons == Buttons::OK || buttons == Buttons::OKCancel) ? Answer::OK : Answer::No;
     }
     void SetStatus(const std::string& text) override { statuses.push_back(text); }
     void DoEvents() override { ++events; }
@@ -51,7 +52,7 @@ public:
     }
 
     std::vector<MessageCall> messages;
-    std::deque<int> answers;
+    std::deque<Answer> answers;
     std::vector<std::string> statuses;
     int events = 0;
     // The clock the engine reads, when set (a stage that takes as long as a test needs).

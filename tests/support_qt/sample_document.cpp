@@ -15,7 +15,7 @@ std::unique_ptr<classMyData1> SampleDefinition(int tproblem) {
     auto d = std::make_unique<classMyData1>(classMyData1::NoBind{});
     const std::string bytes = test::ReadFileBytes(SampleDocumentPath());
     d->nomdoc = SampleDocumentPath();
-    if (bytes.empty() || ReadPIMText(*d, bytes) != kYes) {
+    if (bytes.empty() || ReadPIMText(*d, bytes) != Answer::Yes) {
         qWarning("cannot read %s", SampleDocumentPath().c_str());
         return nullptr;
     }

@@ -21,6 +21,7 @@
 #include "core/host.h"
 #include "model/classMyData1.h"
 #include "model/pimfile.h"
+#include "support/answer_print.h"
 #include "support/funddb_fixture.h"
 #include "support/json_lite.h"
 #include "db/engine.h"
@@ -395,7 +396,7 @@ TEST(BatchSolver, ALagOfZeroIsAnErrorNotASolution) {
     std::ifstream in(kDoc, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     merivo::classMyData1 d{merivo::classMyData1::NoBind{}};
-    ASSERT_EQ(merivo::ReadPIMText(d, bytes), merivo::kYes);
+    ASSERT_EQ(merivo::ReadPIMText(d, bytes), merivo::Answer::Yes);
     d.lag = 0;
     d.tproblem = merivo::kProblemMinRisk;
     fs::path doc = fs::temp_directory_path() / ("merivo-lag0-" + std::to_string(getpid()) + ".PIM");

@@ -7,7 +7,7 @@
 
 namespace merivo {
 
-int ConsoleHost::Message(const std::string& text, const std::string& caption, Icon, Buttons buttons) {
+Answer ConsoleHost::Message(const std::string& text, const std::string& caption, Icon, Buttons buttons) {
     shown_.push_back({caption, text});
     if (echo_) {
         // CR LF line breaks as the terminal's LF. Line breaks and tabs lay
@@ -25,7 +25,7 @@ int ConsoleHost::Message(const std::string& text, const std::string& caption, Ic
         }
         std::fprintf(stderr, "[%s] %s\n", EscapeControls(caption).c_str(), t.c_str());
     }
-    return (buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel) ? kNo : kOK;
+    return (buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel) ? Answer::No : Answer::OK;
 }
 
 }  // namespace merivo

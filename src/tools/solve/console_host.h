@@ -15,7 +15,7 @@ public:
         std::string caption, text;
     };
     explicit ConsoleHost(bool echo = true) : echo_(echo) {}
-    int Message(const std::string& text, const std::string& caption, Icon icon, Buttons buttons) override;
+    Answer Message(const std::string& text, const std::string& caption, Icon icon, Buttons buttons) override;
     void SetStatus(const std::string& text) override { status_ = text; }
     void DoEvents() override {}
     std::optional<std::string> AskSaveFileName(const std::string&, const std::string&, const std::string&) override {

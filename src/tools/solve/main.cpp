@@ -348,14 +348,14 @@ int Run(int argc, char** argv) {
     classMyData1 d{classMyData1::NoBind{}};
     if (o.isNew) {
         OpenSource checked;
-        if (tipo != SourceType::Default && CheckDatabase(tipo, tira, &checked) != kYes) return kExitUsage;
+        if (tipo != SourceType::Default && CheckDatabase(tipo, tira, &checked) != Answer::Yes) return kExitUsage;
         d.FillClass(tipo, tira, &checked);
         if (d.tdb == SourceType::None) return kExitUsage;
         d.nomdoc = "Document1";
         std::string err = FillNew(d, o);
         if (!err.empty()) return Usage(err);
     } else if (tipo == SourceType::Default) {
-        if (d.LoadFile(o.document) != kYes) return kExitUsage;
+        if (d.LoadFile(o.document) != Answer::Yes) return kExitUsage;
     } else {
         bool readOk = false;
         std::string bytes = ReadFile(o.document, readOk);
@@ -364,9 +364,9 @@ int Run(int argc, char** argv) {
             return kExitUsage;
         }
         d.nomdoc = o.document;
-        if (ReadPIMText(d, bytes) != kYes) return kExitUsage;
+        if (ReadPIMText(d, bytes) != Answer::Yes) return kExitUsage;
         OpenSource checked;
-        if (CheckDatabase(tipo, tira, &checked) != kYes) return kExitUsage;
+        if (CheckDatabase(tipo, tira, &checked) != Answer::Yes) return kExitUsage;
         d.LoadDB(tipo, tira, &checked);
         if (d.tdb == SourceType::None) return kExitUsage;
         d.nomdoc = o.document;
@@ -384,7 +384,7 @@ int Run(int argc, char** argv) {
     bool solved = s.GlobalSolver(d);
 
     if (o.save) {
-        if (d.SaveFile(*o.save) != kYes) return kExitUsage;
+        if (d.SaveFile(*o.save) != Answer::Yes) return kExitUsage;
     }
     if (o.report && !solved) {
         // A report presents a solution; there is none.
