@@ -197,8 +197,11 @@ private slots:
             e.insert(QStringLiteral("HOME"), t.desk.TempPath(QStringLiteral("lo")));
             return e;
         }());
+        // A profile of its own: two word processors on one profile hand the
+        // job to the first, which may be another test's, and write nothing.
         lo.start(QStringLiteral("soffice"),
-                 {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                 {QStringLiteral("-env:UserInstallation=file://") + t.desk.TempPath(QStringLiteral("lo/profile")),
+                  QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
                   QStringLiteral("--outdir"), t.desk.TempPath(QStringLiteral(".")), rtf});
         QVERIFY(lo.waitForFinished(120000));
         const QString converted = t.desk.TempPath(QStringLiteral("informe.pdf"));
