@@ -16,7 +16,6 @@
 #include <random>
 #include <vector>
 
-#include "optimiser/bpmpd.h"
 #include "optimiser/problem.h"
 #include "support/synthetic_funds.h"
 
@@ -92,22 +91,19 @@ void BM_Frontier(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const int npunts = static_cast<int>(state.range(1));
     Problem p;
-    merivo::BpmpdCounts before{}, after{};
     for (auto _ : state) {
         state.PauseTiming();
         Fresh(p, n, npunts);
-        before = merivo::BpmpdCounters();
         state.ResumeTiming();
         p.EfficientFrontier();
         benchmark::DoNotOptimize(p.punts.data());
-        after = merivo::BpmpdCounters();
     }
     int failed = 0;
     for (size_t i = 1; i < p.punts.size(); ++i) failed += p.punts[i].risc == 0.0;
     state.counters["failed_points"] = failed;
     state.counters["turning_points"] = static_cast<double>(p.path.turns.size());
-    state.counters["warm_share"] =
-        after.calls > before.calls ? double(after.warm - before.warm) / double(after.calls - before.calls) : 0.0;
+    const merivo::SolverMemory& mem = p.solver_memory;  // the last run's: a copy starts at zero
+    state.counters["warm_share"] = mem.calls > 0 ? double(mem.warm_answers) / double(mem.calls) : 0.0;
     if (p.nerrors != 0) state.SkipWithError("frontier failed");
 }
 
@@ -120,9 +116,8 @@ void BM_FrontierCold(benchmark::State& state) {
     warm.EfficientFrontier();
     for (auto _ : state) {
         Fresh(cold, n, npunts);
-        merivo::BpmpdSetWarmStart(false);
+        cold.solver_memory.warm_start = false;
         cold.EfficientFrontier();
-        merivo::BpmpdSetWarmStart(true);
     }
     double diff = 0;
     for (size_t i = 0; i < warm.punts.size() && i < cold.punts.size(); ++i)

@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "optimiser/bpmpd.h"
 #include "optimiser/problem.h"
 #include "support/synthetic_funds.h"
 

@@ -1,4 +1,4 @@
-// The solver behind the bpmpd call on portfolio problems: one cold minimum-
+// The solver on portfolio problems as the LP and QP assembly gives them: one cold minimum-
 // variance QP, and whole frontier sweeps along the return row (the maximum-
 // return LP, the minimum-variance QP, then one QP per point, the last point
 // pinning the maximum return itself), warm and cold.
@@ -18,7 +18,7 @@
 #include <random>
 #include <vector>
 
-#include "optimiser/bpmpd.h"
+#include "optimiser/qp_solver.h"
 #include "support/synthetic_funds.h"
 
 namespace {
@@ -49,47 +49,61 @@ Data MakeData(int n, int T = 3000) {
     return d;
 }
 
-// One call laid out as the LP and QP assembly lays it; ok and weights as the
-// assembly reads them back.
+// What the calls of one sequence keep, as the assembly keeps it: the
+// solver's warm start, its switch, the problem with its Q laid out once for
+// the data q_for, and the counts.
+struct Sequence {
+    merivo::qp::WarmState warm;
+    bool warm_start = true;
+    long calls = 0, warm_answers = 0;
+    merivo::qp::QpProblem p;
+    const Data* q_for = nullptr;
+};
+Sequence& Seq() {
+    static Sequence s;
+    return s;
+}
+
+// One dense problem as the LP and QP assembly builds it; ok and weights as
+// the assembly reads them back.
 bool Call(const Data& d, bool qp, bool maximise, const std::vector<std::vector<double>>& rows,
           const std::vector<double>& rmin, const std::vector<double>& rmax, std::vector<double>& w, double& opt) {
-    int32_t n = d.n, m = static_cast<int32_t>(rows.size()), nz = n * m;
-    int32_t qn = qp ? n : 1, qnz = qp ? n * (n + 1) / 2 : 1;
-    std::vector<int32_t> acolcnt(n, m), acolidx(nz), qcolcnt(n, 0), qcolidx(qnz);
-    std::vector<double> acolnzs(nz), qcolnzs(qnz, 0.0), rhs(m), obj(n), lb(n + m, 0.0), ub(n + m, 0.0);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < m; ++j) {
-            acolidx[i * m + j] = j + 1;
-            acolnzs[i * m + j] = rows[j][i];
-        }
-    if (qp) {
-        int k = 0;
-        for (int i = 0; i < n; ++i) {
-            qcolcnt[i] = n - i;
-            for (int j = i; j < n; ++j, ++k) {
-                qcolidx[k] = j + 1;
-                qcolnzs[k] = 2 * d.cov[static_cast<size_t>(i) * n + j];
-            }
-        }
-    } else {
-        qcolcnt[0] = 1;
-        qcolidx[0] = 1;
-        for (int i = 0; i < n; ++i) obj[i] = maximise ? -d.mean[i] : d.mean[i];
-    }
+    const int n = d.n, m = static_cast<int>(rows.size());
+    Sequence& s = Seq();
+    merivo::qp::QpProblem& p = s.p;
+    p.n = n;
+    p.m = m;
+    p.A.resize(static_cast<size_t>(n) * m);
+    for (int j = 0; j < m; ++j)
+        for (int i = 0; i < n; ++i) p.A[static_cast<size_t>(j) * n + i] = rows[j][i];
+    p.rlo.resize(m);
+    p.rhi.resize(m);
     for (int j = 0; j < m; ++j) {
-        rhs[j] = rmin[j];
-        ub[n + j] = rmax[j] - rmin[j];
+        p.rlo[j] = rmin[j];
+        p.rhi[j] = rmin[j] + (rmax[j] - rmin[j]);
     }
-    for (int i = 0; i < n; ++i) ub[i] = 0.3;
-    std::vector<double> primal(n + m), dual(n + m);
-    std::vector<int32_t> status(n + m);
-    double big = 1.0E30;
-    int32_t code = 0, mem = 0;
-    merivo::bpmpd(&m, &n, &nz, &qn, &qnz, acolcnt.data(), acolidx.data(), acolnzs.data(), qcolcnt.data(),
-                  qcolidx.data(), qcolnzs.data(), rhs.data(), obj.data(), lb.data(), ub.data(), primal.data(),
-                  dual.data(), status.data(), &big, &code, &opt, &mem);
-    if (code != 2) return false;
-    w.assign(primal.begin(), primal.begin() + n);
+    p.lo.assign(n, 0.0);
+    p.hi.assign(n, 0.3);
+    p.c.assign(n, 0.0);
+    const bool same_q = qp && s.q_for == &d;
+    if (qp && !same_q) {
+        p.Q.resize(static_cast<size_t>(n) * n);
+        for (size_t k = 0; k < p.Q.size(); ++k) p.Q[k] = 2 * d.cov[k];
+        s.q_for = &d;
+    } else if (!qp) {
+        p.Q.clear();
+        s.q_for = nullptr;
+        for (int i = 0; i < n; ++i) p.c[i] = maximise ? -d.mean[i] : d.mean[i];
+    }
+    merivo::qp::Options o;
+    o.warm_start = s.warm_start;
+    o.same_q_as_previous = same_q;
+    ++s.calls;
+    const merivo::qp::QpResult r = merivo::qp::Solve(p, o, &s.warm);
+    if (r.status != merivo::qp::Status::Optimal) return false;
+    s.warm_answers += r.warm;
+    opt = r.obj;
+    w = r.x;
     return true;
 }
 
@@ -130,14 +144,14 @@ const Data& Cached(int n) {
 
 void BM_MinVarianceCold(benchmark::State& state) {
     const Data& d = Cached(static_cast<int>(state.range(0)));
-    merivo::BpmpdSetWarmStart(false);
+    Seq().warm_start = false;
     std::vector<double> w;
     double opt = 0;
     for (auto _ : state) {
         if (!Call(d, true, false, d.rows, d.rmin, d.rmax, w, opt)) state.SkipWithError("not optimal");
         benchmark::DoNotOptimize(w.data());
     }
-    merivo::BpmpdSetWarmStart(true);
+    Seq().warm_start = true;
 }
 
 void BM_Frontier(benchmark::State& state) {
@@ -147,10 +161,10 @@ void BM_Frontier(benchmark::State& state) {
     int failures = 0;
     if (warm) {
         // Warm against cold over the same frontier, once, before the timing.
-        merivo::BpmpdSetWarmStart(true);
-        merivo::BpmpdReset();
+        Seq().warm_start = true;
+        Seq().warm.reset();
         const auto w = Frontier(d, npunts, failures);
-        merivo::BpmpdSetWarmStart(false);
+        Seq().warm_start = false;
         const auto c = Frontier(d, npunts, failures);
         double diff = 0;
         for (size_t p = 0; p < w.size(); ++p)
@@ -158,20 +172,19 @@ void BM_Frontier(benchmark::State& state) {
                 diff = std::max(diff, std::fabs(w[p][i] - c[p][i]));
         state.counters["max_weight_diff"] = diff;
     }
-    merivo::BpmpdSetWarmStart(warm);
+    Seq().warm_start = warm;
     long warm_answers = 0, calls = 0;
     for (auto _ : state) {
-        merivo::BpmpdReset();
-        const merivo::BpmpdCounts before = merivo::BpmpdCounters();
+        Seq().warm.reset();
+        const long calls0 = Seq().calls, warm0 = Seq().warm_answers;
         auto points = Frontier(d, npunts, failures);
-        const merivo::BpmpdCounts after = merivo::BpmpdCounters();
-        warm_answers += after.warm - before.warm;
-        calls += after.calls - before.calls - 2;  // the two extremes are cold by nature
+        warm_answers += Seq().warm_answers - warm0;
+        calls += Seq().calls - calls0 - 2;  // the two extremes are cold by nature
         benchmark::DoNotOptimize(points.data());
         if (failures) state.SkipWithError("a frontier point was not optimal");
     }
     state.counters["warm_share"] = calls ? static_cast<double>(warm_answers) / calls : 0.0;
-    merivo::BpmpdSetWarmStart(true);
+    Seq().warm_start = true;
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ void classMyData2::ClearLists() {
 }
 
 void classMyData2::Reset() {
-    info.clear();
+    SetOutcome(SolveOutcome::None);
     nerrors = -1;
     set_parametres(Parametres{});
     gestora.clear();
@@ -139,7 +139,7 @@ bool classMyData2::GlobalSolver(const classMyData1& CurrData) {
             // The solve ended half-way: whatever it left must not read as a
             // solution (the report, the result page and the tools go by the
             // error list and the status).
-            info.clear();
+            SetOutcome(SolveOutcome::None);
             add_error("Error greu en Solver - Descripció: " + e.description + " - NumErr: " + std::to_string(e.number));
             host().SetStatus("No Solved!");
             result = false;
@@ -205,7 +205,7 @@ void classMyData2::LoadProblem(const classMyData1& CurrData) {
             S.pini = S.pfin = -1;
         }
 
-        info.clear();
+        SetOutcome(SolveOutcome::None);
         factor = 1;
         risc = rend = 0;
         rendesp.assign(n, 0.0);
@@ -257,7 +257,7 @@ std::string classMyData2::FundName(int i) const {
 
 bool classMyData2::SolveProblemType() {
     host().SetStatus("Resolent el problema...");
-    info = "trobada solució óptima!";
+    SetOutcome(SolveOutcome::Optimal);
     const int16_t before = nerrors < 0 ? 0 : nerrors;
     const ProblemTypeRow* type = FindProblemType(tproblem);
     const bool ok = type && (this->*type->routine)();
@@ -265,7 +265,7 @@ bool classMyData2::SolveProblemType() {
     // problem the user sees (the result page lists the lines).
     if (!ok || nerrors > before) {
         // Nor may its outcome text say it found one.
-        info.clear();
+        SetOutcome(SolveOutcome::None);
         host().SetStatus("No Solved!");
         return false;
     }

@@ -3,6 +3,8 @@
 #include "optimiser/problem.h"
 
 #include <cmath>
+#include <cstring>
+#include <new>
 
 #include "core/host.h"
 #include "core/runerror.h"
@@ -105,133 +107,115 @@ void Problem::set_punts(int i, const Cartera& c) {
 
 // ---------------------------------------------------------------- solves
 
-bool Problem::CallSolver(const std::vector<Restriccio>& rows, int mrows, bool quadratic, double& objective,
-                         std::vector<double>& weights, int32_t mode, const std::vector<double>* linear,
-                         const std::vector<double>* lo, const std::vector<double>* hi) const {
+qp::Status Problem::CallSolver(const std::vector<Restriccio>& rows, int mrows, bool quadratic, double& objective,
+                               std::vector<double>& weights, int32_t mode, const std::vector<double>* linear,
+                               const std::vector<double>* lo, const std::vector<double>* hi) const {
     if (!lo || !hi) {
         lo = &pmin;
         hi = &pmax;
     }
-    const int32_t n = lo == &pmin ? nfons : static_cast<int32_t>(lo->size());
-    const int32_t m = mrows;
+    const int n = lo == &pmin ? nfons : static_cast<int>(lo->size());
+    const int m = mrows;
     if (n < 1 || m < 0 || static_cast<size_t>(m) > rows.size() || lo->size() < static_cast<size_t>(n) ||
         hi->size() < static_cast<size_t>(n) || (quadratic && n != nfons))
-        return false;
+        return qp::Status::InvalidInput;
     const size_t nn = static_cast<size_t>(n), mm = static_cast<size_t>(m);
 
-    // The call's arrays, kept between calls so a frontier does not allocate
-    // and clear them a thousand times; every entry read is written below.
-    struct Arrays {
-        std::vector<int32_t> acolcnt, acolidx, qcolcnt, qcolidx, status;
-        std::vector<double> acolnzs, qcolnzs, obj, rhs, lbound, ubound, primal, dual;
-        size_t qidxFor = 0;  // the n that qcolidx was laid out for
-    };
-    thread_local Arrays a;
-
-    // Constraint matrix: dense, column by column, zeros stored too.
-    int32_t nz = n * m;
-    a.acolcnt.assign(nn, m);
-    a.acolidx.resize(nn * mm > 0 ? nn * mm : 1);
-    a.acolnzs.resize(nn * mm > 0 ? nn * mm : 1);
-    a.acolidx[0] = 1;
-    a.acolnzs[0] = 0.0;
+    SolverMemory& mem = solver_memory;
+    qp::QpProblem& p = mem.problem;
+    p.n = n;
+    p.m = m;
+    p.A.resize(nn * mm);
+    p.rlo.resize(mm);
+    p.rhi.resize(mm);
     for (size_t j = 0; j < mm; ++j) {
-        const auto& c = rows[j].coef;
-        const size_t have = c.size() < nn ? c.size() : nn;
-        for (size_t i = 0; i < nn; ++i) {
-            a.acolidx[i * mm + j] = static_cast<int32_t>(j + 1);
-            a.acolnzs[i * mm + j] = i < have ? c[i] : 0.0;
-        }
+        const Restriccio& r = rows[j];
+        const size_t have = r.coef.size() < nn ? r.coef.size() : nn;
+        double* a = &p.A[j * nn];
+        // + 0.0: a coefficient or limit of -0 is laid out as 0.
+        for (size_t i = 0; i < nn; ++i) a[i] = i < have ? r.coef[i] + 0.0 : 0.0;
+        p.rlo[j] = r.min + 0.0;
+        // The upper limit as the lower one plus the row's range rather than
+        // max itself, which keeps the weights of saved documents to the last
+        // bit; a row open below keeps its upper limit.
+        const double range = r.max - r.min;
+        p.rhi[j] = r.min <= -qp::kInf ? r.max : range >= qp::kInf ? qp::kInf : r.min + range;
     }
+    p.lo.assign(lo->begin(), lo->begin() + n);
+    p.hi.assign(hi->begin(), hi->begin() + n);
 
-    // Quadratic part: the lower triangle of 2 * covar for the QP, one zero for the LP.
-    int32_t qn, qnz;
-    a.obj.assign(nn, 0.0);
+    // Objective: 1/2 w'(2 covar)w, or the expected returns (negated to maximise).
+    bool same_q = false;
     if (quadratic) {
-        if (covar.size() < nn * nn) return false;
-        qn = n;
-        qnz = n * (n + 1) / 2;
-        a.qcolcnt.resize(nn);
-        a.qcolidx.resize(static_cast<size_t>(qnz));
-        a.qcolnzs.resize(static_cast<size_t>(qnz));
-        if (a.qidxFor != nn) {
-            size_t k = 0;
-            for (size_t i = 0; i < nn; ++i) {
-                a.qcolcnt[i] = static_cast<int32_t>(nn - i);
-                for (size_t j = i; j < nn; ++j) a.qcolidx[k++] = static_cast<int32_t>(j + 1);
-            }
-            a.qidxFor = nn;
-        }
+        if (covar.size() < nn * nn) return qp::Status::InvalidInput;
         const double twice = mode == 1 ? -2.0 : 2.0;
-        double* q = a.qcolnzs.data();
-        for (size_t i = 0; i < nn; ++i) {
-            const double* row = &covar[i * nn];  // symmetric: row i holds column i
-            for (size_t j = i; j < nn; ++j) *q++ = twice * row[j];
+        const size_t qsize = nn * nn;
+        same_q = !p.Q.empty() && mem.q_twice == twice && mem.q_from.size() == qsize &&
+                 std::memcmp(covar.data(), mem.q_from.data(), qsize * sizeof(double)) == 0;
+        if (!same_q) {
+            // From the upper triangle, as the covariance is read everywhere;
+            // an all-zero covariance leaves a linear programme.
+            p.Q.assign(qsize, 0.0);
+            bool any = false;
+            for (size_t i = 0; i < nn; ++i)
+                for (size_t j = i; j < nn; ++j) {
+                    const double v = twice * covar[i * nn + j];
+                    if (v == 0) continue;
+                    p.Q[i * nn + j] = p.Q[j * nn + i] = v;
+                    any = true;
+                }
+            if (!any) p.Q.clear();
+            mem.q_from.assign(covar.begin(), covar.begin() + static_cast<long>(qsize));
+            mem.q_twice = twice;
         }
+        p.c.assign(nn, 0.0);
     } else {
         const std::vector<double>& c = linear ? *linear : rendesp;
-        if (c.size() < nn) return false;
-        qn = 1;
-        qnz = 1;
-        a.qcolcnt.assign(nn, 0);
-        a.qcolcnt[0] = 1;
-        a.qcolidx.assign(1, 1);
-        a.qcolnzs.assign(1, 0.0);
-        a.qidxFor = 0;
-        for (size_t i = 0; i < nn; ++i) a.obj[i] = mode == 1 ? -c[i] : c[i];
+        if (c.size() < nn) return qp::Status::InvalidInput;
+        p.Q.clear();
+        mem.q_from.clear();
+        p.c.resize(nn);
+        for (size_t i = 0; i < nn; ++i) p.c[i] = mode == 1 ? -c[i] : c[i];
     }
 
-    a.rhs.resize(mm > 0 ? mm : 1);
-    a.rhs[0] = 0.0;
-    a.lbound.resize(nn + mm);
-    a.ubound.resize(nn + mm);
-    for (size_t i = 0; i < nn; ++i) {
-        a.lbound[i] = (*lo)[i];
-        a.ubound[i] = (*hi)[i];
-    }
-    for (size_t j = 0; j < mm; ++j) {
-        a.rhs[j] = rows[j].min;
-        a.lbound[nn + j] = 0.0;
-        a.ubound[nn + j] = rows[j].max - rows[j].min;
-    }
-    a.primal.assign(nn + mm, 0.0);
-    a.dual.resize(nn + mm);
-    a.status.resize(nn + mm);
-    double big = qp::kInf, opt = 0;
-    int32_t code = 0, memsiz = 0;
-    int32_t mArg = m, nArg = n;
-
+    qp::Options options;
+    options.warm_start = mem.warm_start;
+    options.same_q_as_previous = same_q;
+    qp::QpResult r;
+    ++mem.calls;
     try {
-        solver(&mArg, &nArg, &nz, &qn, &qnz, a.acolcnt.data(), a.acolidx.data(), a.acolnzs.data(), a.qcolcnt.data(),
-               a.qcolidx.data(), a.qcolnzs.data(), a.rhs.data(), a.obj.data(), a.lbound.data(), a.ubound.data(),
-               a.primal.data(), a.dual.data(), a.status.data(), &big, &code, &opt, &memsiz);
+        r = solver(p, options, &mem.warm);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (...) {
-        code = -1;  // a solver that raises counts as failed
+        r = qp::QpResult{};  // a solver that raises counts as failed
+        r.status = qp::Status::NotConverged;
     }
+    if (r.warm && r.status == qp::Status::Optimal) ++mem.warm_answers;
 
-    objective = opt;
+    objective = r.status == qp::Status::Optimal ? r.obj : 0.0;
     if (quadratic) objective /= factor;
     if (mode == 1) objective = -objective;
-    // An optimal code with no usable objective is no solution either.
-    const bool finite = std::isfinite(objective);
-    if (!finite) objective = 0;  // meaningless on failure; never NaN
-
-    if (code != 2 || !finite) return false;
+    if (r.status != qp::Status::Optimal) return r.status;
+    // An optimum with no usable objective or weights is no solution either.
+    if (!std::isfinite(objective)) {
+        objective = 0;  // never NaN
+        return qp::Status::NotConverged;
+    }
+    if (r.x.size() < nn) return qp::Status::NotConverged;
     for (size_t i = 0; i < nn; ++i)
-        if (!std::isfinite(a.primal[i])) return false;
+        if (!std::isfinite(r.x[i])) return qp::Status::NotConverged;
     if (weights.size() < nn) weights.resize(nn, 0.0);
-    for (size_t i = 0; i < nn; ++i) weights[i] = a.primal[i];
-    return true;
+    for (size_t i = 0; i < nn; ++i) weights[i] = r.x[i];
+    return qp::Status::Optimal;
 }
 
 void Problem::SolveLP(double& objective, std::vector<double>& weights, int32_t& mode, bool& ok) {
-    ok = CallSolver(rests, nrests, false, objective, weights, mode);
+    ok = CallSolver(rests, nrests, false, objective, weights, mode) == qp::Status::Optimal;
 }
 
 void Problem::SolveQP(double& objective, std::vector<double>& weights, int32_t& mode, bool& ok) {
-    ok = CallSolver(rests, nrests, true, objective, weights, mode);
+    ok = CallSolver(rests, nrests, true, objective, weights, mode) == qp::Status::Optimal;
 }
 
 double Problem::PortfolioReturn(const std::vector<double>& returns, const std::vector<double>& weights) {
@@ -347,8 +331,46 @@ double Problem::ReturnToPeriod(double R) const { return R / (PeriodsPerYear(lag)
 double Problem::RiskToVariance(double S) const { return (S * S) / (PeriodsPerYear(lag) * 10000.0); }
 
 void Problem::ResetSolverState() {
-    BpmpdReset();
+    solver_memory.Forget();
     path = FrontierPath{};
+}
+
+// ---------------------------------------------------------------- solver memory and outcome
+
+SolverMemory& SolverMemory::operator=(const SolverMemory& o) {
+    if (this != &o) {
+        warm_start = o.warm_start;
+        calls = warm_answers = 0;
+        Forget();
+    }
+    return *this;
+}
+
+void SolverMemory::Forget() {
+    warm.reset();
+    problem.Q.clear();
+    q_from.clear();
+}
+
+const char* OutcomeText(SolveOutcome o) {
+    switch (o) {
+        case SolveOutcome::Optimal: return "trobada solució óptima!";
+        case SolveOutcome::BelowMinimumReturn:
+            return "rendibilitat inferior a la minima rendibilitat asolible, es proporciona minima risc";
+        case SolveOutcome::AboveMaximumReturn:
+            return "rendibilitat superior a la maxima rendibilitat asolible, es proporciona maxima rendibilitat";
+        case SolveOutcome::AboveMaximumRisk:
+            return "risc superior al màxim risc asolible, es proporciona la rendibilitat mes alta que es pot asolir";
+        case SolveOutcome::BelowMinimumRisk:
+            return "risc inferior al minim risc asolible, es proporciona el risc mes baix que es pot asolir";
+        case SolveOutcome::None: break;
+    }
+    return "";
+}
+
+void Problem::SetOutcome(SolveOutcome o) {
+    outcome = o;
+    info = OutcomeText(o);
 }
 
 }  // namespace merivo

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/records.h"
-#include "optimiser/bpmpd.h"
 #include "optimiser/problem_types.h"
+#include "optimiser/qp_solver.h"
 
 namespace merivo {
 
@@ -57,6 +57,46 @@ struct FrontierPath {
     bool ok() const { return !turns.empty(); }
 };
 
+// How the last solve ended, as the outcome text (info) tells the user.
+enum class SolveOutcome : int8_t {
+    None,  // no solve yet, or it failed: no text
+    Optimal,
+    BelowMinimumReturn,  // a fixed return below the frontier: its minimum risk instead
+    AboveMaximumReturn,  // above it: the maximum return instead
+    AboveMaximumRisk,  // a fixed risk above the frontier: the maximum return instead
+    BelowMinimumRisk,  // below it: the minimum risk instead
+};
+
+// The outcome text of o; empty for None.
+const char* OutcomeText(SolveOutcome o);
+
+// The function behind the LP and QP assembly: qp::Solve, or a fault injector
+// in front of it in the tests.
+using SolveFunction = qp::QpResult(const qp::QpProblem&, const qp::Options&, qp::WarmState*);
+
+// What the solves of one problem keep between calls: the warm start, the
+// problem as last laid out (so a frontier does not rebuild its arrays a
+// thousand times) and counts. A copy starts cold with nothing kept but the
+// switch.
+struct SolverMemory {
+    SolverMemory() = default;
+    SolverMemory(const SolverMemory& o) : warm_start(o.warm_start) {}
+    SolverMemory& operator=(const SolverMemory& o);
+    SolverMemory(SolverMemory&& o) noexcept : SolverMemory(static_cast<const SolverMemory&>(o)) {}
+    SolverMemory& operator=(SolverMemory&& o) noexcept { return *this = static_cast<const SolverMemory&>(o); }
+    void Forget();  // a new problem: nothing learned is kept
+
+    bool warm_start = true;  // off: every solve from scratch, and no path
+    long calls = 0;
+    long warm_answers = 0;  // calls answered by the warm path
+    qp::WarmState warm;
+    qp::QpProblem problem;
+    // What problem.Q was built from, so an unchanged covariance is not laid
+    // out (nor compared inside the solver) again.
+    std::vector<double> q_from;
+    double q_twice = 0;
+};
+
 // A fund's minimum weight above its maximum (fractions): the reason, naming
 // the fund and both bounds; nullopt when they do not cross.
 std::optional<std::string> CrossedBoundsReason(const std::string& fund, double min, double max);
@@ -73,7 +113,8 @@ public:
     Problem& operator=(Problem&&) = default;
 
     // Members (see the analysis object for the rest).
-    std::string info;
+    std::string info;  // OutcomeText(outcome), as the report and the files read it
+    SolveOutcome outcome = SolveOutcome::None;
     int16_t nerrors = -1;
     int16_t nfons = 0;
     double factor = 1;
@@ -90,9 +131,13 @@ public:
     int16_t nR2 = 0;
     std::vector<Cartera> punts;  // points 0 ... npunts
 
-    // The solver behind the LP and QP assembly, with the library's call
-    // contract; tests put a fault injector in front of it.
-    std::function<BpmpdFunction> solver = bpmpd;
+    // The solver behind the LP and QP assembly; tests put a fault injector
+    // in front of it.
+    std::function<SolveFunction> solver = qp::Solve;
+    mutable SolverMemory solver_memory;
+
+    // Sets the outcome and its text.
+    void SetOutcome(SolveOutcome o);
 
     double& cov(int i, int j) { return covar[static_cast<size_t>(i - 1) * nfons + (j - 1)]; }  // 1-based
     double cov(int i, int j) const { return covar[static_cast<size_t>(i - 1) * nfons + (j - 1)]; }
@@ -181,14 +226,15 @@ public:
     std::string infeasibility;
 
 protected:
-    // Lays rows 1 ... mrows, the bounds and the objective into the solver
-    // call. True with the weights written on return code 2; the objective is
-    // written in every case (scaled back, sign restored, never NaN). The LP's
-    // objective is rendesp unless linear is given; the columns are the funds
-    // within pmin ... pmax unless lo and hi give others (an LP only).
-    bool CallSolver(const std::vector<Restriccio>& rows, int mrows, bool quadratic, double& objective,
-                    std::vector<double>& weights, int32_t mode, const std::vector<double>* linear = nullptr,
-                    const std::vector<double>* lo = nullptr, const std::vector<double>* hi = nullptr) const;
+    // Lays rows 1 ... mrows, the bounds and the objective into the problem
+    // the solver is given. Optimal with the weights written; the objective is
+    // written whenever the solver ran (scaled back, sign restored, never NaN),
+    // and an optimum without a finite objective or weights is NotConverged.
+    // The LP's objective is rendesp unless linear is given; the columns are
+    // the funds within pmin ... pmax unless lo and hi give others (an LP only).
+    qp::Status CallSolver(const std::vector<Restriccio>& rows, int mrows, bool quadratic, double& objective,
+                          std::vector<double>& weights, int32_t mode, const std::vector<double>* linear = nullptr,
+                          const std::vector<double>* lo = nullptr, const std::vector<double>* hi = nullptr) const;
     // Rows (numbers from 1) of a smallest group of the candidates that no
     // portfolio within the bounds and the budget row meets; empty when they
     // all hold together. Bounded in solves whatever the number of rows.
@@ -203,7 +249,7 @@ protected:
     // weights the other. failure is the error line when the solver fails.
     void SolveResult(bool quadratic, const char* failure);
     void StartFrontier(const Cartera& vmin, const Cartera& emax, double& step);
-    // The path is this solver's own: another function behind the call, or
+    // The path is this solver's own: another function behind the solves, or
     // the warm start turned off, means point by point.
     bool PathUsable() const;
     // Traces path from the maximum-return weights; false (path.declined says

@@ -194,7 +194,7 @@ std::vector<int> Problem::ClashingGroup(const std::vector<int>& candidates, int 
         if (budget) rows.push_back(rests[static_cast<size_t>(budget - 1)]);
         double objective = 0;
         std::vector<double> w(nn, 0.0);
-        return CallSolver(rows, static_cast<int>(rows.size()), false, objective, w, 0, &ones);
+        return CallSolver(rows, static_cast<int>(rows.size()), false, objective, w, 0, &ones) == qp::Status::Optimal;
     };
     if (feasible(candidates)) return {};
 
@@ -213,8 +213,8 @@ std::vector<int> Problem::ClashingGroup(const std::vector<int>& candidates, int 
         a[nn] = t;
         return a;
     };
-    // Each side of a row as a lower limit (an open upper limit is what the
-    // solver call can say): a x / s + t >= min / s and -a x / s + t >= -max / s.
+    // Each side of a row as a lower limit with an open upper one:
+    // a x / s + t >= min / s and -a x / s + t >= -max / s.
     std::vector<Restriccio> rows;
     if (budget) {
         Restriccio b = rests[static_cast<size_t>(budget - 1)];
@@ -246,7 +246,7 @@ std::vector<int> Problem::ClashingGroup(const std::vector<int>& candidates, int 
     double t = 0;
     ++solves;
     std::vector<int> group = candidates;
-    if (CallSolver(rows, static_cast<int>(rows.size()), false, t, x, 0, &c, &lo, &hi)) {
+    if (CallSolver(rows, static_cast<int>(rows.size()), false, t, x, 0, &c, &lo, &hi) == qp::Status::Optimal) {
         t = x[nn];
         for (double widen : {1e-9, 1e-7, 1e-5}) {
             std::vector<int> tight;

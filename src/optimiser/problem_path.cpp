@@ -19,9 +19,9 @@ struct Segment {
 }  // namespace
 
 bool Problem::PathUsable() const {
-    if (!use_path || !BpmpdWarmStart()) return false;
-    const auto* f = solver.target<BpmpdFunction*>();
-    return f && *f == &bpmpd;
+    if (!use_path || !solver_memory.warm_start) return false;
+    const auto* f = solver.target<SolveFunction*>();
+    return f && *f == &qp::Solve;
 }
 
 bool Problem::TracePath(const std::vector<double>& top, double stop_variance) {

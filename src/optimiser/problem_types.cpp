@@ -169,12 +169,12 @@ bool Problem::MinRiskFixedReturn() {
     const double target = ReturnToPeriod(rvalue);
     if (target < vmin.rend) {
         TakeExtreme(vmin);
-        info = "rendibilitat inferior a la minima rendibilitat asolible, es proporciona minima risc";
+        SetOutcome(SolveOutcome::BelowMinimumReturn);
         return true;
     }
     if (target > emax.rend) {
         TakeExtreme(emax);
-        info = "rendibilitat superior a la maxima rendibilitat asolible, es proporciona maxima rendibilitat";
+        SetOutcome(SolveOutcome::AboveMaximumReturn);
         return true;
     }
     AddReturnRestriction();
@@ -203,12 +203,12 @@ bool Problem::MaxReturnFixedRisk() {
     const bool atTop = at(emax.risc), atBottom = at(vmin.risc);
     if (targetvar > emax.risc && !atTop) {
         TakeExtreme(emax);
-        info = "risc superior al màxim risc asolible, es proporciona la rendibilitat mes alta que es pot asolir";
+        SetOutcome(SolveOutcome::AboveMaximumRisk);
         return true;
     }
     if (targetvar < vmin.risc && !atBottom) {
         TakeExtreme(vmin);
-        info = "risc inferior al minim risc asolible, es proporciona el risc mes baix que es pot asolir";
+        SetOutcome(SolveOutcome::BelowMinimumRisk);
         return true;
     }
     if (atBottom) {

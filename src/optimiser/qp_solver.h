@@ -21,8 +21,7 @@
 
 namespace merivo::qp {
 
-// The solver's one infinity: a bound or limit of this magnitude is no bound
-// (the call contract's 1.0E30).
+// The solver's one infinity: a bound or limit of this magnitude is no bound.
 constexpr double kInf = 1e30;
 
 // An answer is kept when no optimality condition is off by more than this

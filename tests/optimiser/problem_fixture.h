@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "optimiser/bpmpd.h"
 #include "optimiser/problem.h"
+#include "optimiser/qp_solver.h"
 
 namespace merivo::test {
 
@@ -58,7 +58,7 @@ inline void Load(Problem& p, const ProblemCase& s) {
     p.punts.clear();
     p.errors.clear();
     p.nerrors = 0;
-    p.info = "trobada solució óptima!";
+    p.SetOutcome(SolveOutcome::Optimal);
 }
 
 // Expected returns and sample covariance of the returns ret (one row per
@@ -112,28 +112,25 @@ inline bool Extremes(const ProblemCase& s, Cartera& vmin, Cartera& emax) {
 // A fault injector in front of the real solver: every call is solved, then
 // the answer of the call numbered `at` (from 1) is spoiled as `kind` says.
 struct Fault {
-    enum Kind { None, Code, NanObjective, NanWeight } kind = None;
+    enum Kind { None, Status, NanObjective, NanWeight } kind = None;
     int at = 0;
-    int code = 3;  // the return code a Code fault answers
+    qp::Status status = qp::Status::Infeasible;  // what a Status fault answers
 };
 
 class FaultySolver {
 public:
     explicit FaultySolver(Fault f, int* calls = nullptr) : f_(f), calls_(calls) {}
-    void operator()(int32_t* m, int32_t* n, int32_t* nz, int32_t* qn, int32_t* qnz, int32_t* acolcnt, int32_t* acolidx,
-                    double* acolnzs, int32_t* qcolcnt, int32_t* qcolidx, double* qcolnzs, double* rhs, double* obj,
-                    double* lbound, double* ubound, double* primal, double* dual, int32_t* status, double* big,
-                    int32_t* code, double* opt, int32_t* memsiz) {
-        bpmpd(m, n, nz, qn, qnz, acolcnt, acolidx, acolnzs, qcolcnt, qcolidx, qcolnzs, rhs, obj, lbound, ubound, primal,
-              dual, status, big, code, opt, memsiz);
+    qp::QpResult operator()(const qp::QpProblem& p, const qp::Options& options, qp::WarmState* warm) {
+        qp::QpResult r = qp::Solve(p, options, warm);
         const int call = calls_ ? ++*calls_ : ++own_;
-        if (call != f_.at) return;
+        if (call != f_.at) return r;
         switch (f_.kind) {
-            case Fault::Code: *code = f_.code; break;
-            case Fault::NanObjective: *opt = std::nan(""); break;
-            case Fault::NanWeight: primal[0] = std::nan(""); break;
+            case Fault::Status: r.status = f_.status; break;
+            case Fault::NanObjective: r.obj = std::nan(""); break;
+            case Fault::NanWeight: r.x[0] = std::nan(""); break;
             case Fault::None: break;
         }
+        return r;
     }
 
 private:

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "optimiser/bpmpd.h"
 #include "optimiser/problem.h"
 #include "optimiser/qp_solver.h"
 #include "problem_fixture.h"
@@ -455,11 +454,10 @@ TEST(Path, AnotherSolverOrNoWarmStartMeansPointByPoint) {
     {
         Problem p;
         test::Load(p, s);
-        BpmpdSetWarmStart(false);
+        p.solver_memory.warm_start = false;
         Cartera vmin, emax;
         bool ok = false;
         p.FindExtremes(vmin, emax, ok);
-        BpmpdSetWarmStart(true);
         EXPECT_TRUE(ok);
         EXPECT_FALSE(p.path.ok());
     }

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <functional>
 
-#include "optimiser/bpmpd.h"
 #include "optimiser/problem.h"
 #include "problem_fixture.h"
 #include "support/recording_host.h"
@@ -112,20 +111,23 @@ TEST(FixedReturn, TargetsBelowAboveInsideAndAtEachEnd) {
     struct Case {
         const char* what;
         double period;  // target return per period
+        SolveOutcome outcome;
         std::string info;
         std::vector<double> weights;
     } cases[] = {
         {"below the minimum-variance return",
          0.0011,
+         SolveOutcome::BelowMinimumReturn,
          "rendibilitat inferior a la minima rendibilitat asolible, es proporciona minima risc",
          {0.8, 0.2}},
         {"above the maximum return",
          0.0021,
+         SolveOutcome::AboveMaximumReturn,
          "rendibilitat superior a la maxima rendibilitat asolible, es proporciona maxima rendibilitat",
          {0, 1}},
-        {"inside", 0.0015, kSolved, {0.5, 0.5}},
-        {"at the minimum-variance end", 0.0012, kSolved, {0.8, 0.2}},
-        {"at the maximum-return end", 0.002, kSolved, {0, 1}},
+        {"inside", 0.0015, SolveOutcome::Optimal, kSolved, {0.5, 0.5}},
+        {"at the minimum-variance end", 0.0012, SolveOutcome::Optimal, kSolved, {0.8, 0.2}},
+        {"at the maximum-return end", 0.002, SolveOutcome::Optimal, kSolved, {0, 1}},
     };
     for (const auto& c : cases) {
         test::RecordingHost host;
@@ -141,6 +143,7 @@ TEST(FixedReturn, TargetsBelowAboveInsideAndAtEachEnd) {
         p.rvalue = ExactAnnualReturn(p, target);
         EXPECT_TRUE(p.MinRiskFixedReturn()) << c.what;
         EXPECT_EQ(p.nerrors, 0) << c.what << ": " << p.get_errors(1);
+        EXPECT_EQ(p.outcome, c.outcome) << c.what;
         EXPECT_EQ(p.info, c.info) << c.what;
         EXPECT_LT(MaxDiff(p.pessos, c.weights), 1e-8) << c.what;
         const double r = Problem::PortfolioReturn(p.rendesp, c.weights);
@@ -153,13 +156,18 @@ TEST(FixedReturn, TargetsBelowAboveInsideAndAtEachEnd) {
 TEST(FixedRisk, TargetsOutsideTheFrontierGiveTheNearestEnd) {
     struct Case {
         double annualRisk;
+        SolveOutcome outcome;
         std::string info;
         std::vector<double> weights;
     } cases[] = {
         {200.0,
+         SolveOutcome::AboveMaximumRisk,
          "risc superior al màxim risc asolible, es proporciona la rendibilitat mes alta que es pot asolir",
          {0, 1}},
-        {1.0, "risc inferior al minim risc asolible, es proporciona el risc mes baix que es pot asolir", {0.8, 0.2}},
+        {1.0,
+         SolveOutcome::BelowMinimumRisk,
+         "risc inferior al minim risc asolible, es proporciona el risc mes baix que es pot asolir",
+         {0.8, 0.2}},
     };
     for (const auto& c : cases) {
         test::RecordingHost host;
@@ -167,6 +175,7 @@ TEST(FixedRisk, TargetsOutsideTheFrontierGiveTheNearestEnd) {
         test::Load(p, TwoFunds());
         p.rvalue = c.annualRisk;
         EXPECT_TRUE(p.MaxReturnFixedRisk());
+        EXPECT_EQ(p.outcome, c.outcome);
         EXPECT_EQ(p.info, c.info);
         EXPECT_LT(MaxDiff(p.pessos, c.weights), 1e-9);
         EXPECT_EQ(host.events, 0);
@@ -461,9 +470,8 @@ TEST(Frontier, WarmPathGivesTheColdAnswerAtEveryPoint) {
     test::Load(cold, s);
     warm.npunts = cold.npunts = 40;
     ASSERT_TRUE(warm.EfficientFrontier());
-    BpmpdSetWarmStart(false);
+    cold.solver_memory.warm_start = false;
     const bool coldOk = cold.EfficientFrontier();
-    BpmpdSetWarmStart(true);
     ASSERT_TRUE(coldOk);
     ASSERT_EQ(warm.nerrors, 0);
     ASSERT_EQ(cold.nerrors, 0);
@@ -643,7 +651,7 @@ TEST(ProblemTypes, FailedSolvesTakeTheirOwnPaths) {
         {"minimum risk, solver fails",
          twoFunds,
          &Problem::MinRisk,
-         {test::Fault::Code, 1},
+         {test::Fault::Status, 1},
          true,
          {"error QP al resoldre problema minim risc"},
          untouched},
@@ -671,7 +679,7 @@ TEST(ProblemTypes, FailedSolvesTakeTheirOwnPaths) {
         {"fixed return, the pinned solve fails",
          fixedReturn,
          &Problem::MinRiskFixedReturn,
-         {test::Fault::Code, 3},
+         {test::Fault::Status, 3},
          true,
          {"error QP al resoldre problema minim risc fixada la rendibilitat"},
          [&](const Problem& p) {
@@ -688,7 +696,7 @@ TEST(ProblemTypes, FailedSolvesTakeTheirOwnPaths) {
         {"fixed risk, the first bisection step fails",
          fixedRisk,
          &Problem::MaxReturnFixedRisk,
-         {test::Fault::Code, 3},
+         {test::Fault::Status, 3},
          false,
          {kBisection},
          [&](const Problem& p) {
@@ -698,28 +706,28 @@ TEST(ProblemTypes, FailedSolvesTakeTheirOwnPaths) {
         {"fixed risk, the last secant step fails",
          fixedRisk,
          &Problem::MaxReturnFixedRisk,
-         {test::Fault::Code, kLastCall},
+         {test::Fault::Status, kLastCall},
          false,
          {kSecant},
          untouched},
         {"fixed risk, step 100 of the bisection fails",
          tiedTop,
          &Problem::MaxReturnFixedRisk,
-         {test::Fault::Code, 102},
+         {test::Fault::Status, 102},
          false,
          {kBisection},
          untouched},
         {"fixed risk, the step after the 100th is the secant's",
          tiedTop,
          &Problem::MaxReturnFixedRisk,
-         {test::Fault::Code, 103},
+         {test::Fault::Status, 103},
          false,
          {kSecant},
          untouched},
         {"frontier, a point fails",
          points,
          &Problem::EfficientFrontier,
-         {test::Fault::Code, 5},
+         {test::Fault::Status, 5},
          true,
          {},
          pointThreeAtZero},
@@ -733,7 +741,7 @@ TEST(ProblemTypes, FailedSolvesTakeTheirOwnPaths) {
         {"optimal point, a frontier point fails",
          points,
          &Problem::OptimalPoint,
-         {test::Fault::Code, 4},
+         {test::Fault::Status, 4},
          false,
          {"error QP al resoldre el problema well point"},
          [](const Problem& p) {

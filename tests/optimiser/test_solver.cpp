@@ -1,16 +1,19 @@
 // The dense LP/QP solver: every answer meets the optimality conditions, the
-// closed forms come out, infeasible sets are refused, the call contract reads
-// its arrays as laid out, and the warm path gives the cold optimum.
+// closed forms come out, infeasible sets are refused, the problem's LP and QP
+// are laid out as it holds them, and the warm path gives the cold optimum.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <ostream>
 #include <random>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
-#include "optimiser/bpmpd.h"
+#include "optimiser/problem.h"
 #include "optimiser/qp_solver.h"
 #include "support/synthetic_funds.h"
 
@@ -510,110 +513,8 @@ TEST(SolverInput, MalformedProblemsAreInvalid) {
     for (const QpProblem& p : bad) EXPECT_EQ(merivo::qp::Solve(p, Cold()).status, Status::InvalidInput);
 }
 
-// ---------------------------------------------------------------------------
-// The call contract, with the arrays laid out as the LP and QP assembly lays
-// them: dense column-major rows, the lower triangle of Q column by column,
-// row logicals from 0 to max - min, 1.0E30 as infinity.
-
-namespace {
-
-struct Call {
-    int32_t code = 0;
-    double opt = 0;
-    std::vector<double> x;
-};
-
-Call CallBpmpd(const QpProblem& p, const std::vector<double>& start = {}) {
-    int32_t m = p.m, n = p.n, nz = m * n;
-    const bool qp = !p.Q.empty();
-    int32_t qn = qp ? n : 1, qnz = qp ? n * (n + 1) / 2 : 1;
-    std::vector<int32_t> acolcnt(n, m), acolidx(nz), qcolcnt(n, 0), qcolidx(qnz);
-    std::vector<double> acolnzs(nz), qcolnzs(qnz, 0.0);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < m; ++j) {
-            acolidx[i * m + j] = j + 1;
-            acolnzs[i * m + j] = p.A[j * n + i];
-        }
-    if (qp) {
-        int k = 0;
-        for (int i = 0; i < n; ++i) {
-            qcolcnt[i] = n - i;
-            for (int j = i; j < n; ++j, ++k) {
-                qcolidx[k] = j + 1;
-                qcolnzs[k] = p.Q[j * n + i];
-            }
-        }
-    } else {
-        qcolcnt[0] = 1;
-        qcolidx[0] = 1;
-    }
-    std::vector<double> rhs(p.rlo), obj(p.c), lb(n + m, 0.0), ub(n + m, 0.0);
-    for (int i = 0; i < n; ++i) {
-        lb[i] = p.lo[i];
-        ub[i] = p.hi[i];
-    }
-    for (int j = 0; j < m; ++j) ub[n + j] = p.rhi[j] - p.rlo[j];
-    Call c;
-    c.x = start.empty() ? std::vector<double>(n + m, -7.0) : start;
-    c.x.resize(n + m, -7.0);
-    std::vector<double> dual(n + m);
-    std::vector<int32_t> status(n + m);
-    double big = 1.0E30;
-    int32_t mem = 0;
-    merivo::bpmpd(&m, &n, &nz, &qn, &qnz, acolcnt.data(), acolidx.data(), acolnzs.data(), qcolcnt.data(),
-                  qcolidx.data(), qcolnzs.data(), rhs.data(), obj.data(), lb.data(), ub.data(), c.x.data(), dual.data(),
-                  status.data(), &big, &c.code, &c.opt, &mem);
-    c.x.resize(n);
-    return c;
-}
-
-}  // namespace
-
-TEST(Bpmpd, SolvesTheAssembledQpAndLp) {
-    merivo::BpmpdReset();
-    const Funds fd = MakeFunds(8, 50, 21);
-    QpProblem p = Portfolio(fd, 0, 0.4, 1, 2);
-
-    const Call q = CallBpmpd(p);
-    ASSERT_EQ(q.code, 2);
-    const QpResult ref = merivo::qp::Solve(p, Cold());
-    EXPECT_LE(MaxDiff(q.x, ref.x), 1e-12);
-    // The objective is 1/2 x'(2 covar)x = x' covar x.
-    double var = 0;
-    for (int i = 0; i < 8; ++i)
-        for (int k = 0; k < 8; ++k) var += q.x[i] * fd.cov[i * 8 + k] * q.x[k];
-    EXPECT_NEAR(q.opt, var, 1e-12 * var);
-
-    std::vector<double> neg(8);
-    for (int i = 0; i < 8; ++i) neg[i] = -fd.mean[i];
-    const Call l = CallBpmpd(AsLp(p, neg));
-    ASSERT_EQ(l.code, 2);
-    EXPECT_NEAR(-l.opt, Dot(fd.mean, l.x), 1e-15);
-    EXPECT_NEAR(-l.opt, MaxReturn(p, fd), 1e-15);
-}
-
-TEST(Bpmpd, FailuresLeaveTheSolutionArrayAlone) {
-    merivo::BpmpdReset();
-    const Funds fd = MakeFunds(4, 30, 2);
-    QpProblem p = Portfolio(fd, 0, 1, 0, 1);
-    AddRow(p, {1, 1, 0, 0}, 0.6, 0.5);  // max below min: the logical's upper bound is negative
-    const std::vector<double> start = {0.1, 0.2, 0.3, 0.4};
-    const Call c = CallBpmpd(p, start);
-    EXPECT_NE(c.code, 2);
-    EXPECT_EQ(c.x, start);
-
-    // A row number outside 1 ... m is a malformed call.
-    int32_t m = 1, n = 1, nz = 1, qn = 1, qnz = 1, cnt = 1, idx = 2, qcnt = 1, qidx = 1, code = 0, mem = 0, st[2];
-    double a = 1, qv = 0, rhs = 1, obj = 0, lb[2] = {0, 0}, ub[2] = {1, 0}, x[2] = {5, 5}, d[2], big = 1e30, opt = 9;
-    merivo::bpmpd(&m, &n, &nz, &qn, &qnz, &cnt, &idx, &a, &qcnt, &qidx, &qv, &rhs, &obj, lb, ub, x, d, st, &big, &code,
-                  &opt, &mem);
-    EXPECT_EQ(code, -1);
-    EXPECT_EQ(x[0], 5);
-}
-
-TEST(Bpmpd, InfiniteLimitsAndBoundsAreNoLimits) {
+TEST(SolverInput, InfiniteLimitsAndBoundsAreNoLimits) {
     // min (x - 3)^2 over x >= 1 with no upper bound and a row x <= 1E30.
-    merivo::BpmpdReset();
     QpProblem p;
     p.n = 1;
     p.Q = {2};
@@ -621,9 +522,141 @@ TEST(Bpmpd, InfiniteLimitsAndBoundsAreNoLimits) {
     p.lo = {1};
     p.hi = {1e30};
     AddRow(p, {1}, -1e30, 1e30);
-    const Call c = CallBpmpd(p);
-    ASSERT_EQ(c.code, 2);
-    EXPECT_NEAR(c.x[0], 3, 1e-12);
+    const QpResult r = merivo::qp::Solve(p, Cold());
+    ASSERT_EQ(r.status, Status::Optimal);
+    EXPECT_NEAR(r.x[0], 3, 1e-12);
+}
+
+// ---------------------------------------------------------------------------
+// The LP and QP assembly: the problem's rows, bounds and scaled covariance
+// laid out as the dense problem the solver is given.
+
+namespace {
+
+// The portfolio problem p (Q = 2 cov) as the analysis object holds it: the
+// covariance as fd scales it, p's rows and bounds.
+merivo::Problem AsProblem(const QpProblem& p, const Funds& fd) {
+    merivo::Problem a;
+    a.nfons = static_cast<int16_t>(p.n);
+    a.lag = 1;
+    a.rendesp = fd.mean;
+    a.covar = fd.cov;
+    a.factor = fd.factor;
+    a.pmin = p.lo;
+    a.pmax = p.hi;
+    a.pessos.assign(static_cast<size_t>(p.n), 0.0);
+    for (int j = 0; j < p.m; ++j) {
+        merivo::Restriccio r;
+        r.nom = "fila " + std::to_string(j + 1);
+        r.coef.assign(p.A.begin() + static_cast<long>(j) * p.n, p.A.begin() + static_cast<long>(j + 1) * p.n);
+        r.min = p.rlo[static_cast<size_t>(j)];
+        r.max = p.rhi[static_cast<size_t>(j)];
+        a.rests.push_back(r);
+    }
+    a.nrests = static_cast<int16_t>(p.m);
+    a.nerrors = 0;
+    return a;
+}
+
+struct Solved {
+    bool ok = false;
+    double objective = 7;  // what the solve left there
+    std::vector<double> w;
+};
+
+// SolveQP or SolveLP of a in mode (1 maximises), the weights starting at start.
+Solved SolveOf(merivo::Problem& a, bool quadratic, int32_t mode, std::vector<double> start) {
+    Solved s;
+    s.w = std::move(start);
+    if (quadratic)
+        a.SolveQP(s.objective, s.w, mode, s.ok);
+    else
+        a.SolveLP(s.objective, s.w, mode, s.ok);
+    return s;
+}
+
+}  // namespace
+
+TEST(Assembly, SolvesTheQpAndLpOfTheProblem) {
+    const Funds fd = MakeFunds(8, 50, 21);
+    const QpProblem p = Portfolio(fd, 0, 0.4, 1, 2);
+    merivo::Problem a = AsProblem(p, fd);
+
+    const Solved q = SolveOf(a, true, 0, std::vector<double>(8, 0.0));
+    ASSERT_TRUE(q.ok);
+    const std::vector<double>& w = q.w;
+    const QpResult ref = merivo::qp::Solve(p, Cold());
+    EXPECT_LE(MaxDiff(w, ref.x), 1e-12);
+    // The objective is the unscaled variance w' (cov / factor) w.
+    double var = 0;
+    for (int i = 0; i < 8; ++i)
+        for (int k = 0; k < 8; ++k) var += w[i] * fd.cov[i * 8 + k] * w[k];
+    var /= fd.factor;
+    EXPECT_NEAR(q.objective, var, 1e-12 * var);
+
+    const Solved l = SolveOf(a, false, 1, w);
+    ASSERT_TRUE(l.ok);
+    EXPECT_NEAR(l.objective, Dot(fd.mean, l.w), 1e-15);
+    EXPECT_NEAR(l.objective, MaxReturn(p, fd), 1e-15);
+}
+
+TEST(Assembly, FailuresLeaveTheWeightsAlone) {
+    const Funds fd = MakeFunds(4, 30, 2);
+    QpProblem crossed = Portfolio(fd, 0, 1, 0, 1);
+    AddRow(crossed, {1, 1, 0, 0}, 0.6, 0.5);  // max below min
+    const QpProblem fine = Portfolio(fd, 0, 1, 0, 1);
+    struct Case {
+        const char* what;
+        const QpProblem& p;
+        bool raises;  // a solver that throws
+    } cases[] = {{"a row's max below its min", crossed, false}, {"the solver raises", fine, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        merivo::Problem a = AsProblem(c.p, fd);
+        if (c.raises)
+            a.solver = [](const QpProblem&, const merivo::qp::Options&, merivo::qp::WarmState*) -> QpResult {
+                throw std::runtime_error("no solver");
+            };
+        for (const bool quadratic : {false, true}) {
+            const Solved r = SolveOf(a, quadratic, 1, {0.1, 0.2, 0.3, 0.4});
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(r.w, (std::vector<double>{0.1, 0.2, 0.3, 0.4}));
+            EXPECT_EQ(r.objective, 0.0);
+        }
+    }
+}
+
+TEST(Assembly, ARowOpenOnOneSideKeepsItsOtherLimit) {
+    // Fund 1 has the higher return: the maximum puts all it may there.
+    struct Case {
+        const char* what;
+        std::vector<double> coef;
+        double min, max;
+        std::vector<double> want;
+    } cases[] = {
+        {"open below", {1, 0}, -1e30, 0.3, {0.3, 0.7}},
+        {"open below, IEEE infinity", {1, 0}, -std::numeric_limits<double>::infinity(), 0.25, {0.25, 0.75}},
+        {"open above", {0, 1}, 0.8, 1e30, {0.2, 0.8}},
+        {"open on both sides: no limit", {1, 0}, -1e30, 1e30, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        merivo::Problem a;
+        a.nfons = 2;
+        a.rendesp = {0.002, 0.001};
+        a.covar = {1, 0, 0, 1};
+        a.pmin = {0, 0};
+        a.pmax = {1, 1};
+        merivo::Restriccio r;
+        r.coef = c.coef;
+        r.min = c.min;
+        r.max = c.max;
+        a.rests = {r, merivo::Problem::BudgetRow(2)};
+        a.nrests = 2;
+        const Solved best = SolveOf(a, false, 1, {0, 0});
+        ASSERT_TRUE(best.ok);
+        EXPECT_LE(MaxDiff(best.w, c.want), 1e-12);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -703,29 +736,50 @@ INSTANTIATE_TEST_SUITE_P(Solver, WarmSweep,
                                            SweepCase{"forty_funds_three_hundred_rows", 40, 300, 0, true, 0.5, 300}),
                          [](const ::testing::TestParamInfo<SweepCase>& info) { return std::string(info.param.name); });
 
-TEST(Bpmpd, WarmStartCanBeTurnedOffAndReset) {
+// The problem's warm start: a sequence along the return row is answered
+// warm, and gives the cold optimum; off, reset or in a copy it starts cold.
+TEST(Assembly, WarmStartCanBeTurnedOffResetAndIsNotCopied) {
     const Funds fd = MakeFunds(20, 100, 8);
     const QpProblem p = Portfolio(fd, 0, 0.3, 1, 1);
     QpProblem q = p;
     const double r0 = Dot(fd.mean, merivo::qp::Solve(p, Cold()).x), r1 = MaxReturn(p, fd);
     AddRow(q, fd.mean, r0, r0);
-    for (const bool on : {true, false}) {
-        merivo::BpmpdSetWarmStart(on);
-        merivo::BpmpdReset();
-        const merivo::BpmpdCounts before = merivo::BpmpdCounters();
-        ASSERT_EQ(CallBpmpd(p).code, 2);
+    // The minimum without the return row, then the row pinned at 10 targets.
+    auto sweep = [&](merivo::Problem& a) {
+        const long calls = a.solver_memory.calls, warm = a.solver_memory.warm_answers;
+        a.nrests = static_cast<int16_t>(p.m);
+        EXPECT_TRUE(SolveOf(a, true, 0, std::vector<double>(20, 0.0)).ok);
+        a.nrests = static_cast<int16_t>(q.m);
         for (int i = 1; i <= 10; ++i) {
-            q.rlo.back() = q.rhi.back() = r0 + i * (r1 - r0) / 10;
-            const Call c = CallBpmpd(q);
-            ASSERT_EQ(c.code, 2);
-            EXPECT_LE(MaxDiff(c.x, merivo::qp::Solve(q, Cold()).x), 1e-9);
+            const double t = r0 + i * (r1 - r0) / 10;
+            q.rlo.back() = q.rhi.back() = t;
+            a.rests.back().min = a.rests.back().max = t;
+            const Solved r = SolveOf(a, true, 0, std::vector<double>(20, 0.0));
+            EXPECT_TRUE(r.ok) << i;
+            EXPECT_LE(MaxDiff(r.w, merivo::qp::Solve(q, Cold()).x), 1e-9) << i;
         }
-        const merivo::BpmpdCounts after = merivo::BpmpdCounters();
-        EXPECT_EQ(after.calls - before.calls, 11);
-        if (on)
-            EXPECT_GE(after.warm - before.warm, 9);
-        else
-            EXPECT_EQ(after.warm - before.warm, 0);
-    }
-    merivo::BpmpdSetWarmStart(true);
+        EXPECT_EQ(a.solver_memory.calls - calls, 11);
+        return a.solver_memory.warm_answers - warm;
+    };
+    merivo::Problem a = AsProblem(q, fd);
+    EXPECT_GE(sweep(a), 9);
+    // A step back to the middle is answered warm unless the memory was
+    // dropped or copied.
+    q.rlo.back() = q.rhi.back() = r0 + 0.5 * (r1 - r0);
+    a.rests.back().min = a.rests.back().max = q.rlo.back();
+    auto warmAgain = [&](merivo::Problem& b) {
+        const long warm = b.solver_memory.warm_answers;
+        EXPECT_TRUE(SolveOf(b, true, 0, std::vector<double>(20, 0.0)).ok);
+        return b.solver_memory.warm_answers > warm;
+    };
+    merivo::Problem copy = a;
+    EXPECT_FALSE(warmAgain(copy));
+    EXPECT_TRUE(warmAgain(a));
+    EXPECT_TRUE(warmAgain(a));
+    a.ResetSolverState();
+    EXPECT_FALSE(warmAgain(a));
+
+    merivo::Problem off = AsProblem(q, fd);
+    off.solver_memory.warm_start = false;
+    EXPECT_EQ(sweep(off), 0);
 }
