@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,7 +34,6 @@
 #include <QTimer>
 
 #include "analysis/classMyData2.h"
-#include "core/host.h"
 #include "document/frmDocument.h"
 #include "model/classMyData1.h"
 #include "widgets/chart_view.h"
@@ -46,6 +44,7 @@
 #include "support/synthetic_db.h"
 #include "support_qt/accessibility_bus.h"
 #include "support_qt/desktop.h"
+#include "support_qt/solve_stages.h"
 #include "qt_bench_main.h"
 
 namespace {
@@ -254,46 +253,6 @@ double DropFromCache(const std::string& path) {
 
 using Clock = std::chrono::steady_clock;
 
-// The stage a status line names.
-std::string StageOf(const std::string& status) {
-    if (status.rfind("rescatant historic de", 0) == 0) return "prices";
-    if (status == "Resolent el problema...") return "optimisation";
-    if (!status.empty() && status.back() == '%') return "frontier";
-    if (status == "Solved!") return "result shown";
-    return status;
-}
-
-// The desktop's host, with the moment each stage starts noted.
-class StageHost : public Host {
-public:
-    explicit StageHost(Host& inner) : inner_(inner) {}
-    int Message(const std::string& text, const std::string& caption, Icon icon, Buttons buttons) override {
-        return inner_.Message(text, caption, icon, buttons);
-    }
-    void SetStatus(const std::string& text) override {
-        const std::string stage = StageOf(text);
-        if (stages.empty() || stages.back().second != stage) stages.emplace_back(Clock::now(), stage);
-        inner_.SetStatus(text);
-    }
-    void DoEvents() override { inner_.DoEvents(); }
-    bool CancelRequested() override { return inner_.CancelRequested(); }
-    std::optional<std::string> AskSaveFileName(const std::string& title, const std::string& filter,
-                                               const std::string& proposed) override {
-        return inner_.AskSaveFileName(title, filter, proposed);
-    }
-    // The stage running at t.
-    std::string At(Clock::time_point t) const {
-        std::string s = "Executar";
-        for (const auto& [from, stage] : stages)
-            if (from <= t) s = stage;
-        return s;
-    }
-    std::vector<std::pair<Clock::time_point, std::string>> stages;
-
-private:
-    Host& inner_;
-};
-
 void BM_ExecutarTimerLateness(benchmark::State& state) {
     const int route = static_cast<int>(state.range(0));
     // A fund in five in EUR, market holidays now and then.
@@ -344,9 +303,7 @@ void BM_ExecutarTimerLateness(benchmark::State& state) {
             QCoreApplication::processEvents();
         }
         cached = route == 0 || again ? 1 : DropFromCache(db->path());
-        Host& desktopHost = host();
-        StageHost stages(desktopHost);
-        SetHost(&stages);
+        auto stages = std::make_unique<SolveStages>();
         std::vector<Clock::time_point> shots;
         QTimer timer;
         timer.setTimerType(Qt::PreciseTimer);
@@ -369,14 +326,13 @@ void BM_ExecutarTimerLateness(benchmark::State& state) {
         loop.exec();
         state.PauseTiming();
         timer.stop();
-        SetHost(&desktopHost);
         if (d->Solution().nerrors != 0 || (route != 5 && d->Solution().punts.size() != 1001)) {
             state.SkipWithError("the problem was not solved");
             break;
         }
         // The solve ends where the result starts to be shown.
         Clock::time_point solved = returned;
-        for (const auto& [from, stage] : stages.stages)
+        for (const auto& [from, stage] : stages->stages())
             if (stage == "result shown") solved = from;
         auto ms = [](Clock::duration t) { return std::chrono::duration<double, std::milli>(t).count(); };
         for (size_t i = 1; i < shots.size(); ++i) {
@@ -386,13 +342,15 @@ void BM_ExecutarTimerLateness(benchmark::State& state) {
                 worstSolve =
                     std::max(worstSolve, ms(std::min(shots[i], solved) - std::max(shots[i - 1], clicked)) - kTimerMs);
             if (shots[i - 1] < solved && shots[i] > solved) shownMs = ms(shots[i] - solved);
-            const std::string from = stages.At(shots[i - 1]), to = stages.At(shots[i]);
+            std::string from = stages->At(shots[i - 1]), to = stages->At(shots[i]);
+            if (from.empty()) from = "Executar";
             if (from == "prices" || to == "prices") worstPrices = std::max(worstPrices, late);
             if (late > worst) {
                 worst = late;
                 worstStage = from == to ? from : from + " -> " + to;
             }
         }
+        stages.reset();
         // Gone without the question whether to save it.
         delete main->SubWindowOf(d);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
