@@ -222,7 +222,8 @@ BENCHMARK(BM_ExecutarFrontierChart)->Unit(benchmark::kMillisecond)->Iterations(3
 // the median and the worst, the worst up to the end of the solve (the
 // result shown is not the solve) and in the price stage, and how long the
 // result took to show after it. The label names the stage (the status line)
-// in which the worst gap started and, when different, ended.
+// in which the worst gap started and, when different, ended; "prices" runs on
+// through the returns and the covariance (the status names the last fund).
 constexpr int kTimerMs = 10;
 
 // Writes the file out and asks the system to forget its pages; the share of
@@ -338,13 +339,15 @@ void BM_ExecutarTimerLateness(benchmark::State& state) {
         for (size_t i = 1; i < shots.size(); ++i) {
             const double late = ms(shots[i] - shots[i - 1]) - kTimerMs;
             lateness.push_back(late);
-            if (shots[i - 1] < solved && shots[i] > clicked)
-                worstSolve =
-                    std::max(worstSolve, ms(std::min(shots[i], solved) - std::max(shots[i - 1], clicked)) - kTimerMs);
-            if (shots[i - 1] < solved && shots[i] > solved) shownMs = ms(shots[i] - solved);
             std::string from = stages->At(shots[i - 1]), to = stages->At(shots[i]);
             if (from.empty()) from = "Executar";
-            if (from == "prices" || to == "prices") worstPrices = std::max(worstPrices, late);
+            // The part of the gap up to the end of the solve.
+            if (shots[i - 1] < solved && shots[i] > clicked) {
+                const double inSolve = ms(std::min(shots[i], solved) - std::max(shots[i - 1], clicked)) - kTimerMs;
+                worstSolve = std::max(worstSolve, inSolve);
+                if (from == "prices" || to == "prices") worstPrices = std::max(worstPrices, inSolve);
+            }
+            if (shots[i - 1] < solved && shots[i] > solved) shownMs = ms(shots[i] - solved);
             if (late > worst) {
                 worst = late;
                 worstStage = from == to ? from : from + " -> " + to;

@@ -1,10 +1,12 @@
 // A 250-fund solve started by "Executar" keeps the window's events running in
 // each of its long stages: a timer of the window's thread fires while the
 // prices are read and while the frontier is walked, from a database file and
-// through the SQLite ODBC driver.
+// through the SQLite ODBC driver; and while the connections that read ahead
+// log on to a server that takes its time over each logon.
 #include <algorithm>
 #include <set>
 #include <string>
+#include <thread>
 
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -12,16 +14,19 @@
 #include <QtTest>
 
 #include "analysis/classMyData2.h"
+#include "db/odbc_sources.h"
 #include "document/frmDocument.h"
 #include "model/classMyData1.h"
 #include "shell/frmMain.h"
 #include "support/funddb_fixture.h"
 #include "support/odbc_env.h"
+#include "support/pg_server.h"
 #include "support/synthetic_db.h"
 #include "support_qt/desktop.h"
 #include "support_qt/dialog_answers.h"
 #include "support_qt/qt_test_main.h"
 #include "support_qt/solve_stages.h"
+#include "widgets/solve_session.h"
 
 using namespace merivo;
 using merivo::qtest::Child;
@@ -31,6 +36,23 @@ using merivo::qtest::SolveStages;
 namespace {
 
 constexpr int kFunds = 250, kReturns = 3000, kWeekdays = kReturns + 40;
+
+// A timer of the window's thread from the start of the next solve, with the
+// stages in which it fired and the status line's texts at its shots.
+struct ShotsDuringTheSolve {
+    SolveStages stages;
+    QTimer timer;
+    std::set<std::string> stagesFired, statusesFired;
+    ShotsDuringTheSolve() {
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            stagesFired.insert(stages.Current());
+            statusesFired.insert(stages.Status());
+        });
+        QObject::connect(SolveNotifier::instance(), &SolveNotifier::started, &timer, [this] { timer.start(); });
+        QObject::connect(SolveNotifier::instance(), &SolveNotifier::ended, &timer, [this] { timer.stop(); });
+    }
+};
 
 }  // namespace
 
@@ -71,17 +93,8 @@ private slots:
         d->Reload();
         d->ShowPage(2);
 
-        SolveStages stages;
-        std::set<std::string> firedIn, firedAt;
-        QTimer timer;
-        timer.setInterval(1);
-        connect(&timer, &QTimer::timeout, this, [&] {
-            firedIn.insert(stages.Current());
-            firedAt.insert(stages.Status());
-        });
-        timer.start();
+        ShotsDuringTheSolve shots;
         QTest::mouseClick(Child<QPushButton>(d, "Exec"), Qt::LeftButton);
-        timer.stop();
 
         QCOMPARE(d->Solution().nerrors, 0);
         QCOMPARE(d->Solution().punts.size(), size_t{1001});
@@ -89,10 +102,46 @@ private slots:
         // covariance: the funds before it are the price stage's own.
         const std::string lastFund = "rescatant historic de " + d->Solution().series.back().nom;
         QVERIFY2(std::any_of(
-                     firedAt.begin(), firedAt.end(),
+                     shots.statusesFired.begin(), shots.statusesFired.end(),
                      [&](const std::string& s) { return s.rfind("rescatant historic de", 0) == 0 && s != lastFund; }),
                  "no timer shot while the prices were read");
-        QVERIFY2(firedIn.count("frontier"), "no timer shot while the frontier was walked");
+        QVERIFY2(shots.stagesFired.count("frontier"), "no timer shot while the frontier was walked");
+        delete m->SubWindowOf(d);
+    }
+
+    // Each logon of the server waits (the driver runs a query of the
+    // connection's settings that sleeps), the read-ahead ones at the start of
+    // the price stage too: the window's events run before the first fund is
+    // read.
+    void eventsRunWhileReadAheadConnectionsLogOn() {
+        if (std::thread::hardware_concurrency() < 2) QSKIP("no connection reads ahead on one processor");
+        constexpr const char* kDatabase = "fons_logon";
+        test::PgServer& pg = test::PgServer::Shared();
+        pg.LoadFundData(test::SyntheticFundData(20, 300), kDatabase);
+        const std::string connect = "ODBC;Driver=" + std::string(test::OdbcEnv::kPgDriver) +
+                                    ";Server=127.0.0.1;Port=" + std::to_string(pg.port()) + ";Database=" + kDatabase +
+                                    ";UID=" + test::PgServer::kUser +
+                                    ";PWD=" + db::QuoteConnectValue(test::PgServer::kPassword) +
+                                    ";ConnSettings={SELECT pg_sleep(0.5)};";
+        Desktop desk;
+        frmMain* m = desk.Start();
+        frmDocument* d = m->NewDocument();
+        classMyData1& c = d->CurrData();
+        c.FillClass(SourceType::Odbc, connect);
+        c.select_fons(std::vector<bool>(20, true));
+        QCOMPARE(c.conta_fons(), 20);
+        c.tproblem = kProblemMinRisk;
+        c.nreturns = 250;
+        c.lag = 1;
+        c.ldata = test::SyntheticLastDay(300) - 7;
+        d->Reload();
+        d->ShowPage(2);
+
+        ShotsDuringTheSolve shots;
+        QTest::mouseClick(Child<QPushButton>(d, "Exec"), Qt::LeftButton);
+
+        QCOMPARE(d->Solution().nerrors, 0);
+        QVERIFY2(shots.stagesFired.count(""), "no timer shot before the first fund was read");
         delete m->SubWindowOf(d);
     }
 };
