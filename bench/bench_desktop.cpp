@@ -34,6 +34,7 @@
 #include <QTimer>
 
 #include "analysis/classMyData2.h"
+#include "db/odbc_sources.h"
 #include "document/frmDocument.h"
 #include "model/classMyData1.h"
 #include "widgets/chart_view.h"
@@ -41,6 +42,7 @@
 #include "shell/frmMain.h"
 #include "support/funddb_fixture.h"
 #include "support/odbc_env.h"
+#include "support/pg_server.h"
 #include "support/synthetic_db.h"
 #include "support_qt/accessibility_bus.h"
 #include "support_qt/desktop.h"
@@ -218,7 +220,8 @@ BENCHMARK(BM_ExecutarFrontierChart)->Unit(benchmark::kMillisecond)->Iterations(3
 // (as after a restart); 2 = the same through the SQLite ODBC driver; 3 = as 1
 // with accessibility on (a screen reader); 4 = the second "Executar" (menu)
 // with the first one's chart on page 5; 5 = as 4 with the minimum-risk
-// report. Lateness is the gap between two shots minus the 10 ms interval:
+// report; 6 = PostgreSQL through its ODBC driver, each logon taking 0.5 s
+// (the server's database stays cached). Lateness is the gap between two shots minus the 10 ms interval:
 // the median and the worst, the worst up to the end of the solve (the
 // result shown is not the solve) and in the price stage, and how long the
 // result took to show after it. The label names the stage (the status line)
@@ -278,6 +281,18 @@ void BM_ExecutarTimerLateness(benchmark::State& state) {
             test::OdbcEnv::Shared();
             c.FillClass(SourceType::Odbc,
                         "ODBC;Driver=" + std::string(test::OdbcEnv::kSqliteDriver) + ";Database=" + db->path());
+        } else if (route == 6) {
+            test::OdbcEnv::Shared();
+            test::PgServer& pg = test::PgServer::Shared();
+            static bool loaded = false;
+            if (!loaded) pg.LoadFundData(data, "fons_bench");
+            loaded = true;
+            // Each logon takes half a second: the driver runs a query that sleeps.
+            c.FillClass(SourceType::Odbc, "ODBC;Driver=" + std::string(test::OdbcEnv::kPgDriver) +
+                                              ";Server=127.0.0.1;Port=" + std::to_string(pg.port()) +
+                                              ";Database=fons_bench;UID=" + test::PgServer::kUser +
+                                              ";PWD=" + db::QuoteConnectValue(test::PgServer::kPassword) +
+                                              ";ConnSettings={SELECT pg_sleep(0.5)};");
         } else {
             c.FillClass(SourceType::File, db->path());
         }
@@ -296,14 +311,14 @@ void BM_ExecutarTimerLateness(benchmark::State& state) {
             state.SkipWithError("no Executar button");
             break;
         }
-        const bool again = route >= 4;
+        const bool again = route == 4 || route == 5;
         if (again) {
             // Solved once: page 5 shows the result while the next solve runs.
             exec->click();
             main->repaint();
             QCoreApplication::processEvents();
         }
-        cached = route == 0 || again ? 1 : DropFromCache(db->path());
+        cached = route == 0 || route >= 4 ? 1 : DropFromCache(db->path());
         auto stages = std::make_unique<SolveStages>();
         std::vector<Clock::time_point> shots;
         QTimer timer;
@@ -341,6 +356,7 @@ void BM_ExecutarTimerLateness(benchmark::State& state) {
             lateness.push_back(late);
             std::string from = stages->At(shots[i - 1]), to = stages->At(shots[i]);
             if (from.empty()) from = "Executar";
+            if (to.empty()) to = "Executar";
             // The part of the gap up to the end of the solve.
             if (shots[i - 1] < solved && shots[i] > clicked) {
                 const double inSolve = ms(std::min(shots[i], solved) - std::max(shots[i - 1], clicked)) - kTimerMs;
@@ -371,7 +387,7 @@ void BM_ExecutarTimerLateness(benchmark::State& state) {
     state.counters["file_cached"] = cached;
     state.SetLabel("worst in: " + worstStage);
 }
-BENCHMARK(BM_ExecutarTimerLateness)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ExecutarTimerLateness)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
