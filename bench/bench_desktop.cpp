@@ -2,14 +2,24 @@
 // and "Executar" on a 250-fund x 3,000-return document (a real fund database
 // file, the real solve): the time from the engine's answer until page 5 shows
 // the report (a 62,500-value covariance grid among it) or the 1,000-point
-// frontier chart, painted. The peak memory of the run is reported at the end.
+// frontier chart, painted. And how late a 10 ms timer of the window's thread
+// fires while "Executar" runs on a fund database. The peak memory of the run
+// is reported at the end.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -18,17 +28,25 @@
 #include <QMdiArea>
 #include <QMimeData>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 
 #include "analysis/classMyData2.h"
+#include "db/odbc_sources.h"
 #include "document/frmDocument.h"
 #include "model/classMyData1.h"
 #include "widgets/chart_view.h"
 #include "widgets/qsettings_store.h"
 #include "shell/frmMain.h"
 #include "support/funddb_fixture.h"
+#include "support/odbc_env.h"
+#include "support/pg_server.h"
+#include "support/synthetic_db.h"
+#include "support_qt/accessibility_bus.h"
 #include "support_qt/desktop.h"
+#include "support_qt/solve_stages.h"
 #include "qt_bench_main.h"
 
 namespace {
@@ -193,6 +211,183 @@ void BM_ExecutarFrontierChart(benchmark::State& state) {
         state.SkipWithError("the frontier chart does not show 1,001 points");
 }
 BENCHMARK(BM_ExecutarFrontierChart)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// How late a timer of the window's thread fires during "Executar" on a
+// 250-fund x 3,000-return document (a 1,000-point frontier of minimum risk),
+// started by its button as the user does, on a database file written just
+// before. range(0): 0 = the file as the system caches it after writing;
+// 1 = the file dropped from the system's cache once the document is bound
+// (as after a restart); 2 = the same through the SQLite ODBC driver; 3 = as 1
+// with accessibility on (a screen reader); 4 = the second "Executar" (menu)
+// with the first one's chart on page 5; 5 = as 4 with the minimum-risk
+// report; 6 = PostgreSQL through its ODBC driver, each logon taking 0.5 s
+// (the server's database stays cached). Lateness is the gap between two shots minus the 10 ms interval:
+// the median and the worst, the worst up to the end of the solve (the
+// result shown is not the solve) and in the price stage, and how long the
+// result took to show after it. The label names the stage (the status line)
+// in which the worst gap started and, when different, ended; "prices" runs on
+// through the returns and the covariance (the status names the last fund).
+constexpr int kTimerMs = 10;
+
+// Writes the file out and asks the system to forget its pages; the share of
+// the file still cached afterwards, 0 to 1.
+double DropFromCache(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return 1;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    double cached = 1;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        void* map = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+        if (map != MAP_FAILED) {
+            const long page = ::sysconf(_SC_PAGESIZE);
+            std::vector<unsigned char> in((static_cast<size_t>(st.st_size) + static_cast<size_t>(page) - 1) /
+                                          static_cast<size_t>(page));
+            if (::mincore(map, static_cast<size_t>(st.st_size), in.data()) == 0)
+                cached =
+                    static_cast<double>(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; })) /
+                    static_cast<double>(in.size());
+            ::munmap(map, static_cast<size_t>(st.st_size));
+        }
+    }
+    ::close(fd);
+    return cached;
+}
+
+using Clock = std::chrono::steady_clock;
+
+void BM_ExecutarTimerLateness(benchmark::State& state) {
+    const int route = static_cast<int>(state.range(0));
+    // A fund in five in EUR, market holidays now and then.
+    constexpr int kWeekdays = kReturns + 40;
+    const db::FundData data = test::SyntheticFundData(kFunds, kWeekdays);
+    const Date last = test::SyntheticLastDay(kWeekdays) - 7;
+    // As with a screen reader: every change is told to the accessibility bus.
+    std::unique_ptr<AccessibilityRecorder> bus;
+    if (route == 3) bus = std::make_unique<AccessibilityRecorder>();
+    Desktop desk;
+    frmMain* main = desk.Start();
+    main->resize(1200, 900);
+    std::vector<double> lateness;
+    double worst = -1, worstSolve = -1, worstPrices = -1, shownMs = -1, cached = 0;
+    std::string worstStage;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto db = std::make_unique<test::TempFundDb>(data);
+        frmDocument* d = main->NewDocument();
+        classMyData1& c = d->CurrData();
+        if (route == 2) {
+            test::OdbcEnv::Shared();
+            c.FillClass(SourceType::Odbc,
+                        "ODBC;Driver=" + std::string(test::OdbcEnv::kSqliteDriver) + ";Database=" + db->path());
+        } else if (route == 6) {
+            test::OdbcEnv::Shared();
+            test::PgServer& pg = test::PgServer::Shared();
+            static bool loaded = false;
+            if (!loaded) pg.LoadFundData(data, "fons_bench");
+            loaded = true;
+            // Each logon takes half a second: the driver runs a query that sleeps.
+            c.FillClass(SourceType::Odbc, "ODBC;Driver=" + std::string(test::OdbcEnv::kPgDriver) +
+                                              ";Server=127.0.0.1;Port=" + std::to_string(pg.port()) +
+                                              ";Database=fons_bench;UID=" + test::PgServer::kUser +
+                                              ";PWD=" + db::QuoteConnectValue(test::PgServer::kPassword) +
+                                              ";ConnSettings={SELECT pg_sleep(0.5)};");
+        } else {
+            c.FillClass(SourceType::File, db->path());
+        }
+        c.select_fons(std::vector<bool>(kFunds, true));
+        c.tproblem = static_cast<ProblemType>(route == 5 ? 3 : 4);
+        c.npunts = static_cast<int16_t>(route == 5 ? 0 : 1000);
+        c.nreturns = kReturns;
+        c.lag = 1;
+        c.lambda = 500;
+        c.ldata = last;
+        d->Reload();
+        d->ShowPage(2);
+        main->repaint();
+        auto* exec = d->findChild<QPushButton*>(QStringLiteral("Exec"));
+        if (!exec) {
+            state.SkipWithError("no Executar button");
+            break;
+        }
+        const bool again = route == 4 || route == 5;
+        if (again) {
+            // Solved once: page 5 shows the result while the next solve runs.
+            exec->click();
+            main->repaint();
+            QCoreApplication::processEvents();
+        }
+        cached = route == 0 || route >= 4 ? 1 : DropFromCache(db->path());
+        auto stages = std::make_unique<SolveStages>();
+        std::vector<Clock::time_point> shots;
+        QTimer timer;
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(kTimerMs);
+        QObject::connect(&timer, &QTimer::timeout, [&] { shots.push_back(Clock::now()); });
+        Clock::time_point clicked{}, returned{};
+        QEventLoop loop;
+        QTimer::singleShot(5 * kTimerMs, &loop, [&] {
+            clicked = Clock::now();
+            if (again)
+                main->Action("mnuToolsExec")->trigger();
+            else
+                exec->click();
+            returned = Clock::now();
+            // The result's page painted, then a few shots more.
+            QTimer::singleShot(20 * kTimerMs, &loop, &QEventLoop::quit);
+        });
+        timer.start();
+        state.ResumeTiming();
+        loop.exec();
+        state.PauseTiming();
+        timer.stop();
+        if (d->Solution().nerrors != 0 || (route != 5 && d->Solution().punts.size() != 1001)) {
+            state.SkipWithError("the problem was not solved");
+            break;
+        }
+        // The solve ends where the result starts to be shown.
+        Clock::time_point solved = returned;
+        for (const auto& [from, stage] : stages->stages())
+            if (stage == "result shown") solved = from;
+        auto ms = [](Clock::duration t) { return std::chrono::duration<double, std::milli>(t).count(); };
+        for (size_t i = 1; i < shots.size(); ++i) {
+            const double late = ms(shots[i] - shots[i - 1]) - kTimerMs;
+            lateness.push_back(late);
+            std::string from = stages->At(shots[i - 1]), to = stages->At(shots[i]);
+            if (from.empty()) from = "Executar";
+            if (to.empty()) to = "Executar";
+            // The part of the gap up to the end of the solve.
+            if (shots[i - 1] < solved && shots[i] > clicked) {
+                const double inSolve = ms(std::min(shots[i], solved) - std::max(shots[i - 1], clicked)) - kTimerMs;
+                worstSolve = std::max(worstSolve, inSolve);
+                if (from == "prices" || to == "prices") worstPrices = std::max(worstPrices, inSolve);
+            }
+            if (shots[i - 1] < solved && shots[i] > solved) shownMs = ms(shots[i] - solved);
+            if (late > worst) {
+                worst = late;
+                worstStage = from == to ? from : from + " -> " + to;
+            }
+        }
+        stages.reset();
+        // Gone without the question whether to save it.
+        delete main->SubWindowOf(d);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        db.reset();
+        if (bus) bus->clear();
+        state.ResumeTiming();
+    }
+    if (lateness.empty()) return;
+    std::nth_element(lateness.begin(), lateness.begin() + static_cast<long>(lateness.size() / 2), lateness.end());
+    state.counters["median_late_ms"] = lateness[lateness.size() / 2];
+    state.counters["worst_late_ms"] = worst;
+    state.counters["worst_solve_ms"] = worstSolve;
+    state.counters["worst_prices_ms"] = worstPrices;
+    state.counters["result_shown_ms"] = shownMs;
+    state.counters["file_cached"] = cached;
+    state.SetLabel("worst in: " + worstStage);
+}
+BENCHMARK(BM_ExecutarTimerLateness)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -169,19 +169,36 @@ struct FundPriceStream::Ahead {
 FundPriceStream::FundPriceStream(db::Database& d, std::vector<Fund> funds) : db_(d), funds_(std::move(funds)) {
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const size_t want = funds_.size() < kStreamFrom ? 0 : std::min(kReaders, cores - 1);
-    // Side by side: a server's logon takes milliseconds each.
+    // Side by side: a server's logon takes milliseconds each, or seconds on
+    // a slow network, and the window's events run meanwhile.
     std::vector<std::unique_ptr<db::Database>> opened(want);
     {
+        std::mutex m;
+        std::condition_variable done;
+        size_t left = want;
         std::vector<std::thread> openers;
         for (size_t i = 0; i < want; ++i)
-            openers.emplace_back([&d, &c = opened[i]] {
+            openers.emplace_back([&, &c = opened[i]] {
+                db::NoWindowEventsHere events(nullptr);  // the window's thread runs them
                 try {
                     c = d.Reopen();
                 } catch (...) {
                     // the source takes no more: read with those there are
                 }
+                std::lock_guard<std::mutex> lock(m);
+                --left;
+                done.notify_all();
             });
+        std::unique_lock<std::mutex> lock(m);
+        while (!done.wait_for(lock, kPauseEvery, [&] { return left == 0; })) {
+            lock.unlock();
+            host().DoEvents();
+            lock.lock();
+        }
+        lock.unlock();
         for (auto& t : openers) t.join();
+        // A stop asked meanwhile: the connections close with opened.
+        if (host().CancelRequested()) throw SolveCancelled();
     }
     std::vector<std::unique_ptr<db::Database>> connections;
     for (auto& c : opened)

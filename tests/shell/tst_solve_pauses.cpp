@@ -1,0 +1,150 @@
+// A 250-fund solve started by "Executar" keeps the window's events running in
+// each of its long stages: a timer of the window's thread fires while the
+// prices are read and while the frontier is walked, from a database file and
+// through the SQLite ODBC driver; and while the connections that read ahead
+// log on to a server that takes its time over each logon.
+#include <algorithm>
+#include <set>
+#include <string>
+#include <thread>
+
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include "analysis/classMyData2.h"
+#include "db/odbc_sources.h"
+#include "document/frmDocument.h"
+#include "model/classMyData1.h"
+#include "shell/frmMain.h"
+#include "support/funddb_fixture.h"
+#include "support/odbc_env.h"
+#include "support/pg_server.h"
+#include "support/synthetic_db.h"
+#include "support_qt/desktop.h"
+#include "support_qt/dialog_answers.h"
+#include "support_qt/qt_test_main.h"
+#include "support_qt/solve_stages.h"
+#include "widgets/solve_session.h"
+
+using namespace merivo;
+using merivo::qtest::Child;
+using merivo::qtest::Desktop;
+using merivo::qtest::SolveStages;
+
+namespace {
+
+constexpr int kFunds = 250, kReturns = 3000, kWeekdays = kReturns + 40;
+
+// A timer of the window's thread from the start of the next solve, with the
+// stages in which it fired and the status line's texts at its shots.
+struct ShotsDuringTheSolve {
+    SolveStages stages;
+    QTimer timer;
+    std::set<std::string> stagesFired, statusesFired;
+    ShotsDuringTheSolve() {
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            stagesFired.insert(stages.Current());
+            statusesFired.insert(stages.Status());
+        });
+        QObject::connect(SolveNotifier::instance(), &SolveNotifier::started, &timer, [this] { timer.start(); });
+        QObject::connect(SolveNotifier::instance(), &SolveNotifier::ended, &timer, [this] { timer.stop(); });
+    }
+};
+
+}  // namespace
+
+class SolvePauses : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempFundDb> db_;
+
+private slots:
+    void initTestCase() {
+        test::OdbcEnv::Shared();
+        db_ = std::make_unique<test::TempFundDb>(test::SyntheticFundData(kFunds, kWeekdays));
+    }
+
+    void timerFiresInEachLongStage_data() {
+        QTest::addColumn<bool>("odbc");
+        QTest::newRow("database file") << false;
+        QTest::newRow("SQLite ODBC") << true;
+    }
+    void timerFiresInEachLongStage() {
+        QFETCH(bool, odbc);
+        Desktop desk;
+        frmMain* m = desk.Start();
+        frmDocument* d = m->NewDocument();
+        classMyData1& c = d->CurrData();
+        if (odbc)
+            c.FillClass(SourceType::Odbc,
+                        "ODBC;Driver=" + std::string(test::OdbcEnv::kSqliteDriver) + ";Database=" + db_->path());
+        else
+            c.FillClass(SourceType::File, db_->path());
+        c.select_fons(std::vector<bool>(kFunds, true));
+        QCOMPARE(c.conta_fons(), kFunds);
+        c.tproblem = kProblemFrontier;
+        c.npunts = 1000;
+        c.nreturns = kReturns;
+        c.lag = 1;
+        c.ldata = test::SyntheticLastDay(kWeekdays) - 7;
+        d->Reload();
+        d->ShowPage(2);
+
+        ShotsDuringTheSolve shots;
+        QTest::mouseClick(Child<QPushButton>(d, "Exec"), Qt::LeftButton);
+
+        QCOMPARE(d->Solution().nerrors, 0);
+        QCOMPARE(d->Solution().punts.size(), size_t{1001});
+        // The last fund's status stays on through the returns and the
+        // covariance: the funds before it are the price stage's own.
+        const std::string lastFund = "rescatant historic de " + d->Solution().series.back().nom;
+        QVERIFY2(std::any_of(
+                     shots.statusesFired.begin(), shots.statusesFired.end(),
+                     [&](const std::string& s) { return s.rfind("rescatant historic de", 0) == 0 && s != lastFund; }),
+                 "no timer shot while the prices were read");
+        QVERIFY2(shots.stagesFired.count("frontier"), "no timer shot while the frontier was walked");
+        delete m->SubWindowOf(d);
+    }
+
+    // Each logon of the server waits (the driver runs a query of the
+    // connection's settings that sleeps), the read-ahead ones at the start of
+    // the price stage too: the window's events run before the first fund is
+    // read.
+    void eventsRunWhileReadAheadConnectionsLogOn() {
+        if (std::thread::hardware_concurrency() < 2) QSKIP("no connection reads ahead on one processor");
+        constexpr const char* kDatabase = "fons_logon";
+        test::PgServer& pg = test::PgServer::Shared();
+        pg.LoadFundData(test::SyntheticFundData(20, 300), kDatabase);
+        const std::string connect = "ODBC;Driver=" + std::string(test::OdbcEnv::kPgDriver) +
+                                    ";Server=127.0.0.1;Port=" + std::to_string(pg.port()) + ";Database=" + kDatabase +
+                                    ";UID=" + test::PgServer::kUser +
+                                    ";PWD=" + db::QuoteConnectValue(test::PgServer::kPassword) +
+                                    ";ConnSettings={SELECT pg_sleep(0.5)};";
+        Desktop desk;
+        frmMain* m = desk.Start();
+        frmDocument* d = m->NewDocument();
+        classMyData1& c = d->CurrData();
+        c.FillClass(SourceType::Odbc, connect);
+        c.select_fons(std::vector<bool>(20, true));
+        QCOMPARE(c.conta_fons(), 20);
+        c.tproblem = kProblemMinRisk;
+        c.nreturns = 250;
+        c.lag = 1;
+        c.ldata = test::SyntheticLastDay(300) - 7;
+        d->Reload();
+        d->ShowPage(2);
+
+        ShotsDuringTheSolve shots;
+        QTest::mouseClick(Child<QPushButton>(d, "Exec"), Qt::LeftButton);
+
+        QCOMPARE(d->Solution().nerrors, 0);
+        QVERIFY2(shots.stagesFired.count(""), "no timer shot before the first fund was read");
+        delete m->SubWindowOf(d);
+    }
+};
+
+MERIVO_QTEST_MAIN(SolvePauses)
+#include "tst_solve_pauses.moc"
