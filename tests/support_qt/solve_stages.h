@@ -31,7 +31,7 @@ public:
     SolveStages(const SolveStages&) = delete;
     SolveStages& operator=(const SolveStages&) = delete;
 
-    int Message(const std::string& text, const std::string& caption, Icon icon, Buttons buttons) override {
+    Answer Message(const std::string& text, const std::string& caption, Icon icon, Buttons buttons) override {
         return inner_.Message(text, caption, icon, buttons);
     }
     void SetStatus(const std::string& text) override {
