@@ -52,7 +52,7 @@ bool classMyData2::ComputeReturns() {
         if (S.np >= 0 && static_cast<size_t>(S.np) <= S.preus.size() && want <= S.ret.size()) {
             try {
                 written = LogReturns({S.preus.data(), static_cast<size_t>(S.np)}, lag, {S.ret.data(), want});
-            } catch (const StatisticsError&) {
+            } catch (const PreconditionError&) {
                 written = 0;  // a lag that reaches outside the prices: the line below
             }
         }
