@@ -4,6 +4,7 @@
 #include "analysis/classMyData2.h"
 #include "analysis/modsuavitzat.h"
 #include "analysis/statistics.h"
+#include "core/precondition.h"
 #include "core/runerror.h"
 #include "core/host.h"
 #include "core/regional.h"
@@ -37,7 +38,7 @@ namespace {
 // The first nret returns of S; too few slots is an index fault.
 std::span<const double> Returns(const Serie& S) {
     const size_t n = static_cast<size_t>(S.nret > 0 ? S.nret : 0);
-    if (n > S.ret.size()) throw SubscriptOutOfRange();
+    MERIVO_REQUIRE(n <= S.ret.size(), "a slot for every return", n, " returns, ", S.ret.size(), " slots");
     return {S.ret.data(), n};
 }
 }  // namespace
