@@ -3,6 +3,7 @@
 
 #include "analysis/classMyData2.h"
 #include "analysis/statistics.h"
+#include "core/precondition.h"
 #include "core/runerror.h"
 
 namespace merivo {
@@ -30,7 +31,8 @@ double classMyData2::Covariance(const Serie& A, const Serie& B) {
 
 bool classMyData2::ComputeCovariance() {
     const size_t n = static_cast<size_t>(nfons > 0 ? nfons : 0);
-    if (covar.size() != n * n || series.size() < n) throw SubscriptOutOfRange();
+    MERIVO_REQUIRE(covar.size() == n * n && series.size() >= n, "an nfons x nfons covariance and a series per fund",
+                   nfons, " funds, ", covar.size(), " covariances, ", series.size(), " series");
     const int m = n > 0 ? series[0].nret : 0;
     bool uniform = m >= 2;
     for (size_t i = 0; i < n && uniform; ++i)

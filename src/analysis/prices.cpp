@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "analysis/classMyData2.h"
+#include "core/precondition.h"
 #include "core/runerror.h"
 #include "core/host.h"
 #include "core/regional.h"
@@ -183,7 +184,8 @@ void classMyData2::StorePrice(Date date, double price, Serie& S) {
 }
 
 bool classMyData2::InterpolateSeries(int i) {
-    if (i < 1 || static_cast<size_t>(i) > series.size()) throw SubscriptOutOfRange();
+    MERIVO_REQUIRE(i >= 1 && static_cast<size_t>(i) <= series.size(), "one of the series", "series ", i, " of ",
+                   series.size());
     Serie& S = series[static_cast<size_t>(i - 1)];
     bool ok = true;
     for (int j = 1; j <= S.np; ++j) {
@@ -194,9 +196,10 @@ bool classMyData2::InterpolateSeries(int i) {
 
 bool classMyData2::InterpolateDay(Serie& S, int16_t j) {
     const int np = S.np;
-    if (j < 1 || j > np || S.preus.size() < static_cast<size_t>(np) || S.itpl.size() < static_cast<size_t>(np) ||
-        S.dates.size() < static_cast<size_t>(np))
-        throw SubscriptOutOfRange();
+    MERIVO_REQUIRE(j >= 1 && j <= np && S.preus.size() >= static_cast<size_t>(np) &&
+                       S.itpl.size() >= static_cast<size_t>(np) && S.dates.size() >= static_cast<size_t>(np),
+                   "one of the series' price days, each with its price, mark and date", "day ", j, " of ", np, ", ",
+                   S.preus.size(), " prices, ", S.itpl.size(), " marks, ", S.dates.size(), " dates");
     auto P = [&S](int k) -> double& { return S.preus[static_cast<size_t>(k - 1)]; };
 
     int a = 0;

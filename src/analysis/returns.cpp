@@ -4,6 +4,7 @@
 #include "analysis/classMyData2.h"
 #include "analysis/modsuavitzat.h"
 #include "analysis/statistics.h"
+#include "core/precondition.h"
 #include "core/runerror.h"
 #include "core/host.h"
 #include "core/regional.h"
@@ -37,7 +38,7 @@ namespace {
 // The first nret returns of S; too few slots is an index fault.
 std::span<const double> Returns(const Serie& S) {
     const size_t n = static_cast<size_t>(S.nret > 0 ? S.nret : 0);
-    if (n > S.ret.size()) throw SubscriptOutOfRange();
+    MERIVO_REQUIRE(n <= S.ret.size(), "a slot for every return", n, " returns, ", S.ret.size(), " slots");
     return {S.ret.data(), n};
 }
 }  // namespace
@@ -52,7 +53,7 @@ bool classMyData2::ComputeReturns() {
         if (S.np >= 0 && static_cast<size_t>(S.np) <= S.preus.size() && want <= S.ret.size()) {
             try {
                 written = LogReturns({S.preus.data(), static_cast<size_t>(S.np)}, lag, {S.ret.data(), want});
-            } catch (const StatisticsError&) {
+            } catch (const PreconditionError&) {
                 written = 0;  // a lag that reaches outside the prices: the line below
             }
         }

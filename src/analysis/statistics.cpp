@@ -7,14 +7,11 @@
 #include <cstring>
 
 #include "core/host.h"
+#include "core/precondition.h"
 
 namespace merivo {
 
 namespace {
-void Require(bool ok, const char* rule) {
-    if (!ok) throw StatisticsError(rule);
-}
-
 void Normalise(std::vector<double>& w, double sum) {
     if (!std::isfinite(sum)) throw Overflow();
     if (sum == 0) throw DivisionByZero();
@@ -87,10 +84,12 @@ size_t LogReturns(std::span<const double> prices, double lag, std::span<double> 
     // The later price's position only grows with k: the first and the last
     // return bound them all.
     const auto later = [lag](size_t k) { return std::nearbyint(static_cast<double>(k + 1) + lag); };
-    Require(std::isfinite(lag), "the lag is not a finite number");
-    Require(out.size() <= prices.size(), "more returns than prices");
-    Require(out.empty() || (later(0) >= 1 && later(out.size() - 1) <= static_cast<double>(prices.size())),
-            "a later price lies outside the prices");
+    MERIVO_REQUIRE(std::isfinite(lag), "a finite lag", "lag ", lag);
+    MERIVO_REQUIRE(out.size() <= prices.size(), "no more returns than prices", out.size(), " returns, ", prices.size(),
+                   " prices");
+    MERIVO_REQUIRE(out.empty() || (later(0) >= 1 && later(out.size() - 1) <= static_cast<double>(prices.size())),
+                   "every later price inside the prices", "lag ", lag, " over ", prices.size(), " prices for ",
+                   out.size(), " returns");
     for (size_t k = 0; k < out.size(); ++k) {
         const double p0 = prices[k];
         const double p1 = prices[static_cast<size_t>(later(k)) - 1];
@@ -158,36 +157,40 @@ std::vector<double> LinearWeights(double lambda, size_t n) {
 }
 
 double Mean(std::span<const double> values) {
-    Require(!values.empty(), "the mean of no values");
+    MERIVO_REQUIRE(!values.empty(), "1 or more values", "none");
     double s = 0;
     for (double x : values) s += x;
     return s / static_cast<double>(values.size());
 }
 
 double WeightedMean(std::span<const double> values, std::span<const double> weights) {
-    Require(values.size() == weights.size(), "values and weights differ in number");
+    MERIVO_REQUIRE(values.size() == weights.size(), "as many weights as values", values.size(), " values, ",
+                   weights.size(), " weights");
     double sum = 0;
     for (size_t k = 0; k < values.size(); ++k) sum += values[k] * weights[k];
     return sum;
 }
 
 double CentredCrossCovariance(std::span<const double> a, double meanA, std::span<const double> b, double meanB) {
-    Require(a.size() >= 2 && b.size() >= a.size(), "a covariance needs 2 values and b as long as a");
+    MERIVO_REQUIRE(a.size() >= 2 && b.size() >= a.size(), "2 or more values in a, b at least as long", a.size(),
+                   " values in a, ", b.size(), " in b");
     double s = 0;
     for (size_t k = 0; k < a.size(); ++k) s += (b[k] - meanB) * (a[k] - meanA);
     return s / static_cast<double>(a.size() - 1);
 }
 
 double SampleCovariance(std::span<const double> a, std::span<const double> b) {
-    Require(a.size() >= 2 && a.size() == b.size(), "a covariance needs two series of one length of 2 or more");
+    MERIVO_REQUIRE(a.size() >= 2 && a.size() == b.size(), "two series of one length of 2 or more", a.size(), " and ",
+                   b.size(), " values");
     return CentredCrossCovariance(a, Mean(a), b, Mean(b));
 }
 
 std::vector<double> SampleCovarianceMatrix(std::span<const SeriesView> series) {
     const size_t n = series.size();
     const size_t m = n > 0 ? series[0].size() : 0;
-    Require(n >= 1 && m >= 2 && std::all_of(series.begin(), series.end(), [m](SeriesView s) { return s.size() == m; }),
-            "a covariance matrix needs series of one length of 2 or more");
+    MERIVO_REQUIRE(
+        n >= 1 && m >= 2 && std::all_of(series.begin(), series.end(), [m](SeriesView s) { return s.size() == m; }),
+        "1 or more series of one length of 2 or more", n, " series, the first of ", m, " values");
 
     // Centre once, then one blocked product: the same sums as the pair
     // formula, in another order.

@@ -1,28 +1,17 @@
 #pragma once
 // The statistics of a solve as plain functions over price and return series:
 // 0-based, no analysis object. Inputs a function cannot work on raise a
-// StatisticsError at its entry; arithmetic that has no answer (a weight sum
+// PreconditionError at its entry; arithmetic that has no answer (a weight sum
 // of zero, an overflow) raises the RunError of that arithmetic, as before.
 #include <cstddef>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "core/precondition.h"
 #include "core/runerror.h"
 
 namespace merivo {
-
-// A statistic's inputs break its rule. Its number and description are those
-// of a subscript out of range, so the error lines users see are the ones an
-// index fault always gave; Rule() says which rule for the programmer.
-class StatisticsError : public RunError {
-public:
-    explicit StatisticsError(const char* rule) : RunError(kErrSubscript), rule_(rule) {}
-    const char* Rule() const { return rule_; }
-
-private:
-    const char* rule_;
-};
 
 // Log returns over a lag of price days into out (one per slot). The later
 // price of return k is prices[nearbyint(k + 1 + lag) - 1]: a lag that is not

@@ -1,10 +1,12 @@
 #include "model/classMyData1.h"
 
 #include <limits>
+#include <source_location>
 #include <stdexcept>
 #include <unordered_set>
 
 #include "core/host.h"
+#include "core/precondition.h"
 #include "model/defaults.h"
 #include "model/errortext.h"
 #include "model/fundquery.h"
@@ -48,10 +50,14 @@ std::vector<Entrada> ReadEntries(db::Recordset& rs, bool sel) {
     return out;
 }
 
+// where: the accessor that indexes, as its caller's precondition.
 template <class T>
-void CheckIndex(const std::vector<T>& list, int i, int first, const char* what) {
+void CheckIndex(const std::vector<T>& list, int i, int first, const char* what,
+                const std::source_location& where = std::source_location::current()) {
     if (i < first || i - first >= static_cast<int>(list.size()))
-        throw std::out_of_range(std::string(what) + " index " + std::to_string(i) + " outside the list");
+        FailPrecondition(
+            "an index inside the list",
+            DescribeCame(what, " index ", i, " of ", first, "..", first + static_cast<int>(list.size()) - 1), where);
 }
 
 Restriccio FreshRestriction(const Restriccio& tmpl, int16_t nfons) {
@@ -196,15 +202,13 @@ void classMyData1::load_R2() {
 
 void classMyData1::add_R2(int16_t psv) {
     const int last = static_cast<int>(R2_.size()) - 1;
-    if (psv < 0 || psv > last || last < 0)
-        throw std::out_of_range("add_R2: position " + std::to_string(psv) + " outside 0.." + std::to_string(last));
+    MERIVO_REQUIRE(psv >= 0 && psv <= last, "a position of the restriction list", "position ", psv, " of 0..", last);
     R2_.insert(R2_.begin() + psv + 1, FreshRestriction(R2_[0], nfons()));
 }
 
 void classMyData1::delete_R2(int16_t psv) {
     const int last = static_cast<int>(R2_.size()) - 1;
-    if (psv < 1 || psv > last)
-        throw std::out_of_range("delete_R2: position " + std::to_string(psv) + " outside 1.." + std::to_string(last));
+    MERIVO_REQUIRE(psv >= 1 && psv <= last, "a restriction's position", "position ", psv, " of 1..", last);
     if (last == 1) {
         // The only restriction is reset, never removed.
         R2_[1] = FreshRestriction(R2_[0], nfons());
@@ -276,8 +280,8 @@ void classMyData1::select_fons_by_id(const std::vector<int32_t>& ids) {
 
 void classMyData1::put_R2(int16_t k, const std::string& nom, double min, double max,
                           const std::vector<FundCoef>& coefs) {
-    if (k < 1 || k > numR2() + 1)
-        throw std::out_of_range("put_R2: position " + std::to_string(k) + " outside 1.." + std::to_string(numR2() + 1));
+    MERIVO_REQUIRE(k >= 1 && k <= numR2() + 1, "a restriction's position or the one past the last", "position ", k,
+                   " of 1..", numR2() + 1);
     if (R2_.empty()) R2_.push_back(TemplateRestriction());
     Restriccio r = FreshRestriction(R2_[0], nfons());
     r.nom = nom;
@@ -325,9 +329,8 @@ void classMyData1::restaura_gestora(const EstatGestora& e) {
 }
 
 void classMyData1::insert_R2(int16_t k, const Restriccio& r) {
-    if (k < 1 || k > numR2() + 1)
-        throw std::out_of_range("insert_R2: position " + std::to_string(k) + " outside 1.." +
-                                std::to_string(numR2() + 1));
+    MERIVO_REQUIRE(k >= 1 && k <= numR2() + 1, "a restriction's position or the one past the last", "position ", k,
+                   " of 1..", numR2() + 1);
     if (r.coef.size() != fons_.size())
         throw std::invalid_argument("insert_R2: " + std::to_string(r.coef.size()) + " coefficients for " +
                                     std::to_string(fons_.size()) + " funds");

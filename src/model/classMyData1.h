@@ -67,7 +67,7 @@ public:
     // load_fons, load_R1 and load_R2 list its funds, all ticked, with bounds
     // (0, 1) and one fresh collective restriction. Nothing happens when k is
     // already the selected manager; answers whether the lists were reset.
-    // Throws std::out_of_range outside the list, and the database's error
+    // Throws PreconditionError outside the list, and the database's error
     // when the funds cannot be read; either way nothing changes.
     bool select_gestora(int16_t k);
     // Ticks exactly the funds flagged in ticked (one flag per fund, in list
@@ -80,7 +80,7 @@ public:
     // A fund's bounds: set_R1(i, {min, max}) below.
     // Replaces collective restriction k (1 ... numR2()), or appends one with
     // k = numR2() + 1: the name and bounds given, coefficient c for each
-    // (fund key, c) pair and 0 for every other fund. Throws std::out_of_range
+    // (fund key, c) pair and 0 for every other fund. Throws PreconditionError
     // for another k and std::invalid_argument for a key not in the fund list,
     // and then changes nothing.
     struct FundCoef {
@@ -106,11 +106,11 @@ public:
     // indexed like its funds, and then changes nothing.
     void restaura_gestora(const EstatGestora& e);
     // Inserts r as collective restriction k (1 ... numR2() + 1), the undo of
-    // delete_R2. Throws std::out_of_range for another k and
+    // delete_R2. Throws PreconditionError for another k and
     // std::invalid_argument for coefficients not one per fund.
     void insert_R2(int16_t k, const Restriccio& r);
 
-    // Indexed access; throws std::out_of_range outside the list.
+    // Indexed access; throws PreconditionError outside the list.
     Entrada gest(int i) const;
     void set_gest(int i, const Entrada& e);
     Entrada fons(int i) const;

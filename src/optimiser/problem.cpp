@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/host.h"
+#include "core/precondition.h"
 #include "core/runerror.h"
 #include "optimiser/problem_internal.h"
 #include "optimiser/qp_solver.h"
@@ -59,6 +60,14 @@ Restriccio Problem::BudgetRow(int16_t n) {
 double Problem::get_rendesp(int i) const { return InRange(i, nfons, rendesp.size()) ? rendesp[i - 1] : 0.0; }
 void Problem::set_rendesp(int i, double v) {
     if (InRange(i, nfons, rendesp.size())) rendesp[i - 1] = v;
+}
+
+size_t Problem::CovIndex(int i, int j) const {
+    const size_t n = static_cast<size_t>(nfons > 0 ? nfons : 0);
+    MERIVO_REQUIRE(i >= 1 && i <= nfons && j >= 1 && j <= nfons && covar.size() >= n * n,
+                   "two funds among nfons and an nfons x nfons covariance", "cov(", i, ", ", j, ") over ", nfons,
+                   " funds and ", covar.size(), " covariances");
+    return static_cast<size_t>(i - 1) * n + static_cast<size_t>(j - 1);
 }
 
 double Problem::get_covar(int i, int j) const {

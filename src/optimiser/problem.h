@@ -139,8 +139,10 @@ public:
     // Sets the outcome and its text.
     void SetOutcome(SolveOutcome o);
 
-    double& cov(int i, int j) { return covar[static_cast<size_t>(i - 1) * nfons + (j - 1)]; }  // 1-based
-    double cov(int i, int j) const { return covar[static_cast<size_t>(i - 1) * nfons + (j - 1)]; }
+    // 1-based; both funds among the nfons and covar as large as nfons x nfons
+    // (else a PreconditionError).
+    double& cov(int i, int j) { return covar[CovIndex(i, j)]; }
+    double cov(int i, int j) const { return covar[CovIndex(i, j)]; }
 
     // Error list: at most 99 lines and "Too many errors!".
     void add_error(const std::string& msg);
@@ -226,6 +228,7 @@ public:
     std::string infeasibility;
 
 protected:
+    size_t CovIndex(int i, int j) const;
     // Lays rows 1 ... mrows, the bounds and the objective into the problem
     // the solver is given. Optimal with the weights written; the objective is
     // written whenever the solver ran (scaled back, sign restored, never NaN),

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/precondition.h"
 #include "optimiser/qp_internal.h"
 
 namespace merivo::qp {
@@ -422,6 +423,10 @@ PathResult TracePath(const QpProblem& problem, const std::vector<double>& top, d
         res.why = problem.Q.empty() ? "no risk to trade against the return" : "no return row or no top";
         return res;
     }
+    const size_t nn = static_cast<size_t>(n), mm = static_cast<size_t>(m);
+    MERIVO_REQUIRE(problem.A.size() == mm * nn && problem.rlo.size() == mm && problem.rhi.size() == mm,
+                   "an m x n row matrix and m row limits", "m = ", m, ", n = ", n, ", ", problem.A.size(),
+                   " coefficients, ", problem.rlo.size(), " and ", problem.rhi.size(), " limits");
     const int last = m - 1;
     QpProblem p = problem;
     double ttop = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/cp1252.h"
+#include "core/precondition.h"
 #include "core/strings.h"
 
 namespace merivo {
@@ -287,6 +288,10 @@ bool XlsxBook::Cell(int column, int style, const char* type) {
     if (column < 0 || column <= lastColumn_)
         throw XlsxOrderError("XlsxBook: row " + rowNumber_ + ", column " + std::to_string(column + 1) +
                              " written after column " + std::to_string(lastColumn_ + 1));
+    // A style the book does not have would leave the workbook pointing at a
+    // cell format it lacks.
+    MERIVO_REQUIRE(style >= 0 && style < kDate + static_cast<int>(formats_.size()), "one of the book's styles",
+                   "style ", style, " of 0..", kDate + static_cast<int>(formats_.size()) - 1);
     lastColumn_ = column;
     xml_ += "<c r=\"";
     xml_ += ColumnName(column);

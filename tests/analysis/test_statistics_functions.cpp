@@ -107,7 +107,7 @@ TEST(StatisticsFunctions, UndefinedWeightsRaiseTheirArithmeticError) {
         try {
             ExponentialWeights(c.lambda, c.n);
             ADD_FAILURE() << "no error";
-        } catch (const StatisticsError&) {
+        } catch (const PreconditionError&) {
             ADD_FAILURE() << "an arithmetic error, not a broken rule";
         } catch (const RunError& e) {
             EXPECT_EQ(e.Number(), c.number);
@@ -160,7 +160,7 @@ TEST(StatisticsFunctions, CovarianceMatrixFillsBothTriangles) {
     }
 }
 
-TEST(StatisticsFunctions, BrokenRulesRaiseAStatisticsError) {
+TEST(StatisticsFunctions, BrokenRulesRaiseAPreconditionError) {
     const std::vector<double> four = {1, 2, 4, 8}, two = {1, 2}, one = {1};
     std::vector<double> slots(4);
     struct Case {
@@ -196,11 +196,12 @@ TEST(StatisticsFunctions, BrokenRulesRaiseAStatisticsError) {
         try {
             c.call();
             ADD_FAILURE() << "no error";
-        } catch (const StatisticsError& e) {
+        } catch (const PreconditionError& e) {
             // Users see the index fault's line; the rule is for the programmer.
             EXPECT_EQ(e.Number(), kErrSubscript);
             EXPECT_EQ(e.Description(), ErrorText(kErrSubscript));
-            EXPECT_FALSE(std::string(e.Rule()).empty());
+            EXPECT_FALSE(e.Expected().empty());
+            EXPECT_FALSE(e.Came().empty());
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "core/precondition.h"
 #include "model/classMyData1.h"
 #include "model/pimfile.h"
 #include "model_env.h"
@@ -102,21 +103,30 @@ TEST_F(Definition, DeleteRemovesOrResetsTheLast) {
 
 TEST_F(Definition, PositionsOutsideTheListThrowAndChangeNothing) {
     auto d = WithThree();
-    EXPECT_THROW(d->add_R2(-1), std::out_of_range);
-    EXPECT_THROW(d->add_R2(4), std::out_of_range);
-    EXPECT_THROW(d->delete_R2(0), std::out_of_range);
-    EXPECT_THROW(d->delete_R2(4), std::out_of_range);
+    EXPECT_THROW(d->add_R2(-1), PreconditionError);
+    EXPECT_THROW(d->add_R2(4), PreconditionError);
+    EXPECT_THROW(d->delete_R2(0), PreconditionError);
+    EXPECT_THROW(d->delete_R2(4), PreconditionError);
     EXPECT_EQ(Names(*d), (std::vector<std::string>{"A", "B", "C"}));
 
-    EXPECT_THROW(d->gest(0), std::out_of_range);
-    EXPECT_THROW(d->gest(d->ngest() + 1), std::out_of_range);
-    EXPECT_THROW(d->fons(0), std::out_of_range);
-    EXPECT_THROW(d->set_fons(3, {}), std::out_of_range);
-    EXPECT_THROW(d->R1(3), std::out_of_range);
-    EXPECT_THROW(d->set_R1(0, {}), std::out_of_range);
-    EXPECT_THROW(d->R2(-1), std::out_of_range);
-    EXPECT_THROW(d->R2(4), std::out_of_range);
+    EXPECT_THROW(d->gest(0), PreconditionError);
+    EXPECT_THROW(d->gest(d->ngest() + 1), PreconditionError);
+    EXPECT_THROW(d->fons(0), PreconditionError);
+    EXPECT_THROW(d->set_fons(3, {}), PreconditionError);
+    EXPECT_THROW(d->R1(3), PreconditionError);
+    EXPECT_THROW(d->set_R1(0, {}), PreconditionError);
+    EXPECT_THROW(d->R2(-1), PreconditionError);
+    EXPECT_THROW(d->R2(4), PreconditionError);
     EXPECT_NO_THROW(d->R2(0));
+
+    // The error names the accessor and the index that came, not the check.
+    try {
+        d->R1(3);
+        ADD_FAILURE() << "no error";
+    } catch (const PreconditionError& e) {
+        EXPECT_NE(e.Function().find("classMyData1::R1"), std::string::npos) << e.Function();
+        EXPECT_EQ(e.Came(), "R1 index 3 of 1..2");
+    }
 }
 
 TEST_F(Definition, RecordsAreCopiedInAndOut) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/precondition.h"
 #include "optimiser/problem.h"
 #include "optimiser/qp_solver.h"
 #include "problem_fixture.h"
@@ -741,6 +742,41 @@ TEST(Path, ThousandRandomProblemsAgreeWithTheColdSolveEverywhere) {
     EXPECT_LT(fam.worstFeasibility, 1e-12);
     EXPECT_LT(fam.worstWeight, 1e-7);
     EXPECT_LT(fam.worstObjective, 1e-9);
+}
+
+TEST(Path, RowsThatDoNotFitTheColumnsAreTheCallersFault) {
+    qp::QpProblem good;
+    good.n = 2;
+    good.m = 1;
+    good.A = {1, 1};
+    good.rlo = good.rhi = {1};
+    good.lo = {0, 0};
+    good.hi = {1, 1};
+    good.Q = {1, 0, 0, 1};
+    good.c = {0, 0};
+    struct Case {
+        const char* name;
+        void (*spoil)(qp::QpProblem&);
+        const char* came;
+    };
+    const std::vector<Case> cases = {
+        {"a coefficient short", [](qp::QpProblem& p) { p.A.pop_back(); }, "1 coefficients, 1 and 1 limits"},
+        {"no lower row limits", [](qp::QpProblem& p) { p.rlo.clear(); }, "2 coefficients, 0 and 1 limits"},
+        {"a row more than the matrix", [](qp::QpProblem& p) { p.m = 2; }, "2 coefficients, 1 and 1 limits"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qp::QpProblem p = good;
+        c.spoil(p);
+        try {
+            qp::TracePath(p, {0.5, 0.5});
+            ADD_FAILURE() << "no error";
+        } catch (const PreconditionError& e) {
+            EXPECT_NE(e.Function().find("TracePath"), std::string::npos) << e.Function();
+            EXPECT_EQ(e.Expected(), "an m x n row matrix and m row limits");
+            EXPECT_NE(e.Came().find(c.came), std::string::npos) << e.Came();
+        }
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "core/precondition.h"
 #include "core/regional.h"
 #include "core/runerror.h"
 #include "optimiser/problem.h"
@@ -110,6 +111,35 @@ TEST(ConstraintModel, AccessorsReadDefaultsOutOfRangeAndIgnoreWritesThere) {
     EXPECT_EQ(p.get_punts(-1).rend, 0.0);
     p.set_punts(2, Cartera{9, 9, {}});
     EXPECT_EQ(p.punts.size(), 2u);
+}
+
+TEST(ConstraintModel, ACovarianceOutsideTheFundsIsTheCallersFault) {
+    Problem p;
+    p.nfons = 2;
+    p.covar = {1, 2, 2, 5};
+    EXPECT_EQ(p.cov(2, 1), 2);
+    struct Case {
+        const char* name;
+        int nfons, i, j;
+        const char* came;
+    };
+    const std::vector<Case> cases = {
+        {"no fund 0", 2, 0, 1, "cov(0, 1) over 2 funds and 4 covariances"},
+        {"a fund past the last", 2, 1, 3, "cov(1, 3) over 2 funds and 4 covariances"},
+        {"fewer covariances than funds need", 3, 3, 3, "cov(3, 3) over 3 funds and 4 covariances"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        p.nfons = static_cast<int16_t>(c.nfons);
+        try {
+            const Problem& read = p;
+            read.cov(c.i, c.j);
+            ADD_FAILURE() << "no error";
+        } catch (const PreconditionError& e) {
+            EXPECT_EQ(e.Came(), c.came);
+        }
+        EXPECT_THROW(p.cov(c.i, c.j) = 0, PreconditionError);
+    }
 }
 
 TEST(ConstraintModel, RecordCopiesNeverShareStorage) {

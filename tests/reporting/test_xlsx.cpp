@@ -14,6 +14,7 @@
 #include <random>
 
 #include "analysis/classMyData2.h"
+#include "core/precondition.h"
 #include "core/regional.h"
 #include "reporting/export.h"
 #include "reporting/tables.h"
@@ -324,6 +325,33 @@ TEST(XlsxBook, ASheetHoldsAtMostItsRowsAndColumns) {
 
 // A sheet whose name had to be cut says so: a note on its first cell holds
 // the name in full. A sheet whose name is whole has none.
+TEST(XlsxBook, AStyleTheBookLacksIsTheCallersFault) {
+    struct Case {
+        const char* what;
+        int style;  // with one number format added: styles 0 ... 3
+        const char* came;
+    };
+    const std::vector<Case> cases = {
+        {"below the first", -1, "style -1 of 0..3"},
+        {"past the last number format", 4, "style 4 of 0..3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        XlsxBook book("dd/mm/yyyy");
+        ASSERT_EQ(book.NumberStyle("0.00"), 3);
+        book.BeginSheet("Full", {});
+        book.BeginRow();
+        EXPECT_NO_THROW(book.Number(0, 1, 3));
+        try {
+            book.Number(1, 1, c.style);
+            ADD_FAILURE() << "accepted";
+        } catch (const PreconditionError& e) {
+            EXPECT_EQ(e.Expected(), "one of the book's styles");
+            EXPECT_EQ(e.Came(), c.came);
+        }
+    }
+}
+
 TEST_F(Fixture, ACutSheetNameIsGivenInFullInANote) {
     classMyData2 s;
     FillPrices(s, {{1, 2}});

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -16,13 +17,16 @@
 #include <QPrinter>
 #include <QtTest>
 
+#include "analysis/statistics.h"
 #include "document/frmDocument.h"
 #include "model/classMyData1.h"
+#include "shell/command_errors.h"
 #include "shell/frmMain.h"
 #include "shell/qt_host.h"
 #include "support_qt/accessible.h"
 #include "support_qt/desktop.h"
 #include "support_qt/dialog_answers.h"
+#include "support/recording_host.h"
 #include "support_qt/qt_test_main.h"
 
 using namespace merivo;
@@ -246,6 +250,18 @@ private slots:
             QVERIFY(d->Title().startsWith(QStringLiteral("Document")));
             QVERIFY(!QString::fromStdString(d->CurrData().nomdoc).contains(u'/'));
         }
+    }
+
+    // An engine call its caller got wrong reaches the user at the command's
+    // boundary, as the line a bad index has always given.
+    void aBrokenPreconditionIsToldAtTheBoundary() {
+        test::RecordingHost told;
+        QAction item(QStringLiteral("&Resoldre"));
+        item.setToolTip(QStringLiteral("Resoldre"));
+        RunCommand(item, [] { Mean({}); });
+        QCOMPARE(told.MessageTexts(),
+                 std::vector<std::string>{"No s'ha pogut executar l'ordre «Resoldre»: Subscript out of range"});
+        QCOMPARE(told.messages.at(0).icon, Icon::Exclamation);
     }
 };
 
