@@ -11,8 +11,8 @@ PreconditionError::PreconditionError(std::string function, std::string expected,
       came_(std::move(came)),
       message_(function_ + ": expected " + expected_ + "; came " + (came_.empty() ? "something else" : came_)) {}
 
-void FailPrecondition(const char* expected, std::string came, const std::source_location& where) {
-    throw PreconditionError(where.function_name(), expected, std::move(came));
+void FailPrecondition(const char* expected, std::string came, const char* function) {
+    throw PreconditionError(function, expected, std::move(came));
 }
 
 }  // namespace merivo

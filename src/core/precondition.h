@@ -9,7 +9,6 @@
 // user's data: it raises a PreconditionError, which users see as the line of
 // a subscript out of range (the line such a fault has always given), while
 // what() tells the programmer the function, what it expected and what came.
-#include <source_location>
 #include <sstream>
 #include <string>
 
@@ -30,7 +29,9 @@ private:
     std::string function_, expected_, came_, message_;
 };
 
-[[noreturn]] void FailPrecondition(const char* expected, std::string came, const std::source_location& where);
+// function: the failing function as the compiler names it (__PRETTY_FUNCTION__;
+// std::source_location is not in every compiler this builds with).
+[[noreturn]] void FailPrecondition(const char* expected, std::string came, const char* function);
 
 template <class... Values>
 std::string DescribeCame(const Values&... values) {
@@ -41,9 +42,8 @@ std::string DescribeCame(const Values&... values) {
 
 }  // namespace merivo
 
-#define MERIVO_REQUIRE(condition, expected, ...)                                        \
-    do {                                                                                \
-        if (!(condition)) [[unlikely]]                                                  \
-            ::merivo::FailPrecondition((expected), ::merivo::DescribeCame(__VA_ARGS__), \
-                                       std::source_location::current());                \
+#define MERIVO_REQUIRE(condition, expected, ...)                                                              \
+    do {                                                                                                      \
+        if (!(condition)) [[unlikely]]                                                                        \
+            ::merivo::FailPrecondition((expected), ::merivo::DescribeCame(__VA_ARGS__), __PRETTY_FUNCTION__); \
     } while (false)

@@ -1,7 +1,6 @@
 #include "model/classMyData1.h"
 
 #include <limits>
-#include <source_location>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -52,8 +51,7 @@ std::vector<Entrada> ReadEntries(db::Recordset& rs, bool sel) {
 
 // where: the accessor that indexes, as its caller's precondition.
 template <class T>
-void CheckIndex(const std::vector<T>& list, int i, int first, const char* what,
-                const std::source_location& where = std::source_location::current()) {
+void CheckIndex(const std::vector<T>& list, int i, int first, const char* what, const char* where) {
     if (i < first || i - first >= static_cast<int>(list.size()))
         FailPrecondition(
             "an index inside the list",
@@ -242,7 +240,7 @@ int16_t classMyData1::gest_index(int32_t id) const { return IndexOfId(gest_, id)
 int16_t classMyData1::fons_index(int32_t id) const { return IndexOfId(fons_, id); }
 
 bool classMyData1::select_gestora(int16_t k) {
-    CheckIndex(gest_, k, 1, "gest");
+    CheckIndex(gest_, k, 1, "gest", __PRETTY_FUNCTION__);
     const int16_t s = gest_sel();
     if (s == k) return false;
     if (s != 0) gest_[static_cast<size_t>(s - 1)].sel = false;
@@ -339,35 +337,35 @@ void classMyData1::insert_R2(int16_t k, const Restriccio& r) {
 }
 
 Entrada classMyData1::gest(int i) const {
-    CheckIndex(gest_, i, 1, "gest");
+    CheckIndex(gest_, i, 1, "gest", __PRETTY_FUNCTION__);
     return gest_[static_cast<size_t>(i - 1)];
 }
 void classMyData1::set_gest(int i, const Entrada& e) {
-    CheckIndex(gest_, i, 1, "gest");
+    CheckIndex(gest_, i, 1, "gest", __PRETTY_FUNCTION__);
     gest_[static_cast<size_t>(i - 1)] = e;
 }
 Entrada classMyData1::fons(int i) const {
-    CheckIndex(fons_, i, 1, "fons");
+    CheckIndex(fons_, i, 1, "fons", __PRETTY_FUNCTION__);
     return fons_[static_cast<size_t>(i - 1)];
 }
 void classMyData1::set_fons(int i, const Entrada& e) {
-    CheckIndex(fons_, i, 1, "fons");
+    CheckIndex(fons_, i, 1, "fons", __PRETTY_FUNCTION__);
     fons_[static_cast<size_t>(i - 1)] = e;
 }
 Interval classMyData1::R1(int i) const {
-    CheckIndex(R1_, i, 1, "R1");
+    CheckIndex(R1_, i, 1, "R1", __PRETTY_FUNCTION__);
     return R1_[static_cast<size_t>(i - 1)];
 }
 void classMyData1::set_R1(int i, const Interval& v) {
-    CheckIndex(R1_, i, 1, "R1");
+    CheckIndex(R1_, i, 1, "R1", __PRETTY_FUNCTION__);
     R1_[static_cast<size_t>(i - 1)] = v;
 }
 Restriccio classMyData1::R2(int i) const {
-    CheckIndex(R2_, i, 0, "R2");
+    CheckIndex(R2_, i, 0, "R2", __PRETTY_FUNCTION__);
     return R2_[static_cast<size_t>(i)];
 }
 void classMyData1::set_R2(int i, const Restriccio& r) {
-    CheckIndex(R2_, i, 0, "R2");
+    CheckIndex(R2_, i, 0, "R2", __PRETTY_FUNCTION__);
     R2_[static_cast<size_t>(i)] = r;
 }
 
