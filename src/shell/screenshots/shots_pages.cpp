@@ -27,14 +27,20 @@ void Key(QWidget* w, int key) {
     QApplication::sendEvent(w, &release);
 }
 
+// The sample in front on page 3; its bounds grid, or nullptr.
+QTableView* SampleBoundsGrid(Context& ctx, QMdiSubWindow*& sub) {
+    if (!ctx.sample) return nullptr;
+    sub = ctx.main->SubWindowOf(ctx.sample);
+    ctx.main->MdiArea()->setActiveSubWindow(sub);
+    ctx.sample->ShowPage(3);
+    return ctx.sample->findChild<QTableView*>(QStringLiteral("DataGrid1"));
+}
+
 }  // namespace
 
 MERIVO_SHOT(25, "document_page3_editing") {
-    if (!ctx.sample) return false;
-    QMdiSubWindow* sub = ctx.main->SubWindowOf(ctx.sample);
-    ctx.main->MdiArea()->setActiveSubWindow(sub);
-    ctx.sample->ShowPage(3);
-    auto* grid = ctx.sample->findChild<QTableView*>(QStringLiteral("DataGrid1"));
+    QMdiSubWindow* sub = nullptr;
+    QTableView* grid = SampleBoundsGrid(ctx, sub);
     if (!grid) return false;
     const QModelIndex cell = grid->model()->index(1, 0);
     grid->setFocus();
@@ -52,11 +58,8 @@ MERIVO_SHOT(25, "document_page3_editing") {
 // Executar then says why on page 5 (its message box answered). Undone and
 // solved again afterwards.
 MERIVO_SHOT(25, "document_page3_crossed") {
-    if (!ctx.sample) return false;
-    QMdiSubWindow* sub = ctx.main->SubWindowOf(ctx.sample);
-    ctx.main->MdiArea()->setActiveSubWindow(sub);
-    ctx.sample->ShowPage(3);
-    auto* grid = ctx.sample->findChild<QTableView*>(QStringLiteral("DataGrid1"));
+    QMdiSubWindow* sub = nullptr;
+    QTableView* grid = SampleBoundsGrid(ctx, sub);
     if (!grid) return false;
     const int edits = ctx.sample->UndoStack()->index();
     grid->model()->setData(grid->model()->index(1, 2), QStringLiteral("10"), Qt::EditRole);
