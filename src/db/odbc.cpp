@@ -43,12 +43,8 @@ constexpr size_t kMaxCachedStatements = 32;
 constexpr size_t kBlockRows = 1024, kBlockBytes = 1 << 20, kTextCell = 256;
 // A number as text: longer than any a driver writes for a double.
 constexpr size_t kNumberCell = 48;
-// How long a cancelled call may take to end before it is left to end alone,
-// and how often the cancel is sent again meanwhile: a cancel that reaches the
-// server between two of a call's steps stops nothing, and the next step would
-// then run its whole course (seen on a loaded machine).
-constexpr std::chrono::milliseconds kLetGo{2000};
-constexpr std::chrono::milliseconds kCancelAgain{200};
+// How long a cancelled call may take to end before it is left to end alone.
+constexpr std::chrono::milliseconds kLetGo{500};
 
 bool Ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
@@ -307,18 +303,15 @@ private:
         };
         {
             Ending ending{*this, c, worker, cancelled};
-            Clock::time_point letGo{}, cancelAgain{};
+            Clock::time_point letGo{};
             std::unique_lock<std::mutex> lock(c.m);
             while (!c.cv.wait_for(lock, std::chrono::milliseconds(20), [&] { return c.done; })) {
-                const auto now = Clock::now();
-                if (cancelled && now >= letGo) break;
+                if (cancelled && Clock::now() >= letGo) break;
                 lock.unlock();
-                const bool due = deadline.Tick();  // runs the window's events too
-                if (cancelled ? now >= cancelAgain : due) {
+                if (deadline.Tick() && !cancelled) {
                     SQLCancel(h);
-                    if (!cancelled) letGo = now + kLetGo;
                     cancelled = true;
-                    cancelAgain = now + kCancelAgain;
+                    letGo = Clock::now() + kLetGo;
                 }
                 lock.lock();
             }
