@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -45,9 +46,8 @@ using merivo::qtest::WaitFor;
 namespace {
 
 constexpr const char* kDatabase = "fons_lent";
-// How long each row of the slow source waits: longer than the test program's
-// own timeout (ten minutes), so a stop that waits for the row fails the test.
-constexpr int kRowSeconds = 3600;
+// How long each row of the slow source waits: far longer than any stop may take.
+constexpr int kRowSeconds = 600;
 
 // The price table a view whose every row waits the seconds held in lentitud.
 void MakeSlowSource(test::PgServer& pg) {
@@ -175,21 +175,22 @@ private slots:
         QFETCH(bool, button);
         StartBound();
         d_->ShowPage(2);
-        bool stopped = false;
+        QElapsedTimer sinceStop;
         bool shownWhileSolving = false;
         DuringTheSolve([&] {
             auto* cancel = Child<QPushButton>(m_, "cmdCancelSolve");
             shownWhileSolving = cancel->isVisible() && !Child<QLineEdit>(d_, "nreturns")->isEnabled();
-            stopped = true;
+            sinceStop.start();
             if (button)
                 QTest::mouseClick(cancel, Qt::LeftButton);
             else
                 QTest::keyClick(m_->windowHandle(), Qt::Key_Escape);
         });
         Exec(d_);
-        QVERIFY(stopped);
-        // The query was cancelled, not waited for (a row outlasts the test's
-        // timeout) nor left running on the server.
+        QVERIFY(sinceStop.isValid());
+        // The query was cancelled, not waited for (one row takes longer than
+        // this generous deadline) nor left running on the server.
+        QVERIFY2(sinceStop.elapsed() < kRowSeconds * 1000 / 2, qPrintable(QString::number(sinceStop.elapsed())));
         QVERIFY(WaitFor([] { return QueriesRunning() == 0; }, 60'000));
         QVERIFY(shownWhileSolving);
         QCOMPARE(m_->StatusText(), QString("cancelled"));
