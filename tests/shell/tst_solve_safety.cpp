@@ -9,7 +9,6 @@
 
 #include <QAction>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -33,6 +32,7 @@
 #include "support_qt/desktop.h"
 #include "support_qt/dialog_answers.h"
 #include "support_qt/qt_test_main.h"
+#include "support_qt/solve_stages.h"
 #include "support_qt/user_input.h"
 
 using namespace merivo;
@@ -41,6 +41,7 @@ using merivo::qtest::Desktop;
 using merivo::qtest::MenuOf;
 using merivo::qtest::MessageBoxAnswerer;
 using merivo::qtest::PressAccessible;
+using merivo::qtest::SolveStages;
 using merivo::qtest::WaitFor;
 
 namespace {
@@ -89,32 +90,58 @@ void Exec(frmDocument* d) { QTest::mouseClick(Child<QPushButton>(d, "Exec"), Qt:
 // The queries of the test's role that the server is running now; -1 when
 // the server cannot say.
 int QueriesRunning() {
+    std::string n;
     try {
-        const std::string n = test::PgServer::Shared().Query(
-            kDatabase, "SELECT count(*) FROM pg_stat_activity WHERE usename = '" + std::string(test::PgServer::kUser) +
-                           "' AND state = 'active';");
-        return n.find_first_not_of("0123456789") == std::string::npos && !n.empty() ? std::stoi(n) : -1;
+        n = test::PgServer::Shared().Query(kDatabase, "SELECT count(*) FROM pg_stat_activity WHERE usename = '" +
+                                                          std::string(test::PgServer::kUser) +
+                                                          "' AND state = 'active';");
     } catch (const std::exception& e) {
         qWarning("pg_stat_activity: %s", e.what());
         return -1;
     }
+    if (!n.empty() && n.find_first_not_of("0123456789") == std::string::npos) return std::stoi(n);
+    qWarning("pg_stat_activity answered: %s", n.c_str());
+    return -1;
 }
 
-// Runs during the next solve, once its query waits on the server (or, should
-// it never get there, at the deadline, so that the test can end).
-void DuringTheSolve(std::function<void()> f) {
-    auto* poll = new QTimer(qApp);
-    auto deadline = std::make_shared<QDeadlineTimer>(std::chrono::minutes(2));
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, deadline, f] {
-        const bool waiting = QueriesRunning() > 0;
-        if (!waiting && !deadline->hasExpired()) return;
-        if (!waiting) qWarning("the solve never queried the source");
-        poll->stop();
-        poll->deleteLater();
-        f();
-    });
-    poll->start(20);
+// How many times the server has cancelled a statement at a client's request.
+int CancelsLogged() {
+    const std::string log = test::PgServer::Shared().ServerLog();
+    int n = 0;
+    for (size_t at = 0; (at = log.find("canceling statement due to user request", at)) != std::string::npos; ++at) ++n;
+    return n;
 }
+
+// Runs once during the next solve, in one of its pauses, once a fund's query
+// waits on the server: the engine pauses in its price stage only while a
+// query waits, and the server is asked only then. f runs as the solve's
+// own events do, so that Esc and clicks meet the solve's gate.
+class WhenTheQueryWaits : public SolveStages {
+public:
+    explicit WhenTheQueryWaits(std::function<void()> f) : f_(std::move(f)) {}
+    void DoEvents() override {
+        if (f_ && Current() == "prices") {
+            if (asking_.isForever()) asking_.setRemainingTime(60'000);
+            seenOnServer_ = QueriesRunning() > 0;
+            if (seenOnServer_ || asking_.hasExpired()) {
+                if (!seenOnServer_) qWarning("the server never showed the solve's query");
+                QTimer::singleShot(0, qApp, [this, f = std::move(f_)] {
+                    f();
+                    ran_ = true;
+                });
+                f_ = nullptr;
+            }
+        }
+        SolveStages::DoEvents();
+    }
+    bool Ran() const { return ran_; }
+    bool SeenOnServer() const { return seenOnServer_; }
+
+private:
+    std::function<void()> f_;
+    QDeadlineTimer asking_{QDeadlineTimer::Forever};
+    bool seenOnServer_ = false, ran_ = false;
+};
 
 struct Results {
     double rend = 0, risc = 0;
@@ -135,6 +162,12 @@ class SolveSafety : public QObject {
     frmMain* m_ = nullptr;
     frmDocument* d_ = nullptr;
     Results solved_;
+    std::unique_ptr<WhenTheQueryWaits> during_;
+
+    // f runs during the next solve, once its query waits on the server.
+    void DuringTheSolve(std::function<void()> f) { during_ = std::make_unique<WhenTheQueryWaits>(std::move(f)); }
+    // Whether it ran, after the server was seen running the query.
+    bool RanWhileTheServerQueried() const { return during_ && during_->Ran() && during_->SeenOnServer(); }
 
     // A document bound to the slow source, solved once while it is quick.
     void StartBound() {
@@ -162,6 +195,7 @@ private slots:
         }
     }
     void cleanup() {
+        during_.reset();  // before the desktop whose host it passes things on to
         desk_.reset();
         SetSlowness(0);
     }
@@ -175,23 +209,22 @@ private slots:
         QFETCH(bool, button);
         StartBound();
         d_->ShowPage(2);
-        QElapsedTimer sinceStop;
         bool shownWhileSolving = false;
+        const int cancelsBefore = CancelsLogged();
         DuringTheSolve([&] {
             auto* cancel = Child<QPushButton>(m_, "cmdCancelSolve");
             shownWhileSolving = cancel->isVisible() && !Child<QLineEdit>(d_, "nreturns")->isEnabled();
-            sinceStop.start();
             if (button)
                 QTest::mouseClick(cancel, Qt::LeftButton);
             else
                 QTest::keyClick(m_->windowHandle(), Qt::Key_Escape);
         });
         Exec(d_);
-        QVERIFY(sinceStop.isValid());
-        // The query was cancelled, not waited for (one row takes longer than
-        // this generous deadline) nor left running on the server.
-        QVERIFY2(sinceStop.elapsed() < kRowSeconds * 1000 / 2, qPrintable(QString::number(sinceStop.elapsed())));
+        QVERIFY(RanWhileTheServerQueried());
+        // The query was cancelled on the server, not waited for (a row takes
+        // longer than the test may run) nor left running there.
         QVERIFY(WaitFor([] { return QueriesRunning() == 0; }, 60'000));
+        QVERIFY2(CancelsLogged() > cancelsBefore, "the server cancelled no statement");
         QVERIFY(shownWhileSolving);
         QCOMPARE(m_->StatusText(), QString("cancelled"));
         QVERIFY(d_->Solution().Cancelled());
@@ -226,6 +259,7 @@ private slots:
             QTest::keyClick(m_->windowHandle(), Qt::Key_Escape);
         });
         Exec(d_);
+        QVERIFY(RanWhileTheServerQueried());
         QCOMPARE(duringSolve, QString());
         QTRY_COMPARE(other.text(), QString("abc"));
     }
@@ -274,7 +308,7 @@ private slots:
             QTest::keyClick(m_->windowHandle(), Qt::Key_Escape);
         });
         Exec(d_);
-        QVERIFY(ran);
+        QVERIFY(ran && RanWhileTheServerQueried());
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(", ")));
         QCOMPARE(int(m_->Documents().size()), documents);
         QCOMPARE(d_->CurrData().connectstring, connect);
@@ -296,6 +330,7 @@ private slots:
             stillOpen = sub && sub->isVisible();  // nothing closes before the solve ends
         });
         Exec(d_);
+        QVERIFY(RanWhileTheServerQueried());
         QVERIFY(pressed);
         QVERIFY(stillOpen);
         QCOMPARE(m_->StatusText(), QString("cancelled"));

@@ -195,6 +195,8 @@ PgServer& PgServer::Shared() {
     return *server;
 }
 
+std::string PgServer::ServerLog() const { return Tail(dir_ + "/server.log", std::string::npos); }
+
 std::string PgServer::Bin(const std::string& tool) const { return bindir_ + "/" + tool; }
 
 std::vector<std::string> PgServer::AsServerUser(const std::vector<std::string>& args) const {

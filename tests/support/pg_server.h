@@ -26,6 +26,8 @@ public:
     static PgServer& Shared();
 
     int port() const { return port_; }
+    // What the server has logged so far.
+    std::string ServerLog() const;
     // A login role that can read (and write: read-only must come from the
     // connection) every table of the databases loaded below.
     static constexpr const char* kUser = "gestor";
