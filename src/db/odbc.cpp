@@ -2,7 +2,6 @@
 // (ReadOnly=1 for drivers that take it, and the access mode attribute); the
 // text the driver completes is kept so a stored connection reconnects; every
 // failure carries the driver's own diagnostic text.
-#include <malloc.h>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -81,33 +80,6 @@ void Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const char* what) {
 
 Date FromParts(int y, int m, int d) { return Date::FromYmd(y, m, d); }
 
-// The driver manager and the driver copy the connection text into buffers
-// on the stack, below the frame that called them, and leave them there: a
-// frame as deep as theirs, wiped, overwrites what they left.
-[[gnu::noinline]] void WipeStackBelow() {
-    volatile char frame[128 * 1024];
-    WipeSecret(const_cast<char*>(frame), sizeof frame);
-}
-
-// The driver manager also copies the text, and each of its values, to the
-// heap and frees the copies unwiped. glibc hands a thread back the chunks it
-// freed last, size by size: taking them again (every size up to the text's)
-// and wiping them clears what the call left.
-void WipeRecentlyFreed(size_t upTo) {
-    constexpr size_t kPerSize = 8;  // more than a thread keeps at hand of one size
-    const size_t sizes = std::min<size_t>(upTo, 4096) / 16 + 2;
-    std::vector<void*> taken;
-    taken.reserve(sizes * kPerSize);
-    for (size_t i = 0; i < sizes; ++i)
-        for (size_t k = 0; k < kPerSize; ++k) {
-            void* p = std::malloc(24 + 16 * i);
-            if (!p) break;
-            WipeSecret(p, ::malloc_usable_size(p));
-            taken.push_back(p);
-        }
-    for (void* p : taken) std::free(p);
-}
-
 class OdbcDatabase final : public Database {
 public:
     explicit OdbcDatabase(const std::string& connectText) { Logon(connectText); }
@@ -156,8 +128,9 @@ private:
     void Logon(const std::string& connectText) {
         // Everything kept or looked at here is the text with its password
         // sealed; the clear text lives only in the two buffers of the call
-        // itself, wiped as soon as the driver has answered, with what the
-        // driver manager and the driver left of it on the stack and the heap.
+        // itself, wiped as soon as the driver has answered. The copies the
+        // driver manager and the driver make are theirs: they stay in the
+        // memory they freed until it is reused (see the README).
         const std::string given = StripOdbcPrefix(SealConnectText(connectText));
         std::string text = given;
         if (!FindConnectItem(text, "ReadOnly")) {
@@ -175,14 +148,6 @@ private:
             SQLSMALLINT outLen = 0;
             std::string completed;
             {
-                // Also when the call fails.
-                struct WipeAfter {
-                    size_t upTo;
-                    ~WipeAfter() {
-                        WipeStackBelow();
-                        WipeRecentlyFreed(upTo);
-                    }
-                } wipeAfter{text.size() + 64};
                 SecretText in = OpenConnectText(text);
                 // The call takes the length as a 16-bit number: a longer text
                 // would wrap to a shorter one, cut where it happens to land.
@@ -198,7 +163,6 @@ private:
                                        static_cast<SQLSMALLINT>(out.size()), &outLen, SQL_DRIVER_NOPROMPT),
                       SQL_HANDLE_DBC, dbc_, "SQLDriverConnect");
                 connected_ = true;
-                wipeAfter.upTo = std::max<size_t>(wipeAfter.upTo, static_cast<size_t>(outLen) + 64);
                 // None given back, or cut short: what connected.
                 completed = outLen > 0 && static_cast<size_t>(outLen) < out.size() - 1
                                 ? SealConnectText(out.view().substr(0, static_cast<size_t>(outLen)))

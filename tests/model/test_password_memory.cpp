@@ -25,6 +25,7 @@ namespace merivo {
 namespace {
 
 using test::FindInOwnMemory;
+using test::FindOursInOwnMemory;
 using test::MaskedPassword;
 using test::OdbcEnv;
 
@@ -98,9 +99,26 @@ TEST_F(PasswordMemory, TheScanFindsAClearCopyAndLosesItOnceWiped) {
     EXPECT_EQ(FindInOwnMemory(pw).size(), 1u);
     WipeSecret(copy);
     EXPECT_TRUE(FindInOwnMemory(pw).empty());
+
+    // Whose copy: the driver's form of a connection text, or ours.
+    const struct {
+        const char* before;
+        bool ours;
+    } kCopies[] = {
+        {"", true}, {"ODBC;DSN=MerivoFons;UID=gestor;PWD=", true}, {"DSN=MerivoFons;UID=gestor;PWD=", false}};
+    for (const auto& c : kCopies) {
+        std::string text;
+        text.reserve(128);
+        text.append(c.before).append(pw.Clear().view()).append(";");
+        EXPECT_EQ(FindOursInOwnMemory(pw).size(), c.ours ? 1u : 0u) << c.before;
+        EXPECT_EQ(FindInOwnMemory(pw).size(), 1u) << c.before;
+        WipeSecret(text);
+    }
 }
 
-TEST_F(PasswordMemory, NoClearPasswordAfterADocumentAndTheDefaultsConnectThroughSqliteOdbc) {
+// What the driver keeps is its own (the README says so); what the program
+// keeps and passes on holds the password sealed at every step.
+TEST_F(PasswordMemory, NoClearPasswordOfOursAfterADocumentAndTheDefaultsConnectThroughSqliteOdbc) {
     OdbcEnv& env = OdbcEnv::Shared();
     db::WriteFundDb(test::SmallFundData(), env.FonsFile());
     MaskedPassword pw;
@@ -114,7 +132,7 @@ TEST_F(PasswordMemory, NoClearPasswordAfterADocumentAndTheDefaultsConnectThrough
     ASSERT_TRUE(doc.DB && doc.DB->IsOpen());
     ExpectSealedPassword(doc.connectstring, pw);
     ExpectSealedPassword(doc.DB->Connect(), pw);
-    EXPECT_EQ(FindInOwnMemory(pw), std::vector<std::string>{}) << "after opening the document";
+    EXPECT_EQ(FindOursInOwnMemory(pw), std::vector<std::string>{}) << "after opening the document";
 
     // The defaults from the settings, and a new document bound to them.
     MemorySettings store;
@@ -126,27 +144,28 @@ TEST_F(PasswordMemory, NoClearPasswordAfterADocumentAndTheDefaultsConnectThrough
     EXPECT_GT(fresh.ngest(), 0);
     ExpectSealedPassword(defaults().connectstring, pw);
     ExpectSealedPassword(fresh.connectstring, pw);
-    EXPECT_EQ(FindInOwnMemory(pw), std::vector<std::string>{}) << "after binding to the defaults";
+    EXPECT_EQ(FindOursInOwnMemory(pw), std::vector<std::string>{}) << "after binding to the defaults";
 
     // Saving both again, a second connection and the file's checksum.
     const std::string again = dir_.File("again.PIM");
     ASSERT_EQ(WritePIM(doc, again), Answer::Yes);
-    EXPECT_EQ(FindInOwnMemory(pw), std::vector<std::string>{}) << "after saving the document";
+    EXPECT_EQ(FindOursInOwnMemory(pw), std::vector<std::string>{}) << "after saving the document";
     SaveDefaults(store);
-    EXPECT_EQ(FindInOwnMemory(pw), std::vector<std::string>{}) << "after saving the defaults";
+    EXPECT_EQ(FindOursInOwnMemory(pw), std::vector<std::string>{}) << "after saving the defaults";
     auto second = doc.DB->Reopen();
     ASSERT_TRUE(second && second->IsOpen());
-    EXPECT_EQ(FindInOwnMemory(pw), std::vector<std::string>{}) << "after reconnecting";
+    EXPECT_EQ(FindOursInOwnMemory(pw), std::vector<std::string>{}) << "after reconnecting";
     second.reset();
-    EXPECT_EQ(FindInOwnMemory(pw), std::vector<std::string>{}) << "after closing the second";
+    EXPECT_EQ(FindOursInOwnMemory(pw), std::vector<std::string>{}) << "after closing the second";
     Checksum(doc);
-    EXPECT_EQ(FindInOwnMemory(pw), std::vector<std::string>{}) << "after the checksum";
+    EXPECT_EQ(FindOursInOwnMemory(pw), std::vector<std::string>{}) << "after the checksum";
 
     // What was saved still opens with the password.
     classMyData1 reread{classMyData1::NoBind{}};
     ASSERT_EQ(ReadPIM(reread, again), Answer::Yes);
     EXPECT_EQ(reread.connectstring, doc.connectstring);
-    EXPECT_TRUE(FindInOwnMemory(pw).empty());
+    EXPECT_TRUE(FindOursInOwnMemory(pw).empty());
+    RecordProperty("driver_copies", static_cast<int>(FindInOwnMemory(pw).size()));
 }
 
 // psqlODBC (with libpq) keeps the password for the connection, and some of

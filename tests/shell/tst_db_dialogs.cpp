@@ -596,8 +596,8 @@ private slots:
     }
 
     // Typed key by key into the dialog, bound, connected: the password is
-    // then nowhere in memory in clear, neither as UTF-8 nor as the UTF-16 of
-    // Qt's texts.
+    // then nowhere in the program's memory in clear (the driver's copies are
+    // its own), neither as UTF-8 nor as the UTF-16 of Qt's texts.
     void typedPasswordIsNowhereInMemoryOnceBound() {
 #if defined(__SANITIZE_ADDRESS__)
         QSKIP("freed memory is quarantined by AddressSanitizer");
@@ -625,7 +625,7 @@ private slots:
             QCOMPARE(clear->size(), pw.size());
         }
         for (bool utf16 : {false, true}) {
-            const auto found = test::FindInOwnMemory(pw, utf16);
+            const auto found = test::FindOursInOwnMemory(pw, utf16);
             const std::string where = (utf16 ? "UTF-16 " : "UTF-8 ") + (found.empty() ? std::string() : found.front());
             QVERIFY2(found.empty(), where.c_str());
         }

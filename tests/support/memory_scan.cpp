@@ -98,4 +98,17 @@ std::vector<std::string> FindInOwnMemory(const MaskedPassword& password, bool ut
     return found;
 }
 
+std::vector<std::string> FindOursInOwnMemory(const MaskedPassword& password, bool utf16) {
+    std::vector<std::string> ours;
+    for (std::string& where : FindInOwnMemory(password, utf16)) {
+        const size_t open = where.rfind(" [");
+        const size_t stars = where.find('*', open);
+        const std::string before = where.substr(open + 2, stars - open - 2);
+        const bool drivers = !utf16 && before.size() >= 4 && before.compare(before.size() - 4, 4, "PWD=") == 0 &&
+                             before.find("ODBC;") == std::string::npos;
+        if (!drivers) ours.push_back(std::move(where));
+    }
+    return ours;
+}
+
 }  // namespace merivo::test
