@@ -211,12 +211,15 @@ void PgServer::Run(const std::vector<std::string>& args, const std::string& what
     std::vector<char*> argv;
     for (auto& a : full) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const std::string log = dir_ + "/command.log";
+    // Its answer apart from its complaints; run from the server's folder, which
+    // the postgres user can enter (a test's own folder may be closed to it).
+    const std::string log = dir_ + "/command.log", errors = dir_ + "/command.err";
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addchdir_np(&fa, dir_.c_str());
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    posix_spawn_file_actions_addopen(&fa, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
@@ -227,7 +230,7 @@ void PgServer::Run(const std::vector<std::string>& args, const std::string& what
         throw std::runtime_error(what + " failed (" +
                                  (WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
                                                     : "signal " + std::to_string(WTERMSIG(status))) +
-                                 "):\n" + Tail(log));
+                                 "):\n" + Tail(errors) + Tail(log));
 }
 
 void PgServer::Psql(const std::string& name, const std::string& sql) { RunScript(name, sql, {}); }
@@ -271,6 +274,7 @@ std::unique_ptr<PgServer::TableLock> PgServer::LockTable(const std::string& name
     }
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addchdir_np(&fa, dir_.c_str());
     posix_spawn_file_actions_adddup2(&fa, in[0], 0);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&fa, err[1], 2);
