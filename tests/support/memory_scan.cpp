@@ -46,7 +46,17 @@ bool MaskedPassword::At(const unsigned char* p, bool utf16) const {
     return true;
 }
 
-std::vector<std::string> FindInOwnMemory(const MaskedPassword& password, bool utf16) {
+namespace {
+
+struct Copy {
+    std::string where;
+    // The text it ends, back to the NUL before it (all of it when the scan's
+    // chunk starts first, which then holds it whole or not at all).
+    std::string before;
+    bool whole = false;
+};
+
+std::vector<Copy> Scan(const MaskedPassword& password, bool utf16) {
     const size_t span = password.size() * (utf16 ? 2 : 1);
     constexpr size_t kChunk = 1 << 20;
     // The scan's own buffer is mapped apart and skipped.
@@ -57,7 +67,7 @@ std::vector<std::string> FindInOwnMemory(const MaskedPassword& password, bool ut
     const int mem = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
     if (mem < 0) throw std::runtime_error("cannot open /proc/self/mem");
 
-    std::vector<std::string> found;
+    std::vector<Copy> found;
     std::ifstream maps("/proc/self/maps");
     std::string line;
     std::vector<std::string> lines;
@@ -87,7 +97,10 @@ std::vector<std::string> FindInOwnMemory(const MaskedPassword& password, bool ut
                         where << (c >= 32 && c < 127 ? static_cast<char>(c) : '.');
                     }
                     where << "]";
-                    found.push_back(where.str());
+                    size_t from = i;
+                    while (from > 0 && buf[from - 1] != 0 && i - from < 4096) --from;
+                    found.push_back({where.str(), std::string(reinterpret_cast<const char*>(buf + from), i - from),
+                                     from > 0 && buf[from - 1] == 0});
                 }
             }
         }
@@ -98,15 +111,21 @@ std::vector<std::string> FindInOwnMemory(const MaskedPassword& password, bool ut
     return found;
 }
 
+}  // namespace
+
+std::vector<std::string> FindInOwnMemory(const MaskedPassword& password, bool utf16) {
+    std::vector<std::string> found;
+    for (Copy& c : Scan(password, utf16)) found.push_back(std::move(c.where));
+    return found;
+}
+
 std::vector<std::string> FindOursInOwnMemory(const MaskedPassword& password, bool utf16) {
     std::vector<std::string> ours;
-    for (std::string& where : FindInOwnMemory(password, utf16)) {
-        const size_t open = where.rfind(" [");
-        const size_t stars = where.find('*', open);
-        const std::string before = where.substr(open + 2, stars - open - 2);
-        const bool drivers = !utf16 && before.size() >= 4 && before.compare(before.size() - 4, 4, "PWD=") == 0 &&
-                             before.find("ODBC;") == std::string::npos;
-        if (!drivers) ours.push_back(std::move(where));
+    for (Copy& c : Scan(password, utf16)) {
+        const std::string& b = c.before;
+        const bool drivers = !utf16 && c.whole && b.size() >= 4 && b.compare(b.size() - 4, 4, "PWD=") == 0 &&
+                             b.find("ODBC;") == std::string::npos;
+        if (!drivers) ours.push_back(std::move(c.where));
     }
     return ours;
 }

@@ -37,8 +37,8 @@ std::vector<std::string> FindInOwnMemory(const MaskedPassword& password, bool ut
 // Those of the copies that are the program's own. The ODBC driver manager and
 // the driver keep copies of the connection text they were given (its "PWD="
 // item) in memory they free unwiped; they are given it without the "ODBC;"
-// that each text the program keeps starts with. A copy after "PWD=" with no
-// "ODBC;" before it is theirs; any other copy is ours.
+// that each text the program keeps starts with. A copy that follows "PWD=" in
+// a text (back to its NUL) without "ODBC;" is theirs; any other copy is ours.
 std::vector<std::string> FindOursInOwnMemory(const MaskedPassword& password, bool utf16 = false);
 
 }  // namespace merivo::test
