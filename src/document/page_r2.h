@@ -8,7 +8,7 @@
 #include <QSpinBox>
 
 #include "document/pages.h"
-#include "model/paramchecks.h"
+#include "model/parameter_checks.h"
 
 class QDataWidgetMapper;
 class QLabel;
@@ -35,7 +35,7 @@ class R2Page : public DocumentPage {
     // The restriction shown; a value set is shown at the next Fill.
     Q_PROPERTY(int CurrR2 READ CurrentRestriction WRITE SetCurrentRestriction)
 public:
-    R2Page(classMyData1& def, QWidget* parent);
+    R2Page(Definition& def, QWidget* parent);
     void Fill() override;  // ShowCurrentR2
     void Store() override;  // the grid leaves edit mode, then StoreRegs
     void Entered() override;

@@ -12,8 +12,8 @@
 #include <optional>
 #include <system_error>
 
-#include "analysis/classMyData2.h"
-#include "analysis/modsuavitzat.h"
+#include "analysis/analysis.h"
+#include "analysis/smoothing_weights.h"
 #include "core/appdir.h"
 #include "core/regional.h"
 #include "core/cp1252.h"
@@ -25,16 +25,16 @@ namespace {
 
 constexpr const char* kCellSep = "\\tab\\|";
 
-int32_t Funds(const classMyData2& s) { return std::max<int32_t>(0, s.nfons); }
-int32_t Rows(const classMyData2& s) { return std::max<int32_t>(0, s.nrests); }
+int32_t Funds(const Analysis& s) { return std::max<int32_t>(0, s.fund_count); }
+int32_t Rows(const Analysis& s) { return std::max<int32_t>(0, s.restriction_row_count); }
 
 std::string ProblemTypeText(int32_t t) {
     const ProblemTypeRow* type = FindProblemType(t);
     return type ? type->report_text : "";
 }
 
-std::string FixedValueText(const classMyData2& s) {
-    if (!FindProblemType(s.tproblem)) return "?";
+std::string FixedValueText(const Analysis& s) {
+    if (!FindProblemType(s.problem_type)) return "?";
     const std::optional<double> v = FixedValue(s);
     return v ? FormatGeneralNumber(*v) : "";
 }
@@ -159,7 +159,7 @@ std::vector<Marker> CollectMarkers(const std::string& chunk) {
     return entries;
 }
 
-int32_t ListCount(const Marker& entry, const classMyData2& s) {
+int32_t ListCount(const Marker& entry, const Analysis& s) {
     switch (entry.code) {
         case kItemFundName:
         case kItemMinWeight:
@@ -174,11 +174,11 @@ int32_t ListCount(const Marker& entry, const classMyData2& s) {
     }
 }
 
-int32_t ColumnCount(const Marker& entry, const classMyData2& s) {
+int32_t ColumnCount(const Marker& entry, const Analysis& s) {
     return entry.code == kItemCovariance || entry.code == kItemRowCoef ? Funds(s) : 1;
 }
 
-void ExpandMarkers(std::string& chunk, std::vector<Marker>& entries, const classMyData2& s) {
+void ExpandMarkers(std::string& chunk, std::vector<Marker>& entries, const Analysis& s) {
     if (entries.empty()) return;
     int32_t rep = 1;
     for (const Marker& e : entries) rep = std::max(rep, e.orient == 1 ? ListCount(e, s) : ColumnCount(e, s));
@@ -229,41 +229,41 @@ void ExpandMarkers(std::string& chunk, std::vector<Marker>& entries, const class
     }
 }
 
-std::string ItemText(const Marker& e, const classMyData2& s) {
+std::string ItemText(const Marker& e, const Analysis& s) {
     const int32_t i = e.index;
     int32_t col = 0, row = 0;
     switch (e.code) {
-        case kItemManager: return s.gestora;
-        case kItemFundName: return s.get_series(i).nom;
-        case kItemLastDate: return regional().FormatDate(s.ldata);
-        case kItemReturns: return FormatGeneralNumber(s.nreturns);
+        case kItemManager: return s.manager;
+        case kItemFundName: return s.get_series(i).name;
+        case kItemLastDate: return regional().FormatDate(s.last_date);
+        case kItemReturns: return FormatGeneralNumber(s.return_count);
         case kItemLag: return FormatGeneralNumber(s.lag);
         case kItemLambda: return FormatGeneralNumber(s.lambda);
         case kItemFixedValue: return FixedValueText(s);
-        case kItemProblemType: return ProblemTypeText(s.tproblem);
+        case kItemProblemType: return ProblemTypeText(s.problem_type);
         case kItemSmoothing:
-            return s.suavitzat == kSmoothExponential ? "exponencial" : s.suavitzat == kSmoothLinear ? "linial" : "";
-        case kItemMinWeight: return FormatFixed3(s.get_pmin(i));
-        case kItemMaxWeight: return FormatFixed3(s.get_pmax(i));
-        case kItemCovariance: MatrixPosition(i, Funds(s), col, row); return FormatScientific(s.get_covar(col, row));
-        case kItemRowName: return s.get_rests(i).nom;
-        case kItemRowMin: return FormatGeneralNumber(s.get_rests(i).min);
-        case kItemRowMax: return FormatGeneralNumber(s.get_rests(i).max);
+            return s.smoothing == kSmoothExponential ? "exponencial" : s.smoothing == kSmoothLinear ? "linial" : "";
+        case kItemMinWeight: return FormatFixed3(s.get_min_weight(i));
+        case kItemMaxWeight: return FormatFixed3(s.get_max_weight(i));
+        case kItemCovariance: MatrixPosition(i, Funds(s), col, row); return FormatScientific(s.get_covariance(col, row));
+        case kItemRowName: return s.get_restriction_row(i).name;
+        case kItemRowMin: return FormatGeneralNumber(s.get_restriction_row(i).min);
+        case kItemRowMax: return FormatGeneralNumber(s.get_restriction_row(i).max);
         case kItemRowCoef: {
             MatrixPosition(i, Funds(s), col, row);
-            const Restriccio r = s.get_rests(row);
+            const LinearRestriction r = s.get_restriction_row(row);
             const bool in = col >= 1 && static_cast<size_t>(col) <= r.coef.size();
             return FormatGeneralNumber(in ? r.coef[static_cast<size_t>(col - 1)] : 0.0);
         }
         case kItemInfo: return s.info;
-        case kItemWeight: return FormatPercent9(s.get_pessos(i));
-        case kItemReturn: return FormatGeneralNumber(s.rend);
-        case kItemRisk: return FormatGeneralNumber(s.risc);
+        case kItemWeight: return FormatPercent9(s.get_weight(i));
+        case kItemReturn: return FormatGeneralNumber(s.annual_return);
+        case kItemRisk: return FormatGeneralNumber(s.annual_risk);
         default: return e.text;  // 16 ... 19 and unknown codes stay as written
     }
 }
 
-void ReplaceMarkers(std::string& chunk, const std::vector<Marker>& entries, const classMyData2& s, ValueText shown) {
+void ReplaceMarkers(std::string& chunk, const std::vector<Marker>& entries, const Analysis& s, ValueText shown) {
     if (entries.empty()) return;
     std::string out;
     out.reserve(chunk.size());
@@ -277,9 +277,9 @@ void ReplaceMarkers(std::string& chunk, const std::vector<Marker>& entries, cons
     chunk = std::move(out);
 }
 
-void BuildReport(const std::string& tpl, std::string& report, const classMyData2& s, ValueText shown) {
+void BuildReport(const std::string& tpl, std::string& report, const Analysis& s, ValueText shown) {
     report.clear();
-    if (s.nerrors != 0) return;
+    if (s.error_count != 0) return;
     size_t pos = 0;
     std::string chunk;
     // Paragraphs with the same tab stops, one after another, of which one
@@ -323,7 +323,7 @@ void BuildReport(const std::string& tpl, std::string& report, const classMyData2
     flush();
 }
 
-std::string BuildReport(const std::string& tpl, const classMyData2& s) {
+std::string BuildReport(const std::string& tpl, const Analysis& s) {
     std::string report;
     BuildReport(tpl, report, s);
     return report;
@@ -358,7 +358,7 @@ bool ReadTemplateFile(const std::string& path, std::string& text, std::string& e
 
 std::string ReportTemplatePath() { return AppDataFile("plantilla.rtf"); }
 
-ReportOutput ShowReport(const classMyData2& s, const std::string& templatePath, ValueText shown) {
+ReportOutput ShowReport(const Analysis& s, const std::string& templatePath, ValueText shown) {
     const std::string path = templatePath.empty() ? ReportTemplatePath() : templatePath;
     ReportOutput out;
     std::string tpl, error;

@@ -1,6 +1,6 @@
 // The constraint model's accessors, the error list, the LP/QP assembly for the
 // solver call and the conversions between per-period and annual figures.
-#include "optimiser/problem.h"
+#include "optimiser/portfolio_problem.h"
 
 #include <cmath>
 #include <cstring>
@@ -25,108 +25,108 @@ bool InRange(int i, int n, size_t size) { return i >= 1 && i <= n && static_cast
 
 // ---------------------------------------------------------------- error list
 
-void Problem::add_error(const std::string& msg) {
-    if (nerrors < 1) nerrors = 0;
-    if (nerrors >= 100) return;
-    ++nerrors;
-    errors.resize(static_cast<size_t>(nerrors));
-    errors.back() = nerrors == 100 ? "Too many errors!" : msg;
+void PortfolioProblem::add_error(const std::string& msg) {
+    if (error_count < 1) error_count = 0;
+    if (error_count >= 100) return;
+    ++error_count;
+    errors.resize(static_cast<size_t>(error_count));
+    errors.back() = error_count == 100 ? "Too many errors!" : msg;
 }
 
-std::string Problem::get_errors(int i) const {
-    if (!InRange(i, nerrors, errors.size())) return "";
+std::string PortfolioProblem::get_error(int i) const {
+    if (!InRange(i, error_count, errors.size())) return "";
     return errors[static_cast<size_t>(i - 1)];
 }
 
-std::string Problem::FundName(int i) const { return "fons " + std::to_string(i); }
+std::string PortfolioProblem::FundName(int i) const { return "fons " + std::to_string(i); }
 
 // ---------------------------------------------------------------- constraint model
 
-bool Problem::IsVoidRestriction(const Restriccio& row) {
+bool PortfolioProblem::IsVoidRestriction(const LinearRestriction& row) {
     for (double c : row.coef)
         if (c != 0.0) return false;
     return row.min <= 0.0 && 0.0 <= row.max;
 }
 
-Restriccio Problem::BudgetRow(int16_t n) {
-    Restriccio row;
-    row.nom = kBudgetRowName;
+LinearRestriction PortfolioProblem::BudgetRow(int16_t n) {
+    LinearRestriction row;
+    row.name = kBudgetRowName;
     row.min = row.max = 1.0;
     row.coef.assign(static_cast<size_t>(n > 0 ? n : 0), 1.0);
     row.role = RowRole::Budget;
     return row;
 }
 
-double Problem::get_rendesp(int i) const { return InRange(i, nfons, rendesp.size()) ? rendesp[i - 1] : 0.0; }
-void Problem::set_rendesp(int i, double v) {
-    if (InRange(i, nfons, rendesp.size())) rendesp[i - 1] = v;
+double PortfolioProblem::get_expected_return(int i) const { return InRange(i, fund_count, expected_returns.size()) ? expected_returns[i - 1] : 0.0; }
+void PortfolioProblem::set_expected_return(int i, double v) {
+    if (InRange(i, fund_count, expected_returns.size())) expected_returns[i - 1] = v;
 }
 
-size_t Problem::CovIndex(int i, int j) const {
-    const size_t n = static_cast<size_t>(nfons > 0 ? nfons : 0);
-    MERIVO_REQUIRE(i >= 1 && i <= nfons && j >= 1 && j <= nfons && covar.size() >= n * n,
-                   "two funds among nfons and an nfons x nfons covariance", "cov(", i, ", ", j, ") over ", nfons,
-                   " funds and ", covar.size(), " covariances");
+size_t PortfolioProblem::CovIndex(int i, int j) const {
+    const size_t n = static_cast<size_t>(fund_count > 0 ? fund_count : 0);
+    MERIVO_REQUIRE(i >= 1 && i <= fund_count && j >= 1 && j <= fund_count && covariance.size() >= n * n,
+                   "two funds among nfons and an nfons x nfons covariance", "cov(", i, ", ", j, ") over ", fund_count,
+                   " funds and ", covariance.size(), " covariances");
     return static_cast<size_t>(i - 1) * n + static_cast<size_t>(j - 1);
 }
 
-double Problem::get_covar(int i, int j) const {
-    const size_t need = static_cast<size_t>(nfons) * static_cast<size_t>(nfons > 0 ? nfons : 0);
-    if (i < 1 || i > nfons || j < 1 || j > nfons || covar.size() < need) return 0.0;
+double PortfolioProblem::get_covariance(int i, int j) const {
+    const size_t need = static_cast<size_t>(fund_count) * static_cast<size_t>(fund_count > 0 ? fund_count : 0);
+    if (i < 1 || i > fund_count || j < 1 || j > fund_count || covariance.size() < need) return 0.0;
     return cov(i, j) / factor;
 }
-void Problem::set_covar(int i, int j, double v) {
-    const size_t need = static_cast<size_t>(nfons) * static_cast<size_t>(nfons > 0 ? nfons : 0);
-    if (i < 1 || i > nfons || j < 1 || j > nfons || covar.size() < need) return;
+void PortfolioProblem::set_covariance(int i, int j, double v) {
+    const size_t need = static_cast<size_t>(fund_count) * static_cast<size_t>(fund_count > 0 ? fund_count : 0);
+    if (i < 1 || i > fund_count || j < 1 || j > fund_count || covariance.size() < need) return;
     cov(i, j) = v * factor;
 }
 
-double Problem::get_pessos(int i) const { return InRange(i, nfons, pessos.size()) ? pessos[i - 1] : 0.0; }
-void Problem::set_pessos(int i, double v) {
-    if (InRange(i, nfons, pessos.size())) pessos[i - 1] = v;
+double PortfolioProblem::get_weight(int i) const { return InRange(i, fund_count, weights.size()) ? weights[i - 1] : 0.0; }
+void PortfolioProblem::set_weight(int i, double v) {
+    if (InRange(i, fund_count, weights.size())) weights[i - 1] = v;
 }
-double Problem::get_pmin(int i) const { return InRange(i, nfons, pmin.size()) ? pmin[i - 1] : 0.0; }
-void Problem::set_pmin(int i, double v) {
-    if (InRange(i, nfons, pmin.size())) pmin[i - 1] = v;
+double PortfolioProblem::get_min_weight(int i) const { return InRange(i, fund_count, min_weights.size()) ? min_weights[i - 1] : 0.0; }
+void PortfolioProblem::set_min_weight(int i, double v) {
+    if (InRange(i, fund_count, min_weights.size())) min_weights[i - 1] = v;
 }
-double Problem::get_pmax(int i) const { return InRange(i, nfons, pmax.size()) ? pmax[i - 1] : 0.0; }
-void Problem::set_pmax(int i, double v) {
-    if (InRange(i, nfons, pmax.size())) pmax[i - 1] = v;
+double PortfolioProblem::get_max_weight(int i) const { return InRange(i, fund_count, max_weights.size()) ? max_weights[i - 1] : 0.0; }
+void PortfolioProblem::set_max_weight(int i, double v) {
+    if (InRange(i, fund_count, max_weights.size())) max_weights[i - 1] = v;
 }
 
-Restriccio Problem::get_rests(int i) const {
-    if (InRange(i, nrests, rests.size())) return rests[static_cast<size_t>(i - 1)];
-    Restriccio v;
-    v.nom = "void restriction";
+LinearRestriction PortfolioProblem::get_restriction_row(int i) const {
+    if (InRange(i, restriction_row_count, restriction_rows.size())) return restriction_rows[static_cast<size_t>(i - 1)];
+    LinearRestriction v;
+    v.name = "void restriction";
     v.min = v.max = 0;
-    v.coef.assign(static_cast<size_t>(nfons > 0 ? nfons : 0), 0.0);
+    v.coef.assign(static_cast<size_t>(fund_count > 0 ? fund_count : 0), 0.0);
     return v;
 }
-void Problem::set_rests(int i, const Restriccio& r) {
-    if (InRange(i, nrests, rests.size())) rests[static_cast<size_t>(i - 1)] = r;
+void PortfolioProblem::set_restriction_row(int i, const LinearRestriction& r) {
+    if (InRange(i, restriction_row_count, restriction_rows.size())) restriction_rows[static_cast<size_t>(i - 1)] = r;
 }
 
-Cartera Problem::get_punts(int i) const {
-    if (i < 0 || static_cast<size_t>(i) >= punts.size()) return Cartera{};
-    return punts[static_cast<size_t>(i)];
+Portfolio PortfolioProblem::get_frontier_point(int i) const {
+    if (i < 0 || static_cast<size_t>(i) >= frontier_points.size()) return Portfolio{};
+    return frontier_points[static_cast<size_t>(i)];
 }
-void Problem::set_punts(int i, const Cartera& c) {
-    if (i >= 0 && static_cast<size_t>(i) < punts.size()) punts[static_cast<size_t>(i)] = c;
+void PortfolioProblem::set_frontier_point(int i, const Portfolio& c) {
+    if (i >= 0 && static_cast<size_t>(i) < frontier_points.size()) frontier_points[static_cast<size_t>(i)] = c;
 }
 
 // ---------------------------------------------------------------- solves
 
-qp::Status Problem::CallSolver(const std::vector<Restriccio>& rows, int mrows, bool quadratic, double& objective,
+qp::Status PortfolioProblem::CallSolver(const std::vector<LinearRestriction>& rows, int mrows, bool quadratic, double& objective,
                                std::vector<double>& weights, int32_t mode, const std::vector<double>* linear,
                                const std::vector<double>* lo, const std::vector<double>* hi) const {
     if (!lo || !hi) {
-        lo = &pmin;
-        hi = &pmax;
+        lo = &min_weights;
+        hi = &max_weights;
     }
-    const int n = lo == &pmin ? nfons : static_cast<int>(lo->size());
+    const int n = lo == &min_weights ? fund_count : static_cast<int>(lo->size());
     const int m = mrows;
     if (n < 1 || m < 0 || static_cast<size_t>(m) > rows.size() || lo->size() < static_cast<size_t>(n) ||
-        hi->size() < static_cast<size_t>(n) || (quadratic && n != nfons))
+        hi->size() < static_cast<size_t>(n) || (quadratic && n != fund_count))
         return qp::Status::InvalidInput;
     const size_t nn = static_cast<size_t>(n), mm = static_cast<size_t>(m);
 
@@ -138,7 +138,7 @@ qp::Status Problem::CallSolver(const std::vector<Restriccio>& rows, int mrows, b
     p.rlo.resize(mm);
     p.rhi.resize(mm);
     for (size_t j = 0; j < mm; ++j) {
-        const Restriccio& r = rows[j];
+        const LinearRestriction& r = rows[j];
         const size_t have = r.coef.size() < nn ? r.coef.size() : nn;
         double* a = &p.A[j * nn];
         // + 0.0: a coefficient or limit of -0 is laid out as 0.
@@ -153,14 +153,14 @@ qp::Status Problem::CallSolver(const std::vector<Restriccio>& rows, int mrows, b
     p.lo.assign(lo->begin(), lo->begin() + n);
     p.hi.assign(hi->begin(), hi->begin() + n);
 
-    // Objective: 1/2 w'(2 covar)w, or the expected returns (negated to maximise).
+    // Objective: 1/2 w'(2 covariance)w, or the expected returns (negated to maximise).
     bool same_q = false;
     if (quadratic) {
-        if (covar.size() < nn * nn) return qp::Status::InvalidInput;
+        if (covariance.size() < nn * nn) return qp::Status::InvalidInput;
         const double twice = mode == 1 ? -2.0 : 2.0;
         const size_t qsize = nn * nn;
         same_q = !p.Q.empty() && mem.q_twice == twice && mem.q_from.size() == qsize &&
-                 std::memcmp(covar.data(), mem.q_from.data(), qsize * sizeof(double)) == 0;
+                 std::memcmp(covariance.data(), mem.q_from.data(), qsize * sizeof(double)) == 0;
         if (!same_q) {
             // From the upper triangle, as the covariance is read everywhere;
             // an all-zero covariance leaves a linear programme.
@@ -168,18 +168,18 @@ qp::Status Problem::CallSolver(const std::vector<Restriccio>& rows, int mrows, b
             bool any = false;
             for (size_t i = 0; i < nn; ++i)
                 for (size_t j = i; j < nn; ++j) {
-                    const double v = twice * covar[i * nn + j];
+                    const double v = twice * covariance[i * nn + j];
                     if (v == 0) continue;
                     p.Q[i * nn + j] = p.Q[j * nn + i] = v;
                     any = true;
                 }
             if (!any) p.Q.clear();
-            mem.q_from.assign(covar.begin(), covar.begin() + static_cast<long>(qsize));
+            mem.q_from.assign(covariance.begin(), covariance.begin() + static_cast<long>(qsize));
             mem.q_twice = twice;
         }
         p.c.assign(nn, 0.0);
     } else {
-        const std::vector<double>& c = linear ? *linear : rendesp;
+        const std::vector<double>& c = linear ? *linear : expected_returns;
         if (c.size() < nn) return qp::Status::InvalidInput;
         p.Q.clear();
         mem.q_from.clear();
@@ -219,26 +219,26 @@ qp::Status Problem::CallSolver(const std::vector<Restriccio>& rows, int mrows, b
     return qp::Status::Optimal;
 }
 
-void Problem::SolveLP(double& objective, std::vector<double>& weights, int32_t& mode, bool& ok) {
-    ok = CallSolver(rests, nrests, false, objective, weights, mode) == qp::Status::Optimal;
+void PortfolioProblem::SolveLP(double& objective, std::vector<double>& weights, int32_t& mode, bool& ok) {
+    ok = CallSolver(restriction_rows, restriction_row_count, false, objective, weights, mode) == qp::Status::Optimal;
 }
 
-void Problem::SolveQP(double& objective, std::vector<double>& weights, int32_t& mode, bool& ok) {
-    ok = CallSolver(rests, nrests, true, objective, weights, mode) == qp::Status::Optimal;
+void PortfolioProblem::SolveQP(double& objective, std::vector<double>& weights, int32_t& mode, bool& ok) {
+    ok = CallSolver(restriction_rows, restriction_row_count, true, objective, weights, mode) == qp::Status::Optimal;
 }
 
-double Problem::PortfolioReturn(const std::vector<double>& returns, const std::vector<double>& weights) {
+double PortfolioProblem::PortfolioReturn(const std::vector<double>& returns, const std::vector<double>& weights) {
     double s = 0;
     const size_t n = weights.size() < returns.size() ? weights.size() : returns.size();
     for (size_t i = 0; i < n; ++i) s += returns[i] * weights[i];
     return s;
 }
 
-double Problem::PortfolioVariance(const std::vector<double>& weights) const {
+double PortfolioProblem::PortfolioVariance(const std::vector<double>& weights) const {
     const size_t n = weights.size();
     if (n == 0) return 0;
-    const size_t stride = static_cast<size_t>(nfons > 0 ? nfons : 0);
-    if (n > stride || covar.size() < stride * stride) return 0;
+    const size_t stride = static_cast<size_t>(fund_count > 0 ? fund_count : 0);
+    if (n > stride || covariance.size() < stride * stride) return 0;
     // Funds at weight 0 add exact zeros; a frontier point holds few funds.
     thread_local std::vector<size_t> held;
     held.clear();
@@ -246,7 +246,7 @@ double Problem::PortfolioVariance(const std::vector<double>& weights) const {
         if (weights[i] != 0.0) held.push_back(i);
     double s = 0;
     for (size_t i : held) {
-        const double* row = &covar[i * stride];
+        const double* row = &covariance[i * stride];
         double t = 0;
         for (size_t j : held) t += weights[j] * row[j];
         s += weights[i] * t;
@@ -254,11 +254,11 @@ double Problem::PortfolioVariance(const std::vector<double>& weights) const {
     return s / factor;
 }
 
-bool Problem::CheckRestrictions() {
+bool PortfolioProblem::CheckRestrictions() {
     infeasibility.clear();
-    for (auto& r : rendesp) r = 1.0;
-    if (rendesp.size() < static_cast<size_t>(nfons > 0 ? nfons : 0)) rendesp.resize(static_cast<size_t>(nfons), 1.0);
-    std::vector<double> scratch(static_cast<size_t>(nfons > 0 ? nfons : 0), 0.0);
+    for (auto& r : expected_returns) r = 1.0;
+    if (expected_returns.size() < static_cast<size_t>(fund_count > 0 ? fund_count : 0)) expected_returns.resize(static_cast<size_t>(fund_count), 1.0);
+    std::vector<double> scratch(static_cast<size_t>(fund_count > 0 ? fund_count : 0), 0.0);
     double objective = 0;
     int32_t mode = 0;
     bool ok = false;
@@ -269,50 +269,50 @@ bool Problem::CheckRestrictions() {
         if (!why.empty()) infeasibility += "\n\n" + why;
         host().Message(infeasibility, kAppTitle, Icon::None, Buttons::OK);
     }
-    for (auto& r : rendesp) r = 0.0;
+    for (auto& r : expected_returns) r = 0.0;
     return ok;
 }
 
 // ---------------------------------------------------------------- the return row
 
-int Problem::FindReturnRow() const {
-    const int m = nrests < static_cast<int>(rests.size()) ? nrests : static_cast<int>(rests.size());
+int PortfolioProblem::FindReturnRow() const {
+    const int m = restriction_row_count < static_cast<int>(restriction_rows.size()) ? restriction_row_count : static_cast<int>(restriction_rows.size());
     for (int j = 0; j < m; ++j)
-        if (rests[static_cast<size_t>(j)].role == RowRole::Return) return j + 1;
+        if (restriction_rows[static_cast<size_t>(j)].role == RowRole::Return) return j + 1;
     return 0;
 }
 
-void Problem::AddReturnRestriction() {
-    const double target = ReturnToPeriod(rvalue);
+void PortfolioProblem::AddReturnRestriction() {
+    const double target = ReturnToPeriod(fixed_value);
     if (int j = FindReturnRow()) {
-        rests[static_cast<size_t>(j - 1)].min = target;
-        rests[static_cast<size_t>(j - 1)].max = target;
+        restriction_rows[static_cast<size_t>(j - 1)].min = target;
+        restriction_rows[static_cast<size_t>(j - 1)].max = target;
         return;
     }
-    Restriccio row;
-    row.nom = kReturnRowName;
+    LinearRestriction row;
+    row.name = kReturnRowName;
     row.role = RowRole::Return;
     row.min = row.max = target;
-    row.coef.assign(static_cast<size_t>(nfons > 0 ? nfons : 0), 0.0);
-    for (size_t i = 0; i < row.coef.size() && i < rendesp.size(); ++i) row.coef[i] = rendesp[i];
-    if (rests.size() > static_cast<size_t>(nrests > 0 ? nrests : 0)) rests.resize(static_cast<size_t>(nrests));
-    if (rests.size() >= 32767) throw Overflow();  // no room in the 16-bit row count
-    rests.push_back(std::move(row));
-    nrests = static_cast<int16_t>(rests.size());
+    row.coef.assign(static_cast<size_t>(fund_count > 0 ? fund_count : 0), 0.0);
+    for (size_t i = 0; i < row.coef.size() && i < expected_returns.size(); ++i) row.coef[i] = expected_returns[i];
+    if (restriction_rows.size() > static_cast<size_t>(restriction_row_count > 0 ? restriction_row_count : 0)) restriction_rows.resize(static_cast<size_t>(restriction_row_count));
+    if (restriction_rows.size() >= 32767) throw Overflow();  // no room in the 16-bit row count
+    restriction_rows.push_back(std::move(row));
+    restriction_row_count = static_cast<int16_t>(restriction_rows.size());
 }
 
-void Problem::SetReturnRestriction(double lower, double upper) {
+void PortfolioProblem::SetReturnRestriction(double lower, double upper) {
     if (int j = FindReturnRow()) {
-        rests[static_cast<size_t>(j - 1)].min = lower;
-        rests[static_cast<size_t>(j - 1)].max = upper;
+        restriction_rows[static_cast<size_t>(j - 1)].min = lower;
+        restriction_rows[static_cast<size_t>(j - 1)].max = upper;
     }
 }
 
-void Problem::RemoveReturnRestriction() {
+void PortfolioProblem::RemoveReturnRestriction() {
     const int j = FindReturnRow();
     if (!j) return;
-    rests.erase(rests.begin() + (j - 1));
-    nrests = static_cast<int16_t>(nrests - 1);
+    restriction_rows.erase(restriction_rows.begin() + (j - 1));
+    restriction_row_count = static_cast<int16_t>(restriction_row_count - 1);
 }
 
 // ---------------------------------------------------------------- conversions
@@ -324,9 +324,9 @@ double PeriodsPerYear(double lag) {
 }
 }  // namespace
 
-double Problem::AnnualReturn(double r) const { return PeriodsPerYear(lag) * r * 100.0; }
+double PortfolioProblem::AnnualReturn(double r) const { return PeriodsPerYear(lag) * r * 100.0; }
 
-double Problem::AnnualRisk(double v) const {
+double PortfolioProblem::AnnualRisk(double v) const {
     const double p = PeriodsPerYear(lag);
     if (p < 0) throw InvalidCall();  // the square root of a negative number of periods
     // A variance from a covariance matrix is never negative; a tiny negative
@@ -335,11 +335,11 @@ double Problem::AnnualRisk(double v) const {
     return std::sqrt(v) * std::sqrt(p) * 100.0;
 }
 
-double Problem::ReturnToPeriod(double R) const { return R / (PeriodsPerYear(lag) * 100.0); }
+double PortfolioProblem::ReturnToPeriod(double R) const { return R / (PeriodsPerYear(lag) * 100.0); }
 
-double Problem::RiskToVariance(double S) const { return (S * S) / (PeriodsPerYear(lag) * 10000.0); }
+double PortfolioProblem::RiskToVariance(double S) const { return (S * S) / (PeriodsPerYear(lag) * 10000.0); }
 
-void Problem::ResetSolverState() {
+void PortfolioProblem::ResetSolverState() {
     solver_memory.Forget();
     path = FrontierPath{};
 }
@@ -377,7 +377,7 @@ const char* OutcomeText(SolveOutcome o) {
     return "";
 }
 
-void Problem::SetOutcome(SolveOutcome o) {
+void PortfolioProblem::SetOutcome(SolveOutcome o) {
     outcome = o;
     info = OutcomeText(o);
 }
