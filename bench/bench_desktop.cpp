@@ -280,7 +280,7 @@ void BM_ExecutarTimerLateness(benchmark::State& state) {
         if (route == 2) {
             test::OdbcEnv::Shared();
             c.BindDatabase(SourceType::Odbc,
-                        "ODBC;Driver=" + std::string(test::OdbcEnv::kSqliteDriver) + ";Database=" + db->path());
+                           "ODBC;Driver=" + std::string(test::OdbcEnv::kSqliteDriver) + ";Database=" + db->path());
         } else if (route == 6) {
             test::OdbcEnv::Shared();
             test::PgServer& pg = test::PgServer::Shared();
@@ -289,10 +289,10 @@ void BM_ExecutarTimerLateness(benchmark::State& state) {
             loaded = true;
             // Each logon takes half a second: the driver runs a query that sleeps.
             c.BindDatabase(SourceType::Odbc, "ODBC;Driver=" + std::string(test::OdbcEnv::kPgDriver) +
-                                              ";Server=127.0.0.1;Port=" + std::to_string(pg.port()) +
-                                              ";Database=fons_bench;UID=" + test::PgServer::kUser +
-                                              ";PWD=" + db::QuoteConnectValue(test::PgServer::kPassword) +
-                                              ";ConnSettings={SELECT pg_sleep(0.5)};");
+                                                 ";Server=127.0.0.1;Port=" + std::to_string(pg.port()) +
+                                                 ";Database=fons_bench;UID=" + test::PgServer::kUser +
+                                                 ";PWD=" + db::QuoteConnectValue(test::PgServer::kPassword) +
+                                                 ";ConnSettings={SELECT pg_sleep(0.5)};");
         } else {
             c.BindDatabase(SourceType::File, db->path());
         }

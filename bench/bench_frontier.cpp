@@ -21,8 +21,8 @@
 
 namespace {
 
-using merivo::PortfolioProblem;
 using merivo::LinearRestriction;
+using merivo::PortfolioProblem;
 
 constexpr int kReturns = 3000;
 

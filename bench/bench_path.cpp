@@ -20,9 +20,9 @@
 
 namespace {
 
+using merivo::LinearRestriction;
 using merivo::Portfolio;
 using merivo::PortfolioProblem;
-using merivo::LinearRestriction;
 
 PortfolioProblem MakeProblem(int n, int rows) {
     const merivo::test::SyntheticFunds f = merivo::test::MakeSyntheticFunds(n, 3000, 20261218u + n, 3);

@@ -281,9 +281,9 @@ BENCHMARK(BM_KeepResultsBeforeSolve)->Unit(benchmark::kMicrosecond);
 void BM_BatchFrontier1000(benchmark::State& state) {
     const std::string program = std::string(MERIVO_BIN_DIR) + "/merivo-solve";
     const std::string last_date = "ldata=" + g_last.Iso();
-    std::vector<std::string> args = {program,      "--new",  "--db",        g_path,  "--set",
-                                     "tproblem=4", "--set",  "npunts=1000", "--set", "nreturns=3000",
-                                     "--set",      "lag=60", "--set",       last_date,   "--json"};
+    std::vector<std::string> args = {program,      "--new",  "--db",        g_path,    "--set",
+                                     "tproblem=4", "--set",  "npunts=1000", "--set",   "nreturns=3000",
+                                     "--set",      "lag=60", "--set",       last_date, "--json"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -60,7 +60,8 @@ void BM_Process(benchmark::State& state, std::vector<std::string> args) {
         }
 }
 
-std::vector<std::string> Solve(const std::string& program, int problem_type, int return_count, int lag, int point_count) {
+std::vector<std::string> Solve(const std::string& program, int problem_type, int return_count, int lag,
+                               int point_count) {
     std::vector<std::string> a = {program, "--new",
                                   "--db",  g_path,
                                   "--set", "tproblem=" + std::to_string(problem_type),

@@ -37,8 +37,8 @@
 
 namespace {
 
-using merivo::PortfolioProblem;
 using merivo::LinearRestriction;
+using merivo::PortfolioProblem;
 
 PortfolioProblem MakeProblem(int n, int m, bool clash) {
     std::mt19937_64 rng(77001u + static_cast<unsigned>(n) * 7919u + static_cast<unsigned>(m));

@@ -46,7 +46,8 @@ struct Setup {
         QTabBar* bar = doc->Vista()->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
         TypeInCell(grid, 199, 0, "12.5");
-        if (doc->UndoStack()->count() != 1 || std::fabs(doc->CurrData().fund_bounds(200).min - 0.125) > 1e-12) std::abort();
+        if (doc->UndoStack()->count() != 1 || std::fabs(doc->CurrData().fund_bounds(200).min - 0.125) > 1e-12)
+            std::abort();
     }
     void Paint() { doc->parentWidget()->repaint(); }
 };

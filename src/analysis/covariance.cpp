@@ -31,8 +31,9 @@ double Analysis::Covariance(const PriceSeries& A, const PriceSeries& B) {
 
 bool Analysis::ComputeCovariance() {
     const size_t n = static_cast<size_t>(fund_count > 0 ? fund_count : 0);
-    MERIVO_REQUIRE(covariance.size() == n * n && series.size() >= n, "an nfons x nfons covariance and a series per fund",
-                   fund_count, " funds, ", covariance.size(), " covariances, ", series.size(), " series");
+    MERIVO_REQUIRE(covariance.size() == n * n && series.size() >= n,
+                   "an nfons x nfons covariance and a series per fund", fund_count, " funds, ", covariance.size(),
+                   " covariances, ", series.size(), " series");
     const int m = n > 0 ? series[0].return_count : 0;
     bool uniform = m >= 2;
     for (size_t i = 0; i < n && uniform; ++i)
@@ -40,7 +41,8 @@ bool Analysis::ComputeCovariance() {
     if (!uniform) {
         // Unequal or too short series: the pair formula says which pairs fail.
         for (size_t i = 0; i < n; ++i)
-            for (size_t j = 0; j <= i; ++j) covariance[i * n + j] = covariance[j * n + i] = Covariance(series[i], series[j]);
+            for (size_t j = 0; j <= i; ++j)
+                covariance[i * n + j] = covariance[j * n + i] = Covariance(series[i], series[j]);
         return true;
     }
 

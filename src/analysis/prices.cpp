@@ -130,7 +130,8 @@ bool Analysis::LoadPrices(const Definition& definition) {
                 // The usual row, two finite numbers and a positive rate, needs no look at why it might be refused.
                 const double* price = std::get_if<double>(&q.price);
                 const double* exchange_rate = std::get_if<double>(&q.exchange_rate);
-                if (price && exchange_rate && std::isfinite(*price) && std::isfinite(*exchange_rate) && *exchange_rate > 0) {
+                if (price && exchange_rate && std::isfinite(*price) && std::isfinite(*exchange_rate) &&
+                    *exchange_rate > 0) {
                     StorePrice(day, PriceValue(*price * *exchange_rate), S);
                     continue;
                 }
@@ -197,9 +198,10 @@ bool Analysis::InterpolateSeries(int i) {
 bool Analysis::InterpolateDay(PriceSeries& S, int16_t j) {
     const int price_count = S.price_count;
     MERIVO_REQUIRE(j >= 1 && j <= price_count && S.prices.size() >= static_cast<size_t>(price_count) &&
-                       S.interpolated.size() >= static_cast<size_t>(price_count) && S.dates.size() >= static_cast<size_t>(price_count),
-                   "one of the series' price days, each with its price, mark and date", "day ", j, " of ", price_count, ", ",
-                   S.prices.size(), " prices, ", S.interpolated.size(), " marks, ", S.dates.size(), " dates");
+                       S.interpolated.size() >= static_cast<size_t>(price_count) &&
+                       S.dates.size() >= static_cast<size_t>(price_count),
+                   "one of the series' price days, each with its price, mark and date", "day ", j, " of ", price_count,
+                   ", ", S.prices.size(), " prices, ", S.interpolated.size(), " marks, ", S.dates.size(), " dates");
     auto P = [&S](int k) -> double& { return S.prices[static_cast<size_t>(k - 1)]; };
 
     int a = 0;

@@ -52,7 +52,8 @@ bool Analysis::ComputeReturns() {
         const size_t want = static_cast<size_t>(S.return_count);
         if (S.price_count >= 0 && static_cast<size_t>(S.price_count) <= S.prices.size() && want <= S.returns.size()) {
             try {
-                written = LogReturns({S.prices.data(), static_cast<size_t>(S.price_count)}, lag, {S.returns.data(), want});
+                written =
+                    LogReturns({S.prices.data(), static_cast<size_t>(S.price_count)}, lag, {S.returns.data(), want});
             } catch (const PreconditionError&) {
                 written = 0;  // a lag that reaches outside the prices: the line below
             }

@@ -29,7 +29,9 @@ std::vector<double> WeightsOfSmoothing(int32_t smoothing, double lambda, size_t 
     return {};
 }
 
-SmoothingWeights ExponentialWeightTable(double lambda, int16_t n) { return Table(ExponentialWeights(lambda, Count(n))); }
+SmoothingWeights ExponentialWeightTable(double lambda, int16_t n) {
+    return Table(ExponentialWeights(lambda, Count(n)));
+}
 
 SmoothingWeights LinearWeightTable(double lambda, int16_t n) { return Table(LinearWeights(lambda, Count(n))); }
 

@@ -294,8 +294,8 @@ void FrontierChartView::PlaceOverlays() {
         // As many weights as the plot has room for.
         const Portfolio& sel = frontier_[static_cast<size_t>(selected_index_)];
         const int lines = static_cast<int>((plot.height() - 12) / QFontMetricsF(calloutText_->font()).lineSpacing());
-        calloutText_->setText(PortfolioText(QStringLiteral("Punt %1 de la frontera").arg(selected_index_), sel.annual_return,
-                                            sel.annual_risk, sel.weights,
+        calloutText_->setText(PortfolioText(QStringLiteral("Punt %1 de la frontera").arg(selected_index_),
+                                            sel.annual_return, sel.annual_risk, sel.weights,
                                             static_cast<size_t>(std::clamp(lines - 5, 1, int(kCalloutWeights)))));
         const QRectF r = calloutText_->boundingRect().adjusted(-4, -3, 4, 3);
         callout_->setRect(QRectF(QPointF(0, 0), r.size()));
@@ -343,8 +343,8 @@ FrontierChartView::Near FrontierChartView::Nearest(const QPointF& pos) const {
     return best;
 }
 
-QString FrontierChartView::PortfolioText(const QString& head, double annual_return, double annual_risk, const std::vector<double>& w,
-                                         size_t k) const {
+QString FrontierChartView::PortfolioText(const QString& head, double annual_return, double annual_risk,
+                                         const std::vector<double>& w, size_t k) const {
     QString t = head + QStringLiteral("\nRendibilitat: ") + ChartNumber(annual_return) + QStringLiteral(" %\nRisc: ") +
                 ChartNumber(annual_risk) + QStringLiteral(" %");
     const auto top = LargestWeights(w, k);
@@ -367,20 +367,21 @@ QString FrontierChartView::HoverText(const QPointF& pos) const {
     switch (n.kind) {
         case 0: {
             const Portfolio& c = frontier_[static_cast<size_t>(n.index)];
-            return PortfolioText(QStringLiteral("Punt %1 de la frontera").arg(n.index), c.annual_return, c.annual_risk, c.weights,
-                                 kHoverWeights);
+            return PortfolioText(QStringLiteral("Punt %1 de la frontera").arg(n.index), c.annual_return, c.annual_risk,
+                                 c.weights, kHoverWeights);
         }
         case 1: {
             const FundFigure& f = fundFigures_[static_cast<size_t>(n.index)];
-            QString t = QString::fromStdString(f.name) + QStringLiteral("\nRendibilitat: ") + ChartNumber(f.annual_return) +
-                        QStringLiteral(" %\nRisc: ") + ChartNumber(f.annual_risk) + QStringLiteral(" %");
+            QString t = QString::fromStdString(f.name) + QStringLiteral("\nRendibilitat: ") +
+                        ChartNumber(f.annual_return) + QStringLiteral(" %\nRisc: ") + ChartNumber(f.annual_risk) +
+                        QStringLiteral(" %");
             if (portfolioFigure_)
                 t += QStringLiteral("\nPes a la cartera: ") + ChartNumber(100 * f.pes) + QStringLiteral(" %");
             return t;
         }
         case 2:
-            return PortfolioText(QStringLiteral("Cartera resolta"), portfolioFigure_->annual_return, portfolioFigure_->annual_risk,
-                                 portfolioFigure_->weights, kHoverWeights);
+            return PortfolioText(QStringLiteral("Cartera resolta"), portfolioFigure_->annual_return,
+                                 portfolioFigure_->annual_risk, portfolioFigure_->weights, kHoverWeights);
         case 3: {
             // What changes there going up in return, first.
             const TurnFigure& t = path_.turns[static_cast<size_t>(n.index)];
@@ -402,7 +403,8 @@ int FrontierChartView::FrontierPointAt(const QPointF& pos) const {
     int best = -1;
     double bestD = kReach * kReach;
     for (size_t i = 0; i < frontier_.size(); ++i) {
-        const QPointF p = chart()->mapToPosition(QPointF(frontier_[i].annual_risk, frontier_[i].annual_return), Series());
+        const QPointF p =
+            chart()->mapToPosition(QPointF(frontier_[i].annual_risk, frontier_[i].annual_return), Series());
         const double d = QPointF::dotProduct(p - at, p - at);
         if (d <= bestD) {
             bestD = d;
@@ -435,8 +437,8 @@ void FrontierChartView::SelectPoint(int i) {
 QString FrontierChartView::SelectedText() const {
     if (selected_index_ < 0) return QString();
     const Portfolio& c = frontier_[static_cast<size_t>(selected_index_)];
-    return PortfolioText(QStringLiteral("Punt %1 de la frontera").arg(selected_index_), c.annual_return, c.annual_risk, c.weights,
-                         kCalloutWeights);
+    return PortfolioText(QStringLiteral("Punt %1 de la frontera").arg(selected_index_), c.annual_return, c.annual_risk,
+                         c.weights, kCalloutWeights);
 }
 
 void FrontierChartView::ZoomAround(const QPointF& pos, double factor) {

@@ -84,7 +84,8 @@ private:
         int index = -1;
     };
     Near Nearest(const QPointF& pos) const;
-    QString PortfolioText(const QString& head, double annual_return, double annual_risk, const std::vector<double>& w, size_t k) const;
+    QString PortfolioText(const QString& head, double annual_return, double annual_risk, const std::vector<double>& w,
+                          size_t k) const;
     void ApplyLayers();
     void PlaceOverlays();
     void ZoomAround(const QPointF& pos, double factor);

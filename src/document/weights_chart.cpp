@@ -170,14 +170,15 @@ QString WeightsChartView::BarText(int i) const {
     if (i < 0 || static_cast<size_t>(i) >= funds_.size()) return QString();
     const FundFigure& f = funds_[static_cast<size_t>(i)];
     return Qs(f.name) + QStringLiteral("\nPes: ") + ChartNumber(100 * f.pes) + QStringLiteral(" %\nLímits: ") +
-           ChartNumber(100 * f.min_weights) + QStringLiteral(" % ... ") + ChartNumber(100 * f.max_weights) + QStringLiteral(" %");
+           ChartNumber(100 * f.min_weights) + QStringLiteral(" % ... ") + ChartNumber(100 * f.max_weights) +
+           QStringLiteral(" %");
 }
 
 QString WeightsChartView::DataText() const {
     QString out;
     for (const FundFigure& f : funds_)
-        out += Qs(f.name) + u'\t' + Gen(100 * f.pes) + u'\t' + Gen(100 * f.min_weights) + u'\t' + Gen(100 * f.max_weights) +
-               QStringLiteral("\r\n");
+        out += Qs(f.name) + u'\t' + Gen(100 * f.pes) + u'\t' + Gen(100 * f.min_weights) + u'\t' +
+               Gen(100 * f.max_weights) + QStringLiteral("\r\n");
     return out;
 }
 

@@ -215,7 +215,8 @@ bool frmSuavitzat::DrawWeights() {
         return false;
     }
     try {
-        MSChart1->SetData(t == kSmoothExponential ? ExponentialWeightTable(*lambda, count) : LinearWeightTable(*lambda, count));
+        MSChart1->SetData(t == kSmoothExponential ? ExponentialWeightTable(*lambda, count)
+                                                  : LinearWeightTable(*lambda, count));
     } catch (const std::exception&) {
         // A coefficient that passes the rule but whose weights overflow.
         ZeroPlot(count + 1);

@@ -200,13 +200,15 @@ void Definition::load_restrictions() {
 
 void Definition::add_restriction(int16_t position) {
     const int last = static_cast<int>(restrictions_.size()) - 1;
-    MERIVO_REQUIRE(position >= 0 && position <= last, "a position of the restriction list", "position ", position, " of 0..", last);
+    MERIVO_REQUIRE(position >= 0 && position <= last, "a position of the restriction list", "position ", position,
+                   " of 0..", last);
     restrictions_.insert(restrictions_.begin() + position + 1, FreshRestriction(restrictions_[0], fund_count()));
 }
 
 void Definition::delete_restriction(int16_t position) {
     const int last = static_cast<int>(restrictions_.size()) - 1;
-    MERIVO_REQUIRE(position >= 1 && position <= last, "a restriction's position", "position ", position, " of 1..", last);
+    MERIVO_REQUIRE(position >= 1 && position <= last, "a restriction's position", "position ", position, " of 1..",
+                   last);
     if (last == 1) {
         // The only restriction is reset, never removed.
         restrictions_[1] = FreshRestriction(restrictions_[0], fund_count());
@@ -277,9 +279,9 @@ void Definition::select_funds_by_id(const std::vector<int32_t>& ids) {
 }
 
 void Definition::put_restriction(int16_t k, const std::string& name, double min, double max,
-                          const std::vector<FundCoef>& coefs) {
-    MERIVO_REQUIRE(k >= 1 && k <= restriction_count() + 1, "a restriction's position or the one past the last", "position ", k,
-                   " of 1..", restriction_count() + 1);
+                                 const std::vector<FundCoef>& coefs) {
+    MERIVO_REQUIRE(k >= 1 && k <= restriction_count() + 1, "a restriction's position or the one past the last",
+                   "position ", k, " of 1..", restriction_count() + 1);
     if (restrictions_.empty()) restrictions_.push_back(TemplateRestriction());
     LinearRestriction r = FreshRestriction(restrictions_[0], fund_count());
     r.name = name;
@@ -316,7 +318,8 @@ void Definition::restore_manager_state(const ManagerState& e) {
             throw std::invalid_argument("restaura_gestora: a restriction with " + std::to_string(r.coef.size()) +
                                         " coefficients for " + std::to_string(e.funds.size()) + " funds");
     // A loaded fund list always has at least one collective restriction.
-    if (e.restrictions.empty() && !e.funds.empty()) throw std::invalid_argument("restaura_gestora: no collective restriction");
+    if (e.restrictions.empty() && !e.funds.empty())
+        throw std::invalid_argument("restaura_gestora: no collective restriction");
     for (size_t i = 0; i < managers_.size(); ++i) managers_[i].selected = static_cast<int>(i + 1) == e.manager;
     funds_ = e.funds;
     fund_bounds_ = e.fund_bounds;
@@ -327,8 +330,8 @@ void Definition::restore_manager_state(const ManagerState& e) {
 }
 
 void Definition::insert_restriction(int16_t k, const LinearRestriction& r) {
-    MERIVO_REQUIRE(k >= 1 && k <= restriction_count() + 1, "a restriction's position or the one past the last", "position ", k,
-                   " of 1..", restriction_count() + 1);
+    MERIVO_REQUIRE(k >= 1 && k <= restriction_count() + 1, "a restriction's position or the one past the last",
+                   "position ", k, " of 1..", restriction_count() + 1);
     if (r.coef.size() != funds_.size())
         throw std::invalid_argument("insert_R2: " + std::to_string(r.coef.size()) + " coefficients for " +
                                     std::to_string(funds_.size()) + " funds");

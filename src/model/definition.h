@@ -40,7 +40,9 @@ public:
     // The counts, always those of the lists (the lists never outgrow 16 bits).
     int16_t manager_count() const { return static_cast<int16_t>(managers_.size()); }
     int16_t fund_count() const { return static_cast<int16_t>(funds_.size()); }
-    int16_t restriction_count() const { return static_cast<int16_t>(restrictions_.empty() ? 0 : restrictions_.size() - 1); }
+    int16_t restriction_count() const {
+        return static_cast<int16_t>(restrictions_.empty() ? 0 : restrictions_.size() - 1);
+    }
 
     // Database binding.
     // With opened, the connection CheckDatabase kept for this very source is
@@ -87,7 +89,8 @@ public:
         int32_t id;
         double coef;
     };
-    void put_restriction(int16_t k, const std::string& name, double min, double max, const std::vector<FundCoef>& coefs);
+    void put_restriction(int16_t k, const std::string& name, double min, double max,
+                         const std::vector<FundCoef>& coefs);
 
     // The inverses the undo of an edit needs.
     // The manager's share of the definition: which manager is chosen, its

@@ -107,8 +107,8 @@ std::optional<std::string> SetParameter(AnalysisParameters& d, ParamMember m, co
             auto v = rg.ParseNumber(text);
             if (!v)
                 return m == ParamMember::fixed_value ? LoadResString(sid::kMsgFixedValueNotReal)
-                       : m == ParamMember::rate ? kRateMessage
-                                                : kPointsMessage;
+                       : m == ParamMember::rate      ? kRateMessage
+                                                     : kPointsMessage;
             return WriteFixed(d, m, *v);
         }
         case ParamMember::problem_type:

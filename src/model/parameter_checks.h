@@ -18,7 +18,17 @@ class Definition;
 // ---------------------------------------------------------------- parameters
 
 // The analysis parameters, each with its own check.
-enum class ParamMember { problem_type, last_date, return_count, lag, lambda, fixed_value, point_count, rate, smoothing };
+enum class ParamMember {
+    problem_type,
+    last_date,
+    return_count,
+    lag,
+    lambda,
+    fixed_value,
+    point_count,
+    rate,
+    smoothing
+};
 
 // The member's name, as merivo-solve's --set and the messages write it.
 const char* ParamMemberName(ParamMember m);

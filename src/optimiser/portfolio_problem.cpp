@@ -57,7 +57,9 @@ LinearRestriction PortfolioProblem::BudgetRow(int16_t n) {
     return row;
 }
 
-double PortfolioProblem::get_expected_return(int i) const { return InRange(i, fund_count, expected_returns.size()) ? expected_returns[i - 1] : 0.0; }
+double PortfolioProblem::get_expected_return(int i) const {
+    return InRange(i, fund_count, expected_returns.size()) ? expected_returns[i - 1] : 0.0;
+}
 void PortfolioProblem::set_expected_return(int i, double v) {
     if (InRange(i, fund_count, expected_returns.size())) expected_returns[i - 1] = v;
 }
@@ -81,15 +83,21 @@ void PortfolioProblem::set_covariance(int i, int j, double v) {
     cov(i, j) = v * factor;
 }
 
-double PortfolioProblem::get_weight(int i) const { return InRange(i, fund_count, weights.size()) ? weights[i - 1] : 0.0; }
+double PortfolioProblem::get_weight(int i) const {
+    return InRange(i, fund_count, weights.size()) ? weights[i - 1] : 0.0;
+}
 void PortfolioProblem::set_weight(int i, double v) {
     if (InRange(i, fund_count, weights.size())) weights[i - 1] = v;
 }
-double PortfolioProblem::get_min_weight(int i) const { return InRange(i, fund_count, min_weights.size()) ? min_weights[i - 1] : 0.0; }
+double PortfolioProblem::get_min_weight(int i) const {
+    return InRange(i, fund_count, min_weights.size()) ? min_weights[i - 1] : 0.0;
+}
 void PortfolioProblem::set_min_weight(int i, double v) {
     if (InRange(i, fund_count, min_weights.size())) min_weights[i - 1] = v;
 }
-double PortfolioProblem::get_max_weight(int i) const { return InRange(i, fund_count, max_weights.size()) ? max_weights[i - 1] : 0.0; }
+double PortfolioProblem::get_max_weight(int i) const {
+    return InRange(i, fund_count, max_weights.size()) ? max_weights[i - 1] : 0.0;
+}
 void PortfolioProblem::set_max_weight(int i, double v) {
     if (InRange(i, fund_count, max_weights.size())) max_weights[i - 1] = v;
 }
@@ -116,9 +124,10 @@ void PortfolioProblem::set_frontier_point(int i, const Portfolio& c) {
 
 // ---------------------------------------------------------------- solves
 
-qp::Status PortfolioProblem::CallSolver(const std::vector<LinearRestriction>& rows, int mrows, bool quadratic, double& objective,
-                               std::vector<double>& weights, int32_t mode, const std::vector<double>* linear,
-                               const std::vector<double>* lo, const std::vector<double>* hi) const {
+qp::Status PortfolioProblem::CallSolver(const std::vector<LinearRestriction>& rows, int mrows, bool quadratic,
+                                        double& objective, std::vector<double>& weights, int32_t mode,
+                                        const std::vector<double>* linear, const std::vector<double>* lo,
+                                        const std::vector<double>* hi) const {
     if (!lo || !hi) {
         lo = &min_weights;
         hi = &max_weights;
@@ -257,7 +266,8 @@ double PortfolioProblem::PortfolioVariance(const std::vector<double>& weights) c
 bool PortfolioProblem::CheckRestrictions() {
     infeasibility.clear();
     for (auto& r : expected_returns) r = 1.0;
-    if (expected_returns.size() < static_cast<size_t>(fund_count > 0 ? fund_count : 0)) expected_returns.resize(static_cast<size_t>(fund_count), 1.0);
+    if (expected_returns.size() < static_cast<size_t>(fund_count > 0 ? fund_count : 0))
+        expected_returns.resize(static_cast<size_t>(fund_count), 1.0);
     std::vector<double> scratch(static_cast<size_t>(fund_count > 0 ? fund_count : 0), 0.0);
     double objective = 0;
     int32_t mode = 0;
@@ -276,7 +286,9 @@ bool PortfolioProblem::CheckRestrictions() {
 // ---------------------------------------------------------------- the return row
 
 int PortfolioProblem::FindReturnRow() const {
-    const int m = restriction_row_count < static_cast<int>(restriction_rows.size()) ? restriction_row_count : static_cast<int>(restriction_rows.size());
+    const int m = restriction_row_count < static_cast<int>(restriction_rows.size())
+                      ? restriction_row_count
+                      : static_cast<int>(restriction_rows.size());
     for (int j = 0; j < m; ++j)
         if (restriction_rows[static_cast<size_t>(j)].role == RowRole::Return) return j + 1;
     return 0;
@@ -295,7 +307,8 @@ void PortfolioProblem::AddReturnRestriction() {
     row.min = row.max = target;
     row.coef.assign(static_cast<size_t>(fund_count > 0 ? fund_count : 0), 0.0);
     for (size_t i = 0; i < row.coef.size() && i < expected_returns.size(); ++i) row.coef[i] = expected_returns[i];
-    if (restriction_rows.size() > static_cast<size_t>(restriction_row_count > 0 ? restriction_row_count : 0)) restriction_rows.resize(static_cast<size_t>(restriction_row_count));
+    if (restriction_rows.size() > static_cast<size_t>(restriction_row_count > 0 ? restriction_row_count : 0))
+        restriction_rows.resize(static_cast<size_t>(restriction_row_count));
     if (restriction_rows.size() >= 32767) throw Overflow();  // no room in the 16-bit row count
     restriction_rows.push_back(std::move(row));
     restriction_row_count = static_cast<int16_t>(restriction_rows.size());

@@ -81,7 +81,8 @@ std::string PortfolioProblem::ExplainInfeasibility() const {
     if (n < 1 || min_weights.size() < static_cast<size_t>(n) || max_weights.size() < static_cast<size_t>(n)) return "";
     const size_t nn = static_cast<size_t>(n);
     const int m = std::min<int>(restriction_row_count, static_cast<int>(restriction_rows.size()));
-    std::vector<double> lo(min_weights.begin(), min_weights.begin() + n), hi(max_weights.begin(), max_weights.begin() + n);
+    std::vector<double> lo(min_weights.begin(), min_weights.begin() + n),
+        hi(max_weights.begin(), max_weights.begin() + n);
     auto coefs = [&](const LinearRestriction& r) {
         std::vector<double> a(nn, 0.0);
         for (size_t i = 0; i < nn && i < r.coef.size(); ++i) a[i] = r.coef[i];
@@ -166,7 +167,8 @@ std::string PortfolioProblem::ExplainInfeasibility() const {
     // No row is impossible alone: name a smallest group that is.
     if (lines.empty() && !candidates.empty()) {
         std::vector<std::string> names;
-        for (int j : ClashingGroup(candidates, budget)) names.push_back(ShownName(restriction_rows[static_cast<size_t>(j - 1)]));
+        for (int j : ClashingGroup(candidates, budget))
+            names.push_back(ShownName(restriction_rows[static_cast<size_t>(j - 1)]));
         if (names.size() == 1)
             lines.push_back("la restricció " + JoinNames(names) + " no es pot complir amb els límits de pes dels fons");
         else if (names.size() > 1)
@@ -238,7 +240,8 @@ std::vector<int> PortfolioProblem::ClashingGroup(const std::vector<int>& candida
             rows.push_back(side);
         }
     }
-    std::vector<double> lo(min_weights.begin(), min_weights.begin() + n), hi(max_weights.begin(), max_weights.begin() + n), c(nn + 1, 0.0);
+    std::vector<double> lo(min_weights.begin(), min_weights.begin() + n),
+        hi(max_weights.begin(), max_weights.begin() + n), c(nn + 1, 0.0);
     lo.push_back(0.0);
     hi.push_back(qp::kInf);
     c[nn] = 1.0;

@@ -28,8 +28,8 @@ bool PortfolioProblem::TracePath(const std::vector<double>& top, double stop_var
     path = FrontierPath{};
     const int n = fund_count, m = restriction_row_count;
     const size_t nn = static_cast<size_t>(n > 0 ? n : 0);
-    if (n < 1 || m < 0 || restriction_rows.size() < static_cast<size_t>(m) || covariance.size() < nn * nn || expected_returns.size() < nn ||
-        min_weights.size() < nn || max_weights.size() < nn || top.size() < nn) {
+    if (n < 1 || m < 0 || restriction_rows.size() < static_cast<size_t>(m) || covariance.size() < nn * nn ||
+        expected_returns.size() < nn || min_weights.size() < nn || max_weights.size() < nn || top.size() < nn) {
         path.declined = "the problem is incomplete";
         return false;
     }
@@ -96,7 +96,8 @@ bool PortfolioProblem::TracePath(const std::vector<double>& top, double stop_var
                 out.events.push_back(fundEvent(static_cast<int>(i), t.col_below[i], t.col_above[i]));
         for (int j = 0; j < m; ++j) {  // the return row (m) is pinned throughout
             const bool was = t.row_below[static_cast<size_t>(j)] != 0, is = t.row_above[static_cast<size_t>(j)] != 0;
-            if (was != is) out.events.push_back(restriction_rows[static_cast<size_t>(j)].name + (is ? " binds" : " releases"));
+            if (was != is)
+                out.events.push_back(restriction_rows[static_cast<size_t>(j)].name + (is ? " binds" : " releases"));
         }
     }
     return true;

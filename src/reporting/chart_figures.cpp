@@ -117,7 +117,8 @@ PathFigure PathCurve(const PortfolioProblem& p) {
         const double vb = q.Variance(b.weights), vab = q.Cross(a.weights);
         auto at = [&](double s) {
             const double r = 1 - s;
-            return CurvePoint{a.target + s * (b.target - a.target), a.annual_return + s * (b.annual_return - a.annual_return),
+            return CurvePoint{a.target + s * (b.target - a.target),
+                              a.annual_return + s * (b.annual_return - a.annual_return),
                               p.AnnualRisk(r * r * va + 2 * s * r * vab + s * s * vb)};
         };
         // The chord's error falls with the square of the number of pieces.

@@ -245,7 +245,9 @@ std::string ItemText(const Marker& e, const Analysis& s) {
             return s.smoothing == kSmoothExponential ? "exponencial" : s.smoothing == kSmoothLinear ? "linial" : "";
         case kItemMinWeight: return FormatFixed3(s.get_min_weight(i));
         case kItemMaxWeight: return FormatFixed3(s.get_max_weight(i));
-        case kItemCovariance: MatrixPosition(i, Funds(s), col, row); return FormatScientific(s.get_covariance(col, row));
+        case kItemCovariance:
+            MatrixPosition(i, Funds(s), col, row);
+            return FormatScientific(s.get_covariance(col, row));
         case kItemRowName: return s.get_restriction_row(i).name;
         case kItemRowMin: return FormatGeneralNumber(s.get_restriction_row(i).min);
         case kItemRowMax: return FormatGeneralNumber(s.get_restriction_row(i).max);

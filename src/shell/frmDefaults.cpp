@@ -119,9 +119,10 @@ frmDefaults::frmDefaults(QWidget* parent) : QDialog(parent) {
 
     QWidget* order[] = {Combo2_, rvalue_, Combo1_, lambda_, ldata_, nreturns_, lag_, npunts_, tint_, defaultDB};
     for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
-    textFields_ = {{ldata_, ParamMember::last_date},   {nreturns_, ParamMember::return_count}, {lag_, ParamMember::lag},
-                   {lambda_, ParamMember::lambda}, {rvalue_, ParamMember::fixed_value},     {npunts_, ParamMember::point_count},
-                   {tint_, ParamMember::rate}};
+    textFields_ = {
+        {ldata_, ParamMember::last_date}, {nreturns_, ParamMember::return_count}, {lag_, ParamMember::lag},
+        {lambda_, ParamMember::lambda},   {rvalue_, ParamMember::fixed_value},    {npunts_, ParamMember::point_count},
+        {tint_, ParamMember::rate}};
     // point_count and rate are checked by OK only.
     for (const auto& [e, m] : textFields_) {
         if (e == npunts_ || e == tint_) continue;

@@ -22,7 +22,7 @@ inline Date Iso(const char* s) { return *Date::ParseIso(s); }
 // A definition bound to a source (or to the database file at path), with the manager gestora
 // selected (its funds listed by name) and only the fund keys in ids ticked.
 inline std::unique_ptr<Definition> BoundDefinition(SourceType source_type, const std::string& connect, int32_t manager,
-                                                     const std::set<int32_t>& ids) {
+                                                   const std::set<int32_t>& ids) {
     auto d = std::make_unique<Definition>(Definition::NoBind{});
     d->BindDatabase(source_type, connect);
     d->select_manager(d->manager_index(manager));
@@ -37,7 +37,7 @@ inline std::unique_ptr<Definition> BoundDefinition(SourceType source_type, const
     return d;
 }
 inline std::unique_ptr<Definition> BoundDefinition(const std::string& path, int32_t manager,
-                                                     const std::set<int32_t>& ids) {
+                                                   const std::set<int32_t>& ids) {
     return BoundDefinition(SourceType::File, path, manager, ids);
 }
 

@@ -240,8 +240,8 @@ TEST_F(DriverTest, ProblemLoadFollowsTheSelectedFunds) {
         return LinearRestriction{name, mn, mx, coef};
     };
     d->restriction_list() = {TemplateRestriction(), row("zero 0..1", 0, 1, {0, 0, 0, 0}),
-                    row("zero 0.2..1", 0.2, 1, {0, 0, 0, 0}), row("unselected only", -1, 1, {0, 5, 0, 0}),
-                    row("real", 0, 0.5, {1, 2, 3, 4})};
+                             row("zero 0.2..1", 0.2, 1, {0, 0, 0, 0}), row("unselected only", -1, 1, {0, 5, 0, 0}),
+                             row("real", 0, 0.5, {1, 2, 3, 4})};
 
     Analysis s;
     s.LoadProblem(*d);

@@ -54,7 +54,8 @@ db::FundData PriceCases() {
     fund(kOutside, "Outside",
          Quotes({{"2024-01-04", 1}, {"2024-01-10", 5}, {"2024-01-11", 6}, {"2024-01-12", 7}, {"2024-01-18", 10}}));
     // No EUR rate on the 10th: the query drops that day and it is interpolated.
-    d.currencies.push_back({"EUR", Quotes({{"2024-01-08", 2}, {"2024-01-09", 2}, {"2024-01-11", 2}, {"2024-01-12", 2}})});
+    d.currencies.push_back(
+        {"EUR", Quotes({{"2024-01-08", 2}, {"2024-01-09", 2}, {"2024-01-11", 2}, {"2024-01-12", 2}})});
     db::AddUnitRates(d, "USD");
     return d;
 }

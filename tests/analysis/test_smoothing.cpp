@@ -33,7 +33,8 @@ TEST(Smoothing, WeightTablesMatchTheExactFractions) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SmoothingWeights W = c.smoothing == 0 ? ExponentialWeightTable(c.lambda, c.n) : LinearWeightTable(c.lambda, c.n);
+        SmoothingWeights W =
+            c.smoothing == 0 ? ExponentialWeightTable(c.lambda, c.n) : LinearWeightTable(c.lambda, c.n);
         ASSERT_EQ(W.size(), static_cast<size_t>(c.n) + 1);
         double sum = 0;
         for (int i = 1; i <= c.n; ++i) {

@@ -18,7 +18,7 @@ protected:
     // All funds of "Valors Americans", each 0 ... 40 %, with one collective
     // restriction: BAC, XOM and JPM together 10 ... 50 %.
     std::unique_ptr<Definition> MakeDefinition(int32_t problem_type, double groupMin = 0.1, double groupMax = 0.5,
-                                             double fundMax = 0.4) {
+                                               double fundMax = 0.4) {
         const std::string dbPath = std::string(MERIVO_BIN_DIR) + "/localmaster.db";
         EXPECT_TRUE(std::ifstream(dbPath).good()) << dbPath << " is missing: build the sample_db target";
         auto d = std::make_unique<Definition>(Definition::NoBind{});
@@ -132,7 +132,8 @@ TEST_F(SolveE2E, FixedReturnAndFixedRiskLieOnTheFrontier) {
     ExpectFeasible(byReturn, byReturn.weights, "fixed return");
     EXPECT_NEAR(byReturn.annual_return, R, 1e-9);
     EXPECT_GE(byReturn.annual_risk, f.frontier_points[12].annual_risk - 1e-9);
-    EXPECT_LE(byReturn.annual_risk, (f.frontier_points[12].annual_risk + f.frontier_points[13].annual_risk) / 2 + 1e-9);  // the frontier is convex
+    EXPECT_LE(byReturn.annual_risk, (f.frontier_points[12].annual_risk + f.frontier_points[13].annual_risk) / 2 +
+                                        1e-9);  // the frontier is convex
 
     Analysis byRisk;
     auto d0 = MakeDefinition(0);
@@ -166,7 +167,8 @@ TEST_F(SolveE2E, FixedReturnAndFixedRiskLieOnTheFrontier) {
 TEST_F(SolveE2E, OptimalPointIsWhereTheFrontiersRatioFirstFalls) {
     Analysis& f = Frontier();
     // An interest rate that puts the best ratio inside the frontier.
-    const double rate = f.frontier_points[0].annual_return - 0.5 * (f.frontier_points[20].annual_return - f.frontier_points[0].annual_return);
+    const double rate = f.frontier_points[0].annual_return -
+                        0.5 * (f.frontier_points[20].annual_return - f.frontier_points[0].annual_return);
     int want = 20;
     for (int i = 1; i <= 20; ++i) {
         const auto& a = f.frontier_points[static_cast<size_t>(i - 1)];
@@ -200,7 +202,8 @@ TEST_F(SolveE2E, MoreFundsThanReturnsStillTracesTheFrontier) {
     for (int i = 0; i <= 20; ++i) {
         ExpectFeasible(s, s.frontier_points[static_cast<size_t>(i)].weights, "point " + std::to_string(i));
         if (i > 0) {
-            EXPECT_GE(s.frontier_points[static_cast<size_t>(i)].annual_risk, s.frontier_points[static_cast<size_t>(i - 1)].annual_risk - 1e-9);
+            EXPECT_GE(s.frontier_points[static_cast<size_t>(i)].annual_risk,
+                      s.frontier_points[static_cast<size_t>(i - 1)].annual_risk - 1e-9);
         }
     }
     EXPECT_GT(s.frontier_points[20].annual_return, s.frontier_points[0].annual_return);

@@ -94,7 +94,8 @@ TEST_F(AnalysisTest, ReturnsOverTheLag) {
         Analysis s = WithPrices({{"A", c.prices}}, c.lag);
         EXPECT_TRUE(s.ComputeReturns());
         ASSERT_EQ(s.series[0].returns.size(), c.returns.size());
-        for (size_t j = 0; j < c.returns.size(); ++j) EXPECT_NEAR(s.series[0].returns[j], c.returns[j], 1e-15) << "lag " << c.lag;
+        for (size_t j = 0; j < c.returns.size(); ++j)
+            EXPECT_NEAR(s.series[0].returns[j], c.returns[j], 1e-15) << "lag " << c.lag;
     }
 }
 

@@ -39,9 +39,10 @@ db::FundData SourceData() {
     auto& eur = d.currencies[0].rates;
     eur.erase(std::remove_if(eur.begin(), eur.end(), [](const db::Quote& q) { return q.data == D(2024, 1, 9); }),
               eur.end());
-    d.funds.push_back({13, "Històric Antic", "USD", {4}, test::WeekdayQuotes(D(1899, 12, 18), D(1900, 1, 12), [](int i) {
-                          return 3.25 + i / 8.0;
-                      })});
+    d.funds.push_back(
+        {13, "Històric Antic", "USD", {4}, test::WeekdayQuotes(D(1899, 12, 18), D(1900, 1, 12), [](int i) {
+             return 3.25 + i / 8.0;
+         })});
     db::AddUnitRates(d, "USD");
     return d;
 }

@@ -361,7 +361,8 @@ private slots:
         ClickOption(Child<QRadioButton>(d, qPrintable(QStringLiteral("Tp%1").arg(option))));
         QCOMPARE(d->CurrData().problem_type, option);
         Definition& c = d->CurrData();
-        const auto before = std::make_tuple(c.return_count, c.lag, c.lambda, c.fixed_value, c.point_count, c.rate, c.last_date.day);
+        const auto before =
+            std::make_tuple(c.return_count, c.lag, c.lambda, c.fixed_value, c.point_count, c.rate, c.last_date.day);
         auto* edit = Child<QLineEdit>(d, qPrintable(field));
         TypeInField(edit, text);
         const QString shown = LeaveByTab(edit);
@@ -371,18 +372,26 @@ private slots:
                 QString::fromUtf8("El número de punts de la frontera ha de ser un enter fins a 32767");
             QCOMPARE(shown, message > 0 ? QString::fromStdString(LoadResString(message)) : points);
             QVERIFY2(edit->hasFocus(), "a refused field keeps the focus");
-            QCOMPARE(std::make_tuple(c.return_count, c.lag, c.lambda, c.fixed_value, c.point_count, c.rate, c.last_date.day), before);
+            QCOMPARE(
+                std::make_tuple(c.return_count, c.lag, c.lambda, c.fixed_value, c.point_count, c.rate, c.last_date.day),
+                before);
             return;
         }
         QCOMPARE(shown, QString());
         QVERIFY(!edit->hasFocus());
-        const std::map<QString, double> got = {
-            {"nreturns", c.return_count}, {"lag", c.lag},   {"lambda", c.lambda},          {"rvalue", c.fixed_value},
-            {"npunts", c.point_count},     {"tint", c.rate}, {"ldata", double(c.last_date.day)}};
+        const std::map<QString, double> got = {{"nreturns", c.return_count},
+                                               {"lag", c.lag},
+                                               {"lambda", c.lambda},
+                                               {"rvalue", c.fixed_value},
+                                               {"npunts", c.point_count},
+                                               {"tint", c.rate},
+                                               {"ldata", double(c.last_date.day)}};
         if (!member.isEmpty())
             QCOMPARE(got.at(member), value);
         else
-            QCOMPARE(std::make_tuple(c.return_count, c.lag, c.lambda, c.fixed_value, c.point_count, c.rate, c.last_date.day), before);
+            QCOMPARE(
+                std::make_tuple(c.return_count, c.lag, c.lambda, c.fixed_value, c.point_count, c.rate, c.last_date.day),
+                before);
     }
 
     void problemTypesRelabelTheFixedValue() {

@@ -180,7 +180,8 @@ private slots:
         QCOMPARE(chart->accessibleDescription(), chart->SelectedText());
         QTest::keyClick(chart, Qt::Key_Right);
         QCOMPARE(chart->SelectedPoint(), 5);
-        QCOMPARE(chart->SelectedSeries()->at(0), QPointF(s.frontier_points[5].annual_risk, s.frontier_points[5].annual_return));
+        QCOMPARE(chart->SelectedSeries()->at(0),
+                 QPointF(s.frontier_points[5].annual_risk, s.frontier_points[5].annual_return));
 
         // Zoom with the wheel and with a rubber band; Home puts the axes back.
         const AxisState layered = Axes(chart);
@@ -250,9 +251,10 @@ private slots:
         QVERIFY(fig.curve.size() > s.path.turns.size());
         for (qsizetype i = 0; i < curve.size(); ++i) {
             const Portfolio on = s.PathPoint(fig.curve[size_t(i)].target);
-            QVERIFY2(std::fabs(curve[i].x() - on.annual_risk) <= 1e-9 * std::max(1.0, on.annual_risk) &&
-                         std::fabs(curve[i].y() - on.annual_return) <= 1e-9 * std::max(1.0, std::fabs(on.annual_return)),
-                     qPrintable(QString::number(i)));
+            QVERIFY2(
+                std::fabs(curve[i].x() - on.annual_risk) <= 1e-9 * std::max(1.0, on.annual_risk) &&
+                    std::fabs(curve[i].y() - on.annual_return) <= 1e-9 * std::max(1.0, std::fabs(on.annual_return)),
+                qPrintable(QString::number(i)));
         }
         const QList<QPointF> turns = chart->TurnSeries()->points();
         QCOMPARE(turns.size(), qsizetype(s.path.turns.size()));
@@ -308,7 +310,8 @@ private slots:
             // Points of the frontier, thinned where they crowd the axis.
             QVERIFY(up.size() > 1 && up.size() <= qsizetype(s.frontier_points.size()));
             for (const QPointF& p : up)
-                QVERIFY(std::any_of(s.frontier_points.begin(), s.frontier_points.end(), [&](const Portfolio& c) { return c.annual_risk == p.x(); }));
+                QVERIFY(std::any_of(s.frontier_points.begin(), s.frontier_points.end(),
+                                    [&](const Portfolio& c) { return c.annual_risk == p.x(); }));
             double held = 0;
             for (const Portfolio& c : s.frontier_points) held = std::max(held, c.weights[size_t(funds[k] - 1)]);
             QVERIFY(held > 1e-6);
@@ -370,7 +373,8 @@ private slots:
             for (const std::string& e : t.events) {
                 bool named = false;
                 for (int i = 1; i <= s.fund_count && !named; ++i) named = e.rfind(s.FundName(i) + ' ', 0) == 0;
-                for (int j = 1; j <= s.user_restriction_count && !named; ++j) named = e.rfind(s.get_restriction_row(j).name + ' ', 0) == 0;
+                for (int j = 1; j <= s.user_restriction_count && !named; ++j)
+                    named = e.rfind(s.get_restriction_row(j).name + ' ', 0) == 0;
                 QVERIFY2(named, e.c_str());
                 ++events;
             }
@@ -386,14 +390,16 @@ private slots:
         // The answer is a point of the traced frontier.
         bool onFrontier = false;
         for (const QPointF& p : chart->Points())
-            onFrontier = onFrontier || (std::fabs(p.x() - s.annual_risk) < 1e-7 && std::fabs(p.y() - s.annual_return) < 1e-7);
+            onFrontier =
+                onFrontier || (std::fabs(p.x() - s.annual_risk) < 1e-7 && std::fabs(p.y() - s.annual_return) < 1e-7);
         QVERIFY(onFrontier);
         // The tangency line from the layers menu's action passes through the answer.
         chart->LayerAction(FrontierChartView::kRateLine)->trigger();
         const QList<QPointF> line = chart->RateLineSeries()->points();
         QCOMPARE(line[0], QPointF(0, 3.0));
         const double slope = (line.last().y() - line[0].y()) / (line.last().x() - line[0].x());
-        QVERIFY(std::fabs(line[0].y() + slope * s.annual_risk - s.annual_return) < 1e-9 * std::max(1.0, std::fabs(s.annual_return)));
+        QVERIFY(std::fabs(line[0].y() + slope * s.annual_risk - s.annual_return) <
+                1e-9 * std::max(1.0, std::fabs(s.annual_return)));
         // Hover on the portfolio names it.
         QVERIFY(chart->HoverText(chart->ViewPosition(solved)).startsWith(QStringLiteral("Cartera resolta")));
 

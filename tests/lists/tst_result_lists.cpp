@@ -45,8 +45,8 @@ void FillFrontier(Analysis& s) {
     s.series[2].name = "C";
     s.problem_type = kProblemFrontier;
     s.error_count = 0;
-    s.frontier_points = {Portfolio{4.5, 1.23456, {0.2, 0.3, 0.5}}, Portfolio{6, 2, {0, 0.5, 0.5}}, Portfolio{7, 3, {0, 0, 1}},
-               Portfolio{8, 4, {0, 0, 1}}};
+    s.frontier_points = {Portfolio{4.5, 1.23456, {0.2, 0.3, 0.5}}, Portfolio{6, 2, {0, 0.5, 0.5}},
+                         Portfolio{7, 3, {0, 0, 1}}, Portfolio{8, 4, {0, 0, 1}}};
 }
 
 bool Solve(Analysis& s, int problem_type) {

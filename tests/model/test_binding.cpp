@@ -269,7 +269,8 @@ TEST_F(Binding, TheSourceRuleIsWrittenOnce) {
         bool odbc;
     } odbc[] = {{odbcType, "DSN=x;", true},     {file, "ODBC;DSN=x;PWD=y;", true}, {none, "odbc;DSN=x;", true},
                 {file, "/data/odbc.db", false}, {SourceType::Default, "", false},  {file, "ODBC", false}};
-    for (const auto& o : odbc) EXPECT_EQ(IsOdbcSource(o.source_type, o.text), o.odbc) << SourceCode(o.source_type) << " " << o.text;
+    for (const auto& o : odbc)
+        EXPECT_EQ(IsOdbcSource(o.source_type, o.text), o.odbc) << SourceCode(o.source_type) << " " << o.text;
 }
 
 class Check : public Binding {};

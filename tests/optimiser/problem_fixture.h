@@ -74,7 +74,8 @@ inline ProblemCase FromReturns(const std::vector<std::vector<double>>& ret, size
     for (const auto& r : ret)
         for (size_t i = 0; i < n; ++i)
             for (size_t j = 0; j < n; ++j)
-                s.cov[i][j] += (r[i] - s.expected_returns[i]) * (r[j] - s.expected_returns[j]) / static_cast<double>(T - 1);
+                s.cov[i][j] +=
+                    (r[i] - s.expected_returns[i]) * (r[j] - s.expected_returns[j]) / static_cast<double>(T - 1);
     s.min_weights.assign(n, 0.0);
     s.max_weights.assign(n, 1.0);
     s.min_weights[pinned] = s.max_weights[pinned] = at;

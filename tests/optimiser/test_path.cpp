@@ -644,7 +644,8 @@ TEST(Path, FixedRiskStopsBelowItsSegmentWithTheWholePathsAnswer) {
         const FrontierPath full = PathOf(problems[c], whole);
         ASSERT_TRUE(full.ok() && full.complete) << c << ": " << full.declined;
         const auto& T = full.turns;
-        const double vmin = whole.PortfolioVariance(T.front().weights), vtop = whole.PortfolioVariance(T.back().weights);
+        const double vmin = whole.PortfolioVariance(T.front().weights),
+                     vtop = whole.PortfolioVariance(T.back().weights);
         std::vector<double> targets = {vmin / 2, vmin, vtop, 2 * vtop};
         for (size_t k = 0; k < T.size(); ++k) {
             targets.push_back(whole.PortfolioVariance(T[k].weights));

@@ -58,7 +58,8 @@ TEST(ConstraintModel, IsVoidRestriction) {
         {{}, 0, 1, true},           {{0, 1e-300, 0}, 0, 1, false}, {{0, 0, 0}, std::nan(""), 1, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(PortfolioProblem::IsVoidRestriction(Row("r", c.coef, c.min, c.max)), c.isVoid) << c.min << " .. " << c.max;
+        EXPECT_EQ(PortfolioProblem::IsVoidRestriction(Row("r", c.coef, c.min, c.max)), c.isVoid)
+            << c.min << " .. " << c.max;
 }
 
 TEST(ConstraintModel, AccessorsReadDefaultsOutOfRangeAndIgnoreWritesThere) {
@@ -284,8 +285,9 @@ TEST(ReturnRow, AUsersRowUnderItsNameIsTheUsers) {
         PortfolioProblem p;
         test::Load(p, s);
         // Targets half-way along the frontier, so the searches run.
-        p.fixed_value = c.run == &PortfolioProblem::MaxReturnFixedRisk ? p.AnnualRisk((vmin.annual_risk + emax.annual_risk) / 2)
-                                                         : p.AnnualReturn((vmin.annual_return + emax.annual_return) / 2);
+        p.fixed_value = c.run == &PortfolioProblem::MaxReturnFixedRisk
+                            ? p.AnnualRisk((vmin.annual_risk + emax.annual_risk) / 2)
+                            : p.AnnualReturn((vmin.annual_return + emax.annual_return) / 2);
         p.point_count = 5;
         EXPECT_TRUE((p.*c.run)());
         EXPECT_EQ(p.error_count, 0) << p.get_error(1);

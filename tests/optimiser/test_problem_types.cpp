@@ -222,7 +222,8 @@ TEST(FixedRisk, FlatFrontierEndsTheBisectionAfterThreeSteps) {
     s.cov = Diagonal({1e-4, 4e-4, 9e-4});
     Portfolio vmin, emax;
     ASSERT_TRUE(test::Extremes(s, vmin, emax));
-    ASSERT_GT(emax.annual_risk, vmin.annual_risk * 1.01) << "the test needs the maximum-return end above the minimum risk";
+    ASSERT_GT(emax.annual_risk, vmin.annual_risk * 1.01)
+        << "the test needs the maximum-return end above the minimum risk";
 
     for (const bool onPath : {false, true}) {
         host.events = 0;
@@ -326,35 +327,54 @@ TEST(ProblemTypes, TargetsAtTheEndsOfASingularProblemAnswerThoseEnds) {
     };
     const Case vertexCases[] = {
         {"return exactly the maximum", Return,
-         [](const PortfolioProblem& p, const Portfolio&, const Portfolio& emax) { return ExactAnnualReturn(p, emax.annual_return); }, kSolved,
-         TopVertex},
+         [](const PortfolioProblem& p, const Portfolio&, const Portfolio& emax) {
+             return ExactAnnualReturn(p, emax.annual_return);
+         },
+         kSolved, TopVertex},
         {"return the maximum as its annual figure", Return,
-         [](const PortfolioProblem& p, const Portfolio&, const Portfolio& emax) { return p.AnnualReturn(emax.annual_return); }, kSolved,
-         TopVertex},
+         [](const PortfolioProblem& p, const Portfolio&, const Portfolio& emax) {
+             return p.AnnualReturn(emax.annual_return);
+         },
+         kSolved, TopVertex},
         {"return 1e-10 above the maximum", Return,
-         [](const PortfolioProblem& p, const Portfolio&, const Portfolio& emax) { return ExactAnnualReturn(p, emax.annual_return) + 1e-10; },
+         [](const PortfolioProblem& p, const Portfolio&, const Portfolio& emax) {
+             return ExactAnnualReturn(p, emax.annual_return) + 1e-10;
+         },
          kAbove, TopVertex},
         {"return exactly the minimum-variance return", Return,
-         [](const PortfolioProblem& p, const Portfolio& vmin, const Portfolio&) { return ExactAnnualReturn(p, vmin.annual_return); }, kSolved,
-         Bottom},
+         [](const PortfolioProblem& p, const Portfolio& vmin, const Portfolio&) {
+             return ExactAnnualReturn(p, vmin.annual_return);
+         },
+         kSolved, Bottom},
         {"risk exactly the maximum return's", Risk,
-         [](const PortfolioProblem& p, const Portfolio&, const Portfolio& emax) { return p.AnnualRisk(emax.annual_risk); }, kSolved,
-         TopVertex},
+         [](const PortfolioProblem& p, const Portfolio&, const Portfolio& emax) {
+             return p.AnnualRisk(emax.annual_risk);
+         },
+         kSolved, TopVertex},
         {"risk exactly the minimum", Risk,
-         [](const PortfolioProblem& p, const Portfolio& vmin, const Portfolio&) { return p.AnnualRisk(vmin.annual_risk); }, kSolved,
-         Bottom},
+         [](const PortfolioProblem& p, const Portfolio& vmin, const Portfolio&) {
+             return p.AnnualRisk(vmin.annual_risk);
+         },
+         kSolved, Bottom},
     };
     const Case edgeCases[] = {
         {"return exactly the maximum", Return,
-         [](const PortfolioProblem& p, const Portfolio&, const Portfolio& emax) { return ExactAnnualReturn(p, emax.annual_return); }, kSolved,
-         Top},
+         [](const PortfolioProblem& p, const Portfolio&, const Portfolio& emax) {
+             return ExactAnnualReturn(p, emax.annual_return);
+         },
+         kSolved, Top},
         {"risk exactly the maximum return's", Risk,
-         [](const PortfolioProblem& p, const Portfolio&, const Portfolio& emax) { return p.AnnualRisk(emax.annual_risk); }, kSolved, Top},
+         [](const PortfolioProblem& p, const Portfolio&, const Portfolio& emax) {
+             return p.AnnualRisk(emax.annual_risk);
+         },
+         kSolved, Top},
         // Between the least risk of the edge and the linear solve's end: no
         // frontier point has it, and the search closes in on the edge.
         {"risk just below the maximum return's", Risk,
-         [](const PortfolioProblem& p, const Portfolio&, const Portfolio& emax) { return p.AnnualRisk(emax.annual_risk) - 1e-6; }, kSolved,
-         Top},
+         [](const PortfolioProblem& p, const Portfolio&, const Portfolio& emax) {
+             return p.AnnualRisk(emax.annual_risk) - 1e-6;
+         },
+         kSolved, Top},
     };
     struct Fixture {
         const char* what;
@@ -444,7 +464,9 @@ TEST(Frontier, SixPointsForFiveStepsWithTheirStatusTexts) {
         EXPECT_NEAR(p.frontier_points.back().annual_return, p.AnnualReturn(emax.annual_return), 1e-9);
         for (size_t i = 1; i < p.frontier_points.size(); ++i) {
             const double step = (emax.annual_return - vmin.annual_return) / c.point_count;
-            EXPECT_NEAR(p.frontier_points[i].annual_return, p.AnnualReturn(vmin.annual_return + static_cast<double>(i) * step), 1e-9) << i;
+            EXPECT_NEAR(p.frontier_points[i].annual_return,
+                        p.AnnualReturn(vmin.annual_return + static_cast<double>(i) * step), 1e-9)
+                << i;
             EXPECT_GE(p.frontier_points[i].annual_risk, p.frontier_points[i - 1].annual_risk - 1e-9) << i;
         }
         // The result members stay as the preparation left them.
@@ -576,10 +598,22 @@ TEST(ProblemTypes, AnImpossibleSetLogsEachTypesMessages) {
     } cases[] = {
         {"maximum return", &PortfolioProblem::MaxReturn, true, {"error PL al resoldre problema maxima rendibilitat"}},
         {"minimum risk", &PortfolioProblem::MinRisk, true, {"error QP al resoldre problema minim risc"}},
-        {"fixed return", &PortfolioProblem::MinRiskFixedReturn, false, {"error PL en recerca emax", "error QP en recerca vmin"}},
-        {"fixed risk", &PortfolioProblem::MaxReturnFixedRisk, false, {"error PL en recerca emax", "error QP en recerca vmin"}},
-        {"frontier", &PortfolioProblem::EfficientFrontier, false, {"error PL en recerca emax", "error QP en recerca vmin"}},
-        {"optimal point", &PortfolioProblem::OptimalPoint, false, {"error PL en recerca emax", "error QP en recerca vmin"}},
+        {"fixed return",
+         &PortfolioProblem::MinRiskFixedReturn,
+         false,
+         {"error PL en recerca emax", "error QP en recerca vmin"}},
+        {"fixed risk",
+         &PortfolioProblem::MaxReturnFixedRisk,
+         false,
+         {"error PL en recerca emax", "error QP en recerca vmin"}},
+        {"frontier",
+         &PortfolioProblem::EfficientFrontier,
+         false,
+         {"error PL en recerca emax", "error QP en recerca vmin"}},
+        {"optimal point",
+         &PortfolioProblem::OptimalPoint,
+         false,
+         {"error PL en recerca emax", "error QP en recerca vmin"}},
     };
     for (const auto& c : cases) {
         test::RecordingHost host;

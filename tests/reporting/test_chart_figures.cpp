@@ -48,7 +48,8 @@ TEST_F(ChartFigures, FundsSitAtTheirOwnFiguresBetweenTheExtremes) {
     ASSERT_GT(funds.size(), 5u);
     // With every bound 0 ... 100 % the best return is the best fund's, held
     // alone; no fund is less risky than the least risky portfolio.
-    const auto top = std::max_element(funds.begin(), funds.end(), [](auto& a, auto& b) { return a.annual_return < b.annual_return; });
+    const auto top = std::max_element(funds.begin(), funds.end(),
+                                      [](auto& a, auto& b) { return a.annual_return < b.annual_return; });
     EXPECT_NEAR(best.annual_return, top->annual_return, 1e-9 * std::fabs(top->annual_return));
     EXPECT_NEAR(best.weights[static_cast<size_t>(top - funds.begin())], 1.0, 1e-9);
     for (const FundFigure& f : FundFigures(least)) {
@@ -152,7 +153,8 @@ TEST_F(ChartFigures, PathCurveFollowsTheExactPath) {
     for (size_t i = 0; i < fig.curve.size(); ++i) {
         const CurvePoint& c = fig.curve[i];
         const Portfolio on = s.PathPoint(c.target);
-        EXPECT_TRUE(near(c.annual_return, on.annual_return) && near(c.annual_risk, on.annual_risk)) << i << ": " << c.annual_risk << " vs " << on.annual_risk;
+        EXPECT_TRUE(near(c.annual_return, on.annual_return) && near(c.annual_risk, on.annual_risk))
+            << i << ": " << c.annual_risk << " vs " << on.annual_risk;
         if (turn < fig.turns.size() && c.target == fig.turns[turn].target)
             ++turn;
         else

@@ -173,9 +173,9 @@ private slots:
         Marker m;
         m.code = kItemCovariance;
         m.index = 1;  // the first row's first figure
-        QVERIFY2(
-            read.contains(QString::fromStdString(s.get_series(1).name) + u'\t' + QString::fromStdString(ItemText(m, s))),
-            qPrintable(read.left(2000)));
+        QVERIFY2(read.contains(QString::fromStdString(s.get_series(1).name) + u'\t' +
+                               QString::fromStdString(ItemText(m, s))),
+                 qPrintable(read.left(2000)));
         // Our own layout, as printed.
         const QString printed = t.desk.TempPath(QStringLiteral("printed.pdf"));
         QVERIFY(t.Print(printed));

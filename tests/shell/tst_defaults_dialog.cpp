@@ -35,8 +35,8 @@ QLineEdit* Field(QWidget* d, const char* name) { return Child<QLineEdit>(d, name
 
 // The record's fields that the dialog edits, for comparing whole records.
 auto Fields(const DefaultsRecord& r) {
-    return std::make_tuple(r.source_type, r.connect_string, r.problem_type, r.last_date.day, r.return_count, r.lag, r.lambda, r.fixed_value,
-                           r.smoothing, r.point_count, r.rate);
+    return std::make_tuple(r.source_type, r.connect_string, r.problem_type, r.last_date.day, r.return_count, r.lag,
+                           r.lambda, r.fixed_value, r.smoothing, r.point_count, r.rate);
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ private slots:
         Definition& c = d->CurrData();
         if (odbc)
             c.BindDatabase(SourceType::Odbc,
-                        "ODBC;Driver=" + std::string(test::OdbcEnv::kSqliteDriver) + ";Database=" + db_->path());
+                           "ODBC;Driver=" + std::string(test::OdbcEnv::kSqliteDriver) + ";Database=" + db_->path());
         else
             c.BindDatabase(SourceType::File, db_->path());
         c.select_funds(std::vector<bool>(kFunds, true));

@@ -51,7 +51,8 @@ db::FundData SmallFundData() {
     const Date first = Date::FromYmd(2024, 1, 2), last = Date::FromYmd(2024, 1, 12);
     d.funds.push_back({10, "Alfa Renda", "USD", {1}, WeekdayQuotes(first, last, [](int i) { return 100.0 + i; })});
     d.funds.push_back({11, "Comú Mixt", "USD", {1, 2}, WeekdayQuotes(first, last, [](int i) { return 50.0 - i; })});
-    d.funds.push_back({12, "Beta Europa", "EUR", {2}, WeekdayQuotes(first, last, [](int i) { return 20.0 + i / 2.0; })});
+    d.funds.push_back(
+        {12, "Beta Europa", "EUR", {2}, WeekdayQuotes(first, last, [](int i) { return 20.0 + i / 2.0; })});
     d.currencies.push_back({"EUR", WeekdayQuotes(first, last, [](int) { return 1.1; })});
     db::AddUnitRates(d, "USD");
     return d;

@@ -128,7 +128,8 @@ int List(const std::string& path) {
                 " WHERE g.gestora = ? GROUP BY f.idfons, f.nom, f.divisa ORDER BY f.nom",
                 {id});
             std::cout << "\n"
-                      << Shown(managerRows->Field("nom")) << ": " << Count(funds->RecordCount(), "fund", "funds") << "\n";
+                      << Shown(managerRows->Field("nom")) << ": " << Count(funds->RecordCount(), "fund", "funds")
+                      << "\n";
             for (; !funds->Eof(); funds->MoveNext()) {
                 const int64_t n = db::AsInt(funds->Field(3));
                 char count[32];
@@ -136,7 +137,8 @@ int List(const std::string& path) {
                 std::cout << "  " << Padded(Shown(funds->Field(1)), 24) << ' ' << Padded(Shown(funds->Field(2)), 5)
                           << count;
                 if (n > 0)
-                    std::cout << "  " << db::AsDate(funds->Field(4)).Iso() << " .. " << db::AsDate(funds->Field(5)).Iso();
+                    std::cout << "  " << db::AsDate(funds->Field(4)).Iso() << " .. "
+                              << db::AsDate(funds->Field(5)).Iso();
                 std::cout << "\n";
             }
         }

@@ -131,7 +131,8 @@ std::string FillNew(Definition& d, const Options& o) {
     bool first = true;
     for (const std::string& r : o.restrictions) {
         // The fresh definition holds one empty restriction: the first one given replaces it.
-        if (auto err = PutRestrictionArg(d, static_cast<int16_t>(first ? 1 : d.restriction_count() + 1), r)) return *err;
+        if (auto err = PutRestrictionArg(d, static_cast<int16_t>(first ? 1 : d.restriction_count() + 1), r))
+            return *err;
         first = false;
     }
     return {};
@@ -229,7 +230,13 @@ void WritePath(json::Writer& w, const Analysis& s) {
         return;
     }
     const Portfolio& c = s.path.tangency;
-    w.BeginObject().Key("rend").Num(c.annual_return).Key("risc").Num(c.annual_risk).Key("ratio").Num(s.path.tangency_ratio);
+    w.BeginObject()
+        .Key("rend")
+        .Num(c.annual_return)
+        .Key("risc")
+        .Num(c.annual_risk)
+        .Key("ratio")
+        .Num(s.path.tangency_ratio);
     w.Key("pessos").NumArray(c.weights).EndObject();
 }
 
@@ -274,7 +281,14 @@ void WriteJson(const Options&, const Analysis& s, bool solved, const ConsoleHost
     w.EndArray();
     w.Key("frontier").BeginArray();
     for (const Portfolio& p : s.frontier_points)
-        w.BeginObject().Key("rend").Num(p.annual_return).Key("risc").Num(p.annual_risk).Key("pessos").NumArray(p.weights).EndObject();
+        w.BeginObject()
+            .Key("rend")
+            .Num(p.annual_return)
+            .Key("risc")
+            .Num(p.annual_risk)
+            .Key("pessos")
+            .NumArray(p.weights)
+            .EndObject();
     w.EndArray();
     if (TracesPath(s.problem_type)) WritePath(w, s);
     w.EndObject();
