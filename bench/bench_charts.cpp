@@ -146,7 +146,7 @@ BENCHMARK(BM_FrontierHover)->Unit(benchmark::kMicrosecond);
 void BM_WeightsBars250Funds(benchmark::State& state) {
     std::vector<FundFigure> funds = Data().funds;
     const Portfolio& p = Data().portfolio;
-    for (size_t i = 0; i < funds.size(); ++i) funds[i].pes = p.weights[i];
+    for (size_t i = 0; i < funds.size(); ++i) funds[i].weight = p.weights[i];
     WeightsChartView chart;
     chart.resize(700, 480);
     chart.show();

@@ -173,7 +173,7 @@ void BM_JetHandOver250x5000(benchmark::State& state) {
     copy.AddTable("historic_fons", {{"fons", db::kJetLongInt}, {"data", db::kJetDateTime}, {"valor", db::kJetDouble}});
     for (const auto& f : data.funds)
         for (const auto& q : f.prices)
-            copy.AddRow({static_cast<int64_t>(f.id), static_cast<double>(q.data.day), q.value});
+            copy.AddRow({static_cast<int64_t>(f.id), static_cast<double>(q.date.day), q.value});
     copy.AddIndex({"fons", "data"});
     sqlite3* h = copy.TakeHandle();
     sqlite3_int64 size = 0;

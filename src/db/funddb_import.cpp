@@ -591,7 +591,7 @@ ImportRead ReadImport(const std::string& manifestPath) {
             for (const auto& row : csv.rows)
                 if (!row.cells[static_cast<size_t>(c)].empty()) origin.lineOf.emplace(row.date, row.line);
             std::sort(rec.prices.begin(), rec.prices.end(),
-                      [](const Quote& a, const Quote& b) { return a.data < b.data; });
+                      [](const Quote& a, const Quote& b) { return a.date < b.date; });
             data.funds.push_back(std::move(rec));
         }
     }
@@ -618,7 +618,7 @@ ImportRead ReadImport(const std::string& manifestPath) {
             }
             cr.rates.push_back({row.date, v});
         }
-        std::sort(cr.rates.begin(), cr.rates.end(), [](const Quote& a, const Quote& b) { return a.data < b.data; });
+        std::sort(cr.rates.begin(), cr.rates.end(), [](const Quote& a, const Quote& b) { return a.date < b.date; });
         data.currencies.push_back(std::move(cr));
     }
 
@@ -631,11 +631,11 @@ ImportRead ReadImport(const std::string& manifestPath) {
                                 [&](const CurrencyRecord& c) { return c.id == f.currency; });
         std::set<Date> rated;
         if (cur != data.currencies.end())
-            for (const auto& q : cur->rates) rated.insert(q.data);
+            for (const auto& q : cur->rates) rated.insert(q.date);
         size_t unusable = 0;
         Date first;
         for (const auto& q : f.prices)
-            if (!rated.count(q.data) && unusable++ == 0) first = q.data;
+            if (!rated.count(q.date) && unusable++ == 0) first = q.date;
         if (unusable == 0) continue;
         const Origin& o = origins[f.id];
         const auto line = o.lineOf.find(first);

@@ -45,16 +45,16 @@ void BindText(sqlite3_stmt* st, int i, const std::string& s) {
 void AddUnitRates(FundData& data, const std::string& currency) {
     std::set<Date> dates;
     for (const auto& f : data.funds)
-        for (const auto& q : f.prices) dates.insert(q.data);
+        for (const auto& q : f.prices) dates.insert(q.date);
     auto it = std::find_if(data.currencies.begin(), data.currencies.end(),
                            [&](const CurrencyRecord& c) { return c.id == currency; });
     if (it == data.currencies.end()) {
         data.currencies.push_back({currency, {}});
         it = data.currencies.end() - 1;
     }
-    for (const auto& q : it->rates) dates.erase(q.data);
+    for (const auto& q : it->rates) dates.erase(q.date);
     for (Date d : dates) it->rates.push_back({d, 1.0});
-    std::sort(it->rates.begin(), it->rates.end(), [](const Quote& a, const Quote& b) { return a.data < b.data; });
+    std::sort(it->rates.begin(), it->rates.end(), [](const Quote& a, const Quote& b) { return a.date < b.date; });
 }
 
 FundDbWriter::FundDbWriter(std::string path) : path_(std::move(path)) {
@@ -127,10 +127,10 @@ void FundDbWriter::AddFund(int32_t id, const std::string& name, const std::strin
     Run(ins_[kFund]);
 }
 
-void FundDbWriter::AddManagerFund(int32_t manager, int32_t funds) {
+void FundDbWriter::AddManagerFund(int32_t manager, int32_t fund) {
     Ensure();
     sqlite3_bind_int64(ins_[kManagerFund], 1, manager);
-    sqlite3_bind_int64(ins_[kManagerFund], 2, funds);
+    sqlite3_bind_int64(ins_[kManagerFund], 2, fund);
     Run(ins_[kManagerFund]);
 }
 
@@ -140,18 +140,18 @@ void FundDbWriter::AddCurrency(const std::string& currency_id) {
     Run(ins_[kCurrency]);
 }
 
-void FundDbWriter::AddPrice(int32_t funds, Date data, double value) {
+void FundDbWriter::AddPrice(int32_t fund, Date date, double value) {
     Ensure();
-    sqlite3_bind_int64(ins_[kPrice], 1, funds);
-    BindText(ins_[kPrice], 2, data.Iso());
+    sqlite3_bind_int64(ins_[kPrice], 1, fund);
+    BindText(ins_[kPrice], 2, date.Iso());
     sqlite3_bind_double(ins_[kPrice], 3, value);
     Run(ins_[kPrice]);
 }
 
-void FundDbWriter::AddRate(const std::string& currency, Date data, double value) {
+void FundDbWriter::AddRate(const std::string& currency, Date date, double value) {
     Ensure();
     BindText(ins_[kRate], 1, currency);
-    BindText(ins_[kRate], 2, data.Iso());
+    BindText(ins_[kRate], 2, date.Iso());
     sqlite3_bind_double(ins_[kRate], 3, value);
     Run(ins_[kRate]);
 }
@@ -187,10 +187,10 @@ void WriteFundDb(const FundData& data, const std::string& path) {
     for (const auto& f : data.funds) {
         w.AddFund(f.id, f.name, f.currency);
         for (int32_t g : f.managers) w.AddManagerFund(g, f.id);
-        for (const auto& q : f.prices) w.AddPrice(f.id, q.data, q.value);
+        for (const auto& q : f.prices) w.AddPrice(f.id, q.date, q.value);
     }
     for (const auto& c : data.currencies)
-        for (const auto& q : c.rates) w.AddRate(c.id, q.data, q.value);
+        for (const auto& q : c.rates) w.AddRate(c.id, q.date, q.value);
     w.Commit();
 }
 

@@ -19,7 +19,7 @@ namespace merivo::db {
 // A plain description of a whole fund database (also what tests build and
 // load into other engines).
 struct Quote {
-    Date data;
+    Date date;
     double value = 0;
 };
 struct ManagerRecord {
@@ -62,10 +62,10 @@ public:
 
     void AddManager(int32_t id, const std::string& name);
     void AddFund(int32_t id, const std::string& name, const std::string& currency);
-    void AddManagerFund(int32_t manager, int32_t funds);
+    void AddManagerFund(int32_t manager, int32_t fund);
     void AddCurrency(const std::string& currency_id);
-    void AddPrice(int32_t funds, Date data, double value);
-    void AddRate(const std::string& currency, Date data, double value);
+    void AddPrice(int32_t fund, Date date, double value);
+    void AddRate(const std::string& currency, Date date, double value);
     // Ends the transaction, builds the indexes and replaces the file at path.
     void Commit();
 

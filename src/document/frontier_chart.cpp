@@ -276,7 +276,7 @@ void FrontierChartView::PlaceOverlays() {
     for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         const FundFigure &fa = fundFigures_[static_cast<size_t>(a)], &fb = fundFigures_[static_cast<size_t>(b)];
-        return fa.pes != fb.pes ? fa.pes > fb.pes : fa.annual_return > fb.annual_return;
+        return fa.weight != fb.weight ? fa.weight > fb.weight : fa.annual_return > fb.annual_return;
     });
     std::vector<QRectF> taken;
     for (int i : order) {
@@ -376,7 +376,7 @@ QString FrontierChartView::HoverText(const QPointF& pos) const {
                         ChartNumber(f.annual_return) + QStringLiteral(" %\nRisc: ") + ChartNumber(f.annual_risk) +
                         QStringLiteral(" %");
             if (portfolioFigure_)
-                t += QStringLiteral("\nPes a la cartera: ") + ChartNumber(100 * f.pes) + QStringLiteral(" %");
+                t += QStringLiteral("\nPes a la cartera: ") + ChartNumber(100 * f.weight) + QStringLiteral(" %");
             return t;
         }
         case 2:

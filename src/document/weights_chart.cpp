@@ -131,8 +131,8 @@ void WeightsChartView::SetFunds(const std::vector<FundFigure>& funds) {
     double top = 0;
     for (const FundFigure& f : funds) {
         const double a = std::clamp(f.min_weights, 0.0, 1.0) * 100, b = std::clamp(f.max_weights, 0.0, 1.0) * 100;
-        bars_->bars.push_back({f.pes * 100, a, std::max(a, b)});
-        top = std::max({top, b, f.pes * 100});
+        bars_->bars.push_back({f.weight * 100, a, std::max(a, b)});
+        top = std::max({top, b, f.weight * 100});
     }
     bars_->update();
     for (const QString& l : x_->categoriesLabels()) x_->remove(l);
@@ -169,7 +169,7 @@ int WeightsChartView::FundAt(const QPointF& pos) const {
 QString WeightsChartView::BarText(int i) const {
     if (i < 0 || static_cast<size_t>(i) >= funds_.size()) return QString();
     const FundFigure& f = funds_[static_cast<size_t>(i)];
-    return Qs(f.name) + QStringLiteral("\nPes: ") + ChartNumber(100 * f.pes) + QStringLiteral(" %\nLímits: ") +
+    return Qs(f.name) + QStringLiteral("\nPes: ") + ChartNumber(100 * f.weight) + QStringLiteral(" %\nLímits: ") +
            ChartNumber(100 * f.min_weights) + QStringLiteral(" % ... ") + ChartNumber(100 * f.max_weights) +
            QStringLiteral(" %");
 }
@@ -177,7 +177,7 @@ QString WeightsChartView::BarText(int i) const {
 QString WeightsChartView::DataText() const {
     QString out;
     for (const FundFigure& f : funds_)
-        out += Qs(f.name) + u'\t' + Gen(100 * f.pes) + u'\t' + Gen(100 * f.min_weights) + u'\t' +
+        out += Qs(f.name) + u'\t' + Gen(100 * f.weight) + u'\t' + Gen(100 * f.min_weights) + u'\t' +
                Gen(100 * f.max_weights) + QStringLiteral("\r\n");
     return out;
 }

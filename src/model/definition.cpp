@@ -34,7 +34,7 @@ std::string Name(const db::Value& v) { return db::IsNull(v) ? std::string() : db
 
 // Reads (key, name) rows in query order; an empty result gives an empty list
 // (the old engine refuses MoveLast there).
-std::vector<ListEntry> ReadEntries(db::Recordset& rs, bool sel) {
+std::vector<ListEntry> ReadEntries(db::Recordset& rs, bool selected) {
     std::vector<ListEntry> out;
     int16_t n = RowCount(rs);
     if (n == 0) return out;
@@ -43,7 +43,7 @@ std::vector<ListEntry> ReadEntries(db::Recordset& rs, bool sel) {
     rs.MoveFirst();
     out.reserve(static_cast<size_t>(n));
     for (int16_t i = 0; i < n && !rs.Eof(); ++i) {
-        out.push_back({Key(rs.Field(0)), Name(rs.Field(1)), sel});
+        out.push_back({Key(rs.Field(0)), Name(rs.Field(1)), selected});
         rs.MoveNext();
     }
     return out;

@@ -40,7 +40,7 @@ size_t CellHash(const db::Cell& c) {
 
 struct FundPriceReader::Rates {
     struct Row {
-        db::Value data;  // as stored
+        db::Value date;  // as stored
         std::optional<Date> day;  // nullopt: it does not convert
         db::Value value;
     };
@@ -53,11 +53,11 @@ struct FundPriceReader::Rates {
     // dates, the last one read).
     const Row* Find(const db::Cell& data, size_t& next) const {
         size_t at = next;
-        if (at >= rows.size() || !db::SameValue(data, rows[at].data)) {
+        if (at >= rows.size() || !db::SameValue(data, rows[at].date)) {
             at = rows.size();
             const auto range = byDate.equal_range(CellHash(data));
             for (auto it = range.first; it != range.second; ++it)
-                if (db::SameValue(data, rows[it->second].data) && (at == rows.size() || it->second > at))
+                if (db::SameValue(data, rows[it->second].date) && (at == rows.size() || it->second > at))
                     at = it->second;
             if (at == rows.size()) return nullptr;
         }
@@ -76,7 +76,7 @@ const FundPriceReader::Rates& FundPriceReader::RatesOf(const db::Value& currency
         if (row[0].kind == db::Cell::Kind::Null) return;
         Rates::Row r{db::ToValue(row[0]), std::nullopt, db::ToValue(row[1])};
         try {
-            r.day = db::AsDate(r.data);
+            r.day = db::AsDate(r.date);
         } catch (const db::Error&) {
             // FundQuote::Day converts it again, to fail, for each price it meets.
         }
@@ -106,7 +106,7 @@ void FundPriceReader::Read(int32_t fund_id, Date from, Date to, std::vector<Fund
         db_.Scan(fundsql::kFundPrices, {id, db::Value(from), db::Value(to)}, [&](const db::Cell* row, int) {
             const Rates::Row* r = rates.Find(row[0], next);
             if (!r) return;
-            out.push_back({r->day, r->day ? db::Value() : r->data, db::ToValue(row[1]), r->value});
+            out.push_back({r->day, r->day ? db::Value() : r->date, db::ToValue(row[1]), r->value});
         });
     }
 }

@@ -63,9 +63,9 @@ inline constexpr const char* kCurrencyRates =
 // and its currency's rate of that day (the quote is their product).
 struct FundQuote {
     std::optional<Date> day;  // nullopt: the stored date, in data, does not convert
-    db::Value data, price, exchange_rate;
+    db::Value date, price, exchange_rate;
     // The day; throws db::Error for a stored date that is no date.
-    Date Day() const { return day ? *day : db::AsDate(data); }
+    Date Day() const { return day ? *day : db::AsDate(date); }
 };
 
 // The price history of funds in the common currency: for each day between two

@@ -30,13 +30,13 @@ FileProperties GetFileProperties(const Definition& d, Date today) {
     p.name = FileBaseName(d.document_name) + " ";
     p.format = std::string(kPimHeader) + " ";
     p.size_text = "0 ";
-    p.cdata = reg.FormatDate(today) + " ";
+    p.modified = reg.FormatDate(today) + " ";
     // Only a regular file has a size and date worth showing; anything else
     // keeps the placeholders.
     struct stat st {};
     if (!d.document_name.empty() && ::stat(d.document_name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
         p.size_text = std::to_string(static_cast<long long>(st.st_size)) + " ";
-        p.cdata = reg.FormatDate(LocalDay(st.st_mtime)) + " ";
+        p.modified = reg.FormatDate(LocalDay(st.st_mtime)) + " ";
     }
     p.location = d.document_name + " ";
     p.crc = ChecksumText(Checksum(d)) + " ";

@@ -12,7 +12,7 @@ class Definition;
 struct FileProperties {
     std::string title;  // window title
     // The six values, each followed by one blank.
-    std::string name, location, size_text, format, cdata, crc;
+    std::string name, location, size_text, format, modified, crc;
 };
 
 // The values for d. today is the date shown when the file cannot be read (a

@@ -42,7 +42,7 @@ std::vector<FundFigure> FundFigures(const Analysis& s) {
         f.annual_risk = s.AnnualRisk(s.cov(i, i) / s.factor);
         f.min_weights = At(s.min_weights, i);
         f.max_weights = At(s.max_weights, i);
-        f.pes = GivesFrontier(s.problem_type) ? 0.0 : At(s.weights, i);
+        f.weight = GivesFrontier(s.problem_type) ? 0.0 : At(s.weights, i);
         out.push_back(std::move(f));
     }
     return out;

@@ -21,7 +21,7 @@ struct FundFigure {
     double annual_risk = 0;  // annual percent risk (standard deviation)
     double min_weights = 0;  // bounds, fractions
     double max_weights = 0;
-    double pes = 0;  // weight in the solution (0 for a frontier)
+    double weight = 0;  // weight in the solution (0 for a frontier)
 };
 
 // One record per analysed fund, in fund order.

@@ -17,7 +17,7 @@ namespace {
 // The first missing item ends the table (rows already added stay).
 struct MissingItem {};
 
-const PriceSeries& SerieAt(const Analysis& s, int i) {
+const PriceSeries& SeriesAt(const Analysis& s, int i) {
     if (i < 1 || i > static_cast<int>(s.series.size())) throw MissingItem{};
     return s.series[static_cast<size_t>(i - 1)];
 }
@@ -147,7 +147,7 @@ ResultTable ShowReturns(const Analysis& s) {
     Lay(t, s, {{"fons", TableColumn{ColumnKind::Text}}, {"rend (%)", Number(4, true)}});
     return Rows(std::move(t), [&](ResultTable& t) {
         for (int i = 1; i <= s.fund_count; ++i) {
-            TableRow& row = AddRow(t, SerieAt(s, i).name, i, kNoValue);
+            TableRow& row = AddRow(t, SeriesAt(s, i).name, i, kNoValue);
             const double v = s.AnnualReturn(At(s.expected_returns, i));
             Put(row, Gen(v), v);
         }
@@ -161,7 +161,7 @@ ResultTable ShowCovCorr(const Analysis& s) {
         const size_t n = static_cast<size_t>(s.fund_count);
         if (s.covariance.size() < n * n) throw MissingItem{};
         for (int i = 1; i <= s.fund_count; ++i) {
-            TableRow& row = AddRow(t, SerieAt(s, i).name, i, kNoValue);
+            TableRow& row = AddRow(t, SeriesAt(s, i).name, i, kNoValue);
             for (int j = 1; j <= s.fund_count; ++j) {
                 double m = 0;
                 if (j == i) {
@@ -202,7 +202,7 @@ ResultTable ShowLogReturns(const Analysis& s) {
             TableRow& row = AddRow(t, r);
             row.day = ReturnDay(s, r);
             for (int j = 1; j <= s.fund_count; ++j) {
-                const double v = At(SerieAt(s, j).returns, r);
+                const double v = At(SeriesAt(s, j).returns, r);
                 Put(row, Gen(v), v);
             }
         }
@@ -215,13 +215,13 @@ ResultTable ByPriceDay(const Analysis& s, int code, int titleId, TableColumn col
     ResultTable t = Begin(s, code, titleId);
     Lay(t, s, {{"data", TableColumn{ColumnKind::Date}}}, column);
     return Rows(std::move(t), [&](ResultTable& t) {
-        const PriceSeries& first = SerieAt(s, 1);
+        const PriceSeries& first = SeriesAt(s, 1);
         for (int d = 1; d <= first.price_count; ++d) {
             const Date day = At(first.dates, d);
             TableRow& row = AddRow(t, regional().FormatDate(day), d, day.day);
             row.cells.reserve(static_cast<size_t>(s.fund_count));
             row.values.reserve(static_cast<size_t>(s.fund_count) + 1);
-            for (int j = 1; j <= s.fund_count; ++j) cell(row, SerieAt(s, j), d);
+            for (int j = 1; j <= s.fund_count; ++j) cell(row, SeriesAt(s, j), d);
         }
     });
 }
@@ -247,7 +247,7 @@ ResultTable ShowSolution(const Analysis& s) {
     Lay(t, s, {{"fons", TableColumn{ColumnKind::Text}}, {"pes (%)", Number(3, true, "0.0##")}});
     return Rows(std::move(t), [&](ResultTable& t) {
         for (int i = 1; i <= s.fund_count; ++i) {
-            TableRow& row = AddRow(t, SerieAt(s, i).name, i, kNoValue);
+            TableRow& row = AddRow(t, SeriesAt(s, i).name, i, kNoValue);
             const double w = At(s.weights, i) * 100;
             Put(row, Fix3(w), w);
         }

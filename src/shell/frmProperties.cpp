@@ -53,7 +53,7 @@ void frmProperties::Fill(const FileProperties& p) {
     SetWrappingText(ubicacio_, QString::fromStdString(p.location));
     tamany_->setText(QString::fromStdString(p.size_text));
     format_->setText(QString::fromStdString(p.format));
-    cdata_->setText(QString::fromStdString(p.cdata));
+    cdata_->setText(QString::fromStdString(p.modified));
     crc_->setText(QString::fromStdString(p.crc));
 }
 

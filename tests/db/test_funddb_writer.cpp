@@ -127,8 +127,8 @@ TEST(FundDbWriter, UnitRatesCoverEveryPriceDateAndKeepGivenRates) {
     ASSERT_EQ(d.currencies.size(), 2u);
     for (const auto& c : d.currencies) {
         ASSERT_EQ(c.rates.size(), 3u) << c.id;
-        EXPECT_EQ(c.rates.front().data, Date::FromYmd(2024, 1, 2));
-        EXPECT_EQ(c.rates.back().data, Date::FromYmd(2024, 1, 4));
+        EXPECT_EQ(c.rates.front().date, Date::FromYmd(2024, 1, 2));
+        EXPECT_EQ(c.rates.back().date, Date::FromYmd(2024, 1, 4));
         for (const auto& q : c.rates) EXPECT_EQ(q.value, 1.0);
     }
 }

@@ -37,7 +37,7 @@ db::FundData SourceData() {
     d.managers.push_back({4, "Delta Antiga"});
     d.funds[0].prices.push_back({D(2024, 1, 6), 104.5});  // fund 10, Saturday
     auto& eur = d.currencies[0].rates;
-    eur.erase(std::remove_if(eur.begin(), eur.end(), [](const db::Quote& q) { return q.data == D(2024, 1, 9); }),
+    eur.erase(std::remove_if(eur.begin(), eur.end(), [](const db::Quote& q) { return q.date == D(2024, 1, 9); }),
               eur.end());
     d.funds.push_back(
         {13, "Històric Antic", "USD", {4}, test::WeekdayQuotes(D(1899, 12, 18), D(1900, 1, 12), [](int i) {
@@ -237,9 +237,9 @@ std::vector<std::pair<Date, double>> Expected(const db::FundData& data, int32_t 
         for (const auto& c : data.currencies) {
             if (c.id != f.currency) continue;
             for (const auto& q : f.prices) {
-                if (q.data < from || q.data > to) continue;
+                if (q.date < from || q.date > to) continue;
                 for (const auto& r : c.rates)
-                    if (r.data == q.data) out.emplace_back(q.data, q.value * r.value);
+                    if (r.date == q.date) out.emplace_back(q.date, q.value * r.value);
             }
         }
     }

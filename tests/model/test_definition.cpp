@@ -124,7 +124,7 @@ TEST_F(DefinitionTest, PositionsOutsideTheListThrowAndChangeNothing) {
         d->fund_bounds(3);
         ADD_FAILURE() << "no error";
     } catch (const PreconditionError& e) {
-        EXPECT_NE(e.Function().find("classMyData1::R1"), std::string::npos) << e.Function();
+        EXPECT_NE(e.Function().find("Definition::fund_bounds"), std::string::npos) << e.Function();
         EXPECT_EQ(e.Came(), "R1 index 3 of 1..2");
     }
 }

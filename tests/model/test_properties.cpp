@@ -33,7 +33,7 @@ TEST_F(PropertiesTest, NeverSavedDocument) {
     EXPECT_EQ(p.location, "Document2 ");
     EXPECT_EQ(p.size_text, "0 ");
     EXPECT_EQ(p.format, "PIM Format v.1.0.0 ");
-    EXPECT_EQ(p.cdata, "09/03/2024 ");
+    EXPECT_EQ(p.modified, "09/03/2024 ");
     EXPECT_EQ(p.crc, ChecksumText(Checksum(d)) + " ");
     EXPECT_NE(p.crc, "0 ");
 }
@@ -59,7 +59,7 @@ TEST_F(PropertiesTest, SavedDocumentShowsItsFileAndTheChecksumInMemory) {
     EXPECT_EQ(p.name, "cartera ");
     EXPECT_EQ(p.location, path + " ");
     EXPECT_EQ(p.size_text, std::to_string(st.st_size) + " ");
-    EXPECT_EQ(p.cdata, "04/03/2021 ");
+    EXPECT_EQ(p.modified, "04/03/2021 ");
     const std::string crc = p.crc;
 
     // An unsaved change moves the checksum, not the file's facts.
@@ -67,7 +67,7 @@ TEST_F(PropertiesTest, SavedDocumentShowsItsFileAndTheChecksumInMemory) {
     FileProperties q = GetFileProperties(d, Date::FromYmd(2024, 3, 9));
     EXPECT_NE(q.crc, crc);
     EXPECT_EQ(q.size_text, p.size_text);
-    EXPECT_EQ(q.cdata, p.cdata);
+    EXPECT_EQ(q.modified, p.modified);
 
     // A folder under the document's name is not its file.
     d.document_name = dir_.path();

@@ -58,7 +58,7 @@ TEST_F(ChartFigures, FundsSitAtTheirOwnFiguresBetweenTheExtremes) {
         EXPECT_EQ(f.min_weights, 0);
         EXPECT_EQ(f.max_weights, 1);
     }
-    EXPECT_DOUBLE_EQ(funds[0].pes, best.weights[0]);
+    EXPECT_DOUBLE_EQ(funds[0].weight, best.weights[0]);
 }
 
 TEST_F(ChartFigures, PictureFrontierIsTheSolvesOwnAndLeavesTheResultsAlone) {

@@ -26,7 +26,7 @@ QString Value(QWidget* w, const char* name) {
 }
 
 struct Shown {
-    QString title, captions, name, location, size_text, format, cdata, crc;
+    QString title, captions, name, location, size_text, format, modified, crc;
 };
 
 // ShowProperties as the command runs it; the window is read while it is up
@@ -41,7 +41,7 @@ Shown ShowAndRead(const Definition& d, const char* close) {
         s.location = Value(w, "ubicacio");
         s.size_text = Value(w, "tamany");
         s.format = Value(w, "format");
-        s.cdata = Value(w, "cdata");
+        s.modified = Value(w, "cdata");
         s.crc = Value(w, "crc");
         if (QString(close) == "esc")
             QTest::keyClick(w, Qt::Key_Escape);
@@ -75,7 +75,7 @@ private slots:
         QCOMPARE(s.location, QString("Document2 "));
         QCOMPARE(s.size_text, QString("0 "));
         QCOMPARE(s.format, QString("PIM Format v.1.0.0 "));
-        QCOMPARE(s.cdata, QString::fromStdString(regional().FormatDate(Today()) + " "));
+        QCOMPARE(s.modified, QString::fromStdString(regional().FormatDate(Today()) + " "));
         QCOMPARE(s.crc, QString::fromStdString(ChecksumText(Checksum(d)) + " "));
     }
 

@@ -37,13 +37,13 @@ std::unique_ptr<db::Database> JetImportedFundDb(const db::FundData& data, const 
         name("historic_fons"),
         {{"fons", db::kJetLongInt}, {name("historic_fons.data"), db::kJetDateTime}, {"valor", db::kJetDouble}});
     for (const auto& f : data.funds)
-        for (const auto& q : f.prices) copy.AddRow({id(f.id), day(q.data), q.value});
+        for (const auto& q : f.prices) copy.AddRow({id(f.id), day(q.date), q.value});
     copy.AddIndex({"fons", name("historic_fons.data")});
 
     copy.AddTable(name("historic_divises"),
                   {{"divisa", db::kJetText}, {"data", db::kJetDateTime}, {"valor", db::kJetDouble}});
     for (const auto& c : data.currencies)
-        for (const auto& q : c.rates) copy.AddRow({c.id, day(q.data), q.value});
+        for (const auto& q : c.rates) copy.AddRow({c.id, day(q.date), q.value});
     copy.AddIndex({"divisa", "data"});
 
     return copy.Finish(connect);

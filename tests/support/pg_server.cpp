@@ -337,10 +337,10 @@ void PgServer::LoadFundData(const db::FundData& data, const std::string& name) {
     for (const auto& c : data.currencies) sql += CopyText(c.id) + "\n";
     sql += "\\.\nCOPY historic_fons FROM stdin;\n";
     for (const auto& f : data.funds)
-        for (const auto& q : f.prices) sql += std::to_string(f.id) + "\t" + q.data.Iso() + "\t" + Real(q.value) + "\n";
+        for (const auto& q : f.prices) sql += std::to_string(f.id) + "\t" + q.date.Iso() + "\t" + Real(q.value) + "\n";
     sql += "\\.\nCOPY historic_divises FROM stdin;\n";
     for (const auto& c : data.currencies)
-        for (const auto& q : c.rates) sql += CopyText(c.id) + "\t" + q.data.Iso() + "\t" + Real(q.value) + "\n";
+        for (const auto& q : c.rates) sql += CopyText(c.id) + "\t" + q.date.Iso() + "\t" + Real(q.value) + "\n";
     sql += "\\.\n";
     // The role may write: read-only has to come from the connection.
     sql += std::string("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO ") + kUser + ";\n";

@@ -210,7 +210,7 @@ TEST(ImportReader, ReadsManagersCurrenciesAndPrices) {
     }
     // Sorted by date whatever the file's order.
     ASSERT_EQ(d.funds[0].prices.size(), 3u);
-    EXPECT_EQ(d.funds[0].prices[0].data, Date::FromYmd(2024, 1, 2));
+    EXPECT_EQ(d.funds[0].prices[0].date, Date::FromYmd(2024, 1, 2));
     EXPECT_EQ(d.funds[0].prices[0].value, 10.0);
     EXPECT_EQ(d.funds[0].prices[2].value, 12.0);
 
@@ -218,7 +218,7 @@ TEST(ImportReader, ReadsManagersCurrenciesAndPrices) {
     ASSERT_EQ(d.currencies.size(), 2u);
     EXPECT_EQ(d.currencies[0].id, "USD");
     ASSERT_EQ(d.currencies[0].rates.size(), 4u);
-    EXPECT_EQ(d.currencies[0].rates.back().data, Date::FromYmd(2024, 1, 5));
+    EXPECT_EQ(d.currencies[0].rates.back().date, Date::FromYmd(2024, 1, 5));
     for (const auto& q : d.currencies[0].rates) EXPECT_EQ(q.value, 1.0);
     EXPECT_EQ(d.currencies[1].id, "EUR");
     EXPECT_EQ(d.currencies[1].rates.size(), 3u);

@@ -596,7 +596,7 @@ TEST(BatchSolver, NamesWithControlCharactersNeitherReachTheTerminalNorBreakColum
     for (size_t i = 200; i < data.funds[2].prices.size(); ++i) data.funds[2].prices[i].value *= 1.5;
     merivo::test::TempFundDb fdb(data);
     const std::string base = "--new --db " + fdb.path() + " --set tproblem=3 --set nreturns=250 --set lag=1" +
-                             " --set ldata=" + data.funds[0].prices.back().data.Iso();
+                             " --set ldata=" + data.funds[0].prices.back().date.Iso();
 
     SolveRun report = Solve(base);
     ASSERT_EQ(report.code, 0) << report.out;
@@ -654,7 +654,7 @@ TEST(BatchSolver, NamesWithControlCharactersNeitherReachTheTerminalNorBreakColum
 
     // The error list, one line each, names the fund of a negative price.
     merivo::test::ExecSql(fdb.path(), "UPDATE historic_fons SET valor = -1 WHERE fons = 3 AND data = '" +
-                                          data.funds[2].prices[250].data.Iso() + "'");
+                                          data.funds[2].prices[250].date.Iso() + "'");
     SolveRun errors = Solve(base);
     EXPECT_EQ(errors.code, 1);
     EXPECT_EQ(RawControl(errors.out, "\n"), "");
