@@ -41,7 +41,7 @@ const Picture& Data() {
         PortfolioProblem p;
         const size_t n = kFunds;
         p.fund_count = kFunds;
-        p.lag = 1;
+        p.parameters.lag = 1;
         p.expected_returns = f.mean;
         p.covariance = f.cov;
         p.factor = f.factor;
@@ -50,8 +50,8 @@ const Picture& Data() {
         p.weights.assign(n, 0.0);
         p.user_restriction_count = 0;
         p.error_count = 0;
-        p.problem_type = kProblemFrontier;
-        p.rate = 1;
+        p.parameters.problem_type = kProblemFrontier;
+        p.parameters.rate = 1;
         Picture out;
         out.frontier = TraceFrontier(p, kPoints, &out.path);
         out.traced = p;

@@ -87,16 +87,16 @@ struct Big {
         Definition& c = d->CurrData();
         c.BindDatabase(SourceType::File, db.path());
         c.select_funds(std::vector<bool>(kFunds, true));
-        c.problem_type = static_cast<ProblemType>(problem_type);
-        c.point_count = static_cast<int16_t>(point_count);
-        c.return_count = kReturns;
-        c.lag = 1;
-        c.lambda = 500;
+        c.parameters.problem_type = static_cast<ProblemType>(problem_type);
+        c.parameters.point_count = static_cast<int16_t>(point_count);
+        c.parameters.return_count = kReturns;
+        c.parameters.lag = 1;
+        c.parameters.lambda = 500;
         // The last price day of the data.
         Date last = Date::FromYmd(2005, 1, 3);
         for (int n = 1; n < kReturns + 20; last = last + 1)
             if (!(last + 1).IsWeekend()) ++n;
-        c.last_date = last;
+        c.parameters.last_date = last;
         d->Reload();
         d->ShowPage(5);
         // The engine's solve, once: what is measured is what the window does
@@ -297,12 +297,12 @@ void BM_ExecutarTimerLateness(benchmark::State& state) {
             c.BindDatabase(SourceType::File, db->path());
         }
         c.select_funds(std::vector<bool>(kFunds, true));
-        c.problem_type = static_cast<ProblemType>(route == 5 ? 3 : 4);
-        c.point_count = static_cast<int16_t>(route == 5 ? 0 : 1000);
-        c.return_count = kReturns;
-        c.lag = 1;
-        c.lambda = 500;
-        c.last_date = last;
+        c.parameters.problem_type = static_cast<ProblemType>(route == 5 ? 3 : 4);
+        c.parameters.point_count = static_cast<int16_t>(route == 5 ? 0 : 1000);
+        c.parameters.return_count = kReturns;
+        c.parameters.lag = 1;
+        c.parameters.lambda = 500;
+        c.parameters.last_date = last;
         d->Reload();
         d->ShowPage(2);
         main->repaint();

@@ -33,7 +33,7 @@ PortfolioProblem MakeProblem(int n) {
     PortfolioProblem p;
     const size_t nn = static_cast<size_t>(n);
     p.fund_count = static_cast<int16_t>(n);
-    p.lag = 1;
+    p.parameters.lag = 1;
     p.expected_returns = f.mean;
     p.covariance = f.cov;
     p.factor = f.factor;
@@ -70,7 +70,7 @@ const PortfolioProblem& Base(int n) {
 
 void Fresh(PortfolioProblem& p, int n, int point_count) {
     p = Base(n);
-    p.point_count = static_cast<int16_t>(point_count);
+    p.parameters.point_count = static_cast<int16_t>(point_count);
     p.ResetSolverState();
 }
 

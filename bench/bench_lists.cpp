@@ -36,11 +36,11 @@ Analysis& SharedAnalysis() {
         auto* a = new Analysis;
         a->document_name = "Sintètic.PIM";
         a->fund_count = kFunds;
-        a->return_count = kReturns;
-        a->lag = 1;
-        a->smoothing = 0;
-        a->lambda = 20;
-        a->problem_type = kProblemMinRisk;
+        a->parameters.return_count = kReturns;
+        a->parameters.lag = 1;
+        a->parameters.smoothing = 0;
+        a->parameters.lambda = 20;
+        a->parameters.problem_type = kProblemMinRisk;
         const int np = kReturns + 1;
         std::vector<Date> days;
         for (Date d = Date::FromYmd(2006, 1, 2); static_cast<int>(days.size()) < np; d = d + 1)

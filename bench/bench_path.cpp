@@ -29,7 +29,7 @@ PortfolioProblem MakeProblem(int n, int rows) {
     PortfolioProblem p;
     const size_t nn = static_cast<size_t>(n);
     p.fund_count = static_cast<int16_t>(n);
-    p.lag = 1;
+    p.parameters.lag = 1;
     p.expected_returns = f.mean;
     p.covariance = f.cov;
     p.factor = f.factor;
@@ -101,7 +101,7 @@ void Frontier(benchmark::State& state, bool path) {
     for (auto _ : state) {
         state.PauseTiming();
         Fresh(p, n, rows, path);
-        p.point_count = 1000;
+        p.parameters.point_count = 1000;
         state.ResumeTiming();
         p.EfficientFrontier();
         benchmark::DoNotOptimize(p.frontier_points.data());
@@ -123,7 +123,7 @@ void FixedRisk(benchmark::State& state, bool path) {
     for (auto _ : state) {
         state.PauseTiming();
         Fresh(p, n, rows, path);
-        p.fixed_value = fixed_value;
+        p.parameters.fixed_value = fixed_value;
         state.ResumeTiming();
         p.MaxReturnFixedRisk();
         benchmark::DoNotOptimize(p.annual_return);

@@ -39,12 +39,12 @@ void WriteDatabase(const std::string& path) { db::WriteFundDb(test::SyntheticFun
 std::unique_ptr<Definition> MakeDefinition() {
     auto d = std::make_unique<Definition>(Definition::NoBind{});
     d->BindDatabase(SourceType::File, g_path);
-    d->last_date = g_last;
-    d->return_count = kReturns;
-    d->lag = kLag;
-    d->problem_type = kProblemMinRisk;
-    d->smoothing = 0;
-    d->lambda = 20;
+    d->parameters.last_date = g_last;
+    d->parameters.return_count = kReturns;
+    d->parameters.lag = kLag;
+    d->parameters.problem_type = kProblemMinRisk;
+    d->parameters.smoothing = 0;
+    d->parameters.lambda = 20;
     return d;
 }
 

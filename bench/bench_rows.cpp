@@ -46,7 +46,7 @@ PortfolioProblem MakeProblem(int n, int m, bool clash) {
     const size_t nn = static_cast<size_t>(n);
     PortfolioProblem p;
     p.fund_count = static_cast<int16_t>(n);
-    p.lag = 1;
+    p.parameters.lag = 1;
     p.expected_returns.resize(nn);
     std::vector<double> beta(nn), idio(nn);
     for (size_t i = 0; i < nn; ++i) {
@@ -121,7 +121,7 @@ bool FixedReturn(PortfolioProblem& p) {
     bool ok = false;
     p.FindExtremes(vmin, emax, ok);
     if (!ok) return false;
-    p.fixed_value = p.AnnualReturn((vmin.annual_return + emax.annual_return) / 2);
+    p.parameters.fixed_value = p.AnnualReturn((vmin.annual_return + emax.annual_return) / 2);
     return p.MinRiskFixedReturn() && p.error_count == 0;
 }
 

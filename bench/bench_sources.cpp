@@ -43,10 +43,10 @@ Date g_last;
 std::unique_ptr<Definition> MakeDefinition(SourceKind k) {
     auto d = std::make_unique<Definition>(Definition::NoBind{});
     g_sources->Bind(*d, k);
-    d->last_date = g_last;
-    d->return_count = kPriceDays - kLag;
-    d->lag = kLag;
-    d->problem_type = kProblemMinRisk;
+    d->parameters.last_date = g_last;
+    d->parameters.return_count = kPriceDays - kLag;
+    d->parameters.lag = kLag;
+    d->parameters.problem_type = kProblemMinRisk;
     return d;
 }
 

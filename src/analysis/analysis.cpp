@@ -51,7 +51,7 @@ void Analysis::ClearLists() {
 void Analysis::Reset() {
     SetOutcome(SolveOutcome::None);
     error_count = -1;
-    set_parameters(AnalysisParameters{});
+    parameters = AnalysisParameters{};
     manager.clear();
     fund_count = 0;
     factor = 1;
@@ -179,13 +179,13 @@ bool Analysis::PrepareAnalysis(const Definition& definition) {
 void Analysis::LoadProblem(const Definition& definition) {
     try {
         document_name = definition.document_name;
-        set_parameters(definition.parameters());
+        parameters = definition.parameters;
         manager = definition.manager(definition.selected_manager()).name;
         fund_count = definition.selected_fund_count();
 
-        const int16_t price_count = RoundToInt16(static_cast<double>(return_count) + lag);
+        const int16_t price_count = RoundToInt16(static_cast<double>(parameters.return_count) + parameters.lag);
         // A series needs at least one price day and one return slot.
-        if (price_count < 1 || return_count < 1) throw SubscriptOutOfRange();
+        if (price_count < 1 || parameters.return_count < 1) throw SubscriptOutOfRange();
         const size_t n = static_cast<size_t>(fund_count);
         series.assign(n, PriceSeries{});
         std::vector<int16_t> k(n);
@@ -199,8 +199,8 @@ void Analysis::LoadProblem(const Definition& definition) {
             S.dates.assign(static_cast<size_t>(price_count), Date(0));
             S.prices.assign(static_cast<size_t>(price_count), -1.0);
             S.interpolated.assign(static_cast<size_t>(price_count), true);
-            S.return_count = return_count;
-            S.returns.assign(static_cast<size_t>(return_count), 0.0);
+            S.return_count = parameters.return_count;
+            S.returns.assign(static_cast<size_t>(parameters.return_count), 0.0);
             S.start_date = S.end_date = Date(0);
             S.start_price = S.end_price = -1;
         }
@@ -259,7 +259,7 @@ bool Analysis::SolveProblemType() {
     host().SetStatus("Resolent el problema...");
     SetOutcome(SolveOutcome::Optimal);
     const int16_t before = error_count < 0 ? 0 : error_count;
-    const ProblemTypeRow* type = FindProblemType(problem_type);
+    const ProblemTypeRow* type = FindProblemType(parameters.problem_type);
     const bool ok = type && (this->*type->routine)();
     // A routine that answers yes after logging a line has not solved the
     // problem the user sees (the result page lists the lines).

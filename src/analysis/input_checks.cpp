@@ -38,14 +38,17 @@ bool Analysis::CheckInput(const Definition& definition) {
     const int selected_count = definition.selected_fund_count();
     if (selected_count < 1) add_error("error: no hi ha cap fons seleccionat");
     if (selected_count > 250) add_error("error: mes de 250 fons seleccionats");
-    const ProblemTypeRow* type = FindProblemType(definition.problem_type);
+    const ProblemTypeRow* type = FindProblemType(definition.parameters.problem_type);
     if (!type) add_error("error: tipus de problema a resoldre no valid");
-    if (definition.return_count < 3 || definition.return_count > 3000) add_error("error: numero de returns incorrecte");
-    if (definition.smoothing != kSmoothExponential && definition.smoothing != kSmoothLinear)
+    if (definition.parameters.return_count < 3 || definition.parameters.return_count > 3000)
+        add_error("error: numero de returns incorrecte");
+    if (definition.parameters.smoothing != kSmoothExponential && definition.parameters.smoothing != kSmoothLinear)
         add_error("error: tipus de suavitzat no valid");
-    if (!LambdaIsValid(definition.lambda, definition.smoothing)) add_error("error: lambda no valida");
-    if (type && type->fixed_is_risk && definition.fixed_value < 0) add_error("error: rvalue no valid");
-    if (type && type->walks_points && (definition.point_count < 5 || definition.point_count > 1000))
+    if (!LambdaIsValid(definition.parameters.lambda, definition.parameters.smoothing))
+        add_error("error: lambda no valida");
+    if (type && type->fixed_is_risk && definition.parameters.fixed_value < 0) add_error("error: rvalue no valid");
+    if (type && type->walks_points &&
+        (definition.parameters.point_count < 5 || definition.parameters.point_count > 1000))
         add_error("error: npunts fora de rang");
     return true;
 }

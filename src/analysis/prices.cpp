@@ -70,7 +70,7 @@ bool Analysis::LoadPrices(const Definition& definition) {
         const int price_count = series.empty() ? 0 : series.front().price_count;
         if (price_count < 1) throw SubscriptOutOfRange();
         std::vector<Date> D(static_cast<size_t>(price_count));
-        Date d = last_date;
+        Date d = parameters.last_date;
         for (int k = price_count; k > 0; d = d - 1) {
             if (!d.IsWeekend()) D[static_cast<size_t>(--k)] = d;
         }

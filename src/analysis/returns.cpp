@@ -52,8 +52,8 @@ bool Analysis::ComputeReturns() {
         const size_t want = static_cast<size_t>(S.return_count);
         if (S.price_count >= 0 && static_cast<size_t>(S.price_count) <= S.prices.size() && want <= S.returns.size()) {
             try {
-                written =
-                    LogReturns({S.prices.data(), static_cast<size_t>(S.price_count)}, lag, {S.returns.data(), want});
+                written = LogReturns({S.prices.data(), static_cast<size_t>(S.price_count)}, parameters.lag,
+                                     {S.returns.data(), want});
             } catch (const PreconditionError&) {
                 written = 0;  // a lag that reaches outside the prices: the line below
             }
@@ -77,7 +77,8 @@ bool Analysis::ComputeExpectedReturns() {
     for (int i = 1; i <= fund_count; ++i) {
         const PriceSeries& S = series.at(static_cast<size_t>(i - 1));
         if (S.return_count != tableFor) {
-            W = WeightsOfSmoothing(smoothing, lambda, static_cast<size_t>(S.return_count > 0 ? S.return_count : 0));
+            W = WeightsOfSmoothing(parameters.smoothing, parameters.lambda,
+                                   static_cast<size_t>(S.return_count > 0 ? S.return_count : 0));
             tableFor = S.return_count;
         }
         expected_returns.at(static_cast<size_t>(i - 1)) = merivo::WeightedMean(Returns(S), W);

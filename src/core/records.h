@@ -15,7 +15,7 @@ enum ProblemType : int32_t;
 
 // The analysis parameters: what page 2 edits, the defaults hold, a document
 // stores, and the problem is solved with. The definition, the defaults record
-// and the problem are one of these, so they are copied as one value.
+// and the problem each hold one, so it is copied as one value.
 struct AnalysisParameters {
     ProblemType problem_type{};  // 0: the fixed risk
     Date last_date;
@@ -27,9 +27,6 @@ struct AnalysisParameters {
     double rate = 0;
     int32_t smoothing = 0;
     bool operator==(const AnalysisParameters&) const = default;
-
-    const AnalysisParameters& parameters() const { return *this; }
-    void set_parameters(const AnalysisParameters& p) { *this = p; }
 };
 
 struct ListEntry {

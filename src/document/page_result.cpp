@@ -296,7 +296,7 @@ void PageResult::ShowResults(const Analysis& s) {
         bar_->hide();
         view_ = kViewReport;
         ShowLog();
-    } else if (GivesFrontier(s.problem_type)) {
+    } else if (GivesFrontier(s.parameters.problem_type)) {
         frontierType_ = true;
         DrawFrontier(s);
         OfferViews({kViewFrontier, kViewComposition});
@@ -349,7 +349,7 @@ void PageResult::ReplaceDocument(QTextDocument* fresh) {
 }
 
 void PageResult::DrawFrontier(const Analysis& s) {
-    const int n = std::min<int>(s.point_count, static_cast<int>(s.frontier_points.size()) - 1);
+    const int n = std::min<int>(s.parameters.point_count, static_cast<int>(s.frontier_points.size()) - 1);
     const std::vector<Portfolio> points(s.frontier_points.begin(), s.frontier_points.begin() + std::max(n + 1, 0));
     funds_ = FundFigures(s);
     MSChart1_->SetPicture(points, funds_, std::nullopt, CapitalLine(s, points), PathCurve(s));

@@ -151,7 +151,7 @@ void frmSuavitzat::LoadReturnsField(QWidget* doc) {
     if (field && Number(field->text()))
         snreturns->setText(field->text());
     else
-        snreturns->setText(QString::number(defaults().return_count));
+        snreturns->setText(QString::number(defaults().parameters.return_count));
 }
 
 void frmSuavitzat::LoadLambdaField(QWidget* doc) {
@@ -159,7 +159,7 @@ void frmSuavitzat::LoadLambdaField(QWidget* doc) {
     if (field && Number(field->text()))
         slambda->setText(field->text());
     else
-        slambda->setText(Text(defaults().lambda));
+        slambda->setText(Text(defaults().parameters.lambda));
 }
 
 void frmSuavitzat::LoadSmoothingTypes(QWidget* doc) {
@@ -167,7 +167,7 @@ void frmSuavitzat::LoadSmoothingTypes(QWidget* doc) {
     Combo1->clear();
     Combo1->addItem(QString::fromStdString(LoadResString(sid::kSmoothingExponential)));  // 0 exponencial
     Combo1->addItem(QString::fromStdString(LoadResString(sid::kSmoothingLinear)));  // 1 linial
-    int t = defaults().smoothing;
+    int t = defaults().parameters.smoothing;
     auto* list = doc ? doc->findChild<QComboBox*>(QStringLiteral("suavitzat")) : nullptr;
     if (list && list->currentIndex() >= 0) t = list->currentIndex();
     Combo1->setCurrentIndex(t);

@@ -149,7 +149,7 @@ void ResultLists::UpdateMenu(Analysis& s) {
         if (QAction* a = MenuItem(item.menu)) {
             a->setCheckable(true);
             a->setChecked(item.code == kind);
-            a->setEnabled(solved && (item.code != kFrontier || GivesFrontier(s.problem_type)));
+            a->setEnabled(solved && (item.code != kFrontier || GivesFrontier(s.parameters.problem_type)));
         }
         if (w) w->SetMixed(item.code, item.code == kind);
     }

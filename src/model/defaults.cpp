@@ -78,18 +78,18 @@ void LoadDefaults(const SettingsStore& store) {
                                  "usuari i no es pot llegir; caldrà tornar-la a escriure",
                            kAppTitle, Icon::None, Buttons::OK);
     }
-    int32_t problem_type = r.problem_type;
+    int32_t problem_type = r.parameters.problem_type;
     ReadWhole(store, "default_tproblem", problem_type);
-    r.problem_type = static_cast<ProblemType>(problem_type);
+    r.parameters.problem_type = static_cast<ProblemType>(problem_type);
     if (auto text = store.Get(kSection, "default_ldata"))
-        if (auto d = regional().ParseDate(*text)) r.last_date = *d;
-    ReadWhole(store, "default_nreturns", r.return_count);
-    ReadNumber(store, "default_lag", r.lag);
-    ReadNumber(store, "default_lambda", r.lambda);
-    ReadNumber(store, "default_rvalue", r.fixed_value);
-    ReadWhole(store, "default_suavitzat", r.smoothing);
-    ReadWhole(store, "default_npunts", r.point_count);
-    ReadNumber(store, "default_tint", r.rate);
+        if (auto d = regional().ParseDate(*text)) r.parameters.last_date = *d;
+    ReadWhole(store, "default_nreturns", r.parameters.return_count);
+    ReadNumber(store, "default_lag", r.parameters.lag);
+    ReadNumber(store, "default_lambda", r.parameters.lambda);
+    ReadNumber(store, "default_rvalue", r.parameters.fixed_value);
+    ReadWhole(store, "default_suavitzat", r.parameters.smoothing);
+    ReadWhole(store, "default_npunts", r.parameters.point_count);
+    ReadNumber(store, "default_tint", r.parameters.rate);
     defaults() = r;
     LoadEngineSettings(store);
 }
@@ -117,15 +117,15 @@ void SaveDefaults(SettingsStore& store) {
         }
     }
     store.Set(kSection, "default_connectstring", connect);
-    store.Set(kSection, "default_tproblem", std::to_string(r.problem_type));
-    store.Set(kSection, "default_ldata", rg.FormatDate(r.last_date));
-    store.Set(kSection, "default_nreturns", std::to_string(r.return_count));
-    store.Set(kSection, "default_lag", rg.FormatGeneral(r.lag));
-    store.Set(kSection, "default_lambda", rg.FormatGeneral(r.lambda));
-    store.Set(kSection, "default_rvalue", rg.FormatGeneral(r.fixed_value));
-    store.Set(kSection, "default_suavitzat", std::to_string(r.smoothing));
-    store.Set(kSection, "default_npunts", std::to_string(r.point_count));
-    store.Set(kSection, "default_tint", rg.FormatGeneral(r.rate));
+    store.Set(kSection, "default_tproblem", std::to_string(r.parameters.problem_type));
+    store.Set(kSection, "default_ldata", rg.FormatDate(r.parameters.last_date));
+    store.Set(kSection, "default_nreturns", std::to_string(r.parameters.return_count));
+    store.Set(kSection, "default_lag", rg.FormatGeneral(r.parameters.lag));
+    store.Set(kSection, "default_lambda", rg.FormatGeneral(r.parameters.lambda));
+    store.Set(kSection, "default_rvalue", rg.FormatGeneral(r.parameters.fixed_value));
+    store.Set(kSection, "default_suavitzat", std::to_string(r.parameters.smoothing));
+    store.Set(kSection, "default_npunts", std::to_string(r.parameters.point_count));
+    store.Set(kSection, "default_tint", rg.FormatGeneral(r.parameters.rate));
 }
 
 }  // namespace merivo

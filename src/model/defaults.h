@@ -12,17 +12,16 @@
 namespace merivo {
 
 // The parameters a new definition starts with, and its database.
-struct DefaultsRecord : AnalysisParameters {
-    DefaultsRecord()
-        : AnalysisParameters{.problem_type = kProblemFixedRisk,
-                             .last_date = Date::FromYmd(2000, 1, 1),
-                             .return_count = 60,
-                             .lag = 10,
-                             .lambda = 20,
-                             .fixed_value = 5,
-                             .point_count = 100,
-                             .rate = 3,
-                             .smoothing = 0} {}
+struct DefaultsRecord {
+    AnalysisParameters parameters{.problem_type = kProblemFixedRisk,
+                                  .last_date = Date::FromYmd(2000, 1, 1),
+                                  .return_count = 60,
+                                  .lag = 10,
+                                  .lambda = 20,
+                                  .fixed_value = 5,
+                                  .point_count = 100,
+                                  .rate = 3,
+                                  .smoothing = 0};
     SourceType source_type = SourceType::File;
     std::string connect_string;  // built-in: the bundled localmaster.db
     bool operator==(const DefaultsRecord&) const = default;

@@ -121,7 +121,7 @@ void Definition::BindDatabase(SourceType type, const std::string& connection, Op
         load_funds();
     }
 
-    set_parameters(defaults());
+    parameters = defaults().parameters;
 
     // Also frees fund_bounds when there are no funds, so it never outlives the old list.
     load_fund_bounds();

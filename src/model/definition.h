@@ -1,7 +1,7 @@
 #pragma once
 // The problem definition of one document: its database binding, the manager
 // and fund lists, the individual and collective restrictions and the analysis
-// parameters (the AnalysisParameters it is). Lists are 1-based in meaning (entry 1 is
+// parameters (one AnalysisParameters value). Lists are 1-based in meaning (entry 1 is
 // element 0), except restrictions, which is 0-based with entry 0 the template.
 #include <cstdint>
 #include <memory>
@@ -17,7 +17,7 @@
 
 namespace merivo {
 
-class Definition : public AnalysisParameters {
+class Definition {
 public:
     Definition();  // binds at once: BindDatabase(SourceType::Default, "")
     struct NoBind {};
@@ -26,15 +26,14 @@ public:
     Definition(const Definition&) = delete;
     Definition& operator=(const Definition&) = delete;
 
-    // Public members; problem_type to rate in the order the document file stores
-    // them.
+    // Public members.
     std::string document_name;
     SourceType source_type = SourceType::None;
     std::unique_ptr<db::Workspace> workspace;
     std::unique_ptr<db::Database> database;
     std::string connect_string;
-    // problem_type, last_date, return_count, lag, lambda, fixed_value, point_count, rate, smoothing:
-    // the AnalysisParameters, one value (parameters(), set_parameters()) for page 2's undo.
+    // One value, for page 2's undo.
+    AnalysisParameters parameters;
     std::string log_text;
 
     // The counts, always those of the lists (the lists never outgrow 16 bits).

@@ -94,7 +94,7 @@ void Walk(const Definition& d, const std::string& connect, const AsStored& store
         s.Number(r.max);
         s.EndLine();
     }
-    const AnalysisParameters& p = d.parameters();
+    const AnalysisParameters& p = d.parameters;
     s.Whole(p.problem_type);
     s.EndLine();
     s.Day(p.last_date, stored.timeTerm);

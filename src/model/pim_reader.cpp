@@ -377,7 +377,7 @@ void Commit(PimContent& c, Definition& d) {
     d.manager_list() = std::move(c.managers);
     d.fund_list() = std::move(c.funds);
     d.fund_bounds_list() = std::move(c.fund_bounds);
-    d.set_parameters(c.par);
+    d.parameters = c.par;
     auto& restrictions = d.restriction_list();
     LinearRestriction templ = restrictions.empty() ? TemplateRestriction() : restrictions.front();
     restrictions.clear();

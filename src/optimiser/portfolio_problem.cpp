@@ -295,7 +295,7 @@ int PortfolioProblem::FindReturnRow() const {
 }
 
 void PortfolioProblem::AddReturnRestriction() {
-    const double target = ReturnToPeriod(fixed_value);
+    const double target = ReturnToPeriod(parameters.fixed_value);
     if (int j = FindReturnRow()) {
         restriction_rows[static_cast<size_t>(j - 1)].min = target;
         restriction_rows[static_cast<size_t>(j - 1)].max = target;
@@ -337,10 +337,10 @@ double PeriodsPerYear(double lag) {
 }
 }  // namespace
 
-double PortfolioProblem::AnnualReturn(double r) const { return PeriodsPerYear(lag) * r * 100.0; }
+double PortfolioProblem::AnnualReturn(double r) const { return PeriodsPerYear(parameters.lag) * r * 100.0; }
 
 double PortfolioProblem::AnnualRisk(double v) const {
-    const double p = PeriodsPerYear(lag);
+    const double p = PeriodsPerYear(parameters.lag);
     if (p < 0) throw InvalidCall();  // the square root of a negative number of periods
     // A variance from a covariance matrix is never negative; a tiny negative
     // figure is rounding and means no risk.
@@ -348,9 +348,9 @@ double PortfolioProblem::AnnualRisk(double v) const {
     return std::sqrt(v) * std::sqrt(p) * 100.0;
 }
 
-double PortfolioProblem::ReturnToPeriod(double R) const { return R / (PeriodsPerYear(lag) * 100.0); }
+double PortfolioProblem::ReturnToPeriod(double R) const { return R / (PeriodsPerYear(parameters.lag) * 100.0); }
 
-double PortfolioProblem::RiskToVariance(double S) const { return (S * S) / (PeriodsPerYear(lag) * 10000.0); }
+double PortfolioProblem::RiskToVariance(double S) const { return (S * S) / (PeriodsPerYear(parameters.lag) * 10000.0); }
 
 void PortfolioProblem::ResetSolverState() {
     solver_memory.Forget();

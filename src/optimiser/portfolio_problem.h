@@ -101,9 +101,7 @@ struct SolverMemory {
 // the fund and both bounds; nullopt when they do not cross.
 std::optional<std::string> CrossedBoundsReason(const std::string& fund, double min, double max);
 
-// The parameters (AnalysisParameters) come as one value from the definition; the
-// optimiser reads problem_type, lag, fixed_value, point_count and rate of them.
-class PortfolioProblem : public AnalysisParameters {
+class PortfolioProblem {
 public:
     PortfolioProblem() = default;
     virtual ~PortfolioProblem() = default;
@@ -113,6 +111,9 @@ public:
     PortfolioProblem& operator=(PortfolioProblem&&) = default;
 
     // Members (see the analysis object for the rest).
+    // As one value from the definition; the optimiser reads problem_type, lag,
+    // fixed_value, point_count and rate of them.
+    AnalysisParameters parameters;
     std::string info;  // OutcomeText(outcome), as the report and the files read it
     SolveOutcome outcome = SolveOutcome::None;
     int16_t error_count = -1;

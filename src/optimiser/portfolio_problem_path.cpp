@@ -208,7 +208,7 @@ void PortfolioProblem::FindTangency() {
     auto consider = [&](const std::vector<double>& w) {
         const double r = AnnualReturn(PortfolioReturn(expected_returns, w)), risk = AnnualRisk(PortfolioVariance(w));
         if (!(risk > 0)) return;  // no ratio without risk
-        const double ratio = (r - rate) / risk;
+        const double ratio = (r - parameters.rate) / risk;
         if (path.has_tangency && !(ratio > path.tangency_ratio)) return;
         path.has_tangency = true;
         path.tangency_ratio = ratio;
@@ -220,7 +220,7 @@ void PortfolioProblem::FindTangency() {
         consider(b.weights);
         // (alpha + beta s) / sqrt(v(s)) has one stationary point: beta v = (alpha + beta s) v' / 2.
         const Segment s = SegmentOf(*this, a.weights, b.weights);
-        const double alpha = P * a.target - rate, beta = P * (b.target - a.target);
+        const double alpha = P * a.target - parameters.rate, beta = P * (b.target - a.target);
         const double den = beta * s.g - alpha * s.h;
         if (den == 0) continue;
         const double x = (alpha * s.g - beta * s.va) / den;

@@ -166,7 +166,7 @@ bool PortfolioProblem::MinRiskFixedReturn() {
     bool ok = false;
     FindExtremes(vmin, emax, ok);
     if (!ok) return false;
-    const double target = ReturnToPeriod(fixed_value);
+    const double target = ReturnToPeriod(parameters.fixed_value);
     if (target < vmin.annual_return) {
         TakeExtreme(vmin);
         SetOutcome(SolveOutcome::BelowMinimumReturn);
@@ -189,7 +189,7 @@ bool PortfolioProblem::MinRiskFixedReturn() {
 }
 
 bool PortfolioProblem::MaxReturnFixedRisk() {
-    const double targetvar = RiskToVariance(fixed_value);
+    const double targetvar = RiskToVariance(parameters.fixed_value);
     std::vector<double> w(static_cast<size_t>(fund_count > 0 ? fund_count : 0), 0.0);
     Portfolio vmin, emax;
     bool ok = false;
@@ -282,7 +282,7 @@ bool PortfolioProblem::MaxReturnFixedRisk() {
 // with the minimum-variance portfolio in annual figures, adds the return row
 // and gives the step of per-period return between points.
 void PortfolioProblem::StartFrontier(const Portfolio& vmin, const Portfolio& emax, double& step) {
-    const int np = point_count > 0 ? point_count : 0;
+    const int np = parameters.point_count > 0 ? parameters.point_count : 0;
     const size_t n = static_cast<size_t>(fund_count > 0 ? fund_count : 0);
     frontier_points.assign(static_cast<size_t>(np) + 1, Portfolio{});
     for (auto& p : frontier_points) p.weights.assign(n, 0.0);
@@ -297,7 +297,7 @@ void PortfolioProblem::StartFrontier(const Portfolio& vmin, const Portfolio& ema
 // Point i of the frontier: status text, the return row pinned to its target,
 // the solve, and its figures recomputed from its weights.
 bool PortfolioProblem::SolveFrontierPoint(int i, double target) {
-    host().SetStatus(Percent(i, point_count));
+    host().SetStatus(Percent(i, parameters.point_count));
     Portfolio& p = frontier_points[static_cast<size_t>(i)];
     double v = 0;
     const bool solved = FrontierAt(target, p.weights, v);
@@ -315,7 +315,7 @@ bool PortfolioProblem::EfficientFrontier() {
     if (!ok) return false;
     double step = 0;
     StartFrontier(vmin, emax, step);
-    for (int i = 1; i <= point_count; ++i) {
+    for (int i = 1; i <= parameters.point_count; ++i) {
         SolveFrontierPoint(i, i * step + vmin.annual_return);  // a failed point stays at zero
         SolvePause();
     }
@@ -335,10 +335,11 @@ bool PortfolioProblem::OptimalPoint() {
     // The ratio of a point without risk is undefined: such a point takes no
     // part in the comparison. best starts at point 0's ratio.
     bool haveBest = frontier_points[0].annual_risk > 0;
-    double best = haveBest ? (frontier_points[0].annual_return - rate) / frontier_points[0].annual_risk : 0.0;
+    double best =
+        haveBest ? (frontier_points[0].annual_return - parameters.rate) / frontier_points[0].annual_risk : 0.0;
     int bestPoint = 0;
     bool result = true;
-    for (int i = 1; i <= point_count; ++i) {
+    for (int i = 1; i <= parameters.point_count; ++i) {
         if (!SolveFrontierPoint(i, i * step + vmin.annual_return)) {
             add_error("error QP al resoldre el problema well point");
             result = false;
@@ -346,7 +347,7 @@ bool PortfolioProblem::OptimalPoint() {
         }
         const Portfolio& p = frontier_points[static_cast<size_t>(i)];
         if (p.annual_risk > 0) {
-            const double ratio = (p.annual_return - rate) / p.annual_risk;
+            const double ratio = (p.annual_return - parameters.rate) / p.annual_risk;
             if (haveBest && ratio < best) {
                 const Portfolio& a = frontier_points[static_cast<size_t>(bestPoint)];
                 annual_return = a.annual_return;

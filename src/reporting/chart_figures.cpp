@@ -42,7 +42,7 @@ std::vector<FundFigure> FundFigures(const Analysis& s) {
         f.annual_risk = s.AnnualRisk(s.cov(i, i) / s.factor);
         f.min_weights = At(s.min_weights, i);
         f.max_weights = At(s.max_weights, i);
-        f.weight = GivesFrontier(s.problem_type) ? 0.0 : At(s.weights, i);
+        f.weight = GivesFrontier(s.parameters.problem_type) ? 0.0 : At(s.weights, i);
         out.push_back(std::move(f));
     }
     return out;
@@ -50,7 +50,7 @@ std::vector<FundFigure> FundFigures(const Analysis& s) {
 
 int16_t PicturePoints(const PortfolioProblem& p) {
     // The bounds the input checks accept for the frontier types.
-    return p.point_count >= 5 && p.point_count <= 1000 ? p.point_count : int16_t{100};
+    return p.parameters.point_count >= 5 && p.parameters.point_count <= 1000 ? p.parameters.point_count : int16_t{100};
 }
 
 namespace {
@@ -147,7 +147,7 @@ std::string NamedProblem::FundName(int i) const {
 std::vector<Portfolio> TraceFrontier(const PortfolioProblem& p, int16_t points, PathFigure* path) {
     if (p.fund_count <= 0) return {};
     NamedProblem copy(p);
-    copy.point_count = points;
+    copy.parameters.point_count = points;
     copy.frontier_points.clear();
     // A finished solve keeps only the collective rows; the solve had the
     // budget row after them.
@@ -170,22 +170,22 @@ bool HoldsPortfolio(const Portfolio& c) {
 
 std::optional<RateLine> CapitalLine(const PortfolioProblem& s, const std::vector<Portfolio>& frontier) {
     RateLine line;
-    line.y0 = s.rate;
-    const ProblemTypeRow* type = FindProblemType(s.problem_type);
+    line.y0 = s.parameters.rate;
+    const ProblemTypeRow* type = FindProblemType(s.parameters.problem_type);
     if (type && type->best_ratio) {
         if (!(s.annual_risk > 0) || !std::isfinite(s.annual_return)) return std::nullopt;
         line.x1 = s.annual_risk;
         line.y1 = s.annual_return;
         return line;
     }
-    if (!type || type->result != ProblemResult::Frontier || s.rate == 0) return std::nullopt;
+    if (!type || type->result != ProblemResult::Frontier || s.parameters.rate == 0) return std::nullopt;
     // The frontier's point of the best excess return per unit of risk: where
     // the line from the rate touches the frontier.
     double best = 0;
     for (size_t i = 0; i < frontier.size(); ++i) {
         const Portfolio& c = frontier[i];
         if (!(c.annual_risk > 0) || !HoldsPortfolio(c)) continue;
-        const double ratio = (c.annual_return - s.rate) / c.annual_risk;
+        const double ratio = (c.annual_return - s.parameters.rate) / c.annual_risk;
         if (line.point < 0 || ratio > best) {
             best = ratio;
             line.point = static_cast<int>(i);

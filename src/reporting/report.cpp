@@ -34,8 +34,8 @@ std::string ProblemTypeText(int32_t t) {
 }
 
 std::string FixedValueText(const Analysis& s) {
-    if (!FindProblemType(s.problem_type)) return "?";
-    const std::optional<double> v = FixedValue(s);
+    if (!FindProblemType(s.parameters.problem_type)) return "?";
+    const std::optional<double> v = FixedValue(s.parameters);
     return v ? FormatGeneralNumber(*v) : "";
 }
 
@@ -235,14 +235,16 @@ std::string ItemText(const Marker& e, const Analysis& s) {
     switch (e.code) {
         case kItemManager: return s.manager;
         case kItemFundName: return s.get_series(i).name;
-        case kItemLastDate: return regional().FormatDate(s.last_date);
-        case kItemReturns: return FormatGeneralNumber(s.return_count);
-        case kItemLag: return FormatGeneralNumber(s.lag);
-        case kItemLambda: return FormatGeneralNumber(s.lambda);
+        case kItemLastDate: return regional().FormatDate(s.parameters.last_date);
+        case kItemReturns: return FormatGeneralNumber(s.parameters.return_count);
+        case kItemLag: return FormatGeneralNumber(s.parameters.lag);
+        case kItemLambda: return FormatGeneralNumber(s.parameters.lambda);
         case kItemFixedValue: return FixedValueText(s);
-        case kItemProblemType: return ProblemTypeText(s.problem_type);
+        case kItemProblemType: return ProblemTypeText(s.parameters.problem_type);
         case kItemSmoothing:
-            return s.smoothing == kSmoothExponential ? "exponencial" : s.smoothing == kSmoothLinear ? "linial" : "";
+            return s.parameters.smoothing == kSmoothExponential ? "exponencial"
+                   : s.parameters.smoothing == kSmoothLinear    ? "linial"
+                                                                : "";
         case kItemMinWeight: return FormatFixed3(s.get_min_weight(i));
         case kItemMaxWeight: return FormatFixed3(s.get_max_weight(i));
         case kItemCovariance:

@@ -122,7 +122,7 @@ ResultTable ShowSmoothingWeights(const Analysis& s) {
     SmoothingWeights w;
     bool ok = true;
     try {
-        w = SmoothingWeightTable(s.smoothing, s.lambda, s.return_count);
+        w = SmoothingWeightTable(s.parameters.smoothing, s.parameters.lambda, s.parameters.return_count);
     } catch (const std::exception&) {
         ok = false;
     }
@@ -133,7 +133,7 @@ ResultTable ShowSmoothingWeights(const Analysis& s) {
     }
     return Rows(std::move(t), [&](ResultTable& t) {
         if (w.empty()) return;  // a smoothing type without weights: no rows
-        for (int i = 1; i <= s.return_count; ++i) {
+        for (int i = 1; i <= s.parameters.return_count; ++i) {
             TableRow& row = AddRow(t, i);
             if (static_cast<size_t>(i) >= w.size()) throw MissingItem{};
             const double v = w[static_cast<size_t>(i)][1];
@@ -188,7 +188,7 @@ namespace {
 std::optional<Date> ReturnDay(const Analysis& s, int r) {
     if (s.series.empty()) return std::nullopt;
     const PriceSeries& first = s.series.front();
-    const double later = std::nearbyint(r + static_cast<double>(s.lag));
+    const double later = std::nearbyint(r + static_cast<double>(s.parameters.lag));
     if (later < 1 || later > static_cast<double>(first.dates.size())) return std::nullopt;
     return first.dates[static_cast<size_t>(later) - 1];
 }
@@ -198,7 +198,7 @@ ResultTable ShowLogReturns(const Analysis& s) {
     ResultTable t = Begin(s, kLogReturns, sid::kTableLogReturns);
     Lay(t, s, {{"index", TableColumn{ColumnKind::Index}}}, Number(6));
     return Rows(std::move(t), [&](ResultTable& t) {
-        for (int r = 1; r <= s.return_count; ++r) {
+        for (int r = 1; r <= s.parameters.return_count; ++r) {
             TableRow& row = AddRow(t, r);
             row.day = ReturnDay(s, r);
             for (int j = 1; j <= s.fund_count; ++j) {

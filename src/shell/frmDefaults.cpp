@@ -140,16 +140,16 @@ frmDefaults::frmDefaults(QWidget* parent) : QDialog(parent) {
 
     const DefaultsRecord& r = defaults();
     const Regional& rg = regional();
-    nreturns_->setText(QString::number(r.return_count));
-    ldata_->setText(QString::fromStdString(rg.FormatDate(r.last_date)));
-    lag_->setText(QString::fromStdString(rg.FormatGeneral(r.lag)));
-    lambda_->setText(QString::fromStdString(rg.FormatGeneral(r.lambda)));
-    npunts_->setText(QString::number(r.point_count));
-    tint_->setText(QString::fromStdString(rg.FormatGeneral(r.rate)));
-    rvalue_->setText(QString::fromStdString(rg.FormatGeneral(r.fixed_value)));
+    nreturns_->setText(QString::number(r.parameters.return_count));
+    ldata_->setText(QString::fromStdString(rg.FormatDate(r.parameters.last_date)));
+    lag_->setText(QString::fromStdString(rg.FormatGeneral(r.parameters.lag)));
+    lambda_->setText(QString::fromStdString(rg.FormatGeneral(r.parameters.lambda)));
+    npunts_->setText(QString::number(r.parameters.point_count));
+    tint_->setText(QString::fromStdString(rg.FormatGeneral(r.parameters.rate)));
+    rvalue_->setText(QString::fromStdString(rg.FormatGeneral(r.parameters.fixed_value)));
     ShowDatabase(r.source_type, r.connect_string);
-    SelectIndex(Combo1_, r.smoothing);
-    SelectIndex(Combo2_, r.problem_type);
+    SelectIndex(Combo1_, r.parameters.smoothing);
+    SelectIndex(Combo2_, r.parameters.problem_type);
     Combo2_->setFocus();
 }
 
@@ -169,16 +169,16 @@ bool frmDefaults::CheckField(QLineEdit* field, ParamMember m, AnalysisParameters
 void frmDefaults::Original() {
     const DefaultsRecord b = BuiltInDefaults();
     const Regional& rg = regional();
-    nreturns_->setText(QString::number(b.return_count));
-    ldata_->setText(QString::fromStdString(rg.FormatDate(b.last_date)));
-    lag_->setText(QString::fromStdString(rg.FormatGeneral(b.lag)));
-    lambda_->setText(QString::fromStdString(rg.FormatGeneral(b.lambda)));
-    npunts_->setText(QString::number(b.point_count));
-    tint_->setText(QString::fromStdString(rg.FormatGeneral(b.rate)));
-    rvalue_->setText(QString::fromStdString(rg.FormatGeneral(b.fixed_value)));
+    nreturns_->setText(QString::number(b.parameters.return_count));
+    ldata_->setText(QString::fromStdString(rg.FormatDate(b.parameters.last_date)));
+    lag_->setText(QString::fromStdString(rg.FormatGeneral(b.parameters.lag)));
+    lambda_->setText(QString::fromStdString(rg.FormatGeneral(b.parameters.lambda)));
+    npunts_->setText(QString::number(b.parameters.point_count));
+    tint_->setText(QString::fromStdString(rg.FormatGeneral(b.parameters.rate)));
+    rvalue_->setText(QString::fromStdString(rg.FormatGeneral(b.parameters.fixed_value)));
     ShowDatabase(b.source_type, b.connect_string);
-    Combo1_->setCurrentIndex(b.smoothing);
-    Combo2_->setCurrentIndex(b.problem_type);
+    Combo1_->setCurrentIndex(b.parameters.smoothing);
+    Combo2_->setCurrentIndex(b.parameters.problem_type);
 }
 
 void frmDefaults::DefaultDB() {
@@ -205,7 +205,7 @@ void frmDefaults::accept() {
     scratch.smoothing = Combo1_->currentIndex();
     scratch.problem_type = static_cast<ProblemType>(Combo2_->currentIndex());
     DefaultsRecord& r = defaults();
-    r.set_parameters(scratch);
+    r.parameters = scratch;
     r.connect_string = connect_;
     r.source_type = tdb_;
     QDialog::accept();

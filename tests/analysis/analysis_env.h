@@ -27,13 +27,13 @@ inline std::unique_ptr<Definition> BoundDefinition(SourceType source_type, const
     d->BindDatabase(source_type, connect);
     d->select_manager(d->manager_index(manager));
     d->select_funds_by_id(std::vector<int32_t>(ids.begin(), ids.end()));
-    d->problem_type = kProblemMinRisk;
-    d->smoothing = 1;
-    d->lambda = 0;
-    d->lag = 1;
-    d->point_count = 10;
-    d->fixed_value = 0;
-    d->rate = 0;
+    d->parameters.problem_type = kProblemMinRisk;
+    d->parameters.smoothing = 1;
+    d->parameters.lambda = 0;
+    d->parameters.lag = 1;
+    d->parameters.point_count = 10;
+    d->parameters.fixed_value = 0;
+    d->parameters.rate = 0;
     return d;
 }
 inline std::unique_ptr<Definition> BoundDefinition(const std::string& path, int32_t manager,

@@ -27,9 +27,9 @@ protected:
     // definition every check accepts.
     static std::unique_ptr<Definition> Valid() {
         auto d = BoundDefinition(small_->path(), 1, {10, 11});
-        d->last_date = Ymd(2024, 1, 12);
-        d->return_count = 5;
-        d->lag = 1;
+        d->parameters.last_date = Ymd(2024, 1, 12);
+        d->parameters.return_count = 5;
+        d->parameters.lag = 1;
         return d;
     }
     static TempFundDb* small_;
@@ -72,95 +72,95 @@ TEST_F(DriverTest, InputChecksInOrder) {
              d.fund_list()[0].selected = false;
          },
          {}},
-        {"problem type 6", [](Definition& d) { d.problem_type = static_cast<ProblemType>(6); }, {kType}},
-        {"problem type -1", [](Definition& d) { d.problem_type = static_cast<ProblemType>(-1); }, {kType}},
-        {"2 returns", [](Definition& d) { d.return_count = 2; }, {kRet}},
-        {"3 returns", [](Definition& d) { d.return_count = 3; }, {}},
-        {"3000 returns", [](Definition& d) { d.return_count = 3000; }, {}},
-        {"3001 returns", [](Definition& d) { d.return_count = 3001; }, {kRet}},
-        {"smoothing 2", [](Definition& d) { d.smoothing = 2; }, {kSmooth, kLambda}},
+        {"problem type 6", [](Definition& d) { d.parameters.problem_type = static_cast<ProblemType>(6); }, {kType}},
+        {"problem type -1", [](Definition& d) { d.parameters.problem_type = static_cast<ProblemType>(-1); }, {kType}},
+        {"2 returns", [](Definition& d) { d.parameters.return_count = 2; }, {kRet}},
+        {"3 returns", [](Definition& d) { d.parameters.return_count = 3; }, {}},
+        {"3000 returns", [](Definition& d) { d.parameters.return_count = 3000; }, {}},
+        {"3001 returns", [](Definition& d) { d.parameters.return_count = 3001; }, {kRet}},
+        {"smoothing 2", [](Definition& d) { d.parameters.smoothing = 2; }, {kSmooth, kLambda}},
         {"exponential lambda 1",
          [](Definition& d) {
-             d.smoothing = 0;
-             d.lambda = 1;
+             d.parameters.smoothing = 0;
+             d.parameters.lambda = 1;
          },
          {kLambda}},
         {"exponential lambda 0",
          [](Definition& d) {
-             d.smoothing = 0;
-             d.lambda = 0;
+             d.parameters.smoothing = 0;
+             d.parameters.lambda = 0;
          },
          {kLambda}},
         {"exponential lambda -1",
          [](Definition& d) {
-             d.smoothing = 0;
-             d.lambda = -1;
+             d.parameters.smoothing = 0;
+             d.parameters.lambda = -1;
          },
          {kLambda}},
         {"exponential lambda 2",
          [](Definition& d) {
-             d.smoothing = 0;
-             d.lambda = 2;
+             d.parameters.smoothing = 0;
+             d.parameters.lambda = 2;
          },
          {}},
         {"exponential lambda -2",
          [](Definition& d) {
-             d.smoothing = 0;
-             d.lambda = -2;
+             d.parameters.smoothing = 0;
+             d.parameters.lambda = -2;
          },
          {}},
         {"fixed risk negative",
          [](Definition& d) {
-             d.problem_type = kProblemFixedRisk;
-             d.fixed_value = -0.1;
+             d.parameters.problem_type = kProblemFixedRisk;
+             d.parameters.fixed_value = -0.1;
          },
          {kRvalue}},
         {"fixed risk 0",
          [](Definition& d) {
-             d.problem_type = kProblemFixedRisk;
-             d.fixed_value = 0;
+             d.parameters.problem_type = kProblemFixedRisk;
+             d.parameters.fixed_value = 0;
          },
          {}},
         {"fixed return negative",
          [](Definition& d) {
-             d.problem_type = kProblemFixedReturn;
-             d.fixed_value = -5;
+             d.parameters.problem_type = kProblemFixedReturn;
+             d.parameters.fixed_value = -5;
          },
          {}},
         {"frontier 3 points",
          [](Definition& d) {
-             d.problem_type = kProblemFrontier;
-             d.point_count = 3;
+             d.parameters.problem_type = kProblemFrontier;
+             d.parameters.point_count = 3;
          },
          {kPunts}},
         {"optimal point 3 points",
          [](Definition& d) {
-             d.problem_type = kProblemOptimalPoint;
-             d.point_count = 3;
+             d.parameters.problem_type = kProblemOptimalPoint;
+             d.parameters.point_count = 3;
          },
          {kPunts}},
         {"minimum risk 3 points",
          [](Definition& d) {
-             d.problem_type = kProblemMinRisk;
-             d.point_count = 3;
+             d.parameters.problem_type = kProblemMinRisk;
+             d.parameters.point_count = 3;
          },
          {}},
         {"frontier 5",
          [](Definition& d) {
-             d.problem_type = kProblemFrontier;
-             d.point_count = 5;
+             d.parameters.problem_type = kProblemFrontier;
+             d.parameters.point_count = 5;
          },
          {}},
         {"frontier 1000",
          [](Definition& d) {
-             d.problem_type = kProblemOptimalPoint;
-             d.point_count = 1000;
+             d.parameters.problem_type = kProblemOptimalPoint;
+             d.parameters.point_count = 1000;
          },
          {}},
         {"frontier 1001",
          [](Definition& d) {
-             d.problem_type = kProblemFrontier;
-             d.point_count = 1001;
+             d.parameters.problem_type = kProblemFrontier;
+             d.parameters.point_count = 1001;
          },
          {kPunts}},
         {"no database",
@@ -174,16 +174,16 @@ TEST_F(DriverTest, InputChecksInOrder) {
              d.CloseDatabase();
              for (auto& g : d.manager_list()) g.selected = false;
              for (auto& f : d.fund_list()) f.selected = false;
-             d.problem_type = static_cast<ProblemType>(7);
-             d.return_count = 1;
-             d.smoothing = 3;
+             d.parameters.problem_type = static_cast<ProblemType>(7);
+             d.parameters.return_count = 1;
+             d.parameters.smoothing = 3;
          },
          {kDb, kGest, kNone, kType, kRet, kSmooth, kLambda}},
         {"fixed risk and points both checked",
          [](Definition& d) {
-             d.problem_type = kProblemFixedRisk;
-             d.fixed_value = -1;
-             d.point_count = 1;
+             d.parameters.problem_type = kProblemFixedRisk;
+             d.parameters.fixed_value = -1;
+             d.parameters.point_count = 1;
          },
          {kRvalue}},
     };
@@ -202,7 +202,7 @@ TEST_F(DriverTest, ADatabaseWithoutThePriceTableFailsTheFirstCheck) {
     TempFundDb damaged(SmallFundData());
     ExecSql(damaged.path(), "DROP TABLE historic_fons");
     auto d = BoundDefinition(damaged.path(), 1, {10, 11});
-    d->return_count = 5;
+    d->parameters.return_count = 5;
     Analysis s;
     s.CheckInput(*d);
     EXPECT_EQ(Errors(s), std::vector<std::string>{"error acces a DB"});
@@ -211,9 +211,9 @@ TEST_F(DriverTest, ADatabaseWithoutThePriceTableFailsTheFirstCheck) {
 TEST_F(DriverTest, FailedChecksStopBeforeAnyPriceIsFetched) {
     // An unbound definition: three faults, in check order, and nothing fetched.
     Definition d(Definition::NoBind{});
-    d.return_count = 60;
-    d.smoothing = 1;
-    d.point_count = 10;
+    d.parameters.return_count = 60;
+    d.parameters.smoothing = 1;
+    d.parameters.point_count = 10;
     Analysis s;
     EXPECT_FALSE(s.GlobalSolver(d));
     EXPECT_EQ(Errors(s), (std::vector<std::string>{"error acces a DB", "error: no hi ha cap gestora seleccionada",
@@ -233,8 +233,8 @@ TEST_F(DriverTest, ProblemLoadFollowsTheSelectedFunds) {
     TempFundDb fdb(data);
     auto d = BoundDefinition(fdb.path(), 1, {1, 3, 4});
     d->document_name = "/tmp/prova.pim";
-    d->return_count = 5;
-    d->lag = 2.5;  // 7.5 price days round to 8 (half to even)
+    d->parameters.return_count = 5;
+    d->parameters.lag = 2.5;  // 7.5 price days round to 8 (half to even)
     d->fund_bounds_list() = {{0.1, 0.5}, {0.2, 0.6}, {0.3, 0.7}, {0.4, 0.8}};
     auto row = [](const char* name, double mn, double mx, std::vector<double> coef) {
         return LinearRestriction{name, mn, mx, coef};
@@ -295,7 +295,7 @@ TEST_F(DriverTest, ProblemLoadFailureIsAnInitLine) {
     // Through the driver: the half-built rows are not checked, so no
     // feasibility box follows the line.
     auto e = Valid();
-    e->lag = 40000;  // more price days than a series can count
+    e->parameters.lag = 40000;  // more price days than a series can count
     Analysis t;
     EXPECT_FALSE(t.GlobalSolver(*e));
     EXPECT_EQ(Errors(t), std::vector<std::string>{"init error: Overflow6"});
@@ -325,8 +325,8 @@ TEST_F(DriverTest, TheHundredthLineSaysTooManyErrors) {
     db::AddUnitRates(data, "USD");
     TempFundDb fdb(data);
     auto d = BoundDefinition(fdb.path(), 1, {1});
-    d->last_date = last;
-    d->return_count = 129;
+    d->parameters.last_date = last;
+    d->parameters.return_count = 129;
     Analysis s;
     EXPECT_FALSE(s.GlobalSolver(*d));
     ASSERT_EQ(s.error_count, 100);
@@ -354,20 +354,20 @@ struct State {
 State Snapshot(const Analysis& s) {
     State st;
     st.v = {double(s.error_count),
-            s.lag,
-            s.fixed_value,
-            s.lambda,
-            double(s.smoothing),
-            double(s.problem_type),
-            double(s.return_count),
-            double(s.last_date.day),
+            s.parameters.lag,
+            s.parameters.fixed_value,
+            s.parameters.lambda,
+            double(s.parameters.smoothing),
+            double(s.parameters.problem_type),
+            double(s.parameters.return_count),
+            double(s.parameters.last_date.day),
             double(s.fund_count),
             s.factor,
             s.annual_risk,
             s.annual_return,
             double(s.restriction_row_count),
-            double(s.point_count),
-            s.rate,
+            double(s.parameters.point_count),
+            s.parameters.rate,
             double(s.user_restriction_count)};
     st.t = {s.info, s.manager, s.document_name};
     for (const auto& e : s.errors) st.t.push_back(e);
@@ -395,7 +395,7 @@ State Snapshot(const Analysis& s) {
 
 TEST_F(DriverTest, SolvingTwiceGivesTheSameState) {
     auto d = Valid();
-    d->problem_type = kProblemMinRisk;
+    d->parameters.problem_type = kProblemMinRisk;
     Analysis s;
     int shows = 0;
     s.onShow = [&shows](Analysis&) { ++shows; };
@@ -417,7 +417,7 @@ TEST_F(DriverTest, ARoutineThatLoggedALineHasNotSolved) {
     // Restrictions no portfolio meets: the feasibility box, then the maximum
     // return routine logs its failed solve but answers yes.
     auto d = Valid();
-    d->problem_type = kProblemMaxReturn;
+    d->parameters.problem_type = kProblemMaxReturn;
     d->restriction_list()[1] = LinearRestriction{"impossible", 0.2, 1, {0, 0}};
     Analysis s;
     EXPECT_FALSE(s.GlobalSolver(*d));
@@ -483,15 +483,15 @@ TEST_F(DriverTest, AStoppedSolveKeepsTheResultsBefore) {
         bool CancelRequested() override { return cancelAt > 0 && events >= cancelAt; }
     } h;
     auto d = Valid();
-    d->problem_type = kProblemMinRisk;
+    d->parameters.problem_type = kProblemMinRisk;
     Analysis s;
     int shows = 0, releases = 0;
     s.onShow = [&](Analysis&) { ++shows; };
     s.onRelease = [&] { ++releases; };
     ASSERT_TRUE(s.GlobalSolver(*d));
     const State before = Snapshot(s);
-    d->problem_type = kProblemFrontier;
-    d->point_count = 10;
+    d->parameters.problem_type = kProblemFrontier;
+    d->parameters.point_count = 10;
     for (int at : {1, 2, 5}) {  // after the first fund, after the last, at the third frontier point
         SCOPED_TRACE(at);
         h.events = 0;
@@ -502,7 +502,7 @@ TEST_F(DriverTest, AStoppedSolveKeepsTheResultsBefore) {
         EXPECT_TRUE(s.Cancelled());
         EXPECT_FALSE(s.Solving());
         EXPECT_EQ(Snapshot(s), before);
-        EXPECT_EQ(s.problem_type, 3);
+        EXPECT_EQ(s.parameters.problem_type, 3);
         EXPECT_EQ(h.LastStatus(), "cancelled");
         EXPECT_TRUE(h.messages.empty());
         EXPECT_EQ(shows, 0);
@@ -530,8 +530,8 @@ TEST_F(DriverTest, ASolveOnALockedPriceTableEndsAtTheDeadlineOrTheStop) {
     ASSERT_NO_THROW(binding = sources.Binding(SourceKind::PgOdbc));
     auto d = BoundDefinition(binding->first, binding->second, 1, {10, 11});
     ASSERT_EQ(d->source_type, SourceType::Odbc);
-    d->last_date = Ymd(2024, 1, 12);
-    d->return_count = 5;
+    d->parameters.last_date = Ymd(2024, 1, 12);
+    d->parameters.return_count = 5;
     db::SetQueryTimeout(std::chrono::milliseconds(1000));
     struct Restore {
         ~Restore() { db::SetQueryTimeout(db::kDefaultQueryTimeout); }
@@ -582,14 +582,14 @@ TEST_F(DriverTest, RunTimeErrorsEndInTheUnexpectedErrorBox) {
         const char* description;
         long number;
     } cases[] = {
-        {"linear weights of an infinite coefficient", [&](Definition& d) { d.lambda = inf; }, "Overflow", 6},
+        {"linear weights of an infinite coefficient", [&](Definition& d) { d.parameters.lambda = inf; }, "Overflow", 6},
         {"exponential weights summing to 0",
          [&](Definition& d) {
-             d.smoothing = 0;
-             d.lambda = inf;
+             d.parameters.smoothing = 0;
+             d.parameters.lambda = inf;
          },
          "Division by zero", 11},
-        {"annual figures of a lag of 0", [](Definition& d) { d.lag = 0; }, "Division by zero", 11},
+        {"annual figures of a lag of 0", [](Definition& d) { d.parameters.lag = 0; }, "Division by zero", 11},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

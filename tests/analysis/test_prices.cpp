@@ -200,8 +200,8 @@ TEST_F(PriceTest, SeriesFromTheDatabase) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto def = BoundDefinition(db_->path(), 1, {c.fund});
-        def->last_date = c.last_date;
-        def->return_count = c.return_count;
+        def->parameters.last_date = c.last_date;
+        def->parameters.return_count = c.return_count;
         Analysis s;
         s.LoadProblem(*def);
         ASSERT_EQ(s.error_count, 0);
@@ -224,8 +224,8 @@ TEST_F(PriceTest, SeriesFromTheDatabase) {
 
 TEST_F(PriceTest, StatusTextAndEventsOncePerFund) {
     auto def = BoundDefinition(db_->path(), 1, {kEdges, kEuro});
-    def->last_date = Ymd(2024, 1, 14);
-    def->return_count = 4;
+    def->parameters.last_date = Ymd(2024, 1, 14);
+    def->parameters.return_count = 4;
     Analysis s;
     s.LoadProblem(*def);
     host_.statuses.clear();
@@ -244,8 +244,8 @@ TEST_F(AnalysisTest, ASlowPreparationPausesByTheClock) {
     std::set<int32_t> ids;
     for (int32_t f = 1; f <= kFunds; ++f) ids.insert(f);
     auto def = BoundDefinition(db.path(), 1, ids);
-    def->last_date = SyntheticLastDay(kWeekdays);
-    def->return_count = 600;
+    def->parameters.last_date = SyntheticLastDay(kWeekdays);
+    def->parameters.return_count = 600;
     Analysis s;
     s.LoadProblem(*def);
     ASSERT_EQ(s.fund_count, kFunds);
@@ -289,8 +289,8 @@ TEST_F(PriceTest, EngineErrorsBecomeLines) {
                 "UPDATE historic_fons SET data = '2024-01-0x' WHERE fons = 1 AND data = '2024-01-02';"
                 "INSERT INTO historic_divises (divisa, data, valor) VALUES ('USD', '2024-01-0x', 1)");
         auto def = BoundDefinition(damaged.path(), 1, {kEdges});
-        def->last_date = Ymd(2024, 1, 14);
-        def->return_count = 4;
+        def->parameters.last_date = Ymd(2024, 1, 14);
+        def->parameters.return_count = 4;
         Analysis s;
         s.LoadProblem(*def);
         EXPECT_FALSE(s.LoadPrices(*def));
@@ -306,8 +306,8 @@ TEST_F(PriceTest, EngineErrorsBecomeLines) {
         ExecSql(damaged.path(), "DROP TABLE historic_divises");
         host_.events = 0;
         auto def = BoundDefinition(damaged.path(), 1, {kEdges, kGaps});
-        def->last_date = Ymd(2024, 1, 14);
-        def->return_count = 4;
+        def->parameters.last_date = Ymd(2024, 1, 14);
+        def->parameters.return_count = 4;
         Analysis s;
         s.LoadProblem(*def);
         EXPECT_FALSE(s.LoadPrices(*def));
@@ -354,8 +354,8 @@ TEST_F(PriceTest, RowsThatGiveNoPriceSayWhatTheyAre) {
         TempFundDb damaged(PriceCases());
         ExecSql(damaged.path(), c.sql);
         auto def = BoundDefinition(damaged.path(), 1, {c.fund});
-        def->last_date = Ymd(2024, 1, 14);
-        def->return_count = 4;
+        def->parameters.last_date = Ymd(2024, 1, 14);
+        def->parameters.return_count = 4;
         Analysis s;
         s.LoadProblem(*def);
         EXPECT_FALSE(s.LoadPrices(*def));
@@ -447,9 +447,9 @@ TEST_F(PriceTest, PricesAreBitForBitTheProductsOfTheJoinedQuery) {
         auto def = std::make_unique<Definition>(Definition::NoBind{});
         def->BindDatabase(SourceType::File, path);
         PickManager(*def, manager);
-        def->last_date = Ymd(2017, 12, 29);
-        def->return_count = 2500;
-        def->lag = 1;
+        def->parameters.last_date = Ymd(2017, 12, 29);
+        def->parameters.return_count = 2500;
+        def->parameters.lag = 1;
         Analysis s;
         s.LoadProblem(*def);
         s.LoadPrices(*def);
@@ -484,8 +484,8 @@ TEST_F(PriceTest, AFundThatFonsHoldsTwiceIsRefused) {
             "CREATE TABLE f2 (idfons INTEGER, nom TEXT, divisa TEXT); INSERT INTO f2 SELECT * FROM fons;"
             " DROP TABLE fons; ALTER TABLE f2 RENAME TO fons; INSERT INTO fons VALUES (6, 'Euro', 'USD');");
     d->LoadDatabase(SourceType::File, db.path());  // the lists stay as they were
-    d->last_date = Iso("2024-01-12");
-    d->return_count = 3;
+    d->parameters.last_date = Iso("2024-01-12");
+    d->parameters.return_count = 3;
     Analysis s;
     s.GlobalSolver(*d);
     ASSERT_EQ(s.error_count, 1) << s.get_error(1);

@@ -92,12 +92,12 @@ TEST_F(AnalysisTest, PreparationOnTheSampleDatabase) {
         ticked.push_back(std::find(names.begin(), names.end(), f.name) != names.end());
     d->select_funds(ticked);
     ASSERT_EQ(d->selected_fund_count(), 3);
-    d->last_date = Ymd(2018, 4, 11);
-    d->return_count = 60;
-    d->lag = 5;
-    d->problem_type = kProblemMinRisk;
-    d->smoothing = 0;
-    d->lambda = 20;
+    d->parameters.last_date = Ymd(2018, 4, 11);
+    d->parameters.return_count = 60;
+    d->parameters.lag = 5;
+    d->parameters.problem_type = kProblemMinRisk;
+    d->parameters.smoothing = 0;
+    d->parameters.lambda = 20;
 
     Analysis s;
     ASSERT_TRUE(s.PrepareAnalysis(*d)) << (s.error_count > 0 ? s.get_error(1) : "");
@@ -106,7 +106,7 @@ TEST_F(AnalysisTest, PreparationOnTheSampleDatabase) {
     std::vector<Expected> want;
     for (int i = 1; i <= 3; ++i) {
         const std::string& name = s.get_series(i).name;
-        want.push_back(Independent(name == "XOM" ? xom : usd.at(name), d->last_date, 65, 5));
+        want.push_back(Independent(name == "XOM" ? xom : usd.at(name), d->parameters.last_date, 65, 5));
     }
     for (int i = 1; i <= 3; ++i) {
         const PriceSeries S = s.get_series(i);

@@ -31,15 +31,15 @@ protected:
             if (f.name == "BAC" || f.name == "XOM" || f.name == "JPM") group.push_back({f.id, 1.0});
         }
         d->put_restriction(1, kGroup, groupMin, groupMax, group);
-        d->set_parameters({.problem_type = static_cast<ProblemType>(problem_type),
-                           .last_date = Ymd(2018, 4, 11),
-                           .return_count = 250,
-                           .lag = 5,
-                           .lambda = 0,
-                           .fixed_value = 0,
-                           .point_count = 20,
-                           .rate = 0,
-                           .smoothing = 1});
+        d->parameters = {.problem_type = static_cast<ProblemType>(problem_type),
+                         .last_date = Ymd(2018, 4, 11),
+                         .return_count = 250,
+                         .lag = 5,
+                         .lambda = 0,
+                         .fixed_value = 0,
+                         .point_count = 20,
+                         .rate = 0,
+                         .smoothing = 1};
         return d;
     }
 
@@ -126,7 +126,7 @@ TEST_F(SolveE2E, FixedReturnAndFixedRiskLieOnTheFrontier) {
     const double R = (f.frontier_points[12].annual_return + f.frontier_points[13].annual_return) / 2;
     Analysis byReturn;
     auto d1 = MakeDefinition(1);
-    d1->fixed_value = R;
+    d1->parameters.fixed_value = R;
     Solve(byReturn, *d1);
     EXPECT_EQ(byReturn.info, kSolvedInfo);
     ExpectFeasible(byReturn, byReturn.weights, "fixed return");
@@ -137,7 +137,7 @@ TEST_F(SolveE2E, FixedReturnAndFixedRiskLieOnTheFrontier) {
 
     Analysis byRisk;
     auto d0 = MakeDefinition(0);
-    d0->fixed_value = byReturn.annual_risk;
+    d0->parameters.fixed_value = byReturn.annual_risk;
     Solve(byRisk, *d0);
     EXPECT_EQ(byRisk.info, kSolvedInfo);
     ExpectFeasible(byRisk, byRisk.weights, "fixed risk");
@@ -151,14 +151,14 @@ TEST_F(SolveE2E, FixedReturnAndFixedRiskLieOnTheFrontier) {
     // Beyond the ends: the nearest extreme and the explanation.
     Analysis tooHigh;
     auto d2 = MakeDefinition(1);
-    d2->fixed_value = f.frontier_points[20].annual_return + 5;
+    d2->parameters.fixed_value = f.frontier_points[20].annual_return + 5;
     Solve(tooHigh, *d2);
     EXPECT_EQ(tooHigh.info,
               "rendibilitat superior a la maxima rendibilitat asolible, es proporciona maxima rendibilitat");
     EXPECT_NEAR(tooHigh.annual_return, f.frontier_points[20].annual_return, 1e-9);
     Analysis tooSafe;
     auto d3 = MakeDefinition(0);
-    d3->fixed_value = f.frontier_points[0].annual_risk / 2;
+    d3->parameters.fixed_value = f.frontier_points[0].annual_risk / 2;
     Solve(tooSafe, *d3);
     EXPECT_EQ(tooSafe.info, "risc inferior al minim risc asolible, es proporciona el risc mes baix que es pot asolir");
     EXPECT_NEAR(tooSafe.annual_risk, f.frontier_points[0].annual_risk, 1e-7);
@@ -182,7 +182,7 @@ TEST_F(SolveE2E, OptimalPointIsWhereTheFrontiersRatioFirstFalls) {
     ASSERT_LT(want, 20);
     Analysis s;
     auto d = MakeDefinition(5);
-    d->rate = rate;
+    d->parameters.rate = rate;
     Solve(s, *d);
     EXPECT_EQ(s.info, kSolvedInfo);
     EXPECT_TRUE(s.frontier_points.empty());
@@ -196,7 +196,7 @@ TEST_F(SolveE2E, MoreFundsThanReturnsStillTracesTheFrontier) {
     // Eight returns for twelve funds: the covariance is singular.
     Analysis s;
     auto d = MakeDefinition(4);
-    d->return_count = 8;
+    d->parameters.return_count = 8;
     Solve(s, *d);
     ASSERT_EQ(s.frontier_points.size(), 21u);
     for (int i = 0; i <= 20; ++i) {

@@ -11,7 +11,7 @@ namespace {
 Analysis WithPrices(const std::vector<std::pair<std::string, std::vector<double>>>& funds, double lag = 1) {
     Analysis s;
     s.fund_count = static_cast<int16_t>(funds.size());
-    s.lag = lag;
+    s.parameters.lag = lag;
     for (const auto& [name, prices] : funds) {
         PriceSeries S;
         S.name = name;
@@ -113,8 +113,8 @@ TEST_F(AnalysisTest, ReturnOfANonPositivePriceIsOneLineAndStops) {
 TEST_F(AnalysisTest, ExpectedReturnsUseTheDocumentsSmoothing) {
     Analysis s = WithReturns({{"A", {0.01, 0.02, 0.03, 0.04}}, {"B", {0.04, 0.0, 0.0, 0.0}}});
     s.expected_returns.assign(2, 0.0);
-    s.smoothing = 1;
-    s.lambda = 0.5;
+    s.parameters.smoothing = 1;
+    s.parameters.lambda = 0.5;
     EXPECT_TRUE(s.ComputeExpectedReturns());
     EXPECT_NEAR(s.expected_returns[0], (0.01 * 1 + 0.02 * 3 + 0.03 * 5 + 0.04 * 7) / 16, 1e-17);
     EXPECT_NEAR(s.expected_returns[1], 0.04 / 16, 1e-17);

@@ -159,10 +159,10 @@ private slots:
         return_count->setText(QStringLiteral("77"));  // typed, not yet left
         // A click on the tab shown stores nothing.
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-        QVERIFY(d->CurrData().return_count != 77);
+        QVERIFY(d->CurrData().parameters.return_count != 77);
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(4).center());
         QCOMPARE(d->CurrPage(), 5);
-        QCOMPARE(d->CurrData().return_count, int16_t(77));
+        QCOMPARE(d->CurrData().parameters.return_count, int16_t(77));
         // Leaving page 5 (or 1) writes nothing and goes on.
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
         QCOMPARE(d->CurrPage(), 1);
@@ -170,7 +170,7 @@ private slots:
         // once, and the page changes; the definition keeps its value.
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
         auto* last_date = Child<QLineEdit>(d, "ldata");
-        const Date before = d->CurrData().last_date;
+        const Date before = d->CurrData().parameters.last_date;
         TypeInField(last_date, QStringLiteral("31/13/1999"));
         {
             MessageBoxAnswerer ok(QMessageBox::Ok);
@@ -180,7 +180,8 @@ private slots:
             QCOMPARE(ok.texts().size(), 1);
             QCOMPARE(d->CurrPage(), 3);
             QCOMPARE(d->Vista()->currentIndex(), 2);
-            QCOMPARE(d->CurrData().last_date.day, before.day);  // the refused text never reached the definition
+            QCOMPARE(d->CurrData().parameters.last_date.day,
+                     before.day);  // the refused text never reached the definition
             // Back on page 2 the text is still there, and leaving it again by
             // a tab's key shows the message again.
             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
@@ -197,7 +198,7 @@ private slots:
         TypeInField(last_date, QStringLiteral("31/12/1999"));
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(4).center());
         QCOMPARE(d->CurrPage(), 5);
-        QCOMPARE(d->CurrData().last_date.day, Date::FromYmd(1999, 12, 31).day);
+        QCOMPARE(d->CurrData().parameters.last_date.day, Date::FromYmd(1999, 12, 31).day);
     }
 
     // Every page by the keyboard: the tabs' own keys where the menu bar's do
@@ -254,7 +255,7 @@ private slots:
             QVERIFY(a && a->actionInterface());
             QVERIFY(a->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
             a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-            QTRY_COMPARE(d->CurrData().problem_type, type);
+            QTRY_COMPARE(d->CurrData().parameters.problem_type, type);
         }
         QCOMPARE(label->text(), QStringLiteral("Risc (%)"));
         QAccessible::queryAccessibleInterface(Child<QRadioButton>(d, "Tp1"))
@@ -267,7 +268,7 @@ private slots:
     // comma, and "1.000" a thousand as the user writes it.
     void theUsersRegionalForms() {
         Desktop desk(RegionalFromLocale(QLocale(QLocale::Catalan, QLocale::Spain)));
-        defaults().last_date = Date::FromYmd(2000, 1, 1);
+        defaults().parameters.last_date = Date::FromYmd(2000, 1, 1);
         frmMain* m = desk.Start();
         frmDocument* d = m->ActiveDocument();
         d->ShowPage(2);
@@ -276,15 +277,15 @@ private slots:
         auto* lambda = Child<QLineEdit>(d, "lambda");
         TypeInField(lambda, QStringLiteral("1.000"));
         QCOMPARE(LeaveByTab(lambda), QString());
-        QCOMPARE(d->CurrData().lambda, 1000.0);
+        QCOMPARE(d->CurrData().parameters.lambda, 1000.0);
         TypeInField(lambda, QStringLiteral("0,97"));
         QCOMPARE(LeaveByTab(lambda), QString());
-        QCOMPARE(d->CurrData().lambda, 0.97);
+        QCOMPARE(d->CurrData().parameters.lambda, 0.97);
         // Two-digit years are still read.
         auto* last_date = Child<QLineEdit>(d, "ldata");
         TypeInField(last_date, QStringLiteral("31/12/99"));
         QCOMPARE(LeaveByTab(last_date), QString());
-        QCOMPARE(d->CurrData().last_date, Date::FromYmd(1999, 12, 31));
+        QCOMPARE(d->CurrData().parameters.last_date, Date::FromYmd(1999, 12, 31));
         defaults() = BuiltInDefaults();
     }
 
@@ -296,7 +297,7 @@ private slots:
         Child<QLineEdit>(first, "nreturns")->setText(QStringLiteral("88"));
         frmDocument* second = m->NewDocument();
         QCOMPARE(m->ActiveDocument(), second);
-        QCOMPARE(first->CurrData().return_count, int16_t(88));
+        QCOMPARE(first->CurrData().parameters.return_count, int16_t(88));
     }
 
     void parameterChecks_data() {
@@ -359,10 +360,11 @@ private slots:
         frmDocument* d = m->ActiveDocument();
         d->ShowPage(2);
         ClickOption(Child<QRadioButton>(d, qPrintable(QStringLiteral("Tp%1").arg(option))));
-        QCOMPARE(d->CurrData().problem_type, option);
+        QCOMPARE(d->CurrData().parameters.problem_type, option);
         Definition& c = d->CurrData();
         const auto before =
-            std::make_tuple(c.return_count, c.lag, c.lambda, c.fixed_value, c.point_count, c.rate, c.last_date.day);
+            std::make_tuple(c.parameters.return_count, c.parameters.lag, c.parameters.lambda, c.parameters.fixed_value,
+                            c.parameters.point_count, c.parameters.rate, c.parameters.last_date.day);
         auto* edit = Child<QLineEdit>(d, qPrintable(field));
         TypeInField(edit, text);
         const QString shown = LeaveByTab(edit);
@@ -372,26 +374,28 @@ private slots:
                 QString::fromUtf8("El número de punts de la frontera ha de ser un enter fins a 32767");
             QCOMPARE(shown, message > 0 ? QString::fromStdString(LoadResString(message)) : points);
             QVERIFY2(edit->hasFocus(), "a refused field keeps the focus");
-            QCOMPARE(
-                std::make_tuple(c.return_count, c.lag, c.lambda, c.fixed_value, c.point_count, c.rate, c.last_date.day),
-                before);
+            QCOMPARE(std::make_tuple(c.parameters.return_count, c.parameters.lag, c.parameters.lambda,
+                                     c.parameters.fixed_value, c.parameters.point_count, c.parameters.rate,
+                                     c.parameters.last_date.day),
+                     before);
             return;
         }
         QCOMPARE(shown, QString());
         QVERIFY(!edit->hasFocus());
-        const std::map<QString, double> got = {{"nreturns", c.return_count},
-                                               {"lag", c.lag},
-                                               {"lambda", c.lambda},
-                                               {"rvalue", c.fixed_value},
-                                               {"npunts", c.point_count},
-                                               {"tint", c.rate},
-                                               {"ldata", double(c.last_date.day)}};
+        const std::map<QString, double> got = {{"nreturns", c.parameters.return_count},
+                                               {"lag", c.parameters.lag},
+                                               {"lambda", c.parameters.lambda},
+                                               {"rvalue", c.parameters.fixed_value},
+                                               {"npunts", c.parameters.point_count},
+                                               {"tint", c.parameters.rate},
+                                               {"ldata", double(c.parameters.last_date.day)}};
         if (!member.isEmpty())
             QCOMPARE(got.at(member), value);
         else
-            QCOMPARE(
-                std::make_tuple(c.return_count, c.lag, c.lambda, c.fixed_value, c.point_count, c.rate, c.last_date.day),
-                before);
+            QCOMPARE(std::make_tuple(c.parameters.return_count, c.parameters.lag, c.parameters.lambda,
+                                     c.parameters.fixed_value, c.parameters.point_count, c.parameters.rate,
+                                     c.parameters.last_date.day),
+                     before);
     }
 
     void problemTypesRelabelTheFixedValue() {
@@ -421,16 +425,16 @@ private slots:
         ClickOption(Child<QRadioButton>(d, "Tp4"));
         QVERIFY(fixed_value->isEnabled());
         QCOMPARE(label->text(), QStringLiteral("Punts"));
-        QCOMPARE(fixed_value->text(), QString::number(c.point_count));
+        QCOMPARE(fixed_value->text(), QString::number(c.parameters.point_count));
         ClickOption(Child<QRadioButton>(d, "Tp5"));
         QCOMPARE(label->text(), QStringLiteral("Tipus interes (%)"));
-        QCOMPARE(fixed_value->text(), QString::fromStdString(regional().FormatGeneral(c.rate)));
+        QCOMPARE(fixed_value->text(), QString::fromStdString(regional().FormatGeneral(c.parameters.rate)));
         // The smoothing list sets its member at once.
         auto* smoothing = Child<QComboBox>(d, "suavitzat");
         QCOMPARE(smoothing->itemText(1), QStringLiteral("linial"));
         smoothing->setFocus();
         QTest::keyClick(smoothing, Qt::Key_Down);
-        QCOMPARE(c.smoothing, 1);
+        QCOMPARE(c.parameters.smoothing, 1);
     }
 
     void aRefusedFieldStopsTheClickOnExecutar() {
@@ -481,9 +485,9 @@ private slots:
         QCOMPARE(d->LogTxt()->toPlainText(), QStringLiteral("\nfirst\nsecond"));
         // A frontier of 10 then 5 points: 11 then 6 points on the chart.
         Definition& c = d->CurrData();
-        c.problem_type = kProblemFrontier;
+        c.parameters.problem_type = kProblemFrontier;
         for (int n : {10, 5}) {
-            c.point_count = static_cast<int16_t>(n);
+            c.parameters.point_count = static_cast<int16_t>(n);
             d->Reload();  // the pages show the definition changed behind them
             d->SolveProblem();
             QCOMPARE(d->CurrPage(), 5);
@@ -508,7 +512,7 @@ private slots:
             QCOMPARE(QApplication::clipboard()->mimeData()->hasImage(), k.copies);
         }
         // A maximum-return solve after the frontier shows the report.
-        c.problem_type = kProblemMaxReturn;
+        c.parameters.problem_type = kProblemMaxReturn;
         d->Reload();
         d->SolveProblem();
         QVERIFY(d->LogTxt()->isVisible() && !d->MSChart1()->isVisible());
@@ -747,7 +751,7 @@ private slots:
         const QString tpl = QString::fromStdString(AppDataFile("plantilla.rtf"));
         const QString aside = desk.TempPath(QStringLiteral("plantilla.rtf"));
         QVERIFY(QFile::rename(tpl, aside));
-        d->CurrData().problem_type = kProblemMinRisk;
+        d->CurrData().parameters.problem_type = kProblemMinRisk;
         d->SolveProblem();
         QFile::rename(aside, tpl);
         QVERIFY(d->LogTxt()->toPlainText().startsWith(QString::fromStdString(AppFolder())));

@@ -88,10 +88,10 @@ class Pages : public QObject {
         defaults() = DefaultsRecord{};
         defaults().source_type = SourceType::File;
         defaults().connect_string = path.empty() ? db_->path() : path;
-        defaults().last_date = kFirstDay + 110;
-        defaults().return_count = 40;
-        defaults().lag = 1;
-        defaults().problem_type = kProblemMinRisk;
+        defaults().parameters.last_date = kFirstDay + 110;
+        defaults().parameters.return_count = 40;
+        defaults().parameters.lag = 1;
+        defaults().parameters.problem_type = kProblemMinRisk;
         return std::make_unique<Definition>();
     }
 

@@ -64,9 +64,9 @@ frmDocument* Solved(Desktop& desk, int problem_type, int16_t point_count, double
     frmMain* m = desk.main() ? desk.main() : desk.Start();
     frmDocument* d = m->OpenDocument(desk.SampleDocument());
     if (!d) return nullptr;
-    d->CurrData().problem_type = static_cast<ProblemType>(problem_type);
-    d->CurrData().point_count = point_count;
-    d->CurrData().rate = rate;
+    d->CurrData().parameters.problem_type = static_cast<ProblemType>(problem_type);
+    d->CurrData().parameters.point_count = point_count;
+    d->CurrData().parameters.rate = rate;
     d->Reload();
     MessageBoxAnswerer ok(QMessageBox::Ok);  // the daily-variation warning, if any
     d->SolveProblem();

@@ -237,18 +237,18 @@ private slots:
         auto* return_count = Child<QLineEdit>(d, "nreturns");
         TypeInField(return_count, "250");
         LeaveByTab(return_count);
-        QCOMPARE(d->CurrData().return_count, int16_t(250));
+        QCOMPARE(d->CurrData().parameters.return_count, int16_t(250));
         auto* lag = Child<QLineEdit>(d, "lag");
         QCOMPARE(QApplication::focusWidget(), lag);
         QTest::keyClicks(lag, "0");
         UndoKey(m);  // the typed "0"
         QCOMPARE(lag->text(), QStringLiteral("5"));
-        QCOMPARE(d->CurrData().return_count, int16_t(250));
+        QCOMPARE(d->CurrData().parameters.return_count, int16_t(250));
         UndoKey(m);  // nothing typed left: the number of returns
-        QCOMPARE(d->CurrData().return_count, int16_t(500));
+        QCOMPARE(d->CurrData().parameters.return_count, int16_t(500));
         QCOMPARE(return_count->text(), QStringLiteral("500"));
         RedoKey(m);
-        QCOMPARE(d->CurrData().return_count, int16_t(250));
+        QCOMPARE(d->CurrData().parameters.return_count, int16_t(250));
     }
 };
 

@@ -43,7 +43,7 @@ void FillFrontier(Analysis& s) {
     s.series[0].name = "A";
     s.series[1].name = "B";
     s.series[2].name = "C";
-    s.problem_type = kProblemFrontier;
+    s.parameters.problem_type = kProblemFrontier;
     s.error_count = 0;
     s.frontier_points = {Portfolio{4.5, 1.23456, {0.2, 0.3, 0.5}}, Portfolio{6, 2, {0, 0.5, 0.5}},
                          Portfolio{7, 3, {0, 0, 1}}, Portfolio{8, 4, {0, 0, 1}}};
@@ -223,7 +223,7 @@ private slots:
     void pricesAfterASolveStoppedAtTheChecks() {
         auto d = qtest::SampleDefinition(3);
         QVERIFY(d);
-        d->return_count = 2;  // refused by the input checks
+        d->parameters.return_count = 2;  // refused by the input checks
         Analysis s;
         QVERIFY(!s.GlobalSolver(*d));
         QVERIFY(s.error_count > 0);
@@ -273,7 +273,7 @@ private slots:
         QCOMPARE(MenuState(), QStringLiteral("-e Ce -e -e -e -e -e -e"));
         QVERIFY(!w->IsMixed(kFrontier));
         QVERIFY(w->IsMixed(kSmoothingWeights));
-        QCOMPARE(w->table().rows.size(), size_t(s.return_count));
+        QCOMPARE(w->table().rows.size(), size_t(s.parameters.return_count));
 
         // A table button of the window moves the marks as well.
         ClickButton(w, "Preus");
@@ -377,7 +377,7 @@ private slots:
             QCOMPARE(v->list()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("data"));
             const PriceSeries& first = next.series[0];
             const QString day = QString::fromStdString(
-                regional().FormatDate(first.dates[size_t(std::nearbyint(1 + double(next.lag))) - 1]));
+                regional().FormatDate(first.dates[size_t(std::nearbyint(1 + double(next.parameters.lag))) - 1]));
             QCOMPARE(v->list()->model()->index(0, 0).data().toString(), day);
         }
         // From the keyboard too: Ctrl+L.
@@ -563,7 +563,7 @@ private slots:
             s.series[size_t(i)].name = names[i].toStdString();
             s.weights.push_back(i == 3 ? -0.005 : 0.1 * i);
         }
-        s.problem_type = kProblemMinRisk;
+        s.parameters.problem_type = kProblemMinRisk;
         s.error_count = 0;
         ResultLists& lists = ResultLists::Of(s);
         lists.ShowTable(kSolution);

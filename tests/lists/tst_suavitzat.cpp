@@ -84,10 +84,10 @@ private slots:
         main_->Action("mnuFileClose")->trigger();  // the save question answered No
         QTRY_VERIFY(main_->Documents().isEmpty());
         frmSuavitzat w(main_);
-        QCOMPARE(w.snreturns->text(), QString::number(defaults().return_count));
-        QCOMPARE(w.slambda->text(), QString::fromStdString(regional().FormatGeneral(defaults().lambda)));
-        QCOMPARE(w.Combo1->currentIndex(), defaults().smoothing);
-        QCOMPARE(w.MSChart1->Points().size(), defaults().return_count + 1);
+        QCOMPARE(w.snreturns->text(), QString::number(defaults().parameters.return_count));
+        QCOMPARE(w.slambda->text(), QString::fromStdString(regional().FormatGeneral(defaults().parameters.lambda)));
+        QCOMPARE(w.Combo1->currentIndex(), defaults().parameters.smoothing);
+        QCOMPARE(w.MSChart1->Points().size(), defaults().parameters.return_count + 1);
         w.Apply();  // changes nothing, fails nothing
     }
 
@@ -165,9 +165,9 @@ private slots:
         QCOMPARE(doc->findChild<QLineEdit*>("nreturns")->text(), QStringLiteral("120"));
         QCOMPARE(doc->findChild<QLineEdit*>("lambda")->text(), QStringLiteral("-0.5"));
         QCOMPARE(doc->findChild<QComboBox*>("suavitzat")->currentIndex(), kSmoothLinear);
-        QCOMPARE(doc->CurrData().return_count, 120);
-        QCOMPARE(doc->CurrData().lambda, -0.5);
-        QCOMPARE(doc->CurrData().smoothing, kSmoothLinear);
+        QCOMPARE(doc->CurrData().parameters.return_count, 120);
+        QCOMPARE(doc->CurrData().parameters.lambda, -0.5);
+        QCOMPARE(doc->CurrData().parameters.smoothing, kSmoothLinear);
         QCOMPARE(w.MSChart1->Points().size(), 121);
 
         // A coefficient the type refuses: nothing reaches the document.
@@ -176,7 +176,7 @@ private slots:
         QTest::mouseClick(w.sapply, Qt::LeftButton);
         QCOMPARE(Messages(), std::vector<std::string>{LoadResString(sid::kMsgLambdaForSmoothing)});
         QCOMPARE(doc->findChild<QComboBox*>("suavitzat")->currentIndex(), kSmoothLinear);
-        QCOMPARE(doc->CurrData().smoothing, kSmoothLinear);
+        QCOMPARE(doc->CurrData().parameters.smoothing, kSmoothLinear);
 
         QTest::mouseClick(w.butok, Qt::LeftButton);  // OK redraws, never closes
         QVERIFY(w.isVisible());

@@ -41,10 +41,10 @@ protected:
 };
 
 TEST_F(Binding, NewDefinitionBindsToTheDefaultDatabase) {
-    defaults().lambda = 0.94;
-    defaults().return_count = 120;
-    defaults().last_date = Date::FromYmd(2024, 1, 12);
-    defaults().smoothing = 1;
+    defaults().parameters.lambda = 0.94;
+    defaults().parameters.return_count = 120;
+    defaults().parameters.last_date = Date::FromYmd(2024, 1, 12);
+    defaults().parameters.smoothing = 1;
     Definition d;
     EXPECT_TRUE(host_.messages.empty());
     EXPECT_EQ(d.source_type, SourceType::File);
@@ -72,24 +72,24 @@ TEST_F(Binding, NewDefinitionBindsToTheDefaultDatabase) {
     EXPECT_EQ(d.restriction(1).name, "Dummy restriction");
     EXPECT_EQ(d.restriction(1).coef, (std::vector<double>{0, 0}));
 
-    EXPECT_EQ(d.problem_type, 0);
-    EXPECT_EQ(d.last_date, Date::FromYmd(2024, 1, 12));
-    EXPECT_EQ(d.return_count, 120);
-    EXPECT_EQ(d.lag, 10);
-    EXPECT_EQ(d.lambda, 0.94);
-    EXPECT_EQ(d.fixed_value, 5);
-    EXPECT_EQ(d.point_count, 100);
-    EXPECT_EQ(d.rate, 3);
-    EXPECT_EQ(d.smoothing, 1);
+    EXPECT_EQ(d.parameters.problem_type, 0);
+    EXPECT_EQ(d.parameters.last_date, Date::FromYmd(2024, 1, 12));
+    EXPECT_EQ(d.parameters.return_count, 120);
+    EXPECT_EQ(d.parameters.lag, 10);
+    EXPECT_EQ(d.parameters.lambda, 0.94);
+    EXPECT_EQ(d.parameters.fixed_value, 5);
+    EXPECT_EQ(d.parameters.point_count, 100);
+    EXPECT_EQ(d.parameters.rate, 3);
+    EXPECT_EQ(d.parameters.smoothing, 1);
     EXPECT_EQ(d.log_text, "");
 }
 
 TEST_F(Binding, LaterDefaultsReachOnlyNewDefinitions) {
     Definition first;
-    defaults().lambda = 0.5;
+    defaults().parameters.lambda = 0.5;
     Definition second;
-    EXPECT_EQ(first.lambda, 20);
-    EXPECT_EQ(second.lambda, 0.5);
+    EXPECT_EQ(first.parameters.lambda, 20);
+    EXPECT_EQ(second.parameters.lambda, 0.5);
 }
 
 TEST_F(Binding, FillClassResetsRestrictionsAndParameters) {
@@ -97,8 +97,8 @@ TEST_F(Binding, FillClassResetsRestrictionsAndParameters) {
     d.add_restriction(1);
     d.add_restriction(2);
     d.set_fund_bounds(1, {0.3, 0.6});
-    d.lambda = 0.1;
-    d.problem_type = kProblemFrontier;
+    d.parameters.lambda = 0.1;
+    d.parameters.problem_type = kProblemFrontier;
     d.log_text = "x";
     ListEntry other = d.manager(2);
     other.selected = true;
@@ -110,8 +110,8 @@ TEST_F(Binding, FillClassResetsRestrictionsAndParameters) {
     EXPECT_EQ(d.fund_bounds(1).min, 0.0);
     EXPECT_EQ(d.selected_manager(), 1);
     EXPECT_EQ(d.fund(1).name, "Alfa Renda");
-    EXPECT_EQ(d.lambda, 20);
-    EXPECT_EQ(d.problem_type, 0);
+    EXPECT_EQ(d.parameters.lambda, 20);
+    EXPECT_EQ(d.parameters.problem_type, 0);
     EXPECT_EQ(d.log_text, "");
     EXPECT_TRUE(host_.messages.empty());
 }

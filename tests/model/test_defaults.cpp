@@ -30,20 +30,20 @@ protected:
 
 TEST_F(Defaults, FirstRunHoldsTheBuiltInValues) {
     MemorySettings empty;
-    defaults().lambda = 1;
+    defaults().parameters.lambda = 1;
     LoadDefaults(empty);
     const DefaultsRecord& r = defaults();
     EXPECT_EQ(r.source_type, SourceType::File);
     EXPECT_EQ(r.connect_string, dir_.File("localmaster.db"));
-    EXPECT_EQ(r.problem_type, 0);
-    EXPECT_EQ(r.last_date, Date::FromYmd(2000, 1, 1));
-    EXPECT_EQ(r.return_count, 60);
-    EXPECT_EQ(r.lag, 10);
-    EXPECT_EQ(r.lambda, 20);
-    EXPECT_EQ(r.fixed_value, 5);
-    EXPECT_EQ(r.smoothing, 0);
-    EXPECT_EQ(r.point_count, 100);
-    EXPECT_EQ(r.rate, 3);
+    EXPECT_EQ(r.parameters.problem_type, 0);
+    EXPECT_EQ(r.parameters.last_date, Date::FromYmd(2000, 1, 1));
+    EXPECT_EQ(r.parameters.return_count, 60);
+    EXPECT_EQ(r.parameters.lag, 10);
+    EXPECT_EQ(r.parameters.lambda, 20);
+    EXPECT_EQ(r.parameters.fixed_value, 5);
+    EXPECT_EQ(r.parameters.smoothing, 0);
+    EXPECT_EQ(r.parameters.point_count, 100);
+    EXPECT_EQ(r.parameters.rate, 3);
     EXPECT_TRUE(r == BuiltInDefaults());
 }
 
@@ -56,15 +56,15 @@ TEST_F(Defaults, StoredTextsAndRoundTrip) {
     DefaultsRecord r;
     r.source_type = SourceType::File;
     r.connect_string = "/dades/fons.db";
-    r.set_parameters({.problem_type = kProblemOptimalPoint,
-                      .last_date = Date::FromYmd(2023, 6, 30),
-                      .return_count = 250,
-                      .lag = 5,
-                      .lambda = 0.97,
-                      .fixed_value = -1.5,
-                      .point_count = 1000,
-                      .rate = 1.0 / 3,
-                      .smoothing = 1});
+    r.parameters = {.problem_type = kProblemOptimalPoint,
+                    .last_date = Date::FromYmd(2023, 6, 30),
+                    .return_count = 250,
+                    .lag = 5,
+                    .lambda = 0.97,
+                    .fixed_value = -1.5,
+                    .point_count = 1000,
+                    .rate = 1.0 / 3,
+                    .smoothing = 1};
     defaults() = r;
 
     MemorySettings store;
@@ -87,7 +87,7 @@ TEST_F(Defaults, StoredTextsAndRoundTrip) {
 
     defaults() = BuiltInDefaults();
     LoadDefaults(store);
-    r.rate = 0.333333333333333;  // the stored text keeps 15 digits
+    r.parameters.rate = 0.333333333333333;  // the stored text keeps 15 digits
     EXPECT_TRUE(defaults() == r);
 }
 
@@ -118,13 +118,13 @@ TEST_F(Defaults, UnconvertibleValuesFallBackOneByOne) {
         store.Set("Defaults", c.key, c.text);
         LoadDefaults(store);
         DefaultsRecord want = BuiltInDefaults();
-        if (std::string(c.key) != "default_lag") want.lag = 7;
+        if (std::string(c.key) != "default_lag") want.parameters.lag = 7;
         EXPECT_TRUE(defaults() == want);
     }
     MemorySettings store;  // blanks around a number are accepted
     store.Set("Defaults", "default_npunts", " 40 ");
     LoadDefaults(store);
-    EXPECT_EQ(defaults().point_count, 40);
+    EXPECT_EQ(defaults().parameters.point_count, 40);
 }
 
 TEST_F(Defaults, OdbcPasswordIsSealedInTheStore) {

@@ -317,10 +317,10 @@ TEST_F(DefinitionTest, InversesGiveBackTheDefinition) {
         d->insert_restriction(k, removed);
         EXPECT_EQ(FormatPIM(*d), before);
     }
-    const auto p = d->parameters();
-    d->return_count = 9;
-    d->rate = 4.5;
-    d->set_parameters(p);
+    const auto p = d->parameters;
+    d->parameters.return_count = 9;
+    d->parameters.rate = 4.5;
+    d->parameters = p;
     EXPECT_EQ(FormatPIM(*d), before);
 }
 

@@ -45,15 +45,15 @@ struct ParameterCase {
 
 double Of(const Definition& d, ParamMember m) {
     switch (m) {
-        case ParamMember::problem_type: return d.problem_type;
-        case ParamMember::last_date: return d.last_date.day;
-        case ParamMember::return_count: return d.return_count;
-        case ParamMember::lag: return d.lag;
-        case ParamMember::lambda: return d.lambda;
-        case ParamMember::fixed_value: return d.fixed_value;
-        case ParamMember::point_count: return d.point_count;
-        case ParamMember::rate: return d.rate;
-        case ParamMember::smoothing: return d.smoothing;
+        case ParamMember::problem_type: return d.parameters.problem_type;
+        case ParamMember::last_date: return d.parameters.last_date.day;
+        case ParamMember::return_count: return d.parameters.return_count;
+        case ParamMember::lag: return d.parameters.lag;
+        case ParamMember::lambda: return d.parameters.lambda;
+        case ParamMember::fixed_value: return d.parameters.fixed_value;
+        case ParamMember::point_count: return d.parameters.point_count;
+        case ParamMember::rate: return d.parameters.rate;
+        case ParamMember::smoothing: return d.parameters.smoothing;
     }
     return NAN;
 }
@@ -97,7 +97,7 @@ TEST_F(CommaRegional, EachParameterTakesItsOwnFormAndRefusesWithItsFieldsMessage
         SCOPED_TRACE(std::string(ParamMemberName(c.member)) + " '" + c.text + "'");
         Definition d{Definition::NoBind{}};
         const double before = Of(d, c.member);
-        auto message = SetParameter(d, c.member, c.text);
+        auto message = SetParameter(d.parameters, c.member, c.text);
         if (c.message) {
             EXPECT_EQ(message.value_or("(taken)"), c.message);
             EXPECT_EQ(Of(d, c.member), before);  // a refused text writes nothing
@@ -115,22 +115,22 @@ TEST(ParamMembers, AreFoundByTheNameTheToolAndTheMessagesUse) {
     }
     EXPECT_EQ(ParamMemberByName("Lambda"), std::nullopt);
     Definition d{Definition::NoBind{}};
-    EXPECT_EQ(SetParameter(d, "Lambda", "1").value_or(""), "unknown parameter: Lambda");
-    EXPECT_EQ(SetParameter(d, "lambda", "0.5"), std::nullopt);
-    EXPECT_EQ(d.lambda, 0.5);
+    EXPECT_EQ(SetParameter(d.parameters, "Lambda", "1").value_or(""), "unknown parameter: Lambda");
+    EXPECT_EQ(SetParameter(d.parameters, "lambda", "0.5"), std::nullopt);
+    EXPECT_EQ(d.parameters.lambda, 0.5);
 }
 
 TEST_F(CommaRegional, TheToolsDateIsIsoWhateverTheRegionalForm) {
     Definition d{Definition::NoBind{}};
-    EXPECT_EQ(SetParameterArg(d, "ldata", "2017-12-29"), std::nullopt);
-    EXPECT_EQ(d.last_date, Date::FromYmd(2017, 12, 29));
+    EXPECT_EQ(SetParameterArg(d.parameters, "ldata", "2017-12-29"), std::nullopt);
+    EXPECT_EQ(d.parameters.last_date, Date::FromYmd(2017, 12, 29));
     for (const char* text : {"29/12/2017", "2017-12-9", "2017-02-30", "2017-12-29x"})
-        EXPECT_EQ(SetParameterArg(d, "ldata", text).value_or(""), kDate) << text;
-    EXPECT_EQ(d.last_date, Date::FromYmd(2017, 12, 29));
+        EXPECT_EQ(SetParameterArg(d.parameters, "ldata", text).value_or(""), kDate) << text;
+    EXPECT_EQ(d.parameters.last_date, Date::FromYmd(2017, 12, 29));
     // Every other member as the page checks it.
-    EXPECT_EQ(SetParameterArg(d, "lambda", "0,5"), std::nullopt);
-    EXPECT_EQ(d.lambda, 0.5);
-    EXPECT_EQ(SetParameterArg(d, "lag", "0").value_or(""), kLag);
+    EXPECT_EQ(SetParameterArg(d.parameters, "lambda", "0,5"), std::nullopt);
+    EXPECT_EQ(d.parameters.lambda, 0.5);
+    EXPECT_EQ(SetParameterArg(d.parameters, "lag", "0").value_or(""), kLag);
 }
 
 TEST_F(CommaRegional, TheFixedValueFieldEditsTheMemberOfTheProblemType) {
@@ -149,9 +149,9 @@ TEST_F(CommaRegional, TheFixedValueFieldEditsTheMemberOfTheProblemType) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.problem_type) + " '" + c.text + "'");
         Definition d{Definition::NoBind{}};
-        d.problem_type = c.problem_type;
+        d.parameters.problem_type = c.problem_type;
         EXPECT_STREQ(FixedValueMember(c.problem_type), c.member);
-        auto message = SetFixedValue(d, c.text);
+        auto message = SetFixedValue(d.parameters, c.text);
         if (c.message)
             EXPECT_EQ(message.value_or("(taken)"), c.message);
         else

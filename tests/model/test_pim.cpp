@@ -74,15 +74,15 @@ void ExpectSameDefinition(const Definition& a, const Definition& b) {
         EXPECT_EQ(Written(a.fund_bounds_list()[i].min), b.fund_bounds_list()[i].min);
         EXPECT_EQ(Written(a.fund_bounds_list()[i].max), b.fund_bounds_list()[i].max);
     }
-    EXPECT_EQ(a.problem_type, b.problem_type);
-    EXPECT_EQ(a.last_date, b.last_date);
-    EXPECT_EQ(a.return_count, b.return_count);
-    EXPECT_EQ(Written(a.lag), b.lag);
-    EXPECT_EQ(Written(a.lambda), b.lambda);
-    EXPECT_EQ(Written(a.fixed_value), b.fixed_value);
-    EXPECT_EQ(a.point_count, b.point_count);
-    EXPECT_EQ(Written(a.rate), b.rate);
-    EXPECT_EQ(a.smoothing, b.smoothing);
+    EXPECT_EQ(a.parameters.problem_type, b.parameters.problem_type);
+    EXPECT_EQ(a.parameters.last_date, b.parameters.last_date);
+    EXPECT_EQ(a.parameters.return_count, b.parameters.return_count);
+    EXPECT_EQ(Written(a.parameters.lag), b.parameters.lag);
+    EXPECT_EQ(Written(a.parameters.lambda), b.parameters.lambda);
+    EXPECT_EQ(Written(a.parameters.fixed_value), b.parameters.fixed_value);
+    EXPECT_EQ(a.parameters.point_count, b.parameters.point_count);
+    EXPECT_EQ(Written(a.parameters.rate), b.parameters.rate);
+    EXPECT_EQ(a.parameters.smoothing, b.parameters.smoothing);
     ASSERT_EQ(a.restriction_count(), b.restriction_count());
     ASSERT_EQ(b.restriction_list().size(), static_cast<size_t>(b.restriction_count()) + 1);
     EXPECT_EQ(b.restriction_list()[0].name, "Dummy restriction");
@@ -184,11 +184,11 @@ TEST_F(PimTest, OldWindows1252FileWithTimeOfDayLoads) {
     EXPECT_EQ(d.fund_list()[0].name, "Fons Renda Fixa €");
     EXPECT_EQ(d.fund_bounds_list()[0].max, 0.5);
     EXPECT_EQ(d.fund_bounds_list()[1].min, 0.1);
-    EXPECT_EQ(d.last_date, Date::FromYmd(2000, 1, 31));
-    EXPECT_EQ(d.lambda, 0.25);
+    EXPECT_EQ(d.parameters.last_date, Date::FromYmd(2000, 1, 31));
+    EXPECT_EQ(d.parameters.lambda, 0.25);
     ASSERT_EQ(d.restriction_count(), 1);
     EXPECT_EQ(d.restriction_list()[1].coef, (std::vector<double>{1, 0}));
-    EXPECT_EQ(d.smoothing, 1);
+    EXPECT_EQ(d.parameters.smoothing, 1);
 }
 
 TEST_F(PimTest, TextsTheOldFormCannotHoldReadBackExactly) {
@@ -347,15 +347,15 @@ TEST(PimChecksum, SumsEveryStoredValueInFileOrder) {
     d.manager_list() = {{5, "c", true}};
     d.fund_list() = {{9, "", false}};
     d.fund_bounds_list() = {{0.5, 0.75}};
-    d.set_parameters({.problem_type = kProblemFixedReturn,
-                      .last_date = Date(100),
-                      .return_count = 3,
-                      .lag = 1,
-                      .lambda = 2,
-                      .fixed_value = 3,
-                      .point_count = 5,
-                      .rate = 4,
-                      .smoothing = 1});
+    d.parameters = {.problem_type = kProblemFixedReturn,
+                    .last_date = Date(100),
+                    .return_count = 3,
+                    .lag = 1,
+                    .lambda = 2,
+                    .fixed_value = 3,
+                    .point_count = 5,
+                    .rate = 4,
+                    .smoothing = 1};
     d.restriction_list() = {TemplateRestriction(), LinearRestriction{"d", 0.125, 1, {2}}};
     double expected = ChecksumTerm(kPimHeader) + 3 + (97 + 98) + 1 + (5 + 99 + 2) + 1 + (9 + 0 + 1 + 0.5 + 0.75) +
                       (1 + 100 + 3 + 1 + 2 + 3 + 5 + 4) + 1 + (100 + 1 + 0.125 + 1 + 2) + 1;
@@ -467,8 +467,8 @@ TEST_F(PimTest, ItemFormsTheReaderAccepts) {
     EXPECT_EQ(r.fund_list()[0].name, "Fons");
     EXPECT_EQ(r.fund_bounds_list()[0].min, 0.5);
     EXPECT_EQ(r.fund_bounds_list()[0].max, 1.0);
-    EXPECT_EQ(r.lambda, -2.5e-3);
-    EXPECT_EQ(r.fixed_value, 4);
+    EXPECT_EQ(r.parameters.lambda, -2.5e-3);
+    EXPECT_EQ(r.parameters.fixed_value, 4);
     EXPECT_EQ(r.restriction_list()[1].coef[0], 1e-5);
     // LF-only line ends read as well.
     std::string lf = JoinLines(lines);
@@ -494,8 +494,8 @@ TEST_F(PimTest, NumbersAreWrittenWithAtMost15DigitsAndReadBackValid) {
     d.fund_bounds_list()[0].min = 0.1 + 0.2;  // 0.30000000000000004 in full
     d.fund_bounds_list()[1].max = 1.0 / 3.0;
     d.fund_bounds_list()[2].min = 1e-300;
-    d.lambda = 123456789.123456789;
-    d.fixed_value = 58514.81 - 0.3;
+    d.parameters.lambda = 123456789.123456789;
+    d.parameters.fixed_value = 58514.81 - 0.3;
     d.restriction_list()[1].coef = {-0.0, 5e-324, 1.7976931348623157e308};
     Definition back{Definition::NoBind{}};
     std::string bytes;
@@ -511,7 +511,7 @@ TEST_F(PimTest, NumbersAreWrittenWithAtMost15DigitsAndReadBackValid) {
     EXPECT_EQ(Checksum(back), Checksum(d));
 
     // A value the writer cannot write is refused, with nothing written.
-    d.rate = std::nan("");
+    d.parameters.rate = std::nan("");
     host_.messages.clear();
     EXPECT_EQ(WritePIM(d, dir_.File("nan.PIM")), Answer::Cancel);
     ASSERT_EQ(host_.messages.size(), 1u);

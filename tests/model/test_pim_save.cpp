@@ -92,7 +92,7 @@ TEST_F(PimSaveTest, NeverSavedDocumentAsksForANameThroughTheDialog) {
     EXPECT_EQ(host_.saveAsks[0].proposed, "Document1");
 
     // Saved once, it writes to its file without asking.
-    d.lambda = 0.5;
+    d.parameters.lambda = 0.5;
     EXPECT_EQ(d.SaveFile(), Answer::Yes);
     EXPECT_EQ(host_.saveAsks.size(), 3u);
     EXPECT_EQ(test::ReadFileBytes(path), FormatPIM(d));
@@ -105,7 +105,7 @@ TEST_F(PimSaveTest, ReplacingKeepsPermissionsAndSymbolicLinks) {
     SaveOld(d, real);
     ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
     ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
-    d.rate = 9;
+    d.parameters.rate = 9;
     ASSERT_EQ(d.SaveFile(link), Answer::Yes);
     struct stat st {};
     ASSERT_EQ(::lstat(link.c_str(), &st), 0);
@@ -170,7 +170,7 @@ TEST_F(PimSaveTest, ReadOnlyFolderLeavesThePreviousFile) {
     SaveOld(d, path);
     const std::string before = test::ReadFileBytes(path);
     ASSERT_TRUE(fs.ReadOnly());
-    d.fixed_value = 11;
+    d.parameters.fixed_value = 11;
     EXPECT_EQ(d.SaveFile(), Answer::Cancel);
     ExpectSaveError(path, std::system_category().message(EROFS));
     EXPECT_EQ(test::ReadFileBytes(path), before);
@@ -182,7 +182,7 @@ TEST_F(PimSaveTest, ReadOnlyFileIsNotReplaced) {
     SaveOld(d, path);
     const std::string before = test::ReadFileBytes(path);
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-    d.fixed_value = 11;
+    d.parameters.fixed_value = 11;
     EXPECT_EQ(d.SaveFile(), Answer::Cancel);
     ExpectSaveError(path, std::system_category().message(EACCES));
     EXPECT_EQ(test::ReadFileBytes(path), before);

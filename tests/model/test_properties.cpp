@@ -63,7 +63,7 @@ TEST_F(PropertiesTest, SavedDocumentShowsItsFileAndTheChecksumInMemory) {
     const std::string crc = p.crc;
 
     // An unsaved change moves the checksum, not the file's facts.
-    d.fixed_value += 1;
+    d.parameters.fixed_value += 1;
     FileProperties q = GetFileProperties(d, Date::FromYmd(2024, 3, 9));
     EXPECT_NE(q.crc, crc);
     EXPECT_EQ(q.size_text, p.size_text);

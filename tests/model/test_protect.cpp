@@ -183,7 +183,7 @@ TEST_F(ProtectTest, DefaultsSealedByAnotherUserLoadWithAnEmptyPasswordAndAMessag
     store.Set("Defaults", "default_nreturns", "90");
     LoadDefaults(store);
     EXPECT_EQ(defaults().connect_string, "ODBC;DSN=Fons;UID=u;PWD=;");
-    EXPECT_EQ(defaults().return_count, 90) << "the other settings still load";
+    EXPECT_EQ(defaults().parameters.return_count, 90) << "the other settings still load";
     ASSERT_EQ(host_.messages.size(), 1u);
     EXPECT_NE(host_.messages[0].text.find("protegida per a un altre usuari"), std::string::npos);
     EXPECT_EQ(host_.messages[0].caption, kAppTitle);

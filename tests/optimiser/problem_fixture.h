@@ -45,7 +45,7 @@ inline void Load(PortfolioProblem& p, const ProblemCase& s) {
     const size_t n = s.expected_returns.size();
     p.ResetSolverState();
     p.fund_count = static_cast<int16_t>(n);
-    p.lag = s.lag;
+    p.parameters.lag = s.lag;
     p.expected_returns = s.expected_returns;
     SetCovariance(p, s.cov);
     p.min_weights = s.min_weights.empty() ? std::vector<double>(n, 0.0) : s.min_weights;

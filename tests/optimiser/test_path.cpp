@@ -428,11 +428,11 @@ TEST(Path, TangencyIsTheBestRatioOverThePath) {
     test::RecordingHost host;
     PortfolioProblem p;
     test::Load(p, Funds({0.001, 0.002}, {1e-4, 4e-4}));
-    p.point_count = 5;
-    p.rate = 0;
+    p.parameters.point_count = 5;
+    p.parameters.rate = 0;
     ASSERT_TRUE(p.OptimalPoint());
     ASSERT_TRUE(p.path.has_tangency);
-    const double ratio = (p.annual_return - p.rate) / p.annual_risk;
+    const double ratio = (p.annual_return - p.parameters.rate) / p.annual_risk;
     EXPECT_GE(p.path.tangency_ratio, ratio - 1e-12);
     // C^-1 r = (10, 5) x 1e-4 scale: 2/3 and 1/3.
     EXPECT_LT(MaxDiff(p.path.tangency.weights, {2.0 / 3, 1.0 / 3}), 1e-9);
@@ -447,7 +447,7 @@ TEST(Path, AnotherSolverOrNoWarmStartMeansPointByPoint) {
         test::Load(p, s);
         int calls = 0;
         p.solver = test::FaultySolver({}, &calls);
-        p.point_count = 5;
+        p.parameters.point_count = 5;
         ASSERT_TRUE(p.EfficientFrontier());
         EXPECT_FALSE(p.path.ok());
         EXPECT_EQ(calls, 7);  // the two extremes and five points
@@ -470,7 +470,7 @@ TEST(Path, ADeclinedPathSaysWhyAndTheFrontierStillComes) {
     test::RecordingHost host;
     PortfolioProblem p;
     test::Load(p, Funds({0.001, 0.002, 0.003}, {0, 0, 0}));
-    p.point_count = 5;
+    p.parameters.point_count = 5;
     ASSERT_TRUE(p.EfficientFrontier());
     EXPECT_FALSE(p.path.ok());
     EXPECT_EQ(p.path.declined, "no risk to trade against the return");
@@ -657,14 +657,14 @@ TEST(Path, FixedRiskStopsBelowItsSegmentWithTheWholePathsAnswer) {
             PortfolioProblem p, cold;
             for (PortfolioProblem* q : {&p, &cold}) {
                 test::Load(*q, problems[c]);
-                q->fixed_value = q->AnnualRisk(v);
+                q->parameters.fixed_value = q->AnnualRisk(v);
             }
             cold.use_path = false;
             ASSERT_TRUE(p.MaxReturnFixedRisk()) << at;
             ASSERT_TRUE(cold.MaxReturnFixedRisk()) << at;
             ASSERT_EQ(p.error_count, 0) << at;
             ASSERT_TRUE(p.path.ok()) << at << ": " << p.path.declined;
-            const double tv = p.RiskToVariance(p.fixed_value);
+            const double tv = p.RiskToVariance(p.parameters.fixed_value);
             double r = tv < vmin ? T.front().target : T.back().target;
             if (tv >= vmin && tv <= vtop) {
                 ASSERT_TRUE(whole.PathReturnAtVariance(tv, r)) << at;

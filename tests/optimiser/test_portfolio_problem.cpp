@@ -166,12 +166,12 @@ TEST(ConstraintModel, RecordCopiesNeverShareStorage) {
 
 TEST(Conversions, TwoHundredSixtyTradingDays) {
     PortfolioProblem p;
-    p.lag = 5;
+    p.parameters.lag = 5;
     EXPECT_NEAR(p.AnnualReturn(0.001), 5.2, 1e-12);
     EXPECT_NEAR(p.ReturnToPeriod(5.2), 0.001, 1e-15);
     EXPECT_NEAR(p.AnnualRisk(1e-4), 100 * std::sqrt(1e-4 * 52), 1e-12);
     for (double lag : {1.0, 5.0, 20.0, 260.0}) {
-        p.lag = lag;
+        p.parameters.lag = lag;
         for (double x : {0.0, 3.7, -12.5, 150.0}) {
             EXPECT_NEAR(p.AnnualReturn(p.ReturnToPeriod(x)), x, 1e-12) << lag;
             EXPECT_NEAR(p.AnnualRisk(p.RiskToVariance(std::fabs(x))), std::fabs(x), 1e-12) << lag;
@@ -196,7 +196,7 @@ TEST(Conversions, ALagWithoutPeriodsRaisesTheEnginesNumbers) {
     };
     for (const auto& c : cases) {
         PortfolioProblem p;
-        p.lag = c.lag;
+        p.parameters.lag = c.lag;
         try {
             (p.*c.convert)(1);
             ADD_FAILURE() << c.description << " not raised";
@@ -224,7 +224,7 @@ TEST(ReturnRow, AddSetRemove) {
     ProblemCase s = ThreeFunds();
     s.rows = {Row("renda variable", {1, 1, 0}, 0, 0.8)};
     test::Load(p, s);
-    p.fixed_value = 5.2;
+    p.parameters.fixed_value = 5.2;
     p.AddReturnRestriction();
     ASSERT_EQ(p.restriction_row_count, 3);
     EXPECT_EQ(p.restriction_rows[2].name, kReturnRow);
@@ -232,7 +232,7 @@ TEST(ReturnRow, AddSetRemove) {
     EXPECT_NEAR(p.restriction_rows[2].min, 0.001, 1e-15);
 
     // A second add moves the row already there.
-    p.fixed_value = 10.4;
+    p.parameters.fixed_value = 10.4;
     p.AddReturnRestriction();
     ASSERT_EQ(p.restriction_row_count, 3);
     EXPECT_EQ(p.restriction_rows.size(), 3u);
@@ -285,10 +285,10 @@ TEST(ReturnRow, AUsersRowUnderItsNameIsTheUsers) {
         PortfolioProblem p;
         test::Load(p, s);
         // Targets half-way along the frontier, so the searches run.
-        p.fixed_value = c.run == &PortfolioProblem::MaxReturnFixedRisk
-                            ? p.AnnualRisk((vmin.annual_risk + emax.annual_risk) / 2)
-                            : p.AnnualReturn((vmin.annual_return + emax.annual_return) / 2);
-        p.point_count = 5;
+        p.parameters.fixed_value = c.run == &PortfolioProblem::MaxReturnFixedRisk
+                                       ? p.AnnualRisk((vmin.annual_risk + emax.annual_risk) / 2)
+                                       : p.AnnualReturn((vmin.annual_return + emax.annual_return) / 2);
+        p.parameters.point_count = 5;
         EXPECT_TRUE((p.*c.run)());
         EXPECT_EQ(p.error_count, 0) << p.get_error(1);
         ASSERT_EQ(p.restriction_row_count, 2);

@@ -83,7 +83,7 @@ TEST(Extremes, MinimumRiskReportsTheReturnOfTheMinimumVariancePortfolio) {
     PortfolioProblem p;
     test::Load(p, TwoFunds());
     // A return row left by an earlier search never constrains the next one.
-    p.fixed_value = 10;
+    p.parameters.fixed_value = 10;
     p.AddReturnRestriction();
     EXPECT_TRUE(p.MinRisk());
     EXPECT_EQ(p.restriction_row_count, 1);
@@ -140,7 +140,7 @@ TEST(FixedReturn, TargetsBelowAboveInsideAndAtEachEnd) {
             p.FindExtremes(vmin, emax, ok);
             target = c.period == 0.002 ? emax.annual_return : vmin.annual_return;
         }
-        p.fixed_value = ExactAnnualReturn(p, target);
+        p.parameters.fixed_value = ExactAnnualReturn(p, target);
         EXPECT_TRUE(p.MinRiskFixedReturn()) << c.what;
         EXPECT_EQ(p.error_count, 0) << c.what << ": " << p.get_error(1);
         EXPECT_EQ(p.outcome, c.outcome) << c.what;
@@ -173,7 +173,7 @@ TEST(FixedRisk, TargetsOutsideTheFrontierGiveTheNearestEnd) {
         test::RecordingHost host;
         PortfolioProblem p;
         test::Load(p, TwoFunds());
-        p.fixed_value = c.annualRisk;
+        p.parameters.fixed_value = c.annualRisk;
         EXPECT_TRUE(p.MaxReturnFixedRisk());
         EXPECT_EQ(p.outcome, c.outcome);
         EXPECT_EQ(p.info, c.info);
@@ -193,11 +193,11 @@ TEST(FixedRisk, InsideTheFrontierFindsTheReturnOfThatRisk) {
             PortfolioProblem p;
             test::Load(p, TwoFunds());
             p.use_path = onPath;
-            p.fixed_value = p.AnnualRisk(TwoFundVariance(r));
+            p.parameters.fixed_value = p.AnnualRisk(TwoFundVariance(r));
             EXPECT_TRUE(p.MaxReturnFixedRisk()) << r;
             EXPECT_EQ(p.error_count, 0) << p.get_error(1);
             EXPECT_EQ(p.info, kSolved);
-            EXPECT_NEAR(p.annual_risk, p.fixed_value, onPath ? 1e-12 : 1e-6) << r;
+            EXPECT_NEAR(p.annual_risk, p.parameters.fixed_value, onPath ? 1e-12 : 1e-6) << r;
             EXPECT_NEAR(p.annual_return, p.AnnualReturn(r), onPath ? 1e-12 : 1e-5) << r;
             const double w2 = (r - 0.001) / 0.001;
             EXPECT_LT(MaxDiff(p.weights, {1 - w2, w2}), onPath ? 1e-12 : 1e-6) << r;
@@ -230,7 +230,7 @@ TEST(FixedRisk, FlatFrontierEndsTheBisectionAfterThreeSteps) {
         PortfolioProblem p;
         test::Load(p, s);
         p.use_path = onPath;
-        p.fixed_value = p.AnnualRisk((vmin.annual_risk + emax.annual_risk) / 2);
+        p.parameters.fixed_value = p.AnnualRisk((vmin.annual_risk + emax.annual_risk) / 2);
         EXPECT_TRUE(p.MaxReturnFixedRisk());
         EXPECT_EQ(p.error_count, 0) << p.get_error(1);
         // Three bisection steps and two secant steps, all on the minimum-variance portfolio.
@@ -268,7 +268,7 @@ TEST(FixedRisk, AnUnreachableRiskStopsTheBisectionAtOneHundredSteps) {
         PortfolioProblem p;
         test::Load(p, s);
         p.use_path = onPath;
-        p.fixed_value = p.AnnualRisk((0.8e-4 + emax.annual_risk) / 2);
+        p.parameters.fixed_value = p.AnnualRisk((0.8e-4 + emax.annual_risk) / 2);
         EXPECT_TRUE(p.MaxReturnFixedRisk());
         EXPECT_EQ(p.error_count, 0) << p.get_error(1);
         if (onPath) {
@@ -295,7 +295,7 @@ TEST(FixedRisk, ASecantStepPastTheMaximumReturnIsSolvedAtThatEnd) {
 
     PortfolioProblem p;
     test::Load(p, s);
-    p.fixed_value = p.AnnualRisk(0.8e-4) + 0.0005;
+    p.parameters.fixed_value = p.AnnualRisk(0.8e-4) + 0.0005;
     EXPECT_TRUE(p.MaxReturnFixedRisk());
     EXPECT_EQ(p.error_count, 0) << p.get_error(1);
     EXPECT_LT(host.events, 100);
@@ -398,7 +398,7 @@ TEST(ProblemTypes, TargetsAtTheEndsOfASingularProblemAnswerThoseEnds) {
                 PortfolioProblem p;
                 test::Load(p, f.s);
                 p.use_path = onPath;
-                p.fixed_value = c.fixed_value(p, vmin, emax);
+                p.parameters.fixed_value = c.fixed_value(p, vmin, emax);
                 EXPECT_TRUE(c.fixed == Return ? p.MinRiskFixedReturn() : p.MaxReturnFixedRisk());
                 EXPECT_EQ(p.errors, std::vector<std::string>{});
                 EXPECT_EQ(p.info, c.info);
@@ -423,7 +423,7 @@ TEST(ProblemTypes, TargetsAtTheEndsOfASingularProblemAnswerThoseEnds) {
             PortfolioProblem p;
             test::Load(p, f.s);
             p.use_path = onPath;
-            p.point_count = 6;
+            p.parameters.point_count = 6;
             EXPECT_TRUE(p.EfficientFrontier());
             EXPECT_EQ(p.errors, std::vector<std::string>{});
             ASSERT_EQ(p.frontier_points.size(), 7u);
@@ -450,7 +450,7 @@ TEST(Frontier, SixPointsForFiveStepsWithTheirStatusTexts) {
         s.rows = {Row("fons 2 i 3", {0, 1, 1}, 0.1, 0.9)};
         PortfolioProblem p;
         test::Load(p, s);
-        p.point_count = c.point_count;
+        p.parameters.point_count = c.point_count;
         Portfolio vmin, emax;
         bool ok = false;
         p.FindExtremes(vmin, emax, ok);
@@ -490,7 +490,7 @@ TEST(Frontier, WarmPathGivesTheColdAnswerAtEveryPoint) {
     PortfolioProblem warm, cold;
     test::Load(warm, s);
     test::Load(cold, s);
-    warm.point_count = cold.point_count = 40;
+    warm.parameters.point_count = cold.parameters.point_count = 40;
     ASSERT_TRUE(warm.EfficientFrontier());
     cold.solver_memory.warm_start = false;
     const bool coldOk = cold.EfficientFrontier();
@@ -511,7 +511,7 @@ TEST(Frontier, EqualEndsGiveStepZeroAndRepeatTheMinimumVariancePortfolio) {
     s.cov = Diagonal({1e-4, 4e-4, 9e-4});
     PortfolioProblem p;
     test::Load(p, s);
-    p.point_count = 5;
+    p.parameters.point_count = 5;
     EXPECT_TRUE(p.EfficientFrontier());
     EXPECT_EQ(p.error_count, 0) << p.get_error(1);
     ASSERT_EQ(p.frontier_points.size(), 6u);
@@ -539,8 +539,8 @@ TEST(OptimalPoint, StopsAtTheFirstFallOfTheRatio) {
         PortfolioProblem frontier, p;
         test::Load(frontier, s);
         test::Load(p, s);
-        frontier.point_count = p.point_count = 20;
-        frontier.rate = p.rate = c.rate;
+        frontier.parameters.point_count = p.parameters.point_count = 20;
+        frontier.parameters.rate = p.parameters.rate = c.rate;
         ASSERT_TRUE(frontier.EfficientFrontier());
         int expected = c.expected;
         if (expected < 0) {
@@ -578,8 +578,8 @@ TEST(OptimalPoint, PointsWithoutRiskTakeNoPartAndTheMaximumReturnStands) {
     s.cov = Diagonal({0, 0, 0});
     PortfolioProblem p;
     test::Load(p, s);
-    p.point_count = 5;
-    p.rate = 1;
+    p.parameters.point_count = 5;
+    p.parameters.rate = 1;
     EXPECT_TRUE(p.OptimalPoint());
     EXPECT_EQ(p.error_count, 0) << p.get_error(1);
     EXPECT_LT(MaxDiff(p.weights, {0, 0, 1}), 1e-9);
@@ -621,8 +621,8 @@ TEST(ProblemTypes, AnImpossibleSetLogsEachTypesMessages) {
         s.max_weights = {0.4, 0.4};
         PortfolioProblem p;
         test::Load(p, s);
-        p.point_count = 5;
-        p.fixed_value = 5;
+        p.parameters.point_count = 5;
+        p.parameters.fixed_value = 5;
         EXPECT_EQ((p.*c.run)(), c.answer) << c.what;
         ASSERT_EQ(p.error_count, static_cast<int16_t>(c.lines.size())) << c.what;
         for (size_t k = 0; k < c.lines.size(); ++k) EXPECT_EQ(p.errors[k], c.lines[k]) << c.what;
@@ -642,22 +642,22 @@ TEST(ProblemTypes, FailedSolvesTakeTheirOwnPaths) {
     auto twoFunds = [](PortfolioProblem& p) { test::Load(p, TwoFunds()); };
     auto fixedReturn = [](PortfolioProblem& p) {
         test::Load(p, TwoFunds());
-        p.fixed_value = ExactAnnualReturn(p, 0.0015);
+        p.parameters.fixed_value = ExactAnnualReturn(p, 0.0015);
     };
     auto fixedRisk = [](PortfolioProblem& p) {
         test::Load(p, TwoFunds());
-        p.fixed_value = p.AnnualRisk(TwoFundVariance(0.00153));  // no bisection point hits it
+        p.parameters.fixed_value = p.AnnualRisk(TwoFundVariance(0.00153));  // no bisection point hits it
     };
     auto points = [](PortfolioProblem& p) {
         test::Load(p, TwoFunds());
-        p.point_count = 5;
-        p.rate = 1000;  // the ratio rises to the last point
+        p.parameters.point_count = 5;
+        p.parameters.rate = 1000;  // the ratio rises to the last point
     };
     // The bisection of the tied top runs its 100 steps (calls 3 ... 102).
     auto tiedTop = [](PortfolioProblem& p) {
         Portfolio emax;
         test::Load(p, TiedTop(emax));
-        p.fixed_value = p.AnnualRisk((0.8e-4 + emax.annual_risk) / 2);
+        p.parameters.fixed_value = p.AnnualRisk((0.8e-4 + emax.annual_risk) / 2);
     };
     auto untouched = [](const PortfolioProblem& p) {
         EXPECT_EQ(p.annual_return, 0.0);

@@ -538,7 +538,7 @@ namespace {
 merivo::PortfolioProblem AsProblem(const QpProblem& p, const Funds& fd) {
     merivo::PortfolioProblem a;
     a.fund_count = static_cast<int16_t>(p.n);
-    a.lag = 1;
+    a.parameters.lag = 1;
     a.expected_returns = fd.mean;
     a.covariance = fd.cov;
     a.factor = fd.factor;

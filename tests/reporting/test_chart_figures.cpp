@@ -22,15 +22,15 @@ protected:
         d->BindDatabase(SourceType::File, dbPath);
         PickManager(*d, "Valors Americans");
         for (int i = 1; i <= d->fund_count(); ++i) d->set_fund_bounds(i, Interval{0, 1});
-        d->set_parameters({.problem_type = static_cast<ProblemType>(problem_type),
-                           .last_date = Ymd(2018, 4, 11),
-                           .return_count = 250,
-                           .lag = 5,
-                           .lambda = 0,
-                           .fixed_value = 0,
-                           .point_count = point_count,
-                           .rate = rate,
-                           .smoothing = 1});
+        d->parameters = {.problem_type = static_cast<ProblemType>(problem_type),
+                         .last_date = Ymd(2018, 4, 11),
+                         .return_count = 250,
+                         .lag = 5,
+                         .lambda = 0,
+                         .fixed_value = 0,
+                         .point_count = point_count,
+                         .rate = rate,
+                         .smoothing = 1};
         return d;
     }
     void Solve(Analysis& s, const Definition& d) {
@@ -86,7 +86,7 @@ TEST_F(ChartFigures, PictureFrontierIsTheSolvesOwnAndLeavesTheResultsAlone) {
     // The maximum-return answer is the frontier's last point.
     EXPECT_NEAR(traced.back().annual_return, annual_return, 1e-7);
 
-    s.point_count = 3;  // refused by the frontier types: the picture takes its own
+    s.parameters.point_count = 3;  // refused by the frontier types: the picture takes its own
     EXPECT_EQ(PicturePoints(s), 100);
 }
 
@@ -115,10 +115,10 @@ TEST_F(ChartFigures, RateLinePassesThroughTheOptimalPoint) {
     ASSERT_TRUE(fl);
     ASSERT_GE(fl->point, 0);
     EXPECT_NEAR(fl->Slope(), line->Slope(), 1e-6);
-    f.rate = 0;
+    f.parameters.rate = 0;
     EXPECT_FALSE(CapitalLine(f, f.frontier_points));
-    f.rate = 2;
-    f.problem_type = kProblemMinRisk;
+    f.parameters.rate = 2;
+    f.parameters.problem_type = kProblemMinRisk;
     EXPECT_FALSE(CapitalLine(f, f.frontier_points));
 }
 
@@ -194,13 +194,13 @@ TEST_F(ChartFigures, PathOfThePictureAbsentOrDeclined) {
     // No risk anywhere: nothing to trade the return against.
     PortfolioProblem flat;
     flat.fund_count = 3;
-    flat.lag = 5;
+    flat.parameters.lag = 5;
     flat.expected_returns = {0.001, 0.002, 0.003};
     flat.covariance.assign(9, 0.0);
     flat.min_weights.assign(3, 0.0);
     flat.max_weights.assign(3, 1.0);
     flat.weights.assign(3, 0.0);
-    flat.problem_type = kProblemMaxReturn;
+    flat.parameters.problem_type = kProblemMaxReturn;
     flat.error_count = 0;
     PathFigure declined;
     EXPECT_EQ(TraceFrontier(flat, 5, &declined).size(), 6u);

@@ -24,15 +24,15 @@ namespace {
 void FillSolved(Analysis& s) {
     s.error_count = 0;
     s.manager = "Gestora Àlfa";
-    s.set_parameters({.problem_type = kProblemMinRisk,
-                      .last_date = Date::FromYmd(2020, 3, 31),
-                      .return_count = 250,
-                      .lag = 1,
-                      .lambda = 0.97,
-                      .fixed_value = 12.5,
-                      .point_count = 20,
-                      .rate = 3.25,
-                      .smoothing = 0});
+    s.parameters = {.problem_type = kProblemMinRisk,
+                    .last_date = Date::FromYmd(2020, 3, 31),
+                    .return_count = 250,
+                    .lag = 1,
+                    .lambda = 0.97,
+                    .fixed_value = 12.5,
+                    .point_count = 20,
+                    .rate = 3.25,
+                    .smoothing = 0};
     s.info = "trobada solució óptima!";
     s.annual_return = 7.5;
     s.annual_risk = 12.25;
@@ -118,15 +118,16 @@ TEST(Report, TemplatesGiveTheirReports) {
              s.series[0].name = "a{b}\\c\td\r\ne";
          }},
         {"fixed value of a fixed-risk problem", "<item06>", "12.5",
-         [](Analysis& s) { s.problem_type = kProblemFixedRisk; }},
-        {"fixed value of a frontier", "<item06>", "20", [](Analysis& s) { s.problem_type = kProblemFrontier; }},
+         [](Analysis& s) { s.parameters.problem_type = kProblemFixedRisk; }},
+        {"fixed value of a frontier", "<item06>", "20",
+         [](Analysis& s) { s.parameters.problem_type = kProblemFrontier; }},
         {"fixed value of an optimal point", "<item06> <item07> <item08>", "3.25 recerca punt \\u243?ptim linial",
          [](Analysis& s) {
-             s.problem_type = kProblemOptimalPoint;
-             s.smoothing = 1;
+             s.parameters.problem_type = kProblemOptimalPoint;
+             s.parameters.smoothing = 1;
          }},
         {"fixed value of an unknown type", "<item06>", "?",
-         [](Analysis& s) { s.problem_type = static_cast<ProblemType>(9); }},
+         [](Analysis& s) { s.parameters.problem_type = static_cast<ProblemType>(9); }},
         {"no funds: a list vanishes, a matrix marker reads its default", "[<item01->]<item11>" + P, "[]0.00E+00" + P,
          [](Analysis& s) {
              s.fund_count = 0;

@@ -219,7 +219,7 @@ TEST(RtfReader, PlainTextOfTheShippedReport) {
     Analysis s;
     s.error_count = 0;
     s.manager = "Gestora Nord";
-    s.problem_type = kProblemMaxReturn;
+    s.parameters.problem_type = kProblemMaxReturn;
     s.fund_count = 2;
     s.series.resize(2);
     s.series[0].name = "Fons Ú";

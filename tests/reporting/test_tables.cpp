@@ -28,8 +28,8 @@ struct Fixture : ::testing::Test {
 void FillThree(Analysis& s) {
     s.document_name = "/home/ana/carteres/prova.PIM";
     s.fund_count = 3;
-    s.lag = 5;
-    s.return_count = 2;
+    s.parameters.lag = 5;
+    s.parameters.return_count = 2;
     s.factor = 1;
     for (const char* n : {"A", "B", "C"}) {
         PriceSeries S;
@@ -122,14 +122,14 @@ TEST_F(Fixture, SolutionReturnsAndDayTables) {
 TEST_F(Fixture, WeightsTableFollowsTheSmoothing) {
     Analysis s;
     FillThree(s);
-    s.return_count = 4;
-    s.smoothing = 1;
-    s.lambda = 0.5;
+    s.parameters.return_count = 4;
+    s.parameters.smoothing = 1;
+    s.parameters.lambda = 0.5;
     ResultTable t = ShowSmoothingWeights(s);
     ASSERT_EQ(t.rows.size(), 4u);
     EXPECT_EQ(t.rows[0].cells[0], "0.0625");
     EXPECT_EQ(t.rows[3].cells[0], "0.4375");
-    s.smoothing = 7;
+    s.parameters.smoothing = 7;
     EXPECT_TRUE(ShowSmoothingWeights(s).rows.empty());
 }
 
@@ -138,8 +138,8 @@ TEST_F(Fixture, WeightsTableFollowsTheSmoothing) {
 TEST_F(Fixture, EveryColumnHasAHeadingAKindAndACopyField) {
     Analysis s;
     FillThree(s);
-    s.smoothing = 1;
-    s.lambda = 0.5;
+    s.parameters.smoothing = 1;
+    s.parameters.lambda = 0.5;
     s.frontier_points.push_back({4.5, 1.25, {0.2, 0.3, 0.5}});
     for (int code = kFrontier; code <= kInterpolations; ++code) {
         SCOPED_TRACE(code);
@@ -197,7 +197,7 @@ TEST_F(Fixture, TheRowWhereATableEndsKeepsItsLabelAndCellsSoFar) {
          2,
          "1",
          {"2.0", "5.0", "10.0", "90.0"}},
-        {"returns without a lag", [](Analysis& s) { s.lag = 0; }, ShowReturns, 1, "A", {}},
+        {"returns without a lag", [](Analysis& s) { s.parameters.lag = 0; }, ShowReturns, 1, "A", {}},
         {"a series short of returns",
          [](Analysis& s) { s.series[1].returns.resize(1); },
          ShowLogReturns,
@@ -265,7 +265,7 @@ TEST_F(Fixture, ReadableViewFixesDecimalsMarksPercentsAndDatesTheReturns) {
     }
     // A lag the price days cover: each return stands for its later price's day.
     SetRegional(Regional{});
-    s.lag = 1;
+    s.parameters.lag = 1;
     const ResultTable r = ShowLogReturns(s);
     EXPECT_EQ(ReadableText(r, 0, 0), "04/01/2000");
     EXPECT_EQ(ReadableText(r, 1, 0), "05/01/2000");
@@ -304,8 +304,8 @@ TEST_F(Fixture, CsvUsesTheUserSeparatorsAndQuotesWhatNeedsIt) {
 TEST_F(Fixture, CsvHoldsEveryNumberInFull) {
     Analysis s;
     FillThree(s);
-    s.smoothing = 1;
-    s.lambda = 0.3;
+    s.parameters.smoothing = 1;
+    s.parameters.lambda = 0.3;
     s.weights = {1.0 / 3, 1.0 / 3, 1.0 / 3};
     s.expected_returns = {1e-5 / 3, 2.0 / 7, -0.1};
     s.series[1].prices = {10.1 / 3, 1e20 / 3, 5e-7 / 3};

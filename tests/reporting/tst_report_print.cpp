@@ -125,14 +125,14 @@ struct LongNamesDesktop {
         Definition& c = doc->CurrData();
         c.BindDatabase(SourceType::File, db.path());
         c.select_funds(std::vector<bool>(kFunds, true));
-        c.problem_type = static_cast<ProblemType>(problem_type);
-        c.point_count = 20;
-        c.return_count = kReturns;
-        c.lag = 1;
+        c.parameters.problem_type = static_cast<ProblemType>(problem_type);
+        c.parameters.point_count = 20;
+        c.parameters.return_count = kReturns;
+        c.parameters.lag = 1;
         Date last = Date::FromYmd(2019, 1, 7);
         for (int n = 1; n < kReturns + 20; last = last + 1)
             if (!(last + 1).IsWeekend()) ++n;
-        c.last_date = last;
+        c.parameters.last_date = last;
         doc->Reload();
         doc->SolveProblem();
         return doc->Solution().error_count == 0;

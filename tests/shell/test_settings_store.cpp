@@ -24,12 +24,12 @@ TEST(QtSettingsStore, DefaultsRoundTripWithoutAClearPassword) {
     DefaultsRecord want = BuiltInDefaults();
     want.source_type = SourceType::Odbc;
     want.connect_string = "DSN=Fons;UID=ana;PWD=s3cret!;";
-    want.problem_type = kProblemFrontier;
-    want.last_date = Date::FromYmd(2017, 12, 29);
-    want.return_count = 250;
-    want.lag = 5;
-    want.lambda = 0.75;
-    want.point_count = 40;
+    want.parameters.problem_type = kProblemFrontier;
+    want.parameters.last_date = Date::FromYmd(2017, 12, 29);
+    want.parameters.return_count = 250;
+    want.parameters.lag = 5;
+    want.parameters.lambda = 0.75;
+    want.parameters.point_count = 40;
     {
         defaults() = want;
         QtSettingsStore store(QString::fromStdString(ini));
@@ -47,12 +47,12 @@ TEST(QtSettingsStore, DefaultsRoundTripWithoutAClearPassword) {
     const DefaultsRecord& got = defaults();
     EXPECT_EQ(got.source_type, SourceType::Odbc);
     EXPECT_EQ(test::ClearConnectText(got.connect_string), want.connect_string);
-    EXPECT_EQ(got.problem_type, 4);
-    EXPECT_EQ(got.last_date, want.last_date);
-    EXPECT_EQ(got.return_count, 250);
-    EXPECT_EQ(got.lag, 5);
-    EXPECT_EQ(got.lambda, 0.75);
-    EXPECT_EQ(got.point_count, 40);
+    EXPECT_EQ(got.parameters.problem_type, 4);
+    EXPECT_EQ(got.parameters.last_date, want.parameters.last_date);
+    EXPECT_EQ(got.parameters.return_count, 250);
+    EXPECT_EQ(got.parameters.lag, 5);
+    EXPECT_EQ(got.parameters.lambda, 0.75);
+    EXPECT_EQ(got.parameters.point_count, 40);
     EXPECT_TRUE(host.messages.empty());
     defaults() = BuiltInDefaults();
 }

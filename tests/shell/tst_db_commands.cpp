@@ -86,10 +86,10 @@ struct Expected {
 Expected ExpectedAnswer() {
     Definition d{Definition::NoBind{}};
     d.BindDatabase(SourceType::File, AppDataFile("localmaster.db"));
-    d.problem_type = kProblemMinRisk;
-    d.last_date = Date::FromYmd(2017, 12, 29);
-    d.return_count = 250;
-    d.lag = 1;
+    d.parameters.problem_type = kProblemMinRisk;
+    d.parameters.last_date = Date::FromYmd(2017, 12, 29);
+    d.parameters.return_count = 250;
+    d.parameters.lag = 1;
     Analysis s;
     if (!s.GlobalSolver(d)) qWarning("the reference solve failed");
     return {s.annual_return, s.annual_risk, s.weights};
@@ -300,12 +300,12 @@ private slots:
         });
         m->Action("mnuToolsDefaults")->trigger();
         QVERIFY(seen->seen);
-        QCOMPARE(defaults().return_count, int16_t(45));
-        QCOMPARE(first->CurrData().return_count, int16_t(60));
+        QCOMPARE(defaults().parameters.return_count, int16_t(45));
+        QCOMPARE(first->CurrData().parameters.return_count, int16_t(60));
         m->Action("mnuFileNew")->trigger();
         frmDocument* second = m->ActiveDocument();
         QVERIFY(second != first);
-        QCOMPARE(second->CurrData().return_count, int16_t(45));
+        QCOMPARE(second->CurrData().parameters.return_count, int16_t(45));
         second->ShowPage(2);
         QCOMPARE(Child<QLineEdit>(second, "nreturns")->text(), QString("45"));
 
@@ -317,7 +317,7 @@ private slots:
         });
         m->Action("mnuToolsDefaults")->trigger();
         QVERIFY(seen->seen);
-        QCOMPARE(defaults().return_count, int16_t(45));
+        QCOMPARE(defaults().parameters.return_count, int16_t(45));
 
         {
             MessageBoxAnswerer no(QMessageBox::No);
@@ -327,8 +327,8 @@ private slots:
         QVERIFY(QString::fromUtf8(test::ReadFileBytes(desk.settingsFile().toStdString()).c_str())
                     .contains("default_nreturns=45"));
         m = desk.Restart();
-        QCOMPARE(defaults().return_count, int16_t(45));
-        QCOMPARE(m->ActiveDocument()->CurrData().return_count, int16_t(45));
+        QCOMPARE(defaults().parameters.return_count, int16_t(45));
+        QCOMPARE(m->ActiveDocument()->CurrData().parameters.return_count, int16_t(45));
     }
 
     // An ODBC default with a password: masked in the dialog, sealed in the

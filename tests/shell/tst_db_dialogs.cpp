@@ -119,14 +119,14 @@ class DbDialogs : public QObject {
     static void Customise(Definition& d) {
         d.add_restriction(1);
         d.set_fund_bounds(1, {0.1, 0.5});
-        d.return_count = 7;
+        d.parameters.return_count = 7;
     }
     static void ExpectUntouched(const Doc& doc, const std::string& connect) {
         QCOMPARE(doc.def.source_type, SourceType::File);
         QCOMPARE(doc.def.connect_string, connect);
         QCOMPARE(doc.def.restriction_count(), int16_t(2));
         QCOMPARE(doc.def.fund_bounds(1).min, 0.1);
-        QCOMPARE(doc.def.return_count, int16_t(7));
+        QCOMPARE(doc.def.parameters.return_count, int16_t(7));
         QCOMPARE(doc.reloads, 0);
     }
 
@@ -529,7 +529,7 @@ private slots:
         QCOMPARE(doc.def.manager(3).name, std::string("Omega Fons"));
         QCOMPARE(doc.def.restriction_count(), int16_t(1));
         QCOMPARE(doc.def.fund_bounds(1).min, 0.0);
-        QCOMPARE(doc.def.return_count, int16_t(60));
+        QCOMPARE(doc.def.parameters.return_count, int16_t(60));
         QCOMPARE(host.messages.size(), size_t(1));
 
         // The file dialog cancelled: nothing at all.

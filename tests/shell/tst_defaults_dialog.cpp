@@ -35,8 +35,9 @@ QLineEdit* Field(QWidget* d, const char* name) { return Child<QLineEdit>(d, name
 
 // The record's fields that the dialog edits, for comparing whole records.
 auto Fields(const DefaultsRecord& r) {
-    return std::make_tuple(r.source_type, r.connect_string, r.problem_type, r.last_date.day, r.return_count, r.lag,
-                           r.lambda, r.fixed_value, r.smoothing, r.point_count, r.rate);
+    return std::make_tuple(r.source_type, r.connect_string, r.parameters.problem_type, r.parameters.last_date.day,
+                           r.parameters.return_count, r.parameters.lag, r.parameters.lambda, r.parameters.fixed_value,
+                           r.parameters.smoothing, r.parameters.point_count, r.parameters.rate);
 }
 
 }  // namespace
@@ -51,11 +52,11 @@ class DefaultsDialog : public QObject {
 
     DefaultsRecord Stored() {
         DefaultsRecord r = BuiltInDefaults();
-        r.problem_type = kProblemFrontier;
-        r.return_count = 250;
-        r.point_count = 40;
-        r.lambda = 0.75;
-        r.smoothing = 1;
+        r.parameters.problem_type = kProblemFrontier;
+        r.parameters.return_count = 250;
+        r.parameters.point_count = 40;
+        r.parameters.lambda = 0.75;
+        r.parameters.smoothing = 1;
         return r;
     }
 
@@ -207,15 +208,15 @@ private slots:
         QVERIFY(d.isHidden());
         QCOMPARE(d.result(), int(QDialog::Accepted));
         const DefaultsRecord& r = defaults();
-        QCOMPARE(r.return_count, int16_t(45));
-        QCOMPARE(r.last_date, Date::FromYmd(2017, 12, 29));
-        QCOMPARE(r.lag, 5.0);
-        QCOMPARE(r.lambda, 0.94);
-        QCOMPARE(r.point_count, int16_t(20));
-        QCOMPARE(r.rate, 2.5);
-        QCOMPARE(r.fixed_value, 12.0);
-        QCOMPARE(r.problem_type, 1);
-        QCOMPARE(r.smoothing, 0);
+        QCOMPARE(r.parameters.return_count, int16_t(45));
+        QCOMPARE(r.parameters.last_date, Date::FromYmd(2017, 12, 29));
+        QCOMPARE(r.parameters.lag, 5.0);
+        QCOMPARE(r.parameters.lambda, 0.94);
+        QCOMPARE(r.parameters.point_count, int16_t(20));
+        QCOMPARE(r.parameters.rate, 2.5);
+        QCOMPARE(r.parameters.fixed_value, 12.0);
+        QCOMPARE(r.parameters.problem_type, 1);
+        QCOMPARE(r.parameters.smoothing, 0);
         QCOMPARE(r.connect_string, Stored().connect_string);
     }
 

@@ -207,7 +207,7 @@ private slots:
         // The frontier's sheet: a heading row and one row per point.
         for (const QString& f : files)
             if (f.endsWith(QStringLiteral("-Frontera eficient.csv")))
-                QCOMPARE(Lines(f).size(), doc->Solution().point_count + 2);
+                QCOMPARE(Lines(f).size(), doc->Solution().parameters.point_count + 2);
     }
 };
 

@@ -114,7 +114,7 @@ private slots:
         QCOMPARE(d->Title(), QStringLiteral("cartera"));
         // Saving as an existing file asks first; No keeps the file.
         const QByteArray before = Bytes(target);
-        d->CurrData().return_count = 123;
+        d->CurrData().parameters.return_count = 123;
         // (after No the dialog is back for another name: it is cancelled)
         AnswersInTurn answers({[&](QWidget* w) { TypeName(qobject_cast<QFileDialog*>(w), target); },
                                [](QWidget* w) { static_cast<QMessageBox*>(w)->button(QMessageBox::No)->click(); },
@@ -167,8 +167,8 @@ private slots:
         QCOMPARE(docs.size(), 3);
         QCOMPARE(docs[1]->Title(), QStringLiteral("exemple"));
         QCOMPARE(docs[2]->Title(), QStringLiteral("exemple"));
-        docs[1]->CurrData().return_count = 444;
-        QCOMPARE(docs[2]->CurrData().return_count, int16_t(500));
+        docs[1]->CurrData().parameters.return_count = 444;
+        QCOMPARE(docs[2]->CurrData().parameters.return_count, int16_t(500));
         // Cancelling Open does nothing.
         auto c = AnswerFileDialog(QString());
         m->Action("mnuFileOpen")->trigger();
@@ -287,7 +287,7 @@ private slots:
         Desktop desk;
         frmMain* m = desk.Start();
         frmDocument* d = m->OpenDocument(desk.SampleDocument());
-        d->CurrData().problem_type = kProblemMinRisk;
+        d->CurrData().parameters.problem_type = kProblemMinRisk;
         d->Reload();
         d->SolveProblem();
         QPrinter* printer = m->Printer();

@@ -47,7 +47,7 @@ private slots:
         frmDocument* d = m->ActiveDocument();
         QCOMPARE(d->CurrData().source_type, SourceType::File);
         QCOMPARE(d->CurrData().connect_string, AppDataFile("localmaster.db"));
-        QCOMPARE(d->CurrData().return_count, int16_t(77));
+        QCOMPARE(d->CurrData().parameters.return_count, int16_t(77));
         QVERIFY(ok.texts().isEmpty());
     }
 

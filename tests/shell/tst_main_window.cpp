@@ -206,14 +206,14 @@ private slots:
     void defaultsReachTheFirstDocumentOfTheNextRun() {
         Desktop desk;
         desk.Start();
-        defaults().return_count = 45;
+        defaults().parameters.return_count = 45;
         {
             MessageBoxAnswerer no(QMessageBox::No);
             QVERIFY(desk.Close());
         }
         defaults() = BuiltInDefaults();
         frmMain* m = desk.Start();
-        QCOMPARE(m->Documents().first()->CurrData().return_count, int16_t(45));
+        QCOMPARE(m->Documents().first()->CurrData().parameters.return_count, int16_t(45));
     }
 
     void windowMenuListsTheDocuments() {

@@ -99,7 +99,7 @@ private slots:
         QCOMPARE(crc, QString::fromStdString(ChecksumText(Checksum(d)) + " "));
 
         // A change not yet saved: the checksum follows memory, size the file.
-        d.return_count = 45;
+        d.parameters.return_count = 45;
         s = ShowAndRead(d, "CancelButton");
         QCOMPARE(s.size_text, size);
         QVERIFY(s.crc != crc);

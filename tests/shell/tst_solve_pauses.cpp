@@ -85,11 +85,11 @@ private slots:
             c.BindDatabase(SourceType::File, db_->path());
         c.select_funds(std::vector<bool>(kFunds, true));
         QCOMPARE(c.selected_fund_count(), kFunds);
-        c.problem_type = kProblemFrontier;
-        c.point_count = 1000;
-        c.return_count = kReturns;
-        c.lag = 1;
-        c.last_date = test::SyntheticLastDay(kWeekdays) - 7;
+        c.parameters.problem_type = kProblemFrontier;
+        c.parameters.point_count = 1000;
+        c.parameters.return_count = kReturns;
+        c.parameters.lag = 1;
+        c.parameters.last_date = test::SyntheticLastDay(kWeekdays) - 7;
         d->Reload();
         d->ShowPage(2);
 
@@ -130,10 +130,10 @@ private slots:
         c.BindDatabase(SourceType::Odbc, connect);
         c.select_funds(std::vector<bool>(20, true));
         QCOMPARE(c.selected_fund_count(), 20);
-        c.problem_type = kProblemMinRisk;
-        c.return_count = 250;
-        c.lag = 1;
-        c.last_date = test::SyntheticLastDay(300) - 7;
+        c.parameters.problem_type = kProblemMinRisk;
+        c.parameters.return_count = 250;
+        c.parameters.lag = 1;
+        c.parameters.last_date = test::SyntheticLastDay(300) - 7;
         d->Reload();
         d->ShowPage(2);
 

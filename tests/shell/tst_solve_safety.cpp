@@ -77,10 +77,10 @@ std::string ConnectText() {
 // The minimum-risk portfolio of the first manager's funds, 250 returns.
 void SetParameters(frmDocument* d) {
     Definition& c = d->CurrData();
-    c.problem_type = kProblemMinRisk;
-    c.last_date = Date::FromYmd(2017, 12, 29);
-    c.return_count = 250;
-    c.lag = 1;
+    c.parameters.problem_type = kProblemMinRisk;
+    c.parameters.last_date = Date::FromYmd(2017, 12, 29);
+    c.parameters.return_count = 250;
+    c.parameters.lag = 1;
     d->Reload();
 }
 

@@ -138,7 +138,7 @@ private slots:
         frmListSeries* list = ListOf(doc);
         QVERIFY(list && list->isVisible());
         QCOMPARE(list->windowTitle(), QStringLiteral("exemple - Frontera eficient"));
-        QCOMPARE(list->table().rows.size(), size_t(doc->Solution().point_count + 1));
+        QCOMPARE(list->table().rows.size(), size_t(doc->Solution().parameters.point_count + 1));
         QVERIFY(list->IsMixed(kFrontier));
         QCOMPARE(MenuState(m), QStringLiteral("Ce -e -e -e -e -e -e -e"));
 
@@ -231,9 +231,9 @@ private slots:
             QTest::mouseClick(dlg->sapply, Qt::LeftButton);
             QVERIFY(dlg->isVisible());
             QCOMPARE(doc->findChild<QLineEdit*>("nreturns")->text(), QStringLiteral("120"));
-            QCOMPARE(doc->CurrData().return_count, 120);
-            QCOMPARE(doc->CurrData().lambda, 0.5);
-            QCOMPARE(doc->CurrData().smoothing, 1);
+            QCOMPARE(doc->CurrData().parameters.return_count, 120);
+            QCOMPARE(doc->CurrData().parameters.lambda, 0.5);
+            QCOMPARE(doc->CurrData().parameters.smoothing, 1);
             QTest::mouseClick(dlg->butko, Qt::LeftButton);
         });
         m->Action("mnuToolsSuavitzat")->trigger();
@@ -268,7 +268,7 @@ private slots:
             QVERIFY2(doc->ResultPage()->ReportText() == written, how);
             QVERIFY2(QApplication::clipboard()->text() == QStringLiteral("Enganxat"), how);
             QVERIFY2(doc->UndoStack()->index() == edits, how);
-            QCOMPARE(doc->CurrData().problem_type, kProblemMinRisk);
+            QCOMPARE(doc->CurrData().parameters.problem_type, kProblemMinRisk);
         };
 
         // The keys in the report, with nothing selected and with all of it.
@@ -367,7 +367,7 @@ private slots:
         QVERIFY(clip->hasImage());
         QVERIFY(!clip->hasFormat("text/rtf"));
         QCOMPARE(clip->text(), chart->DataText());
-        QCOMPARE(chart->Points().size(), doc->Solution().point_count + 1);
+        QCOMPARE(chart->Points().size(), doc->Solution().parameters.point_count + 1);
     }
 
     // Undo with nothing to undo says nothing.

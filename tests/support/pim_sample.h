@@ -20,15 +20,15 @@ inline void FillSample(Definition& d, int funds = 5, int restrictions = 3,
         d.fund_list().push_back({100 + i, "Fons " + std::to_string(i) + " Renda Variable Acció", i % 3 != 1});
         d.fund_bounds_list().push_back({0.01 * (i % 7), 1.0 - 0.003 * i});
     }
-    d.set_parameters({.problem_type = kProblemFrontier,
-                      .last_date = Date::FromYmd(2023, 6, 30),
-                      .return_count = 120,
-                      .lag = 5,
-                      .lambda = 0.97,
-                      .fixed_value = 7.25,
-                      .point_count = 50,
-                      .rate = 2.5,
-                      .smoothing = 1});
+    d.parameters = {.problem_type = kProblemFrontier,
+                    .last_date = Date::FromYmd(2023, 6, 30),
+                    .return_count = 120,
+                    .lag = 5,
+                    .lambda = 0.97,
+                    .fixed_value = 7.25,
+                    .point_count = 50,
+                    .rate = 2.5,
+                    .smoothing = 1};
     auto& list = d.restriction_list();
     list.resize(1);
     list[0] = TemplateRestriction();

@@ -25,7 +25,7 @@ std::unique_ptr<Definition> SampleDefinition(int problem_type) {
         return nullptr;
     }
     d->document_name = SampleDocumentPath();
-    d->problem_type = static_cast<ProblemType>(problem_type);
+    d->parameters.problem_type = static_cast<ProblemType>(problem_type);
     return d;
 }
 

@@ -397,8 +397,8 @@ TEST(BatchSolver, ALagOfZeroIsAnErrorNotASolution) {
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     merivo::Definition d{merivo::Definition::NoBind{}};
     ASSERT_EQ(merivo::ReadPIMText(d, bytes), merivo::Answer::Yes);
-    d.lag = 0;
-    d.problem_type = merivo::kProblemMinRisk;
+    d.parameters.lag = 0;
+    d.parameters.problem_type = merivo::kProblemMinRisk;
     fs::path doc = fs::temp_directory_path() / ("merivo-lag0-" + std::to_string(getpid()) + ".PIM");
     std::ofstream(doc, std::ios::binary) << merivo::FormatPIM(d);
 

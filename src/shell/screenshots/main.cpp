@@ -52,16 +52,16 @@ bool Context::WithFrontier(int points, const std::function<bool()>& shoot) {
         s->raise();
     }
     Definition& d = sample->CurrData();
-    const ProblemType oldType = d.problem_type;
-    const int16_t oldPoints = d.point_count;
-    d.problem_type = kProblemFrontier;
-    d.point_count = static_cast<int16_t>(points);
+    const ProblemType oldType = d.parameters.problem_type;
+    const int16_t oldPoints = d.parameters.point_count;
+    d.parameters.problem_type = kProblemFrontier;
+    d.parameters.point_count = static_cast<int16_t>(points);
     sample->Reload();
     sample->UndoStack()->setClean();  // shown as the saved sample, unmarked
     sample->SolveProblem();
     const bool ok = shoot();
-    d.problem_type = oldType;
-    d.point_count = oldPoints;
+    d.parameters.problem_type = oldType;
+    d.parameters.point_count = oldPoints;
     sample->Reload();
     sample->UndoStack()->setClean();
     sample->SolveProblem();

@@ -52,12 +52,12 @@ void Layers(frmDocument* d, std::initializer_list<Layer> on) {
 bool Solved(Context& ctx, frmDocument* d, ProblemType type, int point_count, double rate,
             const std::function<bool()>& shoot) {
     Definition& c = d->CurrData();
-    const ProblemType oldType = c.problem_type;
-    const int16_t oldPoints = c.point_count;
-    const double oldTint = c.rate;
-    c.problem_type = type;
-    c.point_count = static_cast<int16_t>(point_count);
-    c.rate = rate;
+    const ProblemType oldType = c.parameters.problem_type;
+    const int16_t oldPoints = c.parameters.point_count;
+    const double oldTint = c.parameters.rate;
+    c.parameters.problem_type = type;
+    c.parameters.point_count = static_cast<int16_t>(point_count);
+    c.parameters.rate = rate;
     d->Reload();
     d->UndoStack()->setClean();  // shown as saved, unmarked
     d->SolveProblem();
@@ -66,9 +66,9 @@ bool Solved(Context& ctx, frmDocument* d, ProblemType type, int point_count, dou
     const bool ok = shoot();
     Layers(d, {FrontierChartView::kPortfolio});
     Result(d)->SetView(GivesFrontier(type) ? PageResult::kViewFrontier : PageResult::kViewReport);
-    c.problem_type = oldType;
-    c.point_count = oldPoints;
-    c.rate = oldTint;
+    c.parameters.problem_type = oldType;
+    c.parameters.point_count = oldPoints;
+    c.parameters.rate = oldTint;
     d->Reload();
     d->UndoStack()->setClean();
     d->SolveProblem();
@@ -165,11 +165,11 @@ MERIVO_SHOT(47, "chart_250_frontier") {
     c.BindDatabase(SourceType::File, Write250FundDb(dir).toStdString());
     c.select_funds(std::vector<bool>(250, true));
     for (int i = 1; i <= 250; ++i) c.set_fund_bounds(i, Interval{0, 0.1});
-    c.last_date = Date::FromYmd(2024, 3, 22);
-    c.return_count = 250;
-    c.lag = 1;
-    c.smoothing = 1;
-    c.lambda = 0;
+    c.parameters.last_date = Date::FromYmd(2024, 3, 22);
+    c.parameters.return_count = 250;
+    c.parameters.lag = 1;
+    c.parameters.smoothing = 1;
+    c.parameters.lambda = 0;
     const bool ok = Solved(ctx, d, kProblemOptimalPoint, 100, 1.0, [&] {
         QMdiSubWindow* sub = ctx.main->SubWindowOf(d);
         Result(d)->SetView(PageResult::kViewFrontier);

@@ -55,12 +55,12 @@ MERIVO_SHOT(36, "document_page2_no_fixed_value") {
     if (!sub) return false;
     ctx.main->MdiArea()->setActiveSubWindow(sub);
     Definition& d = ctx.sample->CurrData();
-    const ProblemType oldType = d.problem_type;
-    d.problem_type = kProblemMinRisk;
+    const ProblemType oldType = d.parameters.problem_type;
+    d.parameters.problem_type = kProblemMinRisk;
     ctx.sample->Reload();
     ctx.sample->ShowPage(2);
     const bool ok = ctx.Grab(sub);
-    d.problem_type = oldType;
+    d.parameters.problem_type = oldType;
     ctx.sample->Reload();
     ctx.sample->SolveProblem();
     return ok;

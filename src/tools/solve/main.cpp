@@ -177,7 +177,7 @@ std::string TabSeparated(ResultTable t) {
 }
 
 void PrintPath(const Analysis& s) {
-    if (!TracesPath(s.problem_type)) {
+    if (!TracesPath(s.parameters.problem_type)) {
         std::cout << "no path: the problem type traces none\n";
         return;
     }
@@ -222,7 +222,7 @@ void WritePath(json::Writer& w, const Analysis& s) {
         }
         w.EndArray().EndObject();
     }
-    const ProblemTypeRow* type = FindProblemType(s.problem_type);
+    const ProblemTypeRow* type = FindProblemType(s.parameters.problem_type);
     if (!type || !type->best_ratio) return;
     w.Key("tangency");
     if (!s.path.has_tangency) {
@@ -253,7 +253,7 @@ void WriteJson(const Options&, const Analysis& s, bool solved, const ConsoleHost
     for (const auto& m : host.Messages())
         w.BeginObject().Key("caption").Str(m.caption).Key("text").Str(m.text).EndObject();
     w.EndArray();
-    w.Key("tproblem").Int(s.problem_type);
+    w.Key("tproblem").Int(s.parameters.problem_type);
     w.Key("gestora").Str(s.manager);
     w.Key("funds").BeginArray();
     for (int i = 1; i <= s.fund_count && i <= static_cast<int>(s.series.size()); ++i) {
@@ -290,7 +290,7 @@ void WriteJson(const Options&, const Analysis& s, bool solved, const ConsoleHost
             .NumArray(p.weights)
             .EndObject();
     w.EndArray();
-    if (TracesPath(s.problem_type)) WritePath(w, s);
+    if (TracesPath(s.parameters.problem_type)) WritePath(w, s);
     w.EndObject();
     std::cout << w.Text() << "\n";
 }
@@ -388,7 +388,7 @@ int Run(int argc, char** argv) {
     for (const std::string& s : o.sets) {
         auto eq = s.find('=');
         if (eq == std::string::npos) return Usage("--set takes MEMBER=VALUE, not '" + s + "'");
-        if (auto msg = SetParameterArg(d, s.substr(0, eq), s.substr(eq + 1))) {
+        if (auto msg = SetParameterArg(d.parameters, s.substr(0, eq), s.substr(eq + 1))) {
             console.Message(*msg, kAppTitle, Icon::None, Buttons::OK);
             return kExitUsage;
         }
