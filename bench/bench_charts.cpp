@@ -42,14 +42,14 @@ const Picture& Data() {
         const size_t n = kFunds;
         p.fund_count = kFunds;
         p.parameters.lag = 1;
-        p.expected_returns = f.mean;
-        p.covariance = f.cov;
-        p.factor = f.factor;
+        p.statistics.expected_returns = f.mean;
+        p.statistics.covariance = f.cov;
+        p.statistics.factor = f.factor;
         p.min_weights.assign(n, 0.0);
         p.max_weights.assign(n, 0.3);
-        p.weights.assign(n, 0.0);
+        p.solution.weights.assign(n, 0.0);
         p.user_restriction_count = 0;
-        p.error_count = 0;
+        p.solution.error_count = 0;
         p.parameters.problem_type = kProblemFrontier;
         p.parameters.rate = 1;
         Picture out;
@@ -63,7 +63,8 @@ const Picture& Data() {
         for (int i = 1; i <= kFunds; ++i)
             out.funds.push_back(
                 {"Fons d'Inversió Internacional de Renda Variable Emergent, classe A " + std::to_string(i),
-                 p.AnnualReturn(p.expected_returns[size_t(i - 1)]), p.AnnualRisk(p.cov(i, i) / p.factor), 0, 0.3, 0});
+                 p.AnnualReturn(p.statistics.expected_returns[size_t(i - 1)]),
+                 p.AnnualRisk(p.cov(i, i) / p.statistics.factor), 0, 0.3, 0});
         out.portfolio = out.frontier[kPoints / 2];
         out.line = CapitalLine(p, out.frontier);
         return out;
@@ -116,7 +117,7 @@ BENCHMARK(BM_FrontierChartExactPath)->Unit(benchmark::kMillisecond);
 
 void BM_PathCurve250Funds(benchmark::State& state) {
     const PortfolioProblem& p = Data().traced;
-    if (!p.path.ok()) state.SkipWithError("no path");
+    if (!p.solution.path.ok()) state.SkipWithError("no path");
     for (auto _ : state) benchmark::DoNotOptimize(PathCurve(p));
 }
 BENCHMARK(BM_PathCurve250Funds)->Unit(benchmark::kMillisecond);

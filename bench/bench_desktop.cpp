@@ -101,9 +101,9 @@ struct Big {
         d->ShowPage(5);
         // The engine's solve, once: what is measured is what the window does
         // with its answer.
-        if (!d->Solution().GlobalSolver(c) || d->Solution().error_count != 0) {
+        if (!d->Solution().GlobalSolver(c) || d->Solution().solution.error_count != 0) {
             std::fprintf(stderr, "the %d solve failed: %s\n", problem_type,
-                         d->Solution().error_count > 0 ? d->Solution().get_error(1).c_str() : "");
+                         d->Solution().solution.error_count > 0 ? d->Solution().get_error(1).c_str() : "");
             std::abort();
         }
         return d;
@@ -207,7 +207,7 @@ void BM_ExecutarFrontierChart(benchmark::State& state) {
         b.frontier->SolveProblem();
         Paint(b.frontier);
     }
-    if (b.frontier->Solution().error_count != 0 || b.frontier->MSChart1()->Points().size() != 1001)
+    if (b.frontier->Solution().solution.error_count != 0 || b.frontier->MSChart1()->Points().size() != 1001)
         state.SkipWithError("the frontier chart does not show 1,001 points");
 }
 BENCHMARK(BM_ExecutarFrontierChart)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -342,7 +342,8 @@ void BM_ExecutarTimerLateness(benchmark::State& state) {
         loop.exec();
         state.PauseTiming();
         timer.stop();
-        if (d->Solution().error_count != 0 || (route != 5 && d->Solution().frontier_points.size() != 1001)) {
+        if (d->Solution().solution.error_count != 0 ||
+            (route != 5 && d->Solution().solution.frontier_points.size() != 1001)) {
             state.SkipWithError("the problem was not solved");
             break;
         }

@@ -34,13 +34,13 @@ PortfolioProblem MakeProblem(int n) {
     const size_t nn = static_cast<size_t>(n);
     p.fund_count = static_cast<int16_t>(n);
     p.parameters.lag = 1;
-    p.expected_returns = f.mean;
-    p.covariance = f.cov;
-    p.factor = f.factor;
+    p.statistics.expected_returns = f.mean;
+    p.statistics.covariance = f.cov;
+    p.statistics.factor = f.factor;
 
     p.min_weights.assign(nn, 0.0);
     p.max_weights.assign(nn, 0.3);
-    p.weights.assign(nn, 0.0);
+    p.solution.weights.assign(nn, 0.0);
     auto row = [&](const char* name, auto in, double lo, double hi) {
         LinearRestriction r;
         r.name = name;
@@ -57,7 +57,7 @@ PortfolioProblem MakeProblem(int n) {
     p.user_restriction_count = 2;
     p.restriction_rows.push_back(PortfolioProblem::BudgetRow(p.fund_count));
     p.restriction_row_count = 3;
-    p.error_count = 0;
+    p.solution.error_count = 0;
     return p;
 }
 
@@ -82,9 +82,9 @@ void BM_MinRisk(benchmark::State& state) {
         Fresh(p, n, 0);
         state.ResumeTiming();
         p.MinRisk();
-        benchmark::DoNotOptimize(p.annual_risk);
+        benchmark::DoNotOptimize(p.solution.annual_risk);
     }
-    if (p.error_count != 0) state.SkipWithError("MinRisk failed");
+    if (p.solution.error_count != 0) state.SkipWithError("MinRisk failed");
 }
 
 void BM_Frontier(benchmark::State& state) {
@@ -96,15 +96,16 @@ void BM_Frontier(benchmark::State& state) {
         Fresh(p, n, point_count);
         state.ResumeTiming();
         p.EfficientFrontier();
-        benchmark::DoNotOptimize(p.frontier_points.data());
+        benchmark::DoNotOptimize(p.solution.frontier_points.data());
     }
     int failed = 0;
-    for (size_t i = 1; i < p.frontier_points.size(); ++i) failed += p.frontier_points[i].annual_risk == 0.0;
+    for (size_t i = 1; i < p.solution.frontier_points.size(); ++i)
+        failed += p.solution.frontier_points[i].annual_risk == 0.0;
     state.counters["failed_points"] = failed;
-    state.counters["turning_points"] = static_cast<double>(p.path.turns.size());
+    state.counters["turning_points"] = static_cast<double>(p.solution.path.turns.size());
     const merivo::SolverMemory& mem = p.solver_memory;  // the last run's: a copy starts at zero
     state.counters["warm_share"] = mem.calls > 0 ? double(mem.warm_answers) / double(mem.calls) : 0.0;
-    if (p.error_count != 0) state.SkipWithError("frontier failed");
+    if (p.solution.error_count != 0) state.SkipWithError("frontier failed");
 }
 
 // One warm and one cold trace of the same frontier; the time is the cold one.
@@ -120,11 +121,12 @@ void BM_FrontierCold(benchmark::State& state) {
         cold.EfficientFrontier();
     }
     double diff = 0;
-    for (size_t i = 0; i < warm.frontier_points.size() && i < cold.frontier_points.size(); ++i)
-        for (size_t j = 0; j < warm.frontier_points[i].weights.size(); ++j)
-            diff = std::max(diff, std::fabs(warm.frontier_points[i].weights[j] - cold.frontier_points[i].weights[j]));
+    for (size_t i = 0; i < warm.solution.frontier_points.size() && i < cold.solution.frontier_points.size(); ++i)
+        for (size_t j = 0; j < warm.solution.frontier_points[i].weights.size(); ++j)
+            diff = std::max(diff, std::fabs(warm.solution.frontier_points[i].weights[j] -
+                                            cold.solution.frontier_points[i].weights[j]));
     state.counters["max_weight_diff"] = diff;
-    if (warm.error_count != 0 || cold.error_count != 0) state.SkipWithError("frontier failed");
+    if (warm.solution.error_count != 0 || cold.solution.error_count != 0) state.SkipWithError("frontier failed");
 }
 
 BENCHMARK(BM_MinRisk)->Arg(10)->Arg(50)->Arg(250)->Unit(benchmark::kMillisecond);

@@ -60,14 +60,14 @@ Analysis& SharedAnalysis() {
             S.return_count = kReturns;
             S.returns.assign(kReturns, 0.0);
         }
-        a->expected_returns.assign(kFunds, 0.0);
-        a->weights.assign(kFunds, 1.0 / kFunds);
-        a->covariance.assign(static_cast<size_t>(kFunds) * kFunds, 0.0);
+        a->statistics.expected_returns.assign(kFunds, 0.0);
+        a->solution.weights.assign(kFunds, 1.0 / kFunds);
+        a->statistics.covariance.assign(static_cast<size_t>(kFunds) * kFunds, 0.0);
         a->ComputeReturns();
         a->ComputeExpectedReturns();
         a->ComputeCovariance();
         a->ScaleCovariance();
-        a->error_count = 0;
+        a->solution.error_count = 0;
         return a;
     }();
     return *s;

@@ -30,12 +30,12 @@ PortfolioProblem MakeProblem(int n, int rows) {
     const size_t nn = static_cast<size_t>(n);
     p.fund_count = static_cast<int16_t>(n);
     p.parameters.lag = 1;
-    p.expected_returns = f.mean;
-    p.covariance = f.cov;
-    p.factor = f.factor;
+    p.statistics.expected_returns = f.mean;
+    p.statistics.covariance = f.cov;
+    p.statistics.factor = f.factor;
     p.min_weights.assign(nn, 0.0);
     p.max_weights.assign(nn, 0.3);
-    p.weights.assign(nn, 0.0);
+    p.solution.weights.assign(nn, 0.0);
     // Random groups of about a third of the funds, each at most 25 to 70 % and
     // some at least 5 %: several bind somewhere along the frontier.
     std::mt19937 gen(7u);
@@ -52,7 +52,7 @@ PortfolioProblem MakeProblem(int n, int rows) {
     p.user_restriction_count = static_cast<int16_t>(rows);
     p.restriction_rows.push_back(PortfolioProblem::BudgetRow(p.fund_count));
     p.restriction_row_count = static_cast<int16_t>(p.restriction_rows.size());
-    p.error_count = 0;
+    p.solution.error_count = 0;
     return p;
 }
 
@@ -70,10 +70,10 @@ void Fresh(PortfolioProblem& p, int n, int rows, bool path) {
 }
 
 void Report(benchmark::State& state, const PortfolioProblem& p) {
-    state.counters["turning_points"] = static_cast<double>(p.path.turns.size());
-    state.counters["declined"] = p.use_path && !p.path.ok() ? 1 : 0;
-    if (p.error_count != 0) state.SkipWithError("the solve failed");
-    if (p.use_path && !p.path.ok()) state.SetLabel(p.path.declined);
+    state.counters["turning_points"] = static_cast<double>(p.solution.path.turns.size());
+    state.counters["declined"] = p.use_path && !p.solution.path.ok() ? 1 : 0;
+    if (p.solution.error_count != 0) state.SkipWithError("the solve failed");
+    if (p.use_path && !p.solution.path.ok()) state.SetLabel(p.solution.path.declined);
 }
 
 // Both ends: with the path, the linear programme and the walk; today, the
@@ -104,7 +104,7 @@ void Frontier(benchmark::State& state, bool path) {
         p.parameters.point_count = 1000;
         state.ResumeTiming();
         p.EfficientFrontier();
-        benchmark::DoNotOptimize(p.frontier_points.data());
+        benchmark::DoNotOptimize(p.solution.frontier_points.data());
     }
     Report(state, p);
 }
@@ -126,7 +126,7 @@ void FixedRisk(benchmark::State& state, bool path) {
         p.parameters.fixed_value = fixed_value;
         state.ResumeTiming();
         p.MaxReturnFixedRisk();
-        benchmark::DoNotOptimize(p.annual_return);
+        benchmark::DoNotOptimize(p.solution.annual_return);
     }
     Report(state, p);
 }

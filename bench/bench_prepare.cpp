@@ -52,7 +52,7 @@ std::unique_ptr<Definition> MakeDefinition() {
 double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 void Check(const Analysis& s, benchmark::State& state) {
-    if (s.error_count > 0) state.SkipWithError(s.get_error(1).c_str());
+    if (s.solution.error_count > 0) state.SkipWithError(s.get_error(1).c_str());
 }
 
 void BM_PrepareAnalysis(benchmark::State& state) {
@@ -72,7 +72,7 @@ void BM_CheckInput(benchmark::State& state) {
     for (auto _ : state) {
         Analysis s;
         s.CheckInput(*d);
-        benchmark::DoNotOptimize(s.error_count);
+        benchmark::DoNotOptimize(s.solution.error_count);
     }
 }
 BENCHMARK(BM_CheckInput)->Unit(benchmark::kMillisecond);
@@ -257,7 +257,7 @@ void BM_ScaleCovariance(benchmark::State& state) {
     Analysis& s = Prepared();
     for (auto _ : state) {
         s.ScaleCovariance();
-        benchmark::DoNotOptimize(s.factor);
+        benchmark::DoNotOptimize(s.statistics.factor);
     }
 }
 BENCHMARK(BM_ScaleCovariance)->Unit(benchmark::kMicrosecond);

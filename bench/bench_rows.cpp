@@ -47,26 +47,26 @@ PortfolioProblem MakeProblem(int n, int m, bool clash) {
     PortfolioProblem p;
     p.fund_count = static_cast<int16_t>(n);
     p.parameters.lag = 1;
-    p.expected_returns.resize(nn);
+    p.statistics.expected_returns.resize(nn);
     std::vector<double> beta(nn), idio(nn);
     for (size_t i = 0; i < nn; ++i) {
-        p.expected_returns[i] = 0.0001 + 0.0006 * u(rng);
+        p.statistics.expected_returns[i] = 0.0001 + 0.0006 * u(rng);
         beta[i] = 0.3 + 1.2 * u(rng);
         idio[i] = 0.002 + 0.01 * u(rng);
     }
-    p.covariance.assign(nn * nn, 0.0);
+    p.statistics.covariance.assign(nn * nn, 0.0);
     double big = 0;
     for (size_t i = 0; i < nn; ++i)
         for (size_t j = 0; j < nn; ++j) {
             double c = 3.6e-5 * beta[i] * beta[j] + (i == j ? idio[i] * idio[i] : 0.0);
-            p.covariance[i * nn + j] = c;
+            p.statistics.covariance[i * nn + j] = c;
             big = std::max(big, c);
         }
-    p.factor = 1000.0 / big;
-    for (double& c : p.covariance) c *= p.factor;
+    p.statistics.factor = 1000.0 / big;
+    for (double& c : p.statistics.covariance) c *= p.statistics.factor;
     p.min_weights.assign(nn, 0.0);
     p.max_weights.assign(nn, n <= 5 ? 1.0 : 0.3);
-    p.weights.assign(nn, 0.0);
+    p.solution.weights.assign(nn, 0.0);
 
     const double w0 = 1.0 / n;
     auto add = [&](const std::string& name, std::vector<double> coef, double lo, double hi) {
@@ -99,8 +99,8 @@ PortfolioProblem MakeProblem(int n, int m, bool clash) {
     p.user_restriction_count = static_cast<int16_t>(p.restriction_rows.size());
     p.restriction_rows.push_back(PortfolioProblem::BudgetRow(p.fund_count));
     p.restriction_row_count = static_cast<int16_t>(p.restriction_rows.size());
-    p.error_count = 0;
-    p.info = "trobada solució óptima!";
+    p.solution.error_count = 0;
+    p.solution.info = "trobada solució óptima!";
     return p;
 }
 
@@ -113,7 +113,7 @@ const PortfolioProblem& Base(int n, int m, bool clash) {
 }
 
 // One run as a solve does it; false when it did not give what it should.
-bool MinRisk(PortfolioProblem& p) { return p.CheckRestrictions() && (p.MinRisk(), p.error_count == 0); }
+bool MinRisk(PortfolioProblem& p) { return p.CheckRestrictions() && (p.MinRisk(), p.solution.error_count == 0); }
 
 bool FixedReturn(PortfolioProblem& p) {
     if (!p.CheckRestrictions()) return false;
@@ -122,7 +122,7 @@ bool FixedReturn(PortfolioProblem& p) {
     p.FindExtremes(vmin, emax, ok);
     if (!ok) return false;
     p.parameters.fixed_value = p.AnnualReturn((vmin.annual_return + emax.annual_return) / 2);
-    return p.MinRiskFixedReturn() && p.error_count == 0;
+    return p.MinRiskFixedReturn() && p.solution.error_count == 0;
 }
 
 bool Infeasible(PortfolioProblem& p) {

@@ -68,7 +68,7 @@ void BM_PriceStage(benchmark::State& state, SourceKind k) {
         state.ResumeTiming();
         s.LoadPrices(*d);
     }
-    if (s.error_count > 0) state.SkipWithError(s.get_error(1).c_str());
+    if (s.solution.error_count > 0) state.SkipWithError(s.get_error(1).c_str());
     state.counters["funds"] = s.fund_count;
     state.counters["np"] = s.series.empty() ? 0 : s.series.front().price_count;
 }

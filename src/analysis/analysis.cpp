@@ -37,26 +37,27 @@ Analysis::Analysis() { Reset(); }
 Analysis::~Analysis() { Release(); }
 
 void Analysis::ClearLists() {
-    errors.clear();
+    solution.errors.clear();
     series.clear();
-    expected_returns.clear();
-    covariance.clear();
-    weights.clear();
+    statistics.expected_returns.clear();
+    statistics.covariance.clear();
+    statistics.observation_count = 0;
+    solution.weights.clear();
     min_weights.clear();
     max_weights.clear();
     restriction_rows.clear();
-    frontier_points.clear();
+    solution.frontier_points.clear();
 }
 
 void Analysis::Reset() {
     SetOutcome(SolveOutcome::None);
-    error_count = -1;
+    solution.error_count = -1;
     parameters = AnalysisParameters{};
     manager.clear();
     fund_count = 0;
-    factor = 1;
-    annual_risk = 0;
-    annual_return = 0;
+    statistics.factor = 1;
+    solution.annual_risk = 0;
+    solution.annual_return = 0;
     restriction_row_count = 0;
     user_restriction_count = 0;
     infeasibility.clear();
@@ -107,10 +108,10 @@ bool Analysis::GlobalSolver(const Definition& definition) {
         try {
             Reset();
             PrepareAnalysis(definition);
-            if (error_count < 1) {
+            if (solution.error_count < 1) {
                 SolveProblemType();
                 TrimRestrictions();
-                if (error_count < 1) result = true;
+                if (solution.error_count < 1) result = true;
             }
             // A stage that caught the stop as a failure of its own has not
             // ended the solve: it ends here.
@@ -154,7 +155,7 @@ bool Analysis::GlobalSolver(const Definition& definition) {
 
 bool Analysis::PrepareAnalysis(const Definition& definition) {
     auto stopped = [this] {
-        if (error_count < 1) return false;
+        if (solution.error_count < 1) return false;
         host().SetStatus(kIncorrectData);
         return true;
     };
@@ -163,7 +164,7 @@ bool Analysis::PrepareAnalysis(const Definition& definition) {
     LoadProblem(definition);
     // A load that logged a line left the rows half-built: checking them would
     // only add a false box.
-    if (error_count < 1) CheckRestrictions();
+    if (solution.error_count < 1) CheckRestrictions();
     if (stopped()) return false;
     LoadPrices(definition);
     if (stopped()) return false;
@@ -206,11 +207,12 @@ void Analysis::LoadProblem(const Definition& definition) {
         }
 
         SetOutcome(SolveOutcome::None);
-        factor = 1;
-        annual_risk = annual_return = 0;
-        expected_returns.assign(n, 0.0);
-        weights.assign(n, 0.0);
-        covariance.assign(n * n, 0.0);
+        statistics.factor = 1;
+        statistics.observation_count = static_cast<size_t>(parameters.return_count);
+        solution.annual_risk = solution.annual_return = 0;
+        statistics.expected_returns.assign(n, 0.0);
+        solution.weights.assign(n, 0.0);
+        statistics.covariance.assign(n * n, 0.0);
 
         // Weight bounds follow the selected funds, not the list positions.
         min_weights.assign(n, 0.0);
@@ -242,8 +244,8 @@ void Analysis::LoadProblem(const Definition& definition) {
         restriction_rows.push_back(BudgetRow(fund_count));
         restriction_row_count = static_cast<int16_t>(user_restriction_count + 1);
 
-        frontier_points.clear();
-        error_count = 0;
+        solution.frontier_points.clear();
+        solution.error_count = 0;
     } catch (...) {
         ErrorInfo e = DescribeCurrentException();
         add_error("init error: " + e.description + std::to_string(e.number));
@@ -258,12 +260,12 @@ std::string Analysis::FundName(int i) const {
 bool Analysis::SolveProblemType() {
     host().SetStatus("Resolent el problema...");
     SetOutcome(SolveOutcome::Optimal);
-    const int16_t before = error_count < 0 ? 0 : error_count;
+    const int16_t before = solution.error_count < 0 ? 0 : solution.error_count;
     const ProblemTypeRow* type = FindProblemType(parameters.problem_type);
     const bool ok = type && (this->*type->routine)();
     // A routine that answers yes after logging a line has not solved the
     // problem the user sees (the result page lists the lines).
-    if (!ok || error_count > before) {
+    if (!ok || solution.error_count > before) {
         // Nor may its outcome text say it found one.
         SetOutcome(SolveOutcome::None);
         host().SetStatus("No Solved!");

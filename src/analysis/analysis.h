@@ -36,8 +36,9 @@ public:
     Analysis& operator=(const Analysis&) = default;
     Analysis& operator=(Analysis&&) = default;
 
-    // Members beyond the optimiser's (Problem holds the AnalysisParameters, info,
-    // error_count, fund_count, factor, annual_risk, annual_return, restriction_row_count).
+    // Members beyond the optimiser's (PortfolioProblem holds the parameters,
+    // the statistics, the solution, the bounds and the rows): copies of the
+    // definition's names.
     std::string manager;
 
     std::vector<PriceSeries> series;  // 1 ... fund_count

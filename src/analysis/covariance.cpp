@@ -31,9 +31,9 @@ double Analysis::Covariance(const PriceSeries& A, const PriceSeries& B) {
 
 bool Analysis::ComputeCovariance() {
     const size_t n = static_cast<size_t>(fund_count > 0 ? fund_count : 0);
-    MERIVO_REQUIRE(covariance.size() == n * n && series.size() >= n,
-                   "an nfons x nfons covariance and a series per fund", fund_count, " funds, ", covariance.size(),
-                   " covariances, ", series.size(), " series");
+    MERIVO_REQUIRE(statistics.covariance.size() == n * n && series.size() >= n,
+                   "an nfons x nfons covariance and a series per fund", fund_count, " funds, ",
+                   statistics.covariance.size(), " covariances, ", series.size(), " series");
     const int m = n > 0 ? series[0].return_count : 0;
     bool uniform = m >= 2;
     for (size_t i = 0; i < n && uniform; ++i)
@@ -42,7 +42,7 @@ bool Analysis::ComputeCovariance() {
         // Unequal or too short series: the pair formula says which pairs fail.
         for (size_t i = 0; i < n; ++i)
             for (size_t j = 0; j <= i; ++j)
-                covariance[i * n + j] = covariance[j * n + i] = Covariance(series[i], series[j]);
+                statistics.covariance[i * n + j] = statistics.covariance[j * n + i] = Covariance(series[i], series[j]);
         return true;
     }
 
@@ -56,7 +56,7 @@ bool Analysis::ComputeCovariance() {
                 add_error(PairError(series[i], series[j]));
                 c = 0;
             }
-            covariance[i * n + j] = covariance[j * n + i] = c;
+            statistics.covariance[i * n + j] = statistics.covariance[j * n + i] = c;
         }
     }
     return true;
@@ -64,15 +64,15 @@ bool Analysis::ComputeCovariance() {
 
 void Analysis::ScaleCovariance() {
     double M = -1e30;
-    for (double x : covariance)
+    for (double x : statistics.covariance)
         if (x > M) M = std::fabs(x);
-    if (M == 0 || covariance.empty()) {
-        factor = 1;
+    if (M == 0 || statistics.covariance.empty()) {
+        statistics.factor = 1;
     } else {
-        factor = 1000 / M;
-        if (!std::isfinite(factor)) throw Overflow();
+        statistics.factor = 1000 / M;
+        if (!std::isfinite(statistics.factor)) throw Overflow();
     }
-    for (double& x : covariance) x *= factor;
+    for (double& x : statistics.covariance) x *= statistics.factor;
 }
 
 }  // namespace merivo

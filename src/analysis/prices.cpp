@@ -81,7 +81,7 @@ bool Analysis::LoadPrices(const Definition& definition) {
         }
     } catch (...) {
         logError();
-        return error_count == 0;
+        return solution.error_count == 0;
     }
 
     // Each currency's rates are read once, each fund's prices once (read
@@ -151,7 +151,7 @@ bool Analysis::LoadPrices(const Definition& definition) {
             logError();
         }
     }
-    return error_count == 0;
+    return solution.error_count == 0;
 }
 
 void Analysis::StorePrice(Date date, double price, PriceSeries& S) {

@@ -81,7 +81,7 @@ bool Analysis::ComputeExpectedReturns() {
                                    static_cast<size_t>(S.return_count > 0 ? S.return_count : 0));
             tableFor = S.return_count;
         }
-        expected_returns.at(static_cast<size_t>(i - 1)) = merivo::WeightedMean(Returns(S), W);
+        statistics.expected_returns.at(static_cast<size_t>(i - 1)) = merivo::WeightedMean(Returns(S), W);
     }
     return true;
 }

@@ -291,7 +291,7 @@ void PageResult::ShowResults(const Analysis& s) {
     portfolio_.reset();
     compositionFrontier_.clear();
     composition_->SetFrontier({}, {});
-    if (s.error_count != 0) {
+    if (s.solution.error_count != 0) {
         ShowErrorLog(s);
         bar_->hide();
         view_ = kViewReport;
@@ -308,7 +308,7 @@ void PageResult::ShowResults(const Analysis& s) {
         frontierType_ = false;
         ShowReport(s);
         funds_ = FundFigures(s);
-        portfolio_ = Portfolio{s.annual_return, s.annual_risk, s.weights};
+        portfolio_ = Portfolio{s.solution.annual_return, s.solution.annual_risk, s.solution.weights};
         untraced_ = std::make_unique<NamedProblem>(s);  // the path's events name the funds
         weights_->SetFunds(funds_);
         OfferViews({kViewReport, kViewFrontier, kViewWeights, kViewComposition});
@@ -322,9 +322,9 @@ void PageResult::ShowErrorLog(const Analysis& s) {
     // check told it; what the solves then failed at is only the detail.
     if (!s.infeasibility.empty()) {
         t = QStringLiteral("\r\n") + Qs(s.infeasibility).replace(u'\n', QStringLiteral("\r\n"));
-        if (s.error_count > 0) t += QStringLiteral("\r\n\r\n") + QString::fromUtf8(kSolveDetail);
+        if (s.solution.error_count > 0) t += QStringLiteral("\r\n\r\n") + QString::fromUtf8(kSolveDetail);
     }
-    for (int i = 1; i <= s.error_count; ++i) t += QStringLiteral("\r\n") + Qs(s.get_error(i));
+    for (int i = 1; i <= s.solution.error_count; ++i) t += QStringLiteral("\r\n") + Qs(s.get_error(i));
     ShowPlainText(t);
 }
 
@@ -349,8 +349,9 @@ void PageResult::ReplaceDocument(QTextDocument* fresh) {
 }
 
 void PageResult::DrawFrontier(const Analysis& s) {
-    const int n = std::min<int>(s.parameters.point_count, static_cast<int>(s.frontier_points.size()) - 1);
-    const std::vector<Portfolio> points(s.frontier_points.begin(), s.frontier_points.begin() + std::max(n + 1, 0));
+    const int n = std::min<int>(s.parameters.point_count, static_cast<int>(s.solution.frontier_points.size()) - 1);
+    const std::vector<Portfolio> points(s.solution.frontier_points.begin(),
+                                        s.solution.frontier_points.begin() + std::max(n + 1, 0));
     funds_ = FundFigures(s);
     MSChart1_->SetPicture(points, funds_, std::nullopt, CapitalLine(s, points), PathCurve(s));
     compositionFrontier_ = points;

@@ -144,7 +144,7 @@ void ResultLists::UpdateMenu(Analysis& s) {
     if (kind < 0 || kind > kInterpolations) kind = 0;
     if (lists) lists->listKind_ = static_cast<int16_t>(kind);
 
-    const bool solved = s.error_count >= 0;
+    const bool solved = s.solution.error_count >= 0;
     for (const ListItem& item : kListItems) {
         if (QAction* a = MenuItem(item.menu)) {
             a->setCheckable(true);

@@ -26,16 +26,16 @@ bool InRange(int i, int n, size_t size) { return i >= 1 && i <= n && static_cast
 // ---------------------------------------------------------------- error list
 
 void PortfolioProblem::add_error(const std::string& msg) {
-    if (error_count < 1) error_count = 0;
-    if (error_count >= 100) return;
-    ++error_count;
-    errors.resize(static_cast<size_t>(error_count));
-    errors.back() = error_count == 100 ? "Too many errors!" : msg;
+    if (solution.error_count < 1) solution.error_count = 0;
+    if (solution.error_count >= 100) return;
+    ++solution.error_count;
+    solution.errors.resize(static_cast<size_t>(solution.error_count));
+    solution.errors.back() = solution.error_count == 100 ? "Too many errors!" : msg;
 }
 
 std::string PortfolioProblem::get_error(int i) const {
-    if (!InRange(i, error_count, errors.size())) return "";
-    return errors[static_cast<size_t>(i - 1)];
+    if (!InRange(i, solution.error_count, solution.errors.size())) return "";
+    return solution.errors[static_cast<size_t>(i - 1)];
 }
 
 std::string PortfolioProblem::FundName(int i) const { return "fons " + std::to_string(i); }
@@ -58,36 +58,36 @@ LinearRestriction PortfolioProblem::BudgetRow(int16_t n) {
 }
 
 double PortfolioProblem::get_expected_return(int i) const {
-    return InRange(i, fund_count, expected_returns.size()) ? expected_returns[i - 1] : 0.0;
+    return InRange(i, fund_count, statistics.expected_returns.size()) ? statistics.expected_returns[i - 1] : 0.0;
 }
 void PortfolioProblem::set_expected_return(int i, double v) {
-    if (InRange(i, fund_count, expected_returns.size())) expected_returns[i - 1] = v;
+    if (InRange(i, fund_count, statistics.expected_returns.size())) statistics.expected_returns[i - 1] = v;
 }
 
 size_t PortfolioProblem::CovIndex(int i, int j) const {
     const size_t n = static_cast<size_t>(fund_count > 0 ? fund_count : 0);
-    MERIVO_REQUIRE(i >= 1 && i <= fund_count && j >= 1 && j <= fund_count && covariance.size() >= n * n,
+    MERIVO_REQUIRE(i >= 1 && i <= fund_count && j >= 1 && j <= fund_count && statistics.covariance.size() >= n * n,
                    "two funds among nfons and an nfons x nfons covariance", "cov(", i, ", ", j, ") over ", fund_count,
-                   " funds and ", covariance.size(), " covariances");
+                   " funds and ", statistics.covariance.size(), " covariances");
     return static_cast<size_t>(i - 1) * n + static_cast<size_t>(j - 1);
 }
 
 double PortfolioProblem::get_covariance(int i, int j) const {
     const size_t need = static_cast<size_t>(fund_count) * static_cast<size_t>(fund_count > 0 ? fund_count : 0);
-    if (i < 1 || i > fund_count || j < 1 || j > fund_count || covariance.size() < need) return 0.0;
-    return cov(i, j) / factor;
+    if (i < 1 || i > fund_count || j < 1 || j > fund_count || statistics.covariance.size() < need) return 0.0;
+    return cov(i, j) / statistics.factor;
 }
 void PortfolioProblem::set_covariance(int i, int j, double v) {
     const size_t need = static_cast<size_t>(fund_count) * static_cast<size_t>(fund_count > 0 ? fund_count : 0);
-    if (i < 1 || i > fund_count || j < 1 || j > fund_count || covariance.size() < need) return;
-    cov(i, j) = v * factor;
+    if (i < 1 || i > fund_count || j < 1 || j > fund_count || statistics.covariance.size() < need) return;
+    cov(i, j) = v * statistics.factor;
 }
 
 double PortfolioProblem::get_weight(int i) const {
-    return InRange(i, fund_count, weights.size()) ? weights[i - 1] : 0.0;
+    return InRange(i, fund_count, solution.weights.size()) ? solution.weights[i - 1] : 0.0;
 }
 void PortfolioProblem::set_weight(int i, double v) {
-    if (InRange(i, fund_count, weights.size())) weights[i - 1] = v;
+    if (InRange(i, fund_count, solution.weights.size())) solution.weights[i - 1] = v;
 }
 double PortfolioProblem::get_min_weight(int i) const {
     return InRange(i, fund_count, min_weights.size()) ? min_weights[i - 1] : 0.0;
@@ -115,11 +115,12 @@ void PortfolioProblem::set_restriction_row(int i, const LinearRestriction& r) {
 }
 
 Portfolio PortfolioProblem::get_frontier_point(int i) const {
-    if (i < 0 || static_cast<size_t>(i) >= frontier_points.size()) return Portfolio{};
-    return frontier_points[static_cast<size_t>(i)];
+    if (i < 0 || static_cast<size_t>(i) >= solution.frontier_points.size()) return Portfolio{};
+    return solution.frontier_points[static_cast<size_t>(i)];
 }
 void PortfolioProblem::set_frontier_point(int i, const Portfolio& c) {
-    if (i >= 0 && static_cast<size_t>(i) < frontier_points.size()) frontier_points[static_cast<size_t>(i)] = c;
+    if (i >= 0 && static_cast<size_t>(i) < solution.frontier_points.size())
+        solution.frontier_points[static_cast<size_t>(i)] = c;
 }
 
 // ---------------------------------------------------------------- solves
@@ -165,11 +166,11 @@ qp::Status PortfolioProblem::CallSolver(const std::vector<LinearRestriction>& ro
     // Objective: 1/2 w'(2 covariance)w, or the expected returns (negated to maximise).
     bool same_q = false;
     if (quadratic) {
-        if (covariance.size() < nn * nn) return qp::Status::InvalidInput;
+        if (statistics.covariance.size() < nn * nn) return qp::Status::InvalidInput;
         const double twice = mode == 1 ? -2.0 : 2.0;
         const size_t qsize = nn * nn;
         same_q = !p.Q.empty() && mem.q_twice == twice && mem.q_from.size() == qsize &&
-                 std::memcmp(covariance.data(), mem.q_from.data(), qsize * sizeof(double)) == 0;
+                 std::memcmp(statistics.covariance.data(), mem.q_from.data(), qsize * sizeof(double)) == 0;
         if (!same_q) {
             // From the upper triangle, as the covariance is read everywhere;
             // an all-zero covariance leaves a linear programme.
@@ -177,18 +178,18 @@ qp::Status PortfolioProblem::CallSolver(const std::vector<LinearRestriction>& ro
             bool any = false;
             for (size_t i = 0; i < nn; ++i)
                 for (size_t j = i; j < nn; ++j) {
-                    const double v = twice * covariance[i * nn + j];
+                    const double v = twice * statistics.covariance[i * nn + j];
                     if (v == 0) continue;
                     p.Q[i * nn + j] = p.Q[j * nn + i] = v;
                     any = true;
                 }
             if (!any) p.Q.clear();
-            mem.q_from.assign(covariance.begin(), covariance.begin() + static_cast<long>(qsize));
+            mem.q_from.assign(statistics.covariance.begin(), statistics.covariance.begin() + static_cast<long>(qsize));
             mem.q_twice = twice;
         }
         p.c.assign(nn, 0.0);
     } else {
-        const std::vector<double>& c = linear ? *linear : expected_returns;
+        const std::vector<double>& c = linear ? *linear : statistics.expected_returns;
         if (c.size() < nn) return qp::Status::InvalidInput;
         p.Q.clear();
         mem.q_from.clear();
@@ -212,7 +213,7 @@ qp::Status PortfolioProblem::CallSolver(const std::vector<LinearRestriction>& ro
     if (r.warm && r.status == qp::Status::Optimal) ++mem.warm_answers;
 
     objective = r.status == qp::Status::Optimal ? r.obj : 0.0;
-    if (quadratic) objective /= factor;
+    if (quadratic) objective /= statistics.factor;
     if (mode == 1) objective = -objective;
     if (r.status != qp::Status::Optimal) return r.status;
     // An optimum with no usable objective or weights is no solution either.
@@ -247,7 +248,7 @@ double PortfolioProblem::PortfolioVariance(const std::vector<double>& weights) c
     const size_t n = weights.size();
     if (n == 0) return 0;
     const size_t stride = static_cast<size_t>(fund_count > 0 ? fund_count : 0);
-    if (n > stride || covariance.size() < stride * stride) return 0;
+    if (n > stride || statistics.covariance.size() < stride * stride) return 0;
     // Funds at weight 0 add exact zeros; a frontier point holds few funds.
     thread_local std::vector<size_t> held;
     held.clear();
@@ -255,19 +256,19 @@ double PortfolioProblem::PortfolioVariance(const std::vector<double>& weights) c
         if (weights[i] != 0.0) held.push_back(i);
     double s = 0;
     for (size_t i : held) {
-        const double* row = &covariance[i * stride];
+        const double* row = &statistics.covariance[i * stride];
         double t = 0;
         for (size_t j : held) t += weights[j] * row[j];
         s += weights[i] * t;
     }
-    return s / factor;
+    return s / statistics.factor;
 }
 
 bool PortfolioProblem::CheckRestrictions() {
     infeasibility.clear();
-    for (auto& r : expected_returns) r = 1.0;
-    if (expected_returns.size() < static_cast<size_t>(fund_count > 0 ? fund_count : 0))
-        expected_returns.resize(static_cast<size_t>(fund_count), 1.0);
+    for (auto& r : statistics.expected_returns) r = 1.0;
+    if (statistics.expected_returns.size() < static_cast<size_t>(fund_count > 0 ? fund_count : 0))
+        statistics.expected_returns.resize(static_cast<size_t>(fund_count), 1.0);
     std::vector<double> scratch(static_cast<size_t>(fund_count > 0 ? fund_count : 0), 0.0);
     double objective = 0;
     int32_t mode = 0;
@@ -279,7 +280,7 @@ bool PortfolioProblem::CheckRestrictions() {
         if (!why.empty()) infeasibility += "\n\n" + why;
         host().Message(infeasibility, kAppTitle, Icon::None, Buttons::OK);
     }
-    for (auto& r : expected_returns) r = 0.0;
+    for (auto& r : statistics.expected_returns) r = 0.0;
     return ok;
 }
 
@@ -306,7 +307,8 @@ void PortfolioProblem::AddReturnRestriction() {
     row.role = RowRole::Return;
     row.min = row.max = target;
     row.coef.assign(static_cast<size_t>(fund_count > 0 ? fund_count : 0), 0.0);
-    for (size_t i = 0; i < row.coef.size() && i < expected_returns.size(); ++i) row.coef[i] = expected_returns[i];
+    for (size_t i = 0; i < row.coef.size() && i < statistics.expected_returns.size(); ++i)
+        row.coef[i] = statistics.expected_returns[i];
     if (restriction_rows.size() > static_cast<size_t>(restriction_row_count > 0 ? restriction_row_count : 0))
         restriction_rows.resize(static_cast<size_t>(restriction_row_count));
     if (restriction_rows.size() >= 32767) throw Overflow();  // no room in the 16-bit row count
@@ -354,7 +356,7 @@ double PortfolioProblem::RiskToVariance(double S) const { return (S * S) / (Peri
 
 void PortfolioProblem::ResetSolverState() {
     solver_memory.Forget();
-    path = FrontierPath{};
+    solution.path = FrontierPath{};
 }
 
 // ---------------------------------------------------------------- solver memory and outcome
@@ -391,8 +393,8 @@ const char* OutcomeText(SolveOutcome o) {
 }
 
 void PortfolioProblem::SetOutcome(SolveOutcome o) {
-    outcome = o;
-    info = OutcomeText(o);
+    solution.outcome = o;
+    solution.info = OutcomeText(o);
 }
 
 }  // namespace merivo

@@ -1,8 +1,8 @@
 #pragma once
-// The optimisation problem as the analysis object hands it over: weight bounds,
-// restriction rows, expected returns, the scaled covariance and its factor, the
-// lag, the result members and the error list. It knows nothing of databases or
-// price series; the analysis object (Analysis) derives from it.
+// The optimisation problem as the analysis object hands it over: the
+// parameters, weight bounds, restriction rows and the statistics, and the
+// solution a solve leaves. It knows nothing of databases or price series; the
+// analysis object (Analysis) derives from it.
 //
 // Vectors are 1-based in meaning: element 0 of weights is fund 1. covariance is
 // fund_count x fund_count, row-major, and stores the covariance multiplied by factor.
@@ -97,6 +97,32 @@ struct SolverMemory {
     double q_twice = 0;
 };
 
+// What the analysis estimates from the price series, the optimiser's input.
+struct Statistics {
+    std::vector<double> expected_returns;  // per period
+    std::vector<double> covariance;  // row-major fund_count x fund_count, scaled by factor
+    double factor = 1;
+    size_t observation_count = 0;  // returns per fund behind both
+};
+
+// What the last solve left: its outcome, the portfolio or the frontier, the
+// exact path and the error list.
+struct Solution {
+    std::string info;  // OutcomeText(outcome), as the report and the files read it
+    SolveOutcome outcome = SolveOutcome::None;
+    int16_t error_count = -1;
+    std::vector<std::string> errors;
+    double annual_risk = 0;
+    double annual_return = 0;
+    std::vector<double> weights;
+    std::vector<Portfolio> frontier_points;  // points 0 ... point_count
+    // The exact efficient path, traced by the fixed-return, fixed-risk,
+    // frontier and optimal-point problems; they read their points from it and
+    // solve point by point only where it was declined. It stays after the
+    // solve for whoever draws the frontier.
+    FrontierPath path;
+};
+
 // A fund's minimum weight above its maximum (fractions): the reason, naming
 // the fund and both bounds; nullopt when they do not cross.
 std::optional<std::string> CrossedBoundsReason(const std::string& fund, double min, double max);
@@ -114,23 +140,13 @@ public:
     // As one value from the definition; the optimiser reads problem_type, lag,
     // fixed_value, point_count and rate of them.
     AnalysisParameters parameters;
-    std::string info;  // OutcomeText(outcome), as the report and the files read it
-    SolveOutcome outcome = SolveOutcome::None;
-    int16_t error_count = -1;
+    Statistics statistics;
+    Solution solution;
     int16_t fund_count = 0;
-    double factor = 1;
-    double annual_risk = 0;
-    double annual_return = 0;
     int16_t restriction_row_count = 0;
-
-    std::vector<std::string> errors;
-    std::vector<double> expected_returns;
-    std::vector<double> covariance;  // row-major fund_count x fund_count, scaled by factor
-    std::vector<double> weights;
     std::vector<double> min_weights, max_weights;
     std::vector<LinearRestriction> restriction_rows;  // rows 1 ... restriction_row_count
     int16_t user_restriction_count = 0;
-    std::vector<Portfolio> frontier_points;  // points 0 ... point_count
 
     // The solver behind the LP and QP assembly; tests put a fault injector
     // in front of it.
@@ -142,8 +158,8 @@ public:
 
     // 1-based; both funds among the fund_count and covariance as large as fund_count x fund_count
     // (else a PreconditionError).
-    double& cov(int i, int j) { return covariance[CovIndex(i, j)]; }
-    double cov(int i, int j) const { return covariance[CovIndex(i, j)]; }
+    double& cov(int i, int j) { return statistics.covariance[CovIndex(i, j)]; }
+    double cov(int i, int j) const { return statistics.covariance[CovIndex(i, j)]; }
 
     // Error list: at most 99 lines and "Too many errors!".
     void add_error(const std::string& msg);
@@ -199,11 +215,6 @@ public:
     bool EfficientFrontier();
     bool OptimalPoint();
 
-    // The exact efficient path, traced by the fixed-return, fixed-risk,
-    // frontier and optimal-point problems; they read their points from it and
-    // solve point by point only where it was declined. It stays after the
-    // solve for whoever draws the frontier.
-    FrontierPath path;
     bool use_path = true;  // off: point by point, as another solver would do
     // The minimum-variance weights at a per-period return target, read from
     // the path (a target beyond either end takes that end).

@@ -25,12 +25,13 @@ bool PortfolioProblem::PathUsable() const {
 }
 
 bool PortfolioProblem::TracePath(const std::vector<double>& top, double stop_variance) {
-    path = FrontierPath{};
+    solution.path = FrontierPath{};
     const int n = fund_count, m = restriction_row_count;
     const size_t nn = static_cast<size_t>(n > 0 ? n : 0);
-    if (n < 1 || m < 0 || restriction_rows.size() < static_cast<size_t>(m) || covariance.size() < nn * nn ||
-        expected_returns.size() < nn || min_weights.size() < nn || max_weights.size() < nn || top.size() < nn) {
-        path.declined = "the problem is incomplete";
+    if (n < 1 || m < 0 || restriction_rows.size() < static_cast<size_t>(m) || statistics.covariance.size() < nn * nn ||
+        statistics.expected_returns.size() < nn || min_weights.size() < nn || max_weights.size() < nn ||
+        top.size() < nn) {
+        solution.path.declined = "the problem is incomplete";
         return false;
     }
     qp::QpProblem p;
@@ -45,7 +46,7 @@ bool PortfolioProblem::TracePath(const std::vector<double>& top, double stop_var
         p.rlo[static_cast<size_t>(j)] = r.min;
         p.rhi[static_cast<size_t>(j)] = r.max;
     }
-    for (size_t i = 0; i < nn; ++i) p.A[static_cast<size_t>(m) * nn + i] = expected_returns[i];
+    for (size_t i = 0; i < nn; ++i) p.A[static_cast<size_t>(m) * nn + i] = statistics.expected_returns[i];
     p.lo.assign(min_weights.begin(), min_weights.begin() + n);
     p.hi.assign(max_weights.begin(), max_weights.begin() + n);
     p.c.assign(nn, 0.0);
@@ -54,19 +55,19 @@ bool PortfolioProblem::TracePath(const std::vector<double>& top, double stop_var
     bool any = false;
     for (size_t i = 0; i < nn; ++i)
         for (size_t j = i; j < nn; ++j) {
-            const double v = 2 * covariance[i * nn + j];
+            const double v = 2 * statistics.covariance[i * nn + j];
             p.Q[i * nn + j] = p.Q[j * nn + i] = v;
             any = any || v != 0;
         }
     if (!any) p.Q.clear();
     // The solver's objective is w'Cw, factor times the variance.
     const qp::PathResult r =
-        qp::TracePath(p, std::vector<double>(top.begin(), top.begin() + n), stop_variance * factor);
+        qp::TracePath(p, std::vector<double>(top.begin(), top.begin() + n), stop_variance * statistics.factor);
     if (!r.ok) {
-        path.declined = r.why;
+        solution.path.declined = r.why;
         return false;
     }
-    path.complete = r.complete;
+    solution.path.complete = r.complete;
 
     auto fundEvent = [&](int i, int8_t below, int8_t above) -> std::string {
         const std::string name = FundName(i + 1);
@@ -76,10 +77,10 @@ bool PortfolioProblem::TracePath(const std::vector<double>& top, double stop_var
             return name + (below == 1 ? (zeroMin ? " enters" : " leaves its minimum") : " leaves its maximum");
         return name + (zeroMin ? " leaves" : " reaches its minimum");
     };
-    path.turns.resize(r.turns.size());
+    solution.path.turns.resize(r.turns.size());
     for (size_t k = 0; k < r.turns.size(); ++k) {
         const qp::PathTurn& t = r.turns[k];
-        PathTurn& out = path.turns[k];
+        PathTurn& out = solution.path.turns[k];
         out.target = t.t;
         out.weights = t.x;
         out.y = t.y;
@@ -87,8 +88,8 @@ bool PortfolioProblem::TracePath(const std::vector<double>& top, double stop_var
         out.y_above = t.y_above;
         out.z_above = t.z_above;
         for (auto* v : {&out.y, &out.z, &out.y_above, &out.z_above})
-            for (double& x : *v) x /= factor;
-        out.annual_return = AnnualReturn(PortfolioReturn(expected_returns, out.weights));
+            for (double& x : *v) x /= statistics.factor;
+        out.annual_return = AnnualReturn(PortfolioReturn(statistics.expected_returns, out.weights));
         out.annual_risk = AnnualRisk(PortfolioVariance(out.weights));
         if (t.col_below.empty() || t.col_above.empty()) continue;
         for (size_t i = 0; i < nn; ++i)
@@ -104,7 +105,7 @@ bool PortfolioProblem::TracePath(const std::vector<double>& top, double stop_var
 }
 
 std::vector<double> PortfolioProblem::PathWeights(double target) const {
-    const auto& T = path.turns;
+    const auto& T = solution.path.turns;
     if (T.empty()) return {};
     if (!(target > T.front().target)) return T.front().weights;
     if (!(target < T.back().target)) return T.back().weights;
@@ -124,14 +125,14 @@ Portfolio PortfolioProblem::PathPoint(double target) const {
     Portfolio c;
     c.weights = PathWeights(target);
     if (c.weights.empty()) return c;
-    c.annual_return = AnnualReturn(PortfolioReturn(expected_returns, c.weights));
+    c.annual_return = AnnualReturn(PortfolioReturn(statistics.expected_returns, c.weights));
     c.annual_risk = AnnualRisk(PortfolioVariance(c.weights));
     return c;
 }
 
 bool PortfolioProblem::FrontierAt(double target, std::vector<double>& weights, double& variance) {
     // A path stopped early holds no returns below its lowest turn.
-    if (path.ok() && path.complete) {
+    if (solution.path.ok() && solution.path.complete) {
         weights = PathWeights(target);
         variance = PortfolioVariance(weights);
         return true;
@@ -155,7 +156,7 @@ Segment SegmentOf(const PortfolioProblem& p, const std::vector<double>& wa, cons
     double g = 0, h = 0;
     for (size_t i = 0; i < n; ++i) {
         if (d[i] == 0) continue;
-        const double* row = &p.covariance[i * n];
+        const double* row = &p.statistics.covariance[i * n];
         double qa = 0, qd = 0;
         for (size_t j = 0; j < n; ++j) {
             qa += row[j] * wa[j];
@@ -164,15 +165,15 @@ Segment SegmentOf(const PortfolioProblem& p, const std::vector<double>& wa, cons
         g += d[i] * qa;
         h += d[i] * qd;
     }
-    s.g = g / p.factor;
-    s.h = h / p.factor;
+    s.g = g / p.statistics.factor;
+    s.h = h / p.statistics.factor;
     return s;
 }
 
 }  // namespace
 
 bool PortfolioProblem::PathReturnAtVariance(double v, double& target) const {
-    const auto& T = path.turns;
+    const auto& T = solution.path.turns;
     if (T.empty() || !(v >= PortfolioVariance(T.front().weights))) return false;
     // The variance rises along the path: the segment is the first whose upper
     // end reaches v, judged on the turning points' own variances so that
@@ -201,18 +202,19 @@ bool PortfolioProblem::PathReturnAtVariance(double v, double& target) const {
 }
 
 void PortfolioProblem::FindTangency() {
-    const auto& T = path.turns;
-    path.has_tangency = false;
+    const auto& T = solution.path.turns;
+    solution.path.has_tangency = false;
     if (T.empty()) return;
     const double P = AnnualReturn(1.0);  // annual percent per unit of per-period return
     auto consider = [&](const std::vector<double>& w) {
-        const double r = AnnualReturn(PortfolioReturn(expected_returns, w)), risk = AnnualRisk(PortfolioVariance(w));
+        const double r = AnnualReturn(PortfolioReturn(statistics.expected_returns, w)),
+                     risk = AnnualRisk(PortfolioVariance(w));
         if (!(risk > 0)) return;  // no ratio without risk
         const double ratio = (r - parameters.rate) / risk;
-        if (path.has_tangency && !(ratio > path.tangency_ratio)) return;
-        path.has_tangency = true;
-        path.tangency_ratio = ratio;
-        path.tangency = Portfolio{r, risk, w};
+        if (solution.path.has_tangency && !(ratio > solution.path.tangency_ratio)) return;
+        solution.path.has_tangency = true;
+        solution.path.tangency_ratio = ratio;
+        solution.path.tangency = Portfolio{r, risk, w};
     };
     consider(T.front().weights);
     for (size_t k = 1; k < T.size(); ++k) {

@@ -86,14 +86,14 @@ bool GivesFrontier(int32_t t) {
 }
 
 void PortfolioProblem::TakeAnnual(double r, double v) {
-    annual_return = AnnualReturn(r);
-    annual_risk = AnnualRisk(v);
+    solution.annual_return = AnnualReturn(r);
+    solution.annual_risk = AnnualRisk(v);
 }
 
 // An extreme of FindExtremes (per-period figures) as the result.
 void PortfolioProblem::TakeExtreme(const Portfolio& c) {
     TakeAnnual(c.annual_return, c.annual_risk);
-    weights = c.weights;
+    solution.weights = c.weights;
 }
 
 void PortfolioProblem::SolveResult(bool quadratic, const char* failure) {
@@ -101,15 +101,15 @@ void PortfolioProblem::SolveResult(bool quadratic, const char* failure) {
     bool ok = false;
     double objective = 0;
     if (quadratic)
-        SolveQP(objective, weights, mode, ok);
+        SolveQP(objective, solution.weights, mode, ok);
     else
-        SolveLP(objective, weights, mode, ok);
+        SolveLP(objective, solution.weights, mode, ok);
     if (!ok)
         add_error(failure);
     else if (quadratic)
-        TakeAnnual(PortfolioReturn(expected_returns, weights), objective);
+        TakeAnnual(PortfolioReturn(statistics.expected_returns, solution.weights), objective);
     else
-        TakeAnnual(objective, PortfolioVariance(weights));
+        TakeAnnual(objective, PortfolioVariance(solution.weights));
 }
 
 void PortfolioProblem::FindExtremes(Portfolio& vmin, Portfolio& emax, bool& ok, double stop_variance) {
@@ -117,7 +117,7 @@ void PortfolioProblem::FindExtremes(Portfolio& vmin, Portfolio& emax, bool& ok, 
     vmin.weights.assign(n, 0.0);
     emax.weights.assign(n, 0.0);
     RemoveReturnRestriction();
-    path = FrontierPath{};
+    solution.path = FrontierPath{};
 
     int32_t mode = 1;
     bool lpOk = false;
@@ -130,9 +130,9 @@ void PortfolioProblem::FindExtremes(Portfolio& vmin, Portfolio& emax, bool& ok, 
     // The path ends at the minimum-variance portfolio: one walk down from the
     // maximum return instead of the cold quadratic solve.
     if (lpOk && PathUsable() && TracePath(emax.weights, stop_variance)) {
-        vmin.weights = path.turns.front().weights;
+        vmin.weights = solution.path.turns.front().weights;
         vmin.annual_risk = PortfolioVariance(vmin.weights);
-        vmin.annual_return = PortfolioReturn(expected_returns, vmin.weights);
+        vmin.annual_return = PortfolioReturn(statistics.expected_returns, vmin.weights);
         ok = true;
         return;
     }
@@ -141,7 +141,7 @@ void PortfolioProblem::FindExtremes(Portfolio& vmin, Portfolio& emax, bool& ok, 
     bool qpOk = false;
     SolveQP(vmin.annual_risk, vmin.weights, mode, qpOk);
     if (qpOk) {
-        vmin.annual_return = PortfolioReturn(expected_returns, vmin.weights);
+        vmin.annual_return = PortfolioReturn(statistics.expected_returns, vmin.weights);
         ok = true;
     } else {
         add_error("error QP en recerca vmin");
@@ -179,8 +179,8 @@ bool PortfolioProblem::MinRiskFixedReturn() {
     }
     AddReturnRestriction();
     double v = 0;
-    if (FrontierAt(target, weights, v)) {
-        TakeAnnual(PortfolioReturn(expected_returns, weights), v);
+    if (FrontierAt(target, solution.weights, v)) {
+        TakeAnnual(PortfolioReturn(statistics.expected_returns, solution.weights), v);
     } else {
         add_error("error QP al resoldre problema minim risc fixada la rendibilitat");
     }
@@ -217,11 +217,11 @@ bool PortfolioProblem::MaxReturnFixedRisk() {
     }
     // On the path, the root of the segment's quadratic; a target between the
     // path's top and the linear solve's (a face of maxima) takes the top.
-    if (path.ok()) {
-        double target = path.turns.back().target;
+    if (solution.path.ok()) {
+        double target = solution.path.turns.back().target;
         PathReturnAtVariance(targetvar, target);
-        weights = PathWeights(target);
-        TakeAnnual(PortfolioReturn(expected_returns, weights), PortfolioVariance(weights));
+        solution.weights = PathWeights(target);
+        TakeAnnual(PortfolioReturn(statistics.expected_returns, solution.weights), PortfolioVariance(solution.weights));
         return true;
     }
     // The maximum return's own risk is that portfolio: a search would close
@@ -273,7 +273,7 @@ bool PortfolioProblem::MaxReturnFixedRisk() {
     }
 
     TakeAnnual(mid, cur);
-    weights = w;
+    solution.weights = w;
     RemoveReturnRestriction();
     return true;
 }
@@ -284,11 +284,12 @@ bool PortfolioProblem::MaxReturnFixedRisk() {
 void PortfolioProblem::StartFrontier(const Portfolio& vmin, const Portfolio& emax, double& step) {
     const int np = parameters.point_count > 0 ? parameters.point_count : 0;
     const size_t n = static_cast<size_t>(fund_count > 0 ? fund_count : 0);
-    frontier_points.assign(static_cast<size_t>(np) + 1, Portfolio{});
-    for (auto& p : frontier_points) p.weights.assign(n, 0.0);
-    frontier_points[0].annual_return = AnnualReturn(PortfolioReturn(expected_returns, vmin.weights));
-    frontier_points[0].annual_risk = AnnualRisk(PortfolioVariance(vmin.weights));
-    frontier_points[0].weights = vmin.weights;
+    solution.frontier_points.assign(static_cast<size_t>(np) + 1, Portfolio{});
+    for (auto& p : solution.frontier_points) p.weights.assign(n, 0.0);
+    solution.frontier_points[0].annual_return =
+        AnnualReturn(PortfolioReturn(statistics.expected_returns, vmin.weights));
+    solution.frontier_points[0].annual_risk = AnnualRisk(PortfolioVariance(vmin.weights));
+    solution.frontier_points[0].weights = vmin.weights;
     AddReturnRestriction();
     host().SetStatus("0 %");
     step = np > 0 ? std::fabs(vmin.annual_return - emax.annual_return) / np : 0.0;
@@ -298,11 +299,11 @@ void PortfolioProblem::StartFrontier(const Portfolio& vmin, const Portfolio& ema
 // the solve, and its figures recomputed from its weights.
 bool PortfolioProblem::SolveFrontierPoint(int i, double target) {
     host().SetStatus(Percent(i, parameters.point_count));
-    Portfolio& p = frontier_points[static_cast<size_t>(i)];
+    Portfolio& p = solution.frontier_points[static_cast<size_t>(i)];
     double v = 0;
     const bool solved = FrontierAt(target, p.weights, v);
     if (solved) {
-        p.annual_return = AnnualReturn(PortfolioReturn(expected_returns, p.weights));
+        p.annual_return = AnnualReturn(PortfolioReturn(statistics.expected_returns, p.weights));
         p.annual_risk = AnnualRisk(PortfolioVariance(p.weights));
     }
     return solved;
@@ -334,9 +335,10 @@ bool PortfolioProblem::OptimalPoint() {
 
     // The ratio of a point without risk is undefined: such a point takes no
     // part in the comparison. best starts at point 0's ratio.
-    bool haveBest = frontier_points[0].annual_risk > 0;
-    double best =
-        haveBest ? (frontier_points[0].annual_return - parameters.rate) / frontier_points[0].annual_risk : 0.0;
+    bool haveBest = solution.frontier_points[0].annual_risk > 0;
+    double best = haveBest ? (solution.frontier_points[0].annual_return - parameters.rate) /
+                                 solution.frontier_points[0].annual_risk
+                           : 0.0;
     int bestPoint = 0;
     bool result = true;
     for (int i = 1; i <= parameters.point_count; ++i) {
@@ -345,14 +347,14 @@ bool PortfolioProblem::OptimalPoint() {
             result = false;
             break;
         }
-        const Portfolio& p = frontier_points[static_cast<size_t>(i)];
+        const Portfolio& p = solution.frontier_points[static_cast<size_t>(i)];
         if (p.annual_risk > 0) {
             const double ratio = (p.annual_return - parameters.rate) / p.annual_risk;
             if (haveBest && ratio < best) {
-                const Portfolio& a = frontier_points[static_cast<size_t>(bestPoint)];
-                annual_return = a.annual_return;
-                annual_risk = a.annual_risk;
-                weights = a.weights;
+                const Portfolio& a = solution.frontier_points[static_cast<size_t>(bestPoint)];
+                solution.annual_return = a.annual_return;
+                solution.annual_risk = a.annual_risk;
+                solution.weights = a.weights;
                 break;
             }
             best = ratio;
@@ -362,8 +364,8 @@ bool PortfolioProblem::OptimalPoint() {
         SolvePause();
     }
     RemoveReturnRestriction();
-    frontier_points.clear();
-    frontier_points.shrink_to_fit();
+    solution.frontier_points.clear();
+    solution.frontier_points.shrink_to_fit();
     FindTangency();
     return result;
 }

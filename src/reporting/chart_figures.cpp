@@ -33,16 +33,16 @@ private:
 std::vector<FundFigure> FundFigures(const Analysis& s) {
     std::vector<FundFigure> out;
     const int n = s.fund_count;
-    if (n <= 0 || s.covariance.size() < static_cast<size_t>(n) * static_cast<size_t>(n)) return out;
+    if (n <= 0 || s.statistics.covariance.size() < static_cast<size_t>(n) * static_cast<size_t>(n)) return out;
     out.reserve(static_cast<size_t>(n));
     for (int i = 1; i <= n; ++i) {
         FundFigure f;
         f.name = s.FundName(i);
-        f.annual_return = s.AnnualReturn(At(s.expected_returns, i));
-        f.annual_risk = s.AnnualRisk(s.cov(i, i) / s.factor);
+        f.annual_return = s.AnnualReturn(At(s.statistics.expected_returns, i));
+        f.annual_risk = s.AnnualRisk(s.cov(i, i) / s.statistics.factor);
         f.min_weights = At(s.min_weights, i);
         f.max_weights = At(s.max_weights, i);
-        f.weight = GivesFrontier(s.parameters.problem_type) ? 0.0 : At(s.weights, i);
+        f.weight = GivesFrontier(s.parameters.problem_type) ? 0.0 : At(s.solution.weights, i);
         out.push_back(std::move(f));
     }
     return out;
@@ -70,7 +70,7 @@ public:
         cw_.assign(n_, 0.0);
         for (size_t j = 0; j < n_; ++j) {
             if (w[j] == 0.0) continue;
-            const double* row = &p_.covariance[j * n_];  // C is symmetric: row j is column j
+            const double* row = &p_.statistics.covariance[j * n_];  // C is symmetric: row j is column j
             for (size_t i = 0; i < n_; ++i) cw_[i] += row[i] * w[j];
         }
         return Dot(w);
@@ -82,7 +82,7 @@ private:
     double Dot(const std::vector<double>& v) const {
         double s = 0;
         for (size_t i = 0; i < n_; ++i) s += v[i] * cw_[i];
-        return s / p_.factor;
+        return s / p_.statistics.factor;
     }
     const PortfolioProblem& p_;
     size_t n_;
@@ -92,10 +92,10 @@ private:
 
 PathFigure PathCurve(const PortfolioProblem& p) {
     PathFigure out;
-    out.declined = p.path.declined;
-    const std::vector<PathTurn>& T = p.path.turns;
+    out.declined = p.solution.path.declined;
+    const std::vector<PathTurn>& T = p.solution.path.turns;
     const size_t n = static_cast<size_t>(std::max<int16_t>(p.fund_count, 0));
-    if (T.empty() || n == 0 || p.covariance.size() < n * n) return out;
+    if (T.empty() || n == 0 || p.statistics.covariance.size() < n * n) return out;
     for (const PathTurn& t : T)
         if (t.weights.size() != n) return out;
     out.turns.reserve(T.size());
@@ -148,7 +148,7 @@ std::vector<Portfolio> TraceFrontier(const PortfolioProblem& p, int16_t points, 
     if (p.fund_count <= 0) return {};
     NamedProblem copy(p);
     copy.parameters.point_count = points;
-    copy.frontier_points.clear();
+    copy.solution.frontier_points.clear();
     // A finished solve keeps only the collective rows; the solve had the
     // budget row after them.
     if (copy.restriction_rows.size() > static_cast<size_t>(std::max<int16_t>(copy.user_restriction_count, 0)))
@@ -159,7 +159,7 @@ std::vector<Portfolio> TraceFrontier(const PortfolioProblem& p, int16_t points, 
     const bool traced = copy.EfficientFrontier();
     if (path) *path = PathCurve(copy);
     if (!traced) return {};
-    return std::move(copy.frontier_points);
+    return std::move(copy.solution.frontier_points);
 }
 
 bool HoldsPortfolio(const Portfolio& c) {
@@ -173,9 +173,9 @@ std::optional<RateLine> CapitalLine(const PortfolioProblem& s, const std::vector
     line.y0 = s.parameters.rate;
     const ProblemTypeRow* type = FindProblemType(s.parameters.problem_type);
     if (type && type->best_ratio) {
-        if (!(s.annual_risk > 0) || !std::isfinite(s.annual_return)) return std::nullopt;
-        line.x1 = s.annual_risk;
-        line.y1 = s.annual_return;
+        if (!(s.solution.annual_risk > 0) || !std::isfinite(s.solution.annual_return)) return std::nullopt;
+        line.x1 = s.solution.annual_risk;
+        line.y1 = s.solution.annual_return;
         return line;
     }
     if (!type || type->result != ProblemResult::Frontier || s.parameters.rate == 0) return std::nullopt;

@@ -259,10 +259,10 @@ std::string ItemText(const Marker& e, const Analysis& s) {
             const bool in = col >= 1 && static_cast<size_t>(col) <= r.coef.size();
             return FormatGeneralNumber(in ? r.coef[static_cast<size_t>(col - 1)] : 0.0);
         }
-        case kItemInfo: return s.info;
+        case kItemInfo: return s.solution.info;
         case kItemWeight: return FormatPercent9(s.get_weight(i));
-        case kItemReturn: return FormatGeneralNumber(s.annual_return);
-        case kItemRisk: return FormatGeneralNumber(s.annual_risk);
+        case kItemReturn: return FormatGeneralNumber(s.solution.annual_return);
+        case kItemRisk: return FormatGeneralNumber(s.solution.annual_risk);
         default: return e.text;  // 16 ... 19 and unknown codes stay as written
     }
 }
@@ -283,7 +283,7 @@ void ReplaceMarkers(std::string& chunk, const std::vector<Marker>& entries, cons
 
 void BuildReport(const std::string& tpl, std::string& report, const Analysis& s, ValueText shown) {
     report.clear();
-    if (s.error_count != 0) return;
+    if (s.solution.error_count != 0) return;
     size_t pos = 0;
     std::string chunk;
     // Paragraphs with the same tab stops, one after another, of which one

@@ -103,9 +103,9 @@ ResultTable ShowFrontier(const Analysis& s) {
          {"rend", Number(4, true, "0.0###")}},
         Number(2, true, "0.0###"));
     return Rows(std::move(t), [&](ResultTable& t) {
-        if (s.frontier_points.empty()) throw MissingItem{};
-        for (size_t i = 0; i < s.frontier_points.size(); ++i) {
-            const Portfolio& p = s.frontier_points[i];
+        if (s.solution.frontier_points.empty()) throw MissingItem{};
+        for (size_t i = 0; i < s.solution.frontier_points.size(); ++i) {
+            const Portfolio& p = s.solution.frontier_points[i];
             TableRow& row = AddRow(t, static_cast<int>(i));
             Put(row, Fix4(p.annual_risk), p.annual_risk);
             Put(row, Fix4(p.annual_return), p.annual_return);
@@ -148,7 +148,7 @@ ResultTable ShowReturns(const Analysis& s) {
     return Rows(std::move(t), [&](ResultTable& t) {
         for (int i = 1; i <= s.fund_count; ++i) {
             TableRow& row = AddRow(t, SeriesAt(s, i).name, i, kNoValue);
-            const double v = s.AnnualReturn(At(s.expected_returns, i));
+            const double v = s.AnnualReturn(At(s.statistics.expected_returns, i));
             Put(row, Gen(v), v);
         }
     });
@@ -159,13 +159,13 @@ ResultTable ShowCovCorr(const Analysis& s) {
     Lay(t, s, {{"Correlacions", TableColumn{ColumnKind::Text}}}, Number(2, true));
     return Rows(std::move(t), [&](ResultTable& t) {
         const size_t n = static_cast<size_t>(s.fund_count);
-        if (s.covariance.size() < n * n) throw MissingItem{};
+        if (s.statistics.covariance.size() < n * n) throw MissingItem{};
         for (int i = 1; i <= s.fund_count; ++i) {
             TableRow& row = AddRow(t, SeriesAt(s, i).name, i, kNoValue);
             for (int j = 1; j <= s.fund_count; ++j) {
                 double m = 0;
                 if (j == i) {
-                    m = s.AnnualRisk(s.cov(i, i) / s.factor);
+                    m = s.AnnualRisk(s.cov(i, i) / s.statistics.factor);
                 } else {
                     // Both halves from the lower one, so the matrix is
                     // symmetric to the last bit: a 0 above the diagonal
@@ -248,7 +248,7 @@ ResultTable ShowSolution(const Analysis& s) {
     return Rows(std::move(t), [&](ResultTable& t) {
         for (int i = 1; i <= s.fund_count; ++i) {
             TableRow& row = AddRow(t, SeriesAt(s, i).name, i, kNoValue);
-            const double w = At(s.weights, i) * 100;
+            const double w = At(s.solution.weights, i) * 100;
             Put(row, Fix3(w), w);
         }
     });

@@ -64,7 +64,7 @@ protected:
 
     static std::vector<std::string> Errors(const Analysis& s) {
         std::vector<std::string> out;
-        for (int i = 1; i <= s.error_count; ++i) out.push_back(s.get_error(i));
+        for (int i = 1; i <= s.solution.error_count; ++i) out.push_back(s.get_error(i));
         return out;
     }
 

@@ -194,7 +194,7 @@ TEST_F(DriverTest, InputChecksInOrder) {
         Analysis s;
         EXPECT_TRUE(s.CheckInput(*d));
         EXPECT_EQ(Errors(s), c.lines);
-        EXPECT_EQ(s.error_count, c.lines.empty() ? -1 : static_cast<int>(c.lines.size()));
+        EXPECT_EQ(s.solution.error_count, c.lines.empty() ? -1 : static_cast<int>(c.lines.size()));
     }
 }
 
@@ -245,7 +245,7 @@ TEST_F(DriverTest, ProblemLoadFollowsTheSelectedFunds) {
 
     Analysis s;
     s.LoadProblem(*d);
-    EXPECT_EQ(s.error_count, 0);
+    EXPECT_EQ(s.solution.error_count, 0);
     EXPECT_EQ(s.document_name, "/tmp/prova.pim");
     EXPECT_EQ(s.manager, "G");
     ASSERT_EQ(s.fund_count, 3);
@@ -329,7 +329,7 @@ TEST_F(DriverTest, TheHundredthLineSaysTooManyErrors) {
     d->parameters.return_count = 129;
     Analysis s;
     EXPECT_FALSE(s.GlobalSolver(*d));
-    ASSERT_EQ(s.error_count, 100);
+    ASSERT_EQ(s.solution.error_count, 100);
     EXPECT_EQ(s.get_error(99),
               "no es pot interpolar el preu del dia " + regional().FormatDate(grid[99]) + " del fons F");
     EXPECT_EQ(s.get_error(100), "Too many errors!");
@@ -339,10 +339,11 @@ TEST_F(DriverTest, TheHundredthLineSaysTooManyErrors) {
 
 TEST_F(DriverTest, AFreshObjectHasNoLines) {
     Analysis s;
-    EXPECT_EQ(s.error_count, -1);
+    EXPECT_EQ(s.solution.error_count, -1);
     EXPECT_EQ(s.get_error(1), "");
     EXPECT_EQ(s.document_name, "Void");
-    EXPECT_EQ(s.factor, 1);
+    EXPECT_EQ(s.statistics.factor, 1);
+    EXPECT_EQ(s.statistics.observation_count, 0u);
 }
 
 // Everything a solve leaves on the object, to compare two solves.
@@ -353,7 +354,7 @@ struct State {
 };
 State Snapshot(const Analysis& s) {
     State st;
-    st.v = {double(s.error_count),
+    st.v = {double(s.solution.error_count),
             s.parameters.lag,
             s.parameters.fixed_value,
             s.parameters.lambda,
@@ -362,15 +363,15 @@ State Snapshot(const Analysis& s) {
             double(s.parameters.return_count),
             double(s.parameters.last_date.day),
             double(s.fund_count),
-            s.factor,
-            s.annual_risk,
-            s.annual_return,
+            s.statistics.factor,
+            s.solution.annual_risk,
+            s.solution.annual_return,
             double(s.restriction_row_count),
             double(s.parameters.point_count),
             s.parameters.rate,
             double(s.user_restriction_count)};
-    st.t = {s.info, s.manager, s.document_name};
-    for (const auto& e : s.errors) st.t.push_back(e);
+    st.t = {s.solution.info, s.manager, s.document_name};
+    for (const auto& e : s.solution.errors) st.t.push_back(e);
     for (const auto& S : s.series) {
         st.t.push_back(S.name);
         st.v.insert(st.v.end(), S.prices.begin(), S.prices.end());
@@ -379,14 +380,15 @@ State Snapshot(const Analysis& s) {
         for (bool b : S.interpolated) st.v.push_back(b);
         st.v.insert(st.v.end(), {S.start_price, S.end_price, double(S.start_date.day), double(S.end_date.day)});
     }
-    for (const auto* vec : {&s.expected_returns, &s.covariance, &s.weights, &s.min_weights, &s.max_weights})
+    for (const auto* vec : {&s.statistics.expected_returns, &s.statistics.covariance, &s.solution.weights,
+                            &s.min_weights, &s.max_weights})
         st.v.insert(st.v.end(), vec->begin(), vec->end());
     for (const auto& r : s.restriction_rows) {
         st.t.push_back(r.name);
         st.v.insert(st.v.end(), r.coef.begin(), r.coef.end());
         st.v.insert(st.v.end(), {r.min, r.max});
     }
-    for (const auto& p : s.frontier_points) {
+    for (const auto& p : s.solution.frontier_points) {
         st.v.insert(st.v.end(), {p.annual_return, p.annual_risk});
         st.v.insert(st.v.end(), p.weights.begin(), p.weights.end());
     }
@@ -400,9 +402,12 @@ TEST_F(DriverTest, SolvingTwiceGivesTheSameState) {
     int shows = 0;
     s.onShow = [&shows](Analysis&) { ++shows; };
     ASSERT_TRUE(s.GlobalSolver(*d));
-    EXPECT_EQ(s.error_count, 0);
-    EXPECT_TRUE(s.errors.empty());
+    EXPECT_EQ(s.solution.error_count, 0);
+    EXPECT_TRUE(s.solution.errors.empty());
     EXPECT_EQ(host_.LastStatus(), "Solved!");
+    // The statistics say how many returns of each fund they come from.
+    EXPECT_EQ(s.statistics.observation_count, static_cast<size_t>(d->parameters.return_count));
+    EXPECT_EQ(s.statistics.observation_count, s.series.front().returns.size());
     const State first = Snapshot(s);
     ASSERT_TRUE(s.GlobalSolver(*d));
     EXPECT_EQ(Snapshot(s), first);
@@ -421,10 +426,10 @@ TEST_F(DriverTest, ARoutineThatLoggedALineHasNotSolved) {
     d->restriction_list()[1] = LinearRestriction{"impossible", 0.2, 1, {0, 0}};
     Analysis s;
     EXPECT_FALSE(s.GlobalSolver(*d));
-    EXPECT_GE(s.error_count, 1);
+    EXPECT_GE(s.solution.error_count, 1);
     EXPECT_EQ(host_.LastStatus(), "No Solved!");
     for (const auto& st : host_.statuses) EXPECT_NE(st, "Solved!");
-    EXPECT_EQ(s.info, "");  // the outcome text agrees
+    EXPECT_EQ(s.solution.info, "");  // the outcome text agrees
     EXPECT_EQ(s.restriction_row_count, 1);  // the kept collective row only, after the trim
 }
 
@@ -469,7 +474,7 @@ TEST_F(DriverTest, ReleaseAskedDuringASolveWaitsForItsEnd) {
     };
     s.GlobalSolver(*d);
     EXPECT_TRUE(s.series.empty());
-    EXPECT_TRUE(s.covariance.empty());
+    EXPECT_TRUE(s.statistics.covariance.empty());
     EXPECT_EQ(shows, 0);
     EXPECT_EQ(releases, 1);
 }
@@ -511,7 +516,7 @@ TEST_F(DriverTest, AStoppedSolveKeepsTheResultsBefore) {
     h.cancelAt = 0;
     EXPECT_TRUE(s.GlobalSolver(*d));
     EXPECT_FALSE(s.Cancelled());
-    EXPECT_EQ(s.frontier_points.size(), 11u);
+    EXPECT_EQ(s.solution.frontier_points.size(), 11u);
     EXPECT_EQ(h.LastStatus(), "Solved!");
     EXPECT_EQ(shows, 1);
 }
@@ -610,9 +615,9 @@ TEST_F(DriverTest, RunTimeErrorsEndInTheUnexpectedErrorBox) {
         EXPECT_EQ(Errors(s), std::vector<std::string>{std::string("Error greu en Solver - Descripció: ") +
                                                       c.description + " - NumErr: " + std::to_string(c.number)});
         EXPECT_EQ(host_.LastStatus(), "No Solved!");
-        EXPECT_EQ(s.info, "");
+        EXPECT_EQ(s.solution.info, "");
         EXPECT_EQ(shows, 0);
-        for (double r : s.expected_returns) EXPECT_TRUE(std::isfinite(r));
+        for (double r : s.statistics.expected_returns) EXPECT_TRUE(std::isfinite(r));
         EXPECT_FALSE(s.Solving());
     }
 }
@@ -637,7 +642,7 @@ TEST_F(DriverTest, AFailingReleaseListenerIsWrittenOut) {
         EXPECT_NE(said.find("la finestra de llistats no es tanca"), std::string::npos) << said;
         if (s) {
             EXPECT_TRUE(s->series.empty());
-            EXPECT_TRUE(s->covariance.empty());
+            EXPECT_TRUE(s->statistics.covariance.empty());
         }
     }
 }

@@ -204,7 +204,7 @@ TEST_F(PriceTest, SeriesFromTheDatabase) {
         def->parameters.return_count = c.return_count;
         Analysis s;
         s.LoadProblem(*def);
-        ASSERT_EQ(s.error_count, 0);
+        ASSERT_EQ(s.solution.error_count, 0);
         s.LoadPrices(*def);
         ASSERT_EQ(s.fund_count, 1);
         const PriceSeries S = s.get_series(1);
@@ -488,7 +488,7 @@ TEST_F(PriceTest, AFundThatFonsHoldsTwiceIsRefused) {
     d->parameters.return_count = 3;
     Analysis s;
     s.GlobalSolver(*d);
-    ASSERT_EQ(s.error_count, 1) << s.get_error(1);
+    ASSERT_EQ(s.solution.error_count, 1) << s.get_error(1);
     EXPECT_EQ(s.get_error(1), "error: la taula fons té més d'una fila amb la clau idfons = 6");
 }
 

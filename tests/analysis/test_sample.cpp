@@ -100,7 +100,7 @@ TEST_F(AnalysisTest, PreparationOnTheSampleDatabase) {
     d->parameters.lambda = 20;
 
     Analysis s;
-    ASSERT_TRUE(s.PrepareAnalysis(*d)) << (s.error_count > 0 ? s.get_error(1) : "");
+    ASSERT_TRUE(s.PrepareAnalysis(*d)) << (s.solution.error_count > 0 ? s.get_error(1) : "");
     ASSERT_EQ(s.fund_count, 3);
 
     std::vector<Expected> want;

@@ -45,8 +45,8 @@ protected:
 
     // Solves and checks what every successful solve shares.
     void Solve(Analysis& s, const Definition& d) {
-        EXPECT_TRUE(s.GlobalSolver(d)) << (s.error_count > 0 ? s.get_error(1) : "");
-        EXPECT_EQ(s.error_count, 0);
+        EXPECT_TRUE(s.GlobalSolver(d)) << (s.solution.error_count > 0 ? s.get_error(1) : "");
+        EXPECT_EQ(s.solution.error_count, 0);
         EXPECT_EQ(host_.LastStatus(), "Solved!");
         EXPECT_EQ(s.restriction_row_count, 1);  // only the user's row is left
         EXPECT_EQ(s.get_restriction_row(1).name, kGroup);
@@ -85,94 +85,98 @@ private:
 
 TEST_F(SolveE2E, FrontierRunsFromTheMinimumRiskToTheMaximumReturn) {
     Analysis& f = Frontier();
-    ASSERT_EQ(f.frontier_points.size(), 21u);
+    ASSERT_EQ(f.solution.frontier_points.size(), 21u);
     EXPECT_EQ(f.fund_count, 12);
-    const double step = (f.frontier_points[20].annual_return - f.frontier_points[0].annual_return) / 20;
+    const double step =
+        (f.solution.frontier_points[20].annual_return - f.solution.frontier_points[0].annual_return) / 20;
     EXPECT_GT(step, 0);
     for (int i = 0; i <= 20; ++i) {
         const Portfolio p = f.get_frontier_point(i);
         ExpectFeasible(f, p.weights, "point " + std::to_string(i));
-        EXPECT_NEAR(p.annual_return, f.frontier_points[0].annual_return + i * step, 1e-9) << i;
+        EXPECT_NEAR(p.annual_return, f.solution.frontier_points[0].annual_return + i * step, 1e-9) << i;
         if (i > 0) {
-            EXPECT_GE(p.annual_risk, f.frontier_points[static_cast<size_t>(i - 1)].annual_risk - 1e-9) << i;
+            EXPECT_GE(p.annual_risk, f.solution.frontier_points[static_cast<size_t>(i - 1)].annual_risk - 1e-9) << i;
         }
         EXPECT_NEAR(p.annual_risk, f.AnnualRisk(f.PortfolioVariance(p.weights)), 1e-9) << i;
     }
-    EXPECT_EQ(f.annual_return, 0.0);
-    EXPECT_EQ(f.annual_risk, 0.0);
+    EXPECT_EQ(f.solution.annual_return, 0.0);
+    EXPECT_EQ(f.solution.annual_risk, 0.0);
     EXPECT_EQ(host_.statuses.back(), "Solved!");
     EXPECT_EQ(host_.statuses[host_.statuses.size() - 2], "100 %");
 
     Analysis lo, hi;
     Solve(lo, *MakeDefinition(3));
     Solve(hi, *MakeDefinition(2));
-    EXPECT_EQ(lo.info, kSolvedInfo);
-    EXPECT_EQ(hi.info, kSolvedInfo);
-    ExpectFeasible(lo, lo.weights, "minimum risk");
-    ExpectFeasible(hi, hi.weights, "maximum return");
-    EXPECT_NEAR(lo.annual_return, f.frontier_points[0].annual_return, 1e-9);
-    EXPECT_NEAR(lo.annual_risk, f.frontier_points[0].annual_risk, 1e-7);
-    EXPECT_NEAR(hi.annual_return, f.frontier_points[20].annual_return, 1e-9);
-    EXPECT_NEAR(hi.annual_risk, f.frontier_points[20].annual_risk, 1e-6);
-    for (const auto& p : f.frontier_points) {
-        EXPECT_GE(p.annual_risk, lo.annual_risk - 1e-7);
-        EXPECT_LE(p.annual_return, hi.annual_return + 1e-9);
+    EXPECT_EQ(lo.solution.info, kSolvedInfo);
+    EXPECT_EQ(hi.solution.info, kSolvedInfo);
+    ExpectFeasible(lo, lo.solution.weights, "minimum risk");
+    ExpectFeasible(hi, hi.solution.weights, "maximum return");
+    EXPECT_NEAR(lo.solution.annual_return, f.solution.frontier_points[0].annual_return, 1e-9);
+    EXPECT_NEAR(lo.solution.annual_risk, f.solution.frontier_points[0].annual_risk, 1e-7);
+    EXPECT_NEAR(hi.solution.annual_return, f.solution.frontier_points[20].annual_return, 1e-9);
+    EXPECT_NEAR(hi.solution.annual_risk, f.solution.frontier_points[20].annual_risk, 1e-6);
+    for (const auto& p : f.solution.frontier_points) {
+        EXPECT_GE(p.annual_risk, lo.solution.annual_risk - 1e-7);
+        EXPECT_LE(p.annual_return, hi.solution.annual_return + 1e-9);
     }
 }
 
 TEST_F(SolveE2E, FixedReturnAndFixedRiskLieOnTheFrontier) {
     Analysis& f = Frontier();
     // A return between points 12 and 13, and its risk as the fixed risk.
-    const double R = (f.frontier_points[12].annual_return + f.frontier_points[13].annual_return) / 2;
+    const double R = (f.solution.frontier_points[12].annual_return + f.solution.frontier_points[13].annual_return) / 2;
     Analysis byReturn;
     auto d1 = MakeDefinition(1);
     d1->parameters.fixed_value = R;
     Solve(byReturn, *d1);
-    EXPECT_EQ(byReturn.info, kSolvedInfo);
-    ExpectFeasible(byReturn, byReturn.weights, "fixed return");
-    EXPECT_NEAR(byReturn.annual_return, R, 1e-9);
-    EXPECT_GE(byReturn.annual_risk, f.frontier_points[12].annual_risk - 1e-9);
-    EXPECT_LE(byReturn.annual_risk, (f.frontier_points[12].annual_risk + f.frontier_points[13].annual_risk) / 2 +
-                                        1e-9);  // the frontier is convex
+    EXPECT_EQ(byReturn.solution.info, kSolvedInfo);
+    ExpectFeasible(byReturn, byReturn.solution.weights, "fixed return");
+    EXPECT_NEAR(byReturn.solution.annual_return, R, 1e-9);
+    EXPECT_GE(byReturn.solution.annual_risk, f.solution.frontier_points[12].annual_risk - 1e-9);
+    EXPECT_LE(byReturn.solution.annual_risk,
+              (f.solution.frontier_points[12].annual_risk + f.solution.frontier_points[13].annual_risk) / 2 +
+                  1e-9);  // the frontier is convex
 
     Analysis byRisk;
     auto d0 = MakeDefinition(0);
-    d0->parameters.fixed_value = byReturn.annual_risk;
+    d0->parameters.fixed_value = byReturn.solution.annual_risk;
     Solve(byRisk, *d0);
-    EXPECT_EQ(byRisk.info, kSolvedInfo);
-    ExpectFeasible(byRisk, byRisk.weights, "fixed risk");
-    EXPECT_NEAR(byRisk.annual_risk, byReturn.annual_risk, 1e-6);
-    EXPECT_NEAR(byRisk.annual_return, R, 1e-4);
+    EXPECT_EQ(byRisk.solution.info, kSolvedInfo);
+    ExpectFeasible(byRisk, byRisk.solution.weights, "fixed risk");
+    EXPECT_NEAR(byRisk.solution.annual_risk, byReturn.solution.annual_risk, 1e-6);
+    EXPECT_NEAR(byRisk.solution.annual_return, R, 1e-4);
     double diff = 0;
-    for (size_t i = 0; i < byRisk.weights.size(); ++i)
-        diff = std::max(diff, std::fabs(byRisk.weights[i] - byReturn.weights[i]));
+    for (size_t i = 0; i < byRisk.solution.weights.size(); ++i)
+        diff = std::max(diff, std::fabs(byRisk.solution.weights[i] - byReturn.solution.weights[i]));
     EXPECT_LT(diff, 1e-4);
 
     // Beyond the ends: the nearest extreme and the explanation.
     Analysis tooHigh;
     auto d2 = MakeDefinition(1);
-    d2->parameters.fixed_value = f.frontier_points[20].annual_return + 5;
+    d2->parameters.fixed_value = f.solution.frontier_points[20].annual_return + 5;
     Solve(tooHigh, *d2);
-    EXPECT_EQ(tooHigh.info,
+    EXPECT_EQ(tooHigh.solution.info,
               "rendibilitat superior a la maxima rendibilitat asolible, es proporciona maxima rendibilitat");
-    EXPECT_NEAR(tooHigh.annual_return, f.frontier_points[20].annual_return, 1e-9);
+    EXPECT_NEAR(tooHigh.solution.annual_return, f.solution.frontier_points[20].annual_return, 1e-9);
     Analysis tooSafe;
     auto d3 = MakeDefinition(0);
-    d3->parameters.fixed_value = f.frontier_points[0].annual_risk / 2;
+    d3->parameters.fixed_value = f.solution.frontier_points[0].annual_risk / 2;
     Solve(tooSafe, *d3);
-    EXPECT_EQ(tooSafe.info, "risc inferior al minim risc asolible, es proporciona el risc mes baix que es pot asolir");
-    EXPECT_NEAR(tooSafe.annual_risk, f.frontier_points[0].annual_risk, 1e-7);
+    EXPECT_EQ(tooSafe.solution.info,
+              "risc inferior al minim risc asolible, es proporciona el risc mes baix que es pot asolir");
+    EXPECT_NEAR(tooSafe.solution.annual_risk, f.solution.frontier_points[0].annual_risk, 1e-7);
 }
 
 TEST_F(SolveE2E, OptimalPointIsWhereTheFrontiersRatioFirstFalls) {
     Analysis& f = Frontier();
     // An interest rate that puts the best ratio inside the frontier.
-    const double rate = f.frontier_points[0].annual_return -
-                        0.5 * (f.frontier_points[20].annual_return - f.frontier_points[0].annual_return);
+    const double rate =
+        f.solution.frontier_points[0].annual_return -
+        0.5 * (f.solution.frontier_points[20].annual_return - f.solution.frontier_points[0].annual_return);
     int want = 20;
     for (int i = 1; i <= 20; ++i) {
-        const auto& a = f.frontier_points[static_cast<size_t>(i - 1)];
-        const auto& b = f.frontier_points[static_cast<size_t>(i)];
+        const auto& a = f.solution.frontier_points[static_cast<size_t>(i - 1)];
+        const auto& b = f.solution.frontier_points[static_cast<size_t>(i)];
         if ((b.annual_return - rate) / b.annual_risk < (a.annual_return - rate) / a.annual_risk) {
             want = i - 1;
             break;
@@ -184,12 +188,12 @@ TEST_F(SolveE2E, OptimalPointIsWhereTheFrontiersRatioFirstFalls) {
     auto d = MakeDefinition(5);
     d->parameters.rate = rate;
     Solve(s, *d);
-    EXPECT_EQ(s.info, kSolvedInfo);
-    EXPECT_TRUE(s.frontier_points.empty());
-    const auto& p = f.frontier_points[static_cast<size_t>(want)];
-    EXPECT_NEAR(s.annual_return, p.annual_return, 1e-9);
-    EXPECT_NEAR(s.annual_risk, p.annual_risk, 1e-7);
-    ExpectFeasible(s, s.weights, "optimal point");
+    EXPECT_EQ(s.solution.info, kSolvedInfo);
+    EXPECT_TRUE(s.solution.frontier_points.empty());
+    const auto& p = f.solution.frontier_points[static_cast<size_t>(want)];
+    EXPECT_NEAR(s.solution.annual_return, p.annual_return, 1e-9);
+    EXPECT_NEAR(s.solution.annual_risk, p.annual_risk, 1e-7);
+    ExpectFeasible(s, s.solution.weights, "optimal point");
 }
 
 TEST_F(SolveE2E, MoreFundsThanReturnsStillTracesTheFrontier) {
@@ -198,15 +202,15 @@ TEST_F(SolveE2E, MoreFundsThanReturnsStillTracesTheFrontier) {
     auto d = MakeDefinition(4);
     d->parameters.return_count = 8;
     Solve(s, *d);
-    ASSERT_EQ(s.frontier_points.size(), 21u);
+    ASSERT_EQ(s.solution.frontier_points.size(), 21u);
     for (int i = 0; i <= 20; ++i) {
-        ExpectFeasible(s, s.frontier_points[static_cast<size_t>(i)].weights, "point " + std::to_string(i));
+        ExpectFeasible(s, s.solution.frontier_points[static_cast<size_t>(i)].weights, "point " + std::to_string(i));
         if (i > 0) {
-            EXPECT_GE(s.frontier_points[static_cast<size_t>(i)].annual_risk,
-                      s.frontier_points[static_cast<size_t>(i - 1)].annual_risk - 1e-9);
+            EXPECT_GE(s.solution.frontier_points[static_cast<size_t>(i)].annual_risk,
+                      s.solution.frontier_points[static_cast<size_t>(i - 1)].annual_risk - 1e-9);
         }
     }
-    EXPECT_GT(s.frontier_points[20].annual_return, s.frontier_points[0].annual_return);
+    EXPECT_GT(s.solution.frontier_points[20].annual_return, s.solution.frontier_points[0].annual_return);
 }
 
 TEST_F(SolveE2E, AnImpossibleRestrictionIsExplainedAndTheSolveFails) {

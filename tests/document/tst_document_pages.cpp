@@ -173,7 +173,8 @@ private slots:
 
         Definition& d = doc->CurrData();
         Analysis& here = doc->Solution();
-        QVERIFY2(here.error_count < 1, here.errors.empty() ? "" : here.errors.front().c_str());
+        QVERIFY2(here.solution.error_count < 1,
+                 here.solution.errors.empty() ? "" : here.solution.errors.front().c_str());
         QCOMPARE(here.fund_count, int16_t(5));
         test::TempDir dir;
         const std::string file = dir.File("tecnologia.PIM");
@@ -187,8 +188,9 @@ private slots:
         QCOMPARE(j["tproblem"].num(), 3.0);
         QCOMPARE(j["funds"].size(), size_t(5));
         const double tol = 1e-9;
-        QVERIFY(std::fabs(j["rend"].num() - here.annual_return) < tol * (1 + std::fabs(here.annual_return)));
-        QVERIFY(std::fabs(j["risc"].num() - here.annual_risk) < tol * (1 + here.annual_risk));
+        QVERIFY(std::fabs(j["rend"].num() - here.solution.annual_return) <
+                tol * (1 + std::fabs(here.solution.annual_return)));
+        QVERIFY(std::fabs(j["risc"].num() - here.solution.annual_risk) < tol * (1 + here.solution.annual_risk));
         for (int i = 1; i <= 5; ++i) {
             const test::Json& f = j["funds"][static_cast<size_t>(i - 1)];
             QCOMPARE(f["nom"].str(), here.series[static_cast<size_t>(i - 1)].name);

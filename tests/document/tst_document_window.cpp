@@ -449,7 +449,7 @@ private slots:
         QVERIFY(WaitFor([&] { return seen->seen; }));
         QTRY_VERIFY(lag->hasFocus());
         QCOMPARE(d->CurrPage(), 2);  // no solve ran
-        QCOMPARE(d->Solution().error_count, -1);
+        QCOMPARE(d->Solution().solution.error_count, -1);
     }
 
     void enterOnExecutarSolves() {
@@ -466,7 +466,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), exec);
         QTest::keyClick(exec, Qt::Key_Return);
         QCOMPARE(d->CurrPage(), 5);
-        QCOMPARE(d->Solution().error_count, 0);
+        QCOMPARE(d->Solution().solution.error_count, 0);
     }
 
     void resultPageStates() {
@@ -553,9 +553,9 @@ private slots:
         const QStringList boxes = ok.texts();  // then the daily-variation warning, if any
         QVERIFY(!boxes.isEmpty());
         QCOMPARE(boxes[0], QString::fromUtf8("error: les restriccions no es poden satisfer\n\n") + reason);
-        QVERIFY(d->Solution().error_count > 0);
+        QVERIFY(d->Solution().solution.error_count > 0);
         QString detail;
-        for (int i = 1; i <= d->Solution().error_count; ++i)
+        for (int i = 1; i <= d->Solution().solution.error_count; ++i)
             detail += u'\n' + QString::fromStdString(d->Solution().get_error(i));
         QCOMPARE(d->LogTxt()->toPlainText(), u'\n' + boxes[0] + QString::fromUtf8("\n\nDetall del càlcul:") + detail);
         QVERIFY(d->LogTxt()->isVisible());

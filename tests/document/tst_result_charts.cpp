@@ -94,7 +94,7 @@ private slots:
         Desktop desk;
         frmDocument* d = Solved(desk, kProblemFrontier, 10, 2.0);
         QVERIFY(d);
-        QCOMPARE(d->Solution().error_count, 0);
+        QCOMPARE(d->Solution().solution.error_count, 0);
         PageResult* page = ResultPage(d);
         FrontierChartView* chart = page->Frontier();
         const Analysis& s = d->Solution();
@@ -117,8 +117,8 @@ private slots:
         QCOMPARE(chart->FundSeries()->count(), int(s.fund_count));
         for (int i = 1; i <= s.fund_count; ++i) {
             const QPointF p = chart->FundSeries()->at(i - 1);
-            QCOMPARE(p.x(), s.AnnualRisk(s.cov(i, i) / s.factor));
-            QCOMPARE(p.y(), s.AnnualReturn(s.expected_returns[size_t(i - 1)]));
+            QCOMPARE(p.x(), s.AnnualRisk(s.cov(i, i) / s.statistics.factor));
+            QCOMPARE(p.y(), s.AnnualReturn(s.statistics.expected_returns[size_t(i - 1)]));
             QVERIFY(chart->NameItems()[i - 1]->text().startsWith(QString::fromStdString(s.FundName(i)).left(10)));
         }
         // The names drawn never cover one another.
@@ -136,7 +136,7 @@ private slots:
         QCOMPARE(line.first(), QPointF(0, 2.0));
         const double slope = (line[1].y() - line[0].y()) / (line[1].x() - line[0].x());
         bool touches = false;
-        for (const Portfolio& c : s.frontier_points) {
+        for (const Portfolio& c : s.solution.frontier_points) {
             QVERIFY(c.annual_return <= 2.0 + slope * c.annual_risk + 1e-9);
             touches = touches || (c.annual_risk == line[1].x() && c.annual_return == line[1].y());
         }
@@ -146,7 +146,7 @@ private slots:
             QVERIFY(p.x() >= chart->AxisX()->min() && p.x() <= chart->AxisX()->max());
 
         // Hover over frontier point 4: its figures and largest weights.
-        const Portfolio& p4 = s.frontier_points[4];
+        const Portfolio& p4 = s.solution.frontier_points[4];
         const QPointF at4 = chart->ViewPosition(QPointF(p4.annual_risk, p4.annual_return));
         const QString hover = chart->HoverText(at4);
         QVERIFY2(hover.startsWith(QStringLiteral("Punt 4 de la frontera")), qPrintable(hover));
@@ -181,7 +181,7 @@ private slots:
         QTest::keyClick(chart, Qt::Key_Right);
         QCOMPARE(chart->SelectedPoint(), 5);
         QCOMPARE(chart->SelectedSeries()->at(0),
-                 QPointF(s.frontier_points[5].annual_risk, s.frontier_points[5].annual_return));
+                 QPointF(s.solution.frontier_points[5].annual_risk, s.solution.frontier_points[5].annual_return));
 
         // Zoom with the wheel and with a rubber band; Home puts the axes back.
         const AxisState layered = Axes(chart);
@@ -225,7 +225,7 @@ private slots:
         PageResult* page = ResultPage(d);
         FrontierChartView* chart = page->Frontier();
         Analysis& s = d->Solution();
-        QVERIFY2(s.path.ok(), s.path.declined.c_str());
+        QVERIFY2(s.solution.path.ok(), s.solution.path.declined.c_str());
         QVERIFY(chart->Series()->isVisible() && !chart->PathSeries()->isVisible() && !chart->TurnSeries()->isVisible());
         QAction* layer = chart->LayerAction(FrontierChartView::kPath);
         QVERIFY(layer->isEnabled() && !layer->isChecked());
@@ -248,7 +248,7 @@ private slots:
         const PathFigure& fig = chart->Path();
         const QList<QPointF> curve = chart->PathSeries()->points();
         QCOMPARE(curve.size(), qsizetype(fig.curve.size()));
-        QVERIFY(fig.curve.size() > s.path.turns.size());
+        QVERIFY(fig.curve.size() > s.solution.path.turns.size());
         for (qsizetype i = 0; i < curve.size(); ++i) {
             const Portfolio on = s.PathPoint(fig.curve[size_t(i)].target);
             QVERIFY2(
@@ -257,10 +257,10 @@ private slots:
                 qPrintable(QString::number(i)));
         }
         const QList<QPointF> turns = chart->TurnSeries()->points();
-        QCOMPARE(turns.size(), qsizetype(s.path.turns.size()));
+        QCOMPARE(turns.size(), qsizetype(s.solution.path.turns.size()));
         int named = 0;
-        for (size_t k = 0; k < s.path.turns.size(); ++k) {
-            const PathTurn& t = s.path.turns[k];
+        for (size_t k = 0; k < s.solution.path.turns.size(); ++k) {
+            const PathTurn& t = s.solution.path.turns[k];
             QCOMPARE(turns[qsizetype(k)], QPointF(t.annual_risk, t.annual_return));
             QVERIFY(curve.contains(turns[qsizetype(k)]));
             if (t.events.empty()) continue;
@@ -284,13 +284,14 @@ private slots:
         QVERIFY(layer->isChecked() && chart->PathSeries()->isVisible());
 
         // A declined path: the layer stays chosen but has nothing to draw.
-        s.path.turns.clear();
-        s.path.declined = "a turning point breaks the optimality conditions";
+        s.solution.path.turns.clear();
+        s.solution.path.declined = "a turning point breaks the optimality conditions";
         d->ShowResults();
         QVERIFY(layer->isChecked() && !layer->isEnabled());
         QVERIFY(chart->Series()->isVisible() && !chart->PathSeries()->isVisible() && !chart->TurnSeries()->isVisible());
         QCOMPARE(chart->Points().size(), 11);
-        QCOMPARE(chart->Points()[3], QPointF(s.frontier_points[3].annual_risk, s.frontier_points[3].annual_return));
+        QCOMPARE(chart->Points()[3],
+                 QPointF(s.solution.frontier_points[3].annual_risk, s.solution.frontier_points[3].annual_return));
     }
 
     void compositionAlongTheFrontier() {
@@ -308,19 +309,20 @@ private slots:
         for (size_t k = 0; k < funds.size(); ++k) {
             const QList<QPointF> up = comp->Areas()[qsizetype(k)]->upperSeries()->points();
             // Points of the frontier, thinned where they crowd the axis.
-            QVERIFY(up.size() > 1 && up.size() <= qsizetype(s.frontier_points.size()));
+            QVERIFY(up.size() > 1 && up.size() <= qsizetype(s.solution.frontier_points.size()));
             for (const QPointF& p : up)
-                QVERIFY(std::any_of(s.frontier_points.begin(), s.frontier_points.end(),
+                QVERIFY(std::any_of(s.solution.frontier_points.begin(), s.solution.frontier_points.end(),
                                     [&](const Portfolio& c) { return c.annual_risk == p.x(); }));
             double held = 0;
-            for (const Portfolio& c : s.frontier_points) held = std::max(held, c.weights[size_t(funds[k] - 1)]);
+            for (const Portfolio& c : s.solution.frontier_points)
+                held = std::max(held, c.weights[size_t(funds[k] - 1)]);
             QVERIFY(held > 1e-6);
         }
         for (const QPointF& p : comp->Areas().last()->upperSeries()->points()) QVERIFY(std::fabs(p.y() - 100) < 1e-6);
-        QCOMPARE(comp->Areas()[0]->upperSeries()->at(0).x(), s.frontier_points[0].annual_risk);
+        QCOMPARE(comp->Areas()[0]->upperSeries()->at(0).x(), s.solution.frontier_points[0].annual_risk);
         // The pointer in the middle of a band at a frontier point names its fund.
         RunPostedEvents();
-        const Portfolio& p5 = s.frontier_points[5];
+        const Portfolio& p5 = s.solution.frontier_points[5];
         double below = 0;
         int named = 0;
         for (int fund : funds) {
@@ -339,7 +341,7 @@ private slots:
         // Against return instead of risk, from the keyboard.
         comp->setFocus();
         QTest::keyClick(comp, Qt::Key_R);
-        QCOMPARE(comp->Areas()[0]->upperSeries()->at(0).x(), s.frontier_points[0].annual_return);
+        QCOMPARE(comp->Areas()[0]->upperSeries()->at(0).x(), s.solution.frontier_points[0].annual_return);
         QCOMPARE(comp->AxisX()->titleText(), QStringLiteral("Rendibilitat (%)"));
         // The view is kept for the next frontier.
         QCOMPARE(desk.store().Get("Settings", "ChartFrontierView").value_or(""), std::string("3"));
@@ -348,7 +350,7 @@ private slots:
     void portfolioViewsBesideTheReport() {
         Desktop desk;
         frmDocument* d = Solved(desk, kProblemOptimalPoint, 30, 3.0);
-        QCOMPARE(d->Solution().error_count, 0);
+        QCOMPARE(d->Solution().solution.error_count, 0);
         PageResult* page = ResultPage(d);
         const Analysis& s = d->Solution();
         // The report first, as always; the status line keeps its word.
@@ -381,7 +383,7 @@ private slots:
         QVERIFY(events > 0);
         QVERIFY(chart->PortfolioSeries()->isVisible());
         const QPointF solved = chart->PortfolioSeries()->at(0);
-        QCOMPARE(solved, QPointF(s.annual_risk, s.annual_return));
+        QCOMPARE(solved, QPointF(s.solution.annual_risk, s.solution.annual_return));
         page->SetView(PageResult::kViewReport);
         const QString report = d->LogTxt()->toPlainText();
         QVERIFY(report.contains(QString::fromStdString(FormatGeneralNumber(solved.y()))));
@@ -390,16 +392,16 @@ private slots:
         // The answer is a point of the traced frontier.
         bool onFrontier = false;
         for (const QPointF& p : chart->Points())
-            onFrontier =
-                onFrontier || (std::fabs(p.x() - s.annual_risk) < 1e-7 && std::fabs(p.y() - s.annual_return) < 1e-7);
+            onFrontier = onFrontier || (std::fabs(p.x() - s.solution.annual_risk) < 1e-7 &&
+                                        std::fabs(p.y() - s.solution.annual_return) < 1e-7);
         QVERIFY(onFrontier);
         // The tangency line from the layers menu's action passes through the answer.
         chart->LayerAction(FrontierChartView::kRateLine)->trigger();
         const QList<QPointF> line = chart->RateLineSeries()->points();
         QCOMPARE(line[0], QPointF(0, 3.0));
         const double slope = (line.last().y() - line[0].y()) / (line.last().x() - line[0].x());
-        QVERIFY(std::fabs(line[0].y() + slope * s.annual_risk - s.annual_return) <
-                1e-9 * std::max(1.0, std::fabs(s.annual_return)));
+        QVERIFY(std::fabs(line[0].y() + slope * s.solution.annual_risk - s.solution.annual_return) <
+                1e-9 * std::max(1.0, std::fabs(s.solution.annual_return)));
         // Hover on the portfolio names it.
         QVERIFY(chart->HoverText(chart->ViewPosition(solved)).startsWith(QStringLiteral("Cartera resolta")));
 
@@ -409,7 +411,7 @@ private slots:
         QVERIFY(w->isVisible());
         for (int i = 0; i < s.fund_count; ++i) {
             const WeightsChartView::Bar bar = w->Drawn(i);
-            QCOMPARE(bar.weight, 100 * s.weights[size_t(i)]);
+            QCOMPARE(bar.weight, 100 * s.solution.weights[size_t(i)]);
             QCOMPARE(bar.lo, 100 * s.min_weights[size_t(i)]);
             QCOMPARE(bar.hi, 100 * s.max_weights[size_t(i)]);
             // The pointer over the bar's middle names its fund.

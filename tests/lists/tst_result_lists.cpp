@@ -44,9 +44,9 @@ void FillFrontier(Analysis& s) {
     s.series[1].name = "B";
     s.series[2].name = "C";
     s.parameters.problem_type = kProblemFrontier;
-    s.error_count = 0;
-    s.frontier_points = {Portfolio{4.5, 1.23456, {0.2, 0.3, 0.5}}, Portfolio{6, 2, {0, 0.5, 0.5}},
-                         Portfolio{7, 3, {0, 0, 1}}, Portfolio{8, 4, {0, 0, 1}}};
+    s.solution.error_count = 0;
+    s.solution.frontier_points = {Portfolio{4.5, 1.23456, {0.2, 0.3, 0.5}}, Portfolio{6, 2, {0, 0.5, 0.5}},
+                                  Portfolio{7, 3, {0, 0, 1}}, Portfolio{8, 4, {0, 0, 1}}};
 }
 
 bool Solve(Analysis& s, int problem_type) {
@@ -226,7 +226,7 @@ private slots:
         d->parameters.return_count = 2;  // refused by the input checks
         Analysis s;
         QVERIFY(!s.GlobalSolver(*d));
-        QVERIFY(s.error_count > 0);
+        QVERIFY(s.solution.error_count > 0);
         ResultLists& lists = ResultLists::Of(s);
         lists.ShowTable(kPrices);
         frmListSeries* w = lists.window();
@@ -561,10 +561,10 @@ private slots:
         s.series.assign(names.size(), PriceSeries{});
         for (int i = 0; i < names.size(); ++i) {
             s.series[size_t(i)].name = names[i].toStdString();
-            s.weights.push_back(i == 3 ? -0.005 : 0.1 * i);
+            s.solution.weights.push_back(i == 3 ? -0.005 : 0.1 * i);
         }
         s.parameters.problem_type = kProblemMinRisk;
-        s.error_count = 0;
+        s.solution.error_count = 0;
         ResultLists& lists = ResultLists::Of(s);
         lists.ShowTable(kSolution);
         frmListSeries* w = lists.window();
@@ -584,7 +584,7 @@ private slots:
             QCOMPARE(c[0], want);
             QVERIFY2(line.startsWith(u'"'), qPrintable(line));  // a text cell
             bool ok = false;
-            QCOMPARE(c[1].toDouble(&ok), s.weights[size_t(i)] * 100);
+            QCOMPARE(c[1].toDouble(&ok), s.solution.weights[size_t(i)] * 100);
             QVERIFY2(ok && !line.endsWith(u'"'), qPrintable(line));  // a number cell
         }
     }

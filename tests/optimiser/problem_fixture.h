@@ -35,10 +35,10 @@ inline void SetCovariance(PortfolioProblem& p, const std::vector<std::vector<dou
     double big = 0;
     for (const auto& r : cov)
         for (double x : r) big = std::max(big, std::fabs(x));
-    p.factor = big > 0 ? 1000.0 / big : 1.0;
-    p.covariance.assign(n * n, 0.0);
+    p.statistics.factor = big > 0 ? 1000.0 / big : 1.0;
+    p.statistics.covariance.assign(n * n, 0.0);
     for (size_t i = 0; i < n; ++i)
-        for (size_t j = 0; j < n; ++j) p.covariance[i * n + j] = cov[i][j] * p.factor;
+        for (size_t j = 0; j < n; ++j) p.statistics.covariance[i * n + j] = cov[i][j] * p.statistics.factor;
 }
 
 inline void Load(PortfolioProblem& p, const ProblemCase& s) {
@@ -46,18 +46,18 @@ inline void Load(PortfolioProblem& p, const ProblemCase& s) {
     p.ResetSolverState();
     p.fund_count = static_cast<int16_t>(n);
     p.parameters.lag = s.lag;
-    p.expected_returns = s.expected_returns;
+    p.statistics.expected_returns = s.expected_returns;
     SetCovariance(p, s.cov);
     p.min_weights = s.min_weights.empty() ? std::vector<double>(n, 0.0) : s.min_weights;
     p.max_weights = s.max_weights.empty() ? std::vector<double>(n, 1.0) : s.max_weights;
-    p.weights.assign(n, 0.0);
+    p.solution.weights.assign(n, 0.0);
     p.restriction_rows = s.rows;
     p.user_restriction_count = static_cast<int16_t>(s.rows.size());
     p.restriction_rows.push_back(PortfolioProblem::BudgetRow(static_cast<int16_t>(n)));
     p.restriction_row_count = static_cast<int16_t>(p.restriction_rows.size());
-    p.frontier_points.clear();
-    p.errors.clear();
-    p.error_count = 0;
+    p.solution.frontier_points.clear();
+    p.solution.errors.clear();
+    p.solution.error_count = 0;
     p.SetOutcome(SolveOutcome::Optimal);
 }
 
@@ -107,7 +107,7 @@ inline bool Extremes(const ProblemCase& s, Portfolio& vmin, Portfolio& emax) {
     Load(probe, s);
     bool ok = false;
     probe.FindExtremes(vmin, emax, ok);
-    return ok && probe.error_count == 0;
+    return ok && probe.solution.error_count == 0;
 }
 
 // A fault injector in front of the real solver: every call is solved, then

@@ -38,7 +38,7 @@ bool Traced(const ProblemCase& s, PortfolioProblem& p) {
 // The path of s as the problem types trace it.
 FrontierPath PathOf(const ProblemCase& s, PortfolioProblem& p) {
     EXPECT_TRUE(Traced(s, p));
-    return p.path;
+    return p.solution.path;
 }
 
 // The problem's rows and bounds with the return row pinned at target, the
@@ -52,14 +52,14 @@ qp::QpProblem Pinned(const PortfolioProblem& p, double target, double q_scale) {
         q.rlo.push_back(r.min);
         q.rhi.push_back(r.max);
     }
-    q.A.insert(q.A.end(), p.expected_returns.begin(), p.expected_returns.end());
+    q.A.insert(q.A.end(), p.statistics.expected_returns.begin(), p.statistics.expected_returns.end());
     q.rlo.push_back(target);
     q.rhi.push_back(target);
     q.m = p.restriction_row_count + 1;
     q.lo = p.min_weights;
     q.hi = p.max_weights;
     q.c.assign(static_cast<size_t>(q.n), 0.0);
-    q.Q = p.covariance;
+    q.Q = p.statistics.covariance;
     for (double& v : q.Q) v *= q_scale;
     return q;
 }
@@ -417,7 +417,7 @@ TEST(Path, ReadsBetweenTurningPointsAndAtVarianceInClosedForm) {
     EXPECT_FALSE(p.PathReturnAtVariance(1, none));
     // A new problem starts without the last one's path (the chart draws it).
     p.ResetSolverState();
-    EXPECT_FALSE(p.path.ok());
+    EXPECT_FALSE(p.solution.path.ok());
     EXPECT_TRUE(p.PathWeights(0.0024).empty());
 }
 
@@ -431,12 +431,13 @@ TEST(Path, TangencyIsTheBestRatioOverThePath) {
     p.parameters.point_count = 5;
     p.parameters.rate = 0;
     ASSERT_TRUE(p.OptimalPoint());
-    ASSERT_TRUE(p.path.has_tangency);
-    const double ratio = (p.annual_return - p.parameters.rate) / p.annual_risk;
-    EXPECT_GE(p.path.tangency_ratio, ratio - 1e-12);
+    ASSERT_TRUE(p.solution.path.has_tangency);
+    const double ratio = (p.solution.annual_return - p.parameters.rate) / p.solution.annual_risk;
+    EXPECT_GE(p.solution.path.tangency_ratio, ratio - 1e-12);
     // C^-1 r = (10, 5) x 1e-4 scale: 2/3 and 1/3.
-    EXPECT_LT(MaxDiff(p.path.tangency.weights, {2.0 / 3, 1.0 / 3}), 1e-9);
-    EXPECT_NEAR(p.path.tangency_ratio, p.path.tangency.annual_return / p.path.tangency.annual_risk, 1e-12);
+    EXPECT_LT(MaxDiff(p.solution.path.tangency.weights, {2.0 / 3, 1.0 / 3}), 1e-9);
+    EXPECT_NEAR(p.solution.path.tangency_ratio,
+                p.solution.path.tangency.annual_return / p.solution.path.tangency.annual_risk, 1e-12);
 }
 
 TEST(Path, AnotherSolverOrNoWarmStartMeansPointByPoint) {
@@ -449,7 +450,7 @@ TEST(Path, AnotherSolverOrNoWarmStartMeansPointByPoint) {
         p.solver = test::FaultySolver({}, &calls);
         p.parameters.point_count = 5;
         ASSERT_TRUE(p.EfficientFrontier());
-        EXPECT_FALSE(p.path.ok());
+        EXPECT_FALSE(p.solution.path.ok());
         EXPECT_EQ(calls, 7);  // the two extremes and five points
     }
     {
@@ -460,7 +461,7 @@ TEST(Path, AnotherSolverOrNoWarmStartMeansPointByPoint) {
         bool ok = false;
         p.FindExtremes(vmin, emax, ok);
         EXPECT_TRUE(ok);
-        EXPECT_FALSE(p.path.ok());
+        EXPECT_FALSE(p.solution.path.ok());
     }
 }
 
@@ -472,10 +473,10 @@ TEST(Path, ADeclinedPathSaysWhyAndTheFrontierStillComes) {
     test::Load(p, Funds({0.001, 0.002, 0.003}, {0, 0, 0}));
     p.parameters.point_count = 5;
     ASSERT_TRUE(p.EfficientFrontier());
-    EXPECT_FALSE(p.path.ok());
-    EXPECT_EQ(p.path.declined, "no risk to trade against the return");
-    ASSERT_EQ(p.frontier_points.size(), 6u);
-    EXPECT_NEAR(p.frontier_points.back().annual_return, p.AnnualReturn(0.003), 1e-9);
+    EXPECT_FALSE(p.solution.path.ok());
+    EXPECT_EQ(p.solution.path.declined, "no risk to trade against the return");
+    ASSERT_EQ(p.solution.frontier_points.size(), 6u);
+    EXPECT_NEAR(p.solution.frontier_points.back().annual_return, p.AnnualReturn(0.003), 1e-9);
 }
 
 // ---------------------------------------------------------------- random family
@@ -561,15 +562,15 @@ void CheckPath(const ProblemCase& s, bool unique, Family& fam) {
     PortfolioProblem p;
     if (!Traced(s, p)) return;  // an impossible set: nothing to trace
     ++fam.problems;
-    if (!p.path.ok()) {
+    if (!p.solution.path.ok()) {
         ++fam.declined;
-        ++fam.reasons[p.path.declined];
+        ++fam.reasons[p.solution.path.declined];
         if (unique) ++fam.declinedFullRank;
-        EXPECT_FALSE(p.path.declined.empty());
+        EXPECT_FALSE(p.solution.path.declined.empty());
         return;
     }
-    fam.turns += static_cast<int>(p.path.turns.size());
-    const auto& T = p.path.turns;
+    fam.turns += static_cast<int>(p.solution.path.turns.size());
+    const auto& T = p.solution.path.turns;
     {
         // The first turning point is the minimum variance itself.
         PortfolioProblem cold;
@@ -609,7 +610,7 @@ void CheckPath(const ProblemCase& s, bool unique, Family& fam) {
             // multipliers; between two with the cold answer's (which hold for
             // the path's weights only if these are optimal too).
             const bool turn = a.t == T[k].target;
-            const qp::QpProblem q = Pinned(p, a.t, turn ? 2 / p.factor : 2);  // the units of the multipliers
+            const qp::QpProblem q = Pinned(p, a.t, turn ? 2 / p.statistics.factor : 2);  // the units of the multipliers
             if (turn)
                 fam.worstKkt = std::max(fam.worstKkt, qp::CheckKkt(q, w, a.y, a.z).worst());
             else if (cold.status == qp::Status::Optimal)
@@ -635,7 +636,7 @@ TEST(Path, FixedRiskStopsBelowItsSegmentWithTheWholePathsAnswer) {
         ProblemCase s = RandomCase(gen, false, false);
         test::RecordingHost host;
         PortfolioProblem whole;
-        if (Traced(s, whole) && whole.path.turns.size() >= 4) problems.push_back(s);
+        if (Traced(s, whole) && whole.solution.path.turns.size() >= 4) problems.push_back(s);
     }
     int stoppedEarly = 0;
     for (size_t c = 0; c < problems.size(); ++c) {
@@ -662,28 +663,28 @@ TEST(Path, FixedRiskStopsBelowItsSegmentWithTheWholePathsAnswer) {
             cold.use_path = false;
             ASSERT_TRUE(p.MaxReturnFixedRisk()) << at;
             ASSERT_TRUE(cold.MaxReturnFixedRisk()) << at;
-            ASSERT_EQ(p.error_count, 0) << at;
-            ASSERT_TRUE(p.path.ok()) << at << ": " << p.path.declined;
+            ASSERT_EQ(p.solution.error_count, 0) << at;
+            ASSERT_TRUE(p.solution.path.ok()) << at << ": " << p.solution.path.declined;
             const double tv = p.RiskToVariance(p.parameters.fixed_value);
             double r = tv < vmin ? T.front().target : T.back().target;
             if (tv >= vmin && tv <= vtop) {
                 ASSERT_TRUE(whole.PathReturnAtVariance(tv, r)) << at;
             }
             const std::vector<double> expected = whole.PathWeights(r);
-            EXPECT_LT(MaxDiff(p.weights, expected), 1e-12) << at;
-            EXPECT_NEAR(p.annual_risk, p.AnnualRisk(whole.PortfolioVariance(expected)), 1e-12) << at;
+            EXPECT_LT(MaxDiff(p.solution.weights, expected), 1e-12) << at;
+            EXPECT_NEAR(p.solution.annual_risk, p.AnnualRisk(whole.PortfolioVariance(expected)), 1e-12) << at;
             // Beyond the ends the messages are the point-by-point solve's; inside,
             // its bisection comes within its own tolerance of the root (at an
             // end itself, rounding decides which side either is on).
             const bool beyond = tv > vtop * (1 + 1e-9) || tv < vmin * (1 - 1e-9);
             const bool inside = tv < vtop * (1 - 1e-9) && tv > vmin * (1 + 1e-9);
             if (beyond) {
-                EXPECT_EQ(p.info, cold.info) << at;
-                EXPECT_LT(MaxDiff(p.weights, cold.weights), 1e-7) << at;
+                EXPECT_EQ(p.solution.info, cold.solution.info) << at;
+                EXPECT_LT(MaxDiff(p.solution.weights, cold.solution.weights), 1e-7) << at;
             } else if (inside) {
-                EXPECT_EQ(p.info, cold.info) << at;
-                EXPECT_NEAR(p.annual_risk, cold.annual_risk, 1e-6) << at;
-                EXPECT_NEAR(p.annual_return, cold.annual_return, 1e-5) << at;
+                EXPECT_EQ(p.solution.info, cold.solution.info) << at;
+                EXPECT_NEAR(p.solution.annual_risk, cold.solution.annual_risk, 1e-6) << at;
+                EXPECT_NEAR(p.solution.annual_return, cold.solution.annual_return, 1e-5) << at;
             }
             // The walk goes on below the lowest segment only when the target is
             // in it (or when the walk down failed and the path was walked up:
@@ -691,20 +692,20 @@ TEST(Path, FixedRiskStopsBelowItsSegmentWithTheWholePathsAnswer) {
             const bool lowest = T.size() < 2 || tv <= whole.PortfolioVariance(T[1].weights) * (1 + 1e-9);
             if (!lowest && tv <= vtop) {
                 if (c < 2) {
-                    EXPECT_FALSE(p.path.complete) << at;
+                    EXPECT_FALSE(p.solution.path.complete) << at;
                 }
-                EXPECT_EQ(p.path.complete, p.path.turns.size() == T.size()) << at;
-                stoppedEarly += !p.path.complete;
+                EXPECT_EQ(p.solution.path.complete, p.solution.path.turns.size() == T.size()) << at;
+                stoppedEarly += !p.solution.path.complete;
             }
             if (tv < vmin * (1 - 1e-12)) {
-                EXPECT_TRUE(p.path.complete) << at;
+                EXPECT_TRUE(p.solution.path.complete) << at;
             }
             // What was walked is the whole path's top part, turn for turn.
-            const size_t K = p.path.turns.size();
+            const size_t K = p.solution.path.turns.size();
             ASSERT_LE(K, T.size()) << at;
             for (size_t k = 1; k <= K; ++k) {
-                EXPECT_NEAR(p.path.turns[K - k].target, T[T.size() - k].target, 1e-12) << at;
-                EXPECT_LT(MaxDiff(p.path.turns[K - k].weights, T[T.size() - k].weights), 1e-12) << at;
+                EXPECT_NEAR(p.solution.path.turns[K - k].target, T[T.size() - k].target, 1e-12) << at;
+                EXPECT_LT(MaxDiff(p.solution.path.turns[K - k].weights, T[T.size() - k].weights), 1e-12) << at;
             }
         }
     }

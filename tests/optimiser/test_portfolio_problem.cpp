@@ -34,11 +34,11 @@ ProblemCase ThreeFunds() {
 
 TEST(ErrorList, KeepsNinetyNineLinesThenTooManyErrors) {
     PortfolioProblem p;
-    EXPECT_EQ(p.error_count, -1);
+    EXPECT_EQ(p.solution.error_count, -1);
     EXPECT_EQ(p.get_error(1), "");
     for (int i = 1; i <= 150; ++i) p.add_error("line " + std::to_string(i));
-    EXPECT_EQ(p.error_count, 100);
-    EXPECT_EQ(p.errors.size(), 100u);
+    EXPECT_EQ(p.solution.error_count, 100);
+    EXPECT_EQ(p.solution.errors.size(), 100u);
     EXPECT_EQ(p.get_error(1), "line 1");
     EXPECT_EQ(p.get_error(99), "line 99");
     EXPECT_EQ(p.get_error(100), "Too many errors!");
@@ -65,15 +65,15 @@ TEST(ConstraintModel, IsVoidRestriction) {
 TEST(ConstraintModel, AccessorsReadDefaultsOutOfRangeAndIgnoreWritesThere) {
     PortfolioProblem p;
     test::Load(p, ThreeFunds());
-    p.weights = {0.2, 0.3, 0.5};
+    p.solution.weights = {0.2, 0.3, 0.5};
     // Reads in range, and the covariance divided by factor.
     EXPECT_DOUBLE_EQ(p.get_expected_return(2), 0.002);
     EXPECT_DOUBLE_EQ(p.get_weight(3), 0.5);
     EXPECT_DOUBLE_EQ(p.get_max_weight(1), 1.0);
     EXPECT_NEAR(p.get_covariance(3, 3), 9e-4, 1e-18);
-    EXPECT_NE(p.factor, 1.0);
+    EXPECT_NE(p.statistics.factor, 1.0);
     p.set_covariance(1, 2, 2e-4);
-    EXPECT_DOUBLE_EQ(p.cov(1, 2), 2e-4 * p.factor);
+    EXPECT_DOUBLE_EQ(p.cov(1, 2), 2e-4 * p.statistics.factor);
 
     for (int i : {0, -1, 4, 32767}) {
         EXPECT_EQ(p.get_expected_return(i), 0.0) << i;
@@ -88,8 +88,8 @@ TEST(ConstraintModel, AccessorsReadDefaultsOutOfRangeAndIgnoreWritesThere) {
         p.set_max_weight(i, 7);
         p.set_covariance(i, i, 7);
     }
-    EXPECT_EQ(p.expected_returns, (std::vector<double>{0.001, 0.002, 0.003}));
-    EXPECT_EQ(p.weights, (std::vector<double>{0.2, 0.3, 0.5}));
+    EXPECT_EQ(p.statistics.expected_returns, (std::vector<double>{0.001, 0.002, 0.003}));
+    EXPECT_EQ(p.solution.weights, (std::vector<double>{0.2, 0.3, 0.5}));
     EXPECT_EQ(p.min_weights, std::vector<double>(3, 0.0));
     EXPECT_EQ(p.max_weights, std::vector<double>(3, 1.0));
 
@@ -106,18 +106,18 @@ TEST(ConstraintModel, AccessorsReadDefaultsOutOfRangeAndIgnoreWritesThere) {
     EXPECT_EQ(p.restriction_rows.size(), 1u);
 
     // Points: the bounds of frontier_points; outside, an empty point.
-    p.frontier_points.assign(2, Portfolio{1.5, 2.5, {1, 0, 0}});
+    p.solution.frontier_points.assign(2, Portfolio{1.5, 2.5, {1, 0, 0}});
     EXPECT_EQ(p.get_frontier_point(1).annual_return, 1.5);
     EXPECT_TRUE(p.get_frontier_point(2).weights.empty());
     EXPECT_EQ(p.get_frontier_point(-1).annual_return, 0.0);
     p.set_frontier_point(2, Portfolio{9, 9, {}});
-    EXPECT_EQ(p.frontier_points.size(), 2u);
+    EXPECT_EQ(p.solution.frontier_points.size(), 2u);
 }
 
 TEST(ConstraintModel, ACovarianceOutsideTheFundsIsTheCallersFault) {
     PortfolioProblem p;
     p.fund_count = 2;
-    p.covariance = {1, 2, 2, 5};
+    p.statistics.covariance = {1, 2, 2, 5};
     EXPECT_EQ(p.cov(2, 1), 2);
     struct Case {
         const char* name;
@@ -154,14 +154,14 @@ TEST(ConstraintModel, RecordCopiesNeverShareStorage) {
     mine.coef[1] = 99;
     EXPECT_EQ(p.restriction_rows[0].coef[1], 2.0);
 
-    p.frontier_points.assign(1, Portfolio{1, 2, {0.5, 0.5, 0}});
+    p.solution.frontier_points.assign(1, Portfolio{1, 2, {0.5, 0.5, 0}});
     Portfolio c = p.get_frontier_point(0);
     c.weights[0] = 7;
-    EXPECT_EQ(p.frontier_points[0].weights[0], 0.5);
+    EXPECT_EQ(p.solution.frontier_points[0].weights[0], 0.5);
     Portfolio d{3, 4, {1, 0, 0}};
     p.set_frontier_point(0, d);
     d.weights[0] = 8;
-    EXPECT_EQ(p.frontier_points[0].weights[0], 1.0);
+    EXPECT_EQ(p.solution.frontier_points[0].weights[0], 1.0);
 }
 
 TEST(Conversions, TwoHundredSixtyTradingDays) {
@@ -213,9 +213,9 @@ TEST(Portfolio, ReturnAndVarianceOfAWeightVector) {
     s.cov[0][1] = s.cov[1][0] = 1e-4;
     test::Load(p, s);
     const std::vector<double> w{0.5, 0.5, 0};
-    EXPECT_NEAR(PortfolioProblem::PortfolioReturn(p.expected_returns, w), 0.0015, 1e-18);
+    EXPECT_NEAR(PortfolioProblem::PortfolioReturn(p.statistics.expected_returns, w), 0.0015, 1e-18);
     EXPECT_NEAR(p.PortfolioVariance(w), 0.25e-4 + 1e-4 + 0.5e-4, 1e-18);
-    EXPECT_EQ(PortfolioProblem::PortfolioReturn(p.expected_returns, {}), 0.0);
+    EXPECT_EQ(PortfolioProblem::PortfolioReturn(p.statistics.expected_returns, {}), 0.0);
     EXPECT_EQ(p.PortfolioVariance({}), 0.0);
 }
 
@@ -228,7 +228,7 @@ TEST(ReturnRow, AddSetRemove) {
     p.AddReturnRestriction();
     ASSERT_EQ(p.restriction_row_count, 3);
     EXPECT_EQ(p.restriction_rows[2].name, kReturnRow);
-    EXPECT_EQ(p.restriction_rows[2].coef, p.expected_returns);
+    EXPECT_EQ(p.restriction_rows[2].coef, p.statistics.expected_returns);
     EXPECT_NEAR(p.restriction_rows[2].min, 0.001, 1e-15);
 
     // A second add moves the row already there.
@@ -290,14 +290,14 @@ TEST(ReturnRow, AUsersRowUnderItsNameIsTheUsers) {
                                        : p.AnnualReturn((vmin.annual_return + emax.annual_return) / 2);
         p.parameters.point_count = 5;
         EXPECT_TRUE((p.*c.run)());
-        EXPECT_EQ(p.error_count, 0) << p.get_error(1);
+        EXPECT_EQ(p.solution.error_count, 0) << p.get_error(1);
         ASSERT_EQ(p.restriction_row_count, 2);
         EXPECT_EQ(p.restriction_rows[0].name, kReturnRow);
         EXPECT_EQ(p.restriction_rows[0].min, 0.5);
         EXPECT_EQ(p.restriction_rows[0].max, 1);
         EXPECT_EQ(p.restriction_rows[0].coef, (std::vector<double>{1, 0, 0}));
         EXPECT_EQ(p.restriction_rows[1].role, RowRole::Budget);
-        EXPECT_GE(p.weights[0], 0.5 - 1e-9);
+        EXPECT_GE(p.solution.weights[0], 0.5 - 1e-9);
     }
 }
 
@@ -328,8 +328,8 @@ TEST(Solves, QuadraticObjectiveIsTheUnscaledVarianceWhateverTheFactor) {
     for (double factor : {1.0, 500.0, 1000.0 / 4e-4}) {
         PortfolioProblem p;
         test::Load(p, s);
-        p.factor = factor;
-        for (size_t k = 0; k < 4; ++k) p.covariance[k] = s.cov[k / 2][k % 2] * factor;
+        p.statistics.factor = factor;
+        for (size_t k = 0; k < 4; ++k) p.statistics.covariance[k] = s.cov[k / 2][k % 2] * factor;
         std::vector<double> w(2, 0.0);
         double v = 0;
         bool ok = false;
@@ -360,8 +360,8 @@ TEST(Solves, AFailedSolveKeepsTheWeightsAndNeverGivesNaN) {
          [](PortfolioProblem& p) {
              p.max_weights = {0.3, 0.3, 0.3};
          }},
-        {"NaN return", [](PortfolioProblem& p) { p.expected_returns[1] = std::nan(""); }},
-        {"NaN covariance", [](PortfolioProblem& p) { p.covariance[4] = std::nan(""); }},
+        {"NaN return", [](PortfolioProblem& p) { p.statistics.expected_returns[1] = std::nan(""); }},
+        {"NaN covariance", [](PortfolioProblem& p) { p.statistics.covariance[4] = std::nan(""); }},
     };
     for (const auto& c : cases) {
         PortfolioProblem p;
@@ -466,11 +466,11 @@ TEST(CheckRestrictions, RefusesImpossibleSetsAndSaysWhy) {
         c.shape(s);
         PortfolioProblem p;
         test::Load(p, s);
-        p.weights = {0.1, 0.2, 0.7};
+        p.solution.weights = {0.1, 0.2, 0.7};
         EXPECT_EQ(p.CheckRestrictions(), c.feasible) << c.what;
-        EXPECT_EQ(p.expected_returns, std::vector<double>(3, 0.0)) << c.what;
-        EXPECT_EQ(p.weights, (std::vector<double>{0.1, 0.2, 0.7})) << c.what;
-        EXPECT_EQ(p.error_count, 0) << c.what;
+        EXPECT_EQ(p.statistics.expected_returns, std::vector<double>(3, 0.0)) << c.what;
+        EXPECT_EQ(p.solution.weights, (std::vector<double>{0.1, 0.2, 0.7})) << c.what;
+        EXPECT_EQ(p.solution.error_count, 0) << c.what;
         if (c.feasible) {
             EXPECT_TRUE(host.messages.empty()) << c.what;
             continue;

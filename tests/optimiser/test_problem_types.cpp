@@ -52,15 +52,15 @@ TEST(Extremes, OneFundIsBothEnds) {
     test::Load(b, s);
     EXPECT_TRUE(a.MaxReturn());
     EXPECT_TRUE(b.MinRisk());
-    EXPECT_EQ(a.error_count, 0);
-    EXPECT_EQ(b.error_count, 0);
-    EXPECT_NEAR(a.weights[0], 1.0, 1e-12);
-    EXPECT_NEAR(b.weights[0], 1.0, 1e-12);
-    EXPECT_NEAR(a.annual_return, b.annual_return, 1e-9);
-    EXPECT_NEAR(a.annual_risk, b.annual_risk, 1e-9);
-    EXPECT_NEAR(a.annual_return, 0.0008 * 52 * 100, 1e-9);
-    EXPECT_NEAR(a.annual_risk, std::sqrt(2e-4 * 52) * 100, 1e-9);
-    EXPECT_EQ(a.info, kSolved);
+    EXPECT_EQ(a.solution.error_count, 0);
+    EXPECT_EQ(b.solution.error_count, 0);
+    EXPECT_NEAR(a.solution.weights[0], 1.0, 1e-12);
+    EXPECT_NEAR(b.solution.weights[0], 1.0, 1e-12);
+    EXPECT_NEAR(a.solution.annual_return, b.solution.annual_return, 1e-9);
+    EXPECT_NEAR(a.solution.annual_risk, b.solution.annual_risk, 1e-9);
+    EXPECT_NEAR(a.solution.annual_return, 0.0008 * 52 * 100, 1e-9);
+    EXPECT_NEAR(a.solution.annual_risk, std::sqrt(2e-4 * 52) * 100, 1e-9);
+    EXPECT_EQ(a.solution.info, kSolved);
 }
 
 TEST(Extremes, MaximumReturnFillsFundsInFallingOrderOfReturn) {
@@ -73,9 +73,10 @@ TEST(Extremes, MaximumReturnFillsFundsInFallingOrderOfReturn) {
     test::Load(p, s);
     EXPECT_TRUE(p.MaxReturn());
     const std::vector<double> greedy{0, 0.25, 0.15, 0.2, 0.4};
-    EXPECT_LT(MaxDiff(p.weights, greedy), 1e-9);
-    EXPECT_NEAR(p.annual_return, p.AnnualReturn(PortfolioProblem::PortfolioReturn(s.expected_returns, greedy)), 1e-9);
-    EXPECT_NEAR(p.annual_risk, p.AnnualRisk(p.PortfolioVariance(greedy)), 1e-9);
+    EXPECT_LT(MaxDiff(p.solution.weights, greedy), 1e-9);
+    EXPECT_NEAR(p.solution.annual_return, p.AnnualReturn(PortfolioProblem::PortfolioReturn(s.expected_returns, greedy)),
+                1e-9);
+    EXPECT_NEAR(p.solution.annual_risk, p.AnnualRisk(p.PortfolioVariance(greedy)), 1e-9);
 }
 
 TEST(Extremes, MinimumRiskReportsTheReturnOfTheMinimumVariancePortfolio) {
@@ -87,9 +88,9 @@ TEST(Extremes, MinimumRiskReportsTheReturnOfTheMinimumVariancePortfolio) {
     p.AddReturnRestriction();
     EXPECT_TRUE(p.MinRisk());
     EXPECT_EQ(p.restriction_row_count, 1);
-    EXPECT_LT(MaxDiff(p.weights, {0.8, 0.2}), 1e-9);
-    EXPECT_NEAR(p.annual_return, p.AnnualReturn(0.0012), 1e-9);
-    EXPECT_NEAR(p.annual_risk, p.AnnualRisk(0.8e-4), 1e-9);
+    EXPECT_LT(MaxDiff(p.solution.weights, {0.8, 0.2}), 1e-9);
+    EXPECT_NEAR(p.solution.annual_return, p.AnnualReturn(0.0012), 1e-9);
+    EXPECT_NEAR(p.solution.annual_risk, p.AnnualRisk(0.8e-4), 1e-9);
 }
 
 TEST(Extremes, FindExtremesGivesPerPeriodFigures) {
@@ -142,13 +143,13 @@ TEST(FixedReturn, TargetsBelowAboveInsideAndAtEachEnd) {
         }
         p.parameters.fixed_value = ExactAnnualReturn(p, target);
         EXPECT_TRUE(p.MinRiskFixedReturn()) << c.what;
-        EXPECT_EQ(p.error_count, 0) << c.what << ": " << p.get_error(1);
-        EXPECT_EQ(p.outcome, c.outcome) << c.what;
-        EXPECT_EQ(p.info, c.info) << c.what;
-        EXPECT_LT(MaxDiff(p.weights, c.weights), 1e-8) << c.what;
-        const double r = PortfolioProblem::PortfolioReturn(p.expected_returns, c.weights);
-        EXPECT_NEAR(p.annual_return, p.AnnualReturn(r), 1e-7) << c.what;
-        EXPECT_NEAR(p.annual_risk, p.AnnualRisk(TwoFundVariance(r)), 1e-7) << c.what;
+        EXPECT_EQ(p.solution.error_count, 0) << c.what << ": " << p.get_error(1);
+        EXPECT_EQ(p.solution.outcome, c.outcome) << c.what;
+        EXPECT_EQ(p.solution.info, c.info) << c.what;
+        EXPECT_LT(MaxDiff(p.solution.weights, c.weights), 1e-8) << c.what;
+        const double r = PortfolioProblem::PortfolioReturn(p.statistics.expected_returns, c.weights);
+        EXPECT_NEAR(p.solution.annual_return, p.AnnualReturn(r), 1e-7) << c.what;
+        EXPECT_NEAR(p.solution.annual_risk, p.AnnualRisk(TwoFundVariance(r)), 1e-7) << c.what;
         EXPECT_EQ(p.restriction_row_count, 1) << c.what;  // the return row is gone again
     }
 }
@@ -175,9 +176,9 @@ TEST(FixedRisk, TargetsOutsideTheFrontierGiveTheNearestEnd) {
         test::Load(p, TwoFunds());
         p.parameters.fixed_value = c.annualRisk;
         EXPECT_TRUE(p.MaxReturnFixedRisk());
-        EXPECT_EQ(p.outcome, c.outcome);
-        EXPECT_EQ(p.info, c.info);
-        EXPECT_LT(MaxDiff(p.weights, c.weights), 1e-9);
+        EXPECT_EQ(p.solution.outcome, c.outcome);
+        EXPECT_EQ(p.solution.info, c.info);
+        EXPECT_LT(MaxDiff(p.solution.weights, c.weights), 1e-9);
         EXPECT_EQ(host.events, 0);
     }
 }
@@ -195,14 +196,14 @@ TEST(FixedRisk, InsideTheFrontierFindsTheReturnOfThatRisk) {
             p.use_path = onPath;
             p.parameters.fixed_value = p.AnnualRisk(TwoFundVariance(r));
             EXPECT_TRUE(p.MaxReturnFixedRisk()) << r;
-            EXPECT_EQ(p.error_count, 0) << p.get_error(1);
-            EXPECT_EQ(p.info, kSolved);
-            EXPECT_NEAR(p.annual_risk, p.parameters.fixed_value, onPath ? 1e-12 : 1e-6) << r;
-            EXPECT_NEAR(p.annual_return, p.AnnualReturn(r), onPath ? 1e-12 : 1e-5) << r;
+            EXPECT_EQ(p.solution.error_count, 0) << p.get_error(1);
+            EXPECT_EQ(p.solution.info, kSolved);
+            EXPECT_NEAR(p.solution.annual_risk, p.parameters.fixed_value, onPath ? 1e-12 : 1e-6) << r;
+            EXPECT_NEAR(p.solution.annual_return, p.AnnualReturn(r), onPath ? 1e-12 : 1e-5) << r;
             const double w2 = (r - 0.001) / 0.001;
-            EXPECT_LT(MaxDiff(p.weights, {1 - w2, w2}), onPath ? 1e-12 : 1e-6) << r;
+            EXPECT_LT(MaxDiff(p.solution.weights, {1 - w2, w2}), onPath ? 1e-12 : 1e-6) << r;
             if (onPath) {
-                EXPECT_TRUE(p.path.ok()) << p.path.declined;
+                EXPECT_TRUE(p.solution.path.ok()) << p.solution.path.declined;
                 EXPECT_EQ(host.events, 0) << r;
             } else {
                 EXPECT_GE(host.events, 3) << r;
@@ -232,11 +233,11 @@ TEST(FixedRisk, FlatFrontierEndsTheBisectionAfterThreeSteps) {
         p.use_path = onPath;
         p.parameters.fixed_value = p.AnnualRisk((vmin.annual_risk + emax.annual_risk) / 2);
         EXPECT_TRUE(p.MaxReturnFixedRisk());
-        EXPECT_EQ(p.error_count, 0) << p.get_error(1);
+        EXPECT_EQ(p.solution.error_count, 0) << p.get_error(1);
         // Three bisection steps and two secant steps, all on the minimum-variance portfolio.
         EXPECT_EQ(host.events, onPath ? 0 : 5);
-        EXPECT_LT(MaxDiff(p.weights, vmin.weights), 1e-9);
-        EXPECT_NEAR(p.annual_risk, p.AnnualRisk(vmin.annual_risk), 1e-9);
+        EXPECT_LT(MaxDiff(p.solution.weights, vmin.weights), 1e-9);
+        EXPECT_NEAR(p.solution.annual_risk, p.AnnualRisk(vmin.annual_risk), 1e-9);
     }
 }
 
@@ -270,15 +271,15 @@ TEST(FixedRisk, AnUnreachableRiskStopsTheBisectionAtOneHundredSteps) {
         p.use_path = onPath;
         p.parameters.fixed_value = p.AnnualRisk((0.8e-4 + emax.annual_risk) / 2);
         EXPECT_TRUE(p.MaxReturnFixedRisk());
-        EXPECT_EQ(p.error_count, 0) << p.get_error(1);
+        EXPECT_EQ(p.solution.error_count, 0) << p.get_error(1);
         if (onPath) {
             EXPECT_EQ(host.events, 0);
         } else {
             EXPECT_GT(host.events, 100);  // 100 bisection steps, then the secant
             EXPECT_LE(host.events, 120);
         }
-        EXPECT_NEAR(p.annual_return, 0, 1e-6);
-        EXPECT_LT(MaxDiff(p.weights, {0, 0.8, 0.2}), 1e-6);
+        EXPECT_NEAR(p.solution.annual_return, 0, 1e-6);
+        EXPECT_LT(MaxDiff(p.solution.weights, {0, 0.8, 0.2}), 1e-6);
     }
 }
 
@@ -297,11 +298,11 @@ TEST(FixedRisk, ASecantStepPastTheMaximumReturnIsSolvedAtThatEnd) {
     test::Load(p, s);
     p.parameters.fixed_value = p.AnnualRisk(0.8e-4) + 0.0005;
     EXPECT_TRUE(p.MaxReturnFixedRisk());
-    EXPECT_EQ(p.error_count, 0) << p.get_error(1);
+    EXPECT_EQ(p.solution.error_count, 0) << p.get_error(1);
     EXPECT_LT(host.events, 100);
-    EXPECT_NEAR(p.annual_return, 0, 1e-9);
-    EXPECT_NEAR(p.annual_risk, p.AnnualRisk(0.8e-4), 1e-6);
-    EXPECT_LT(MaxDiff(p.weights, {0, 0.8, 0.2}), 1e-6);
+    EXPECT_NEAR(p.solution.annual_return, 0, 1e-9);
+    EXPECT_NEAR(p.solution.annual_risk, p.AnnualRisk(0.8e-4), 1e-6);
+    EXPECT_LT(MaxDiff(p.solution.weights, {0, 0.8, 0.2}), 1e-6);
     EXPECT_EQ(p.restriction_row_count, 1);
 }
 
@@ -400,19 +401,19 @@ TEST(ProblemTypes, TargetsAtTheEndsOfASingularProblemAnswerThoseEnds) {
                 p.use_path = onPath;
                 p.parameters.fixed_value = c.fixed_value(p, vmin, emax);
                 EXPECT_TRUE(c.fixed == Return ? p.MinRiskFixedReturn() : p.MaxReturnFixedRisk());
-                EXPECT_EQ(p.errors, std::vector<std::string>{});
-                EXPECT_EQ(p.info, c.info);
+                EXPECT_EQ(p.solution.errors, std::vector<std::string>{});
+                EXPECT_EQ(p.solution.info, c.info);
                 double sum = 0;
-                for (double w : p.weights) sum += w;
+                for (double w : p.solution.weights) sum += w;
                 EXPECT_NEAR(sum, 1.0, 1e-9);
                 if (c.expect == Bottom) {
-                    EXPECT_NEAR(p.annual_risk, p.AnnualRisk(vmin.annual_risk), 1e-3);
+                    EXPECT_NEAR(p.solution.annual_risk, p.AnnualRisk(vmin.annual_risk), 1e-3);
                     continue;
                 }
-                EXPECT_NEAR(p.annual_return, p.AnnualReturn(emax.annual_return), 1e-9);
-                EXPECT_LE(p.annual_risk, p.AnnualRisk(emax.annual_risk) + 1e-7);
+                EXPECT_NEAR(p.solution.annual_return, p.AnnualReturn(emax.annual_return), 1e-9);
+                EXPECT_LE(p.solution.annual_risk, p.AnnualRisk(emax.annual_risk) + 1e-7);
                 if (c.expect == TopVertex) {
-                    EXPECT_LT(MaxDiff(p.weights, emax.weights), 1e-9);
+                    EXPECT_LT(MaxDiff(p.solution.weights, emax.weights), 1e-9);
                 }
             }
 
@@ -425,11 +426,11 @@ TEST(ProblemTypes, TargetsAtTheEndsOfASingularProblemAnswerThoseEnds) {
             p.use_path = onPath;
             p.parameters.point_count = 6;
             EXPECT_TRUE(p.EfficientFrontier());
-            EXPECT_EQ(p.errors, std::vector<std::string>{});
-            ASSERT_EQ(p.frontier_points.size(), 7u);
-            EXPECT_NEAR(p.frontier_points.front().annual_risk, p.AnnualRisk(vmin.annual_risk), 1e-7);
-            EXPECT_NEAR(p.frontier_points.back().annual_return, p.AnnualReturn(emax.annual_return), 1e-9);
-            EXPECT_LE(p.frontier_points.back().annual_risk, p.AnnualRisk(emax.annual_risk) + 1e-7);
+            EXPECT_EQ(p.solution.errors, std::vector<std::string>{});
+            ASSERT_EQ(p.solution.frontier_points.size(), 7u);
+            EXPECT_NEAR(p.solution.frontier_points.front().annual_risk, p.AnnualRisk(vmin.annual_risk), 1e-7);
+            EXPECT_NEAR(p.solution.frontier_points.back().annual_return, p.AnnualReturn(emax.annual_return), 1e-9);
+            EXPECT_LE(p.solution.frontier_points.back().annual_risk, p.AnnualRisk(emax.annual_risk) + 1e-7);
         }
     }
 }
@@ -456,23 +457,24 @@ TEST(Frontier, SixPointsForFiveStepsWithTheirStatusTexts) {
         p.FindExtremes(vmin, emax, ok);
         ASSERT_TRUE(ok);
         EXPECT_TRUE(p.EfficientFrontier());
-        EXPECT_EQ(p.error_count, 0) << p.get_error(1);
+        EXPECT_EQ(p.solution.error_count, 0) << p.get_error(1);
         EXPECT_EQ(host.statuses, c.statuses);
         EXPECT_EQ(host.events, c.point_count);
-        ASSERT_EQ(p.frontier_points.size(), static_cast<size_t>(c.point_count) + 1);
-        EXPECT_LT(MaxDiff(p.frontier_points[0].weights, vmin.weights), 1e-12);
-        EXPECT_NEAR(p.frontier_points.back().annual_return, p.AnnualReturn(emax.annual_return), 1e-9);
-        for (size_t i = 1; i < p.frontier_points.size(); ++i) {
+        ASSERT_EQ(p.solution.frontier_points.size(), static_cast<size_t>(c.point_count) + 1);
+        EXPECT_LT(MaxDiff(p.solution.frontier_points[0].weights, vmin.weights), 1e-12);
+        EXPECT_NEAR(p.solution.frontier_points.back().annual_return, p.AnnualReturn(emax.annual_return), 1e-9);
+        for (size_t i = 1; i < p.solution.frontier_points.size(); ++i) {
             const double step = (emax.annual_return - vmin.annual_return) / c.point_count;
-            EXPECT_NEAR(p.frontier_points[i].annual_return,
+            EXPECT_NEAR(p.solution.frontier_points[i].annual_return,
                         p.AnnualReturn(vmin.annual_return + static_cast<double>(i) * step), 1e-9)
                 << i;
-            EXPECT_GE(p.frontier_points[i].annual_risk, p.frontier_points[i - 1].annual_risk - 1e-9) << i;
+            EXPECT_GE(p.solution.frontier_points[i].annual_risk, p.solution.frontier_points[i - 1].annual_risk - 1e-9)
+                << i;
         }
         // The result members stay as the preparation left them.
-        EXPECT_EQ(p.annual_return, 0.0);
-        EXPECT_EQ(p.annual_risk, 0.0);
-        EXPECT_EQ(p.weights, std::vector<double>(3, 0.0));
+        EXPECT_EQ(p.solution.annual_return, 0.0);
+        EXPECT_EQ(p.solution.annual_risk, 0.0);
+        EXPECT_EQ(p.solution.weights, std::vector<double>(3, 0.0));
         EXPECT_EQ(p.restriction_row_count, 2);
     }
 }
@@ -495,12 +497,14 @@ TEST(Frontier, WarmPathGivesTheColdAnswerAtEveryPoint) {
     cold.solver_memory.warm_start = false;
     const bool coldOk = cold.EfficientFrontier();
     ASSERT_TRUE(coldOk);
-    ASSERT_EQ(warm.error_count, 0);
-    ASSERT_EQ(cold.error_count, 0);
-    for (size_t i = 0; i < warm.frontier_points.size(); ++i) {
-        EXPECT_LT(MaxDiff(warm.frontier_points[i].weights, cold.frontier_points[i].weights), 1e-9) << i;
-        EXPECT_NEAR(warm.frontier_points[i].annual_risk, cold.frontier_points[i].annual_risk, 1e-9) << i;
-        EXPECT_GT(warm.frontier_points[i].annual_risk, 0.0) << i;  // no point failed
+    ASSERT_EQ(warm.solution.error_count, 0);
+    ASSERT_EQ(cold.solution.error_count, 0);
+    for (size_t i = 0; i < warm.solution.frontier_points.size(); ++i) {
+        EXPECT_LT(MaxDiff(warm.solution.frontier_points[i].weights, cold.solution.frontier_points[i].weights), 1e-9)
+            << i;
+        EXPECT_NEAR(warm.solution.frontier_points[i].annual_risk, cold.solution.frontier_points[i].annual_risk, 1e-9)
+            << i;
+        EXPECT_GT(warm.solution.frontier_points[i].annual_risk, 0.0) << i;  // no point failed
     }
 }
 
@@ -513,11 +517,11 @@ TEST(Frontier, EqualEndsGiveStepZeroAndRepeatTheMinimumVariancePortfolio) {
     test::Load(p, s);
     p.parameters.point_count = 5;
     EXPECT_TRUE(p.EfficientFrontier());
-    EXPECT_EQ(p.error_count, 0) << p.get_error(1);
-    ASSERT_EQ(p.frontier_points.size(), 6u);
-    for (const auto& pt : p.frontier_points) {
-        EXPECT_LT(MaxDiff(pt.weights, p.frontier_points[0].weights), 1e-9);
-        EXPECT_NEAR(pt.annual_risk, p.frontier_points[0].annual_risk, 1e-9);
+    EXPECT_EQ(p.solution.error_count, 0) << p.get_error(1);
+    ASSERT_EQ(p.solution.frontier_points.size(), 6u);
+    for (const auto& pt : p.solution.frontier_points) {
+        EXPECT_LT(MaxDiff(pt.weights, p.solution.frontier_points[0].weights), 1e-9);
+        EXPECT_NEAR(pt.annual_risk, p.solution.frontier_points[0].annual_risk, 1e-9);
     }
 }
 
@@ -546,8 +550,8 @@ TEST(OptimalPoint, StopsAtTheFirstFallOfTheRatio) {
         if (expected < 0) {
             expected = 20;
             for (int i = 1; i <= 20; ++i) {
-                const auto& a = frontier.frontier_points[static_cast<size_t>(i - 1)];
-                const auto& b = frontier.frontier_points[static_cast<size_t>(i)];
+                const auto& a = frontier.solution.frontier_points[static_cast<size_t>(i - 1)];
+                const auto& b = frontier.solution.frontier_points[static_cast<size_t>(i)];
                 if ((b.annual_return - c.rate) / b.annual_risk < (a.annual_return - c.rate) / a.annual_risk) {
                     expected = i - 1;
                     break;
@@ -558,14 +562,14 @@ TEST(OptimalPoint, StopsAtTheFirstFallOfTheRatio) {
         }
         host.statuses.clear();
         EXPECT_TRUE(p.OptimalPoint()) << c.what;
-        EXPECT_EQ(p.error_count, 0) << c.what;
-        EXPECT_EQ(p.info, kSolved);
-        EXPECT_TRUE(p.frontier_points.empty()) << c.what;
+        EXPECT_EQ(p.solution.error_count, 0) << c.what;
+        EXPECT_EQ(p.solution.info, kSolved);
+        EXPECT_TRUE(p.solution.frontier_points.empty()) << c.what;
         EXPECT_EQ(p.restriction_row_count, 1);
-        const auto& want = frontier.frontier_points[static_cast<size_t>(expected)];
-        EXPECT_LT(MaxDiff(p.weights, want.weights), 1e-8) << c.what;
-        EXPECT_NEAR(p.annual_return, want.annual_return, 1e-8) << c.what;
-        EXPECT_NEAR(p.annual_risk, want.annual_risk, 1e-8) << c.what;
+        const auto& want = frontier.solution.frontier_points[static_cast<size_t>(expected)];
+        EXPECT_LT(MaxDiff(p.solution.weights, want.weights), 1e-8) << c.what;
+        EXPECT_NEAR(p.solution.annual_return, want.annual_return, 1e-8) << c.what;
+        EXPECT_NEAR(p.solution.annual_risk, want.annual_risk, 1e-8) << c.what;
         EXPECT_EQ(host.statuses.front(), "0 %");
         EXPECT_EQ(host.statuses.size(), static_cast<size_t>(std::min(expected + 1, 20) + 1)) << c.what;
     }
@@ -581,12 +585,12 @@ TEST(OptimalPoint, PointsWithoutRiskTakeNoPartAndTheMaximumReturnStands) {
     p.parameters.point_count = 5;
     p.parameters.rate = 1;
     EXPECT_TRUE(p.OptimalPoint());
-    EXPECT_EQ(p.error_count, 0) << p.get_error(1);
-    EXPECT_LT(MaxDiff(p.weights, {0, 0, 1}), 1e-9);
-    EXPECT_NEAR(p.annual_return, p.AnnualReturn(0.003), 1e-9);
-    EXPECT_EQ(p.annual_risk, 0.0);
-    EXPECT_TRUE(std::isfinite(p.annual_return));
-    EXPECT_TRUE(p.frontier_points.empty());
+    EXPECT_EQ(p.solution.error_count, 0) << p.get_error(1);
+    EXPECT_LT(MaxDiff(p.solution.weights, {0, 0, 1}), 1e-9);
+    EXPECT_NEAR(p.solution.annual_return, p.AnnualReturn(0.003), 1e-9);
+    EXPECT_EQ(p.solution.annual_risk, 0.0);
+    EXPECT_TRUE(std::isfinite(p.solution.annual_return));
+    EXPECT_TRUE(p.solution.frontier_points.empty());
 }
 
 TEST(ProblemTypes, AnImpossibleSetLogsEachTypesMessages) {
@@ -624,12 +628,12 @@ TEST(ProblemTypes, AnImpossibleSetLogsEachTypesMessages) {
         p.parameters.point_count = 5;
         p.parameters.fixed_value = 5;
         EXPECT_EQ((p.*c.run)(), c.answer) << c.what;
-        ASSERT_EQ(p.error_count, static_cast<int16_t>(c.lines.size())) << c.what;
-        for (size_t k = 0; k < c.lines.size(); ++k) EXPECT_EQ(p.errors[k], c.lines[k]) << c.what;
-        EXPECT_EQ(p.annual_return, 0.0);
-        EXPECT_EQ(p.annual_risk, 0.0);
-        EXPECT_EQ(p.weights, std::vector<double>(2, 0.0));
-        EXPECT_TRUE(std::isfinite(p.annual_return) && std::isfinite(p.annual_risk));
+        ASSERT_EQ(p.solution.error_count, static_cast<int16_t>(c.lines.size())) << c.what;
+        for (size_t k = 0; k < c.lines.size(); ++k) EXPECT_EQ(p.solution.errors[k], c.lines[k]) << c.what;
+        EXPECT_EQ(p.solution.annual_return, 0.0);
+        EXPECT_EQ(p.solution.annual_risk, 0.0);
+        EXPECT_EQ(p.solution.weights, std::vector<double>(2, 0.0));
+        EXPECT_TRUE(std::isfinite(p.solution.annual_return) && std::isfinite(p.solution.annual_risk));
     }
 }
 
@@ -660,16 +664,16 @@ TEST(ProblemTypes, FailedSolvesTakeTheirOwnPaths) {
         p.parameters.fixed_value = p.AnnualRisk((0.8e-4 + emax.annual_risk) / 2);
     };
     auto untouched = [](const PortfolioProblem& p) {
-        EXPECT_EQ(p.annual_return, 0.0);
-        EXPECT_EQ(p.annual_risk, 0.0);
-        EXPECT_EQ(p.weights, std::vector<double>(p.weights.size(), 0.0));
+        EXPECT_EQ(p.solution.annual_return, 0.0);
+        EXPECT_EQ(p.solution.annual_risk, 0.0);
+        EXPECT_EQ(p.solution.weights, std::vector<double>(p.solution.weights.size(), 0.0));
     };
     auto pointThreeAtZero = [](const PortfolioProblem& p) {
-        ASSERT_EQ(p.frontier_points.size(), 6u);
-        EXPECT_EQ(p.frontier_points[3].annual_return, 0.0);
-        EXPECT_EQ(p.frontier_points[3].annual_risk, 0.0);
-        EXPECT_EQ(p.frontier_points[3].weights, std::vector<double>(2, 0.0));
-        for (int i : {1, 2, 4, 5}) EXPECT_GT(p.frontier_points[static_cast<size_t>(i)].annual_risk, 0.0) << i;
+        ASSERT_EQ(p.solution.frontier_points.size(), 6u);
+        EXPECT_EQ(p.solution.frontier_points[3].annual_return, 0.0);
+        EXPECT_EQ(p.solution.frontier_points[3].annual_risk, 0.0);
+        EXPECT_EQ(p.solution.frontier_points[3].weights, std::vector<double>(2, 0.0));
+        for (int i : {1, 2, 4, 5}) EXPECT_GT(p.solution.frontier_points[static_cast<size_t>(i)].annual_risk, 0.0) << i;
         EXPECT_EQ(p.restriction_row_count, 1);
     };
     const int kLastCall = -1;  // the last call of a run without faults
@@ -780,10 +784,10 @@ TEST(ProblemTypes, FailedSolvesTakeTheirOwnPaths) {
          {"error QP al resoldre el problema well point"},
          [](const PortfolioProblem& p) {
              // The provisional answer: the maximum-return portfolio.
-             EXPECT_LT(MaxDiff(p.weights, {0, 1}), 1e-9);
-             EXPECT_NEAR(p.annual_return, p.AnnualReturn(0.002), 1e-9);
-             EXPECT_NEAR(p.annual_risk, p.AnnualRisk(4e-4), 1e-9);
-             EXPECT_TRUE(p.frontier_points.empty());
+             EXPECT_LT(MaxDiff(p.solution.weights, {0, 1}), 1e-9);
+             EXPECT_NEAR(p.solution.annual_return, p.AnnualReturn(0.002), 1e-9);
+             EXPECT_NEAR(p.solution.annual_risk, p.AnnualRisk(4e-4), 1e-9);
+             EXPECT_TRUE(p.solution.frontier_points.empty());
              EXPECT_EQ(p.restriction_row_count, 1);
          }},
     };
@@ -797,7 +801,7 @@ TEST(ProblemTypes, FailedSolvesTakeTheirOwnPaths) {
             int calls = 0;
             clean.solver = test::FaultySolver({}, &calls);
             ASSERT_TRUE((clean.*c.run)());
-            ASSERT_EQ(clean.error_count, 0);
+            ASSERT_EQ(clean.solution.error_count, 0);
             fault.at = calls;
         }
         PortfolioProblem p;
@@ -805,7 +809,7 @@ TEST(ProblemTypes, FailedSolvesTakeTheirOwnPaths) {
         int calls = 0;
         p.solver = test::FaultySolver(fault, &calls);
         EXPECT_EQ((p.*c.run)(), c.answer);
-        EXPECT_EQ(p.errors, c.lines);
+        EXPECT_EQ(p.solution.errors, c.lines);
         if (c.run == &PortfolioProblem::EfficientFrontier)
             EXPECT_EQ(calls, 7);  // the trace goes on past a failed point
         else

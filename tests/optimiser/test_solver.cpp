@@ -539,12 +539,12 @@ merivo::PortfolioProblem AsProblem(const QpProblem& p, const Funds& fd) {
     merivo::PortfolioProblem a;
     a.fund_count = static_cast<int16_t>(p.n);
     a.parameters.lag = 1;
-    a.expected_returns = fd.mean;
-    a.covariance = fd.cov;
-    a.factor = fd.factor;
+    a.statistics.expected_returns = fd.mean;
+    a.statistics.covariance = fd.cov;
+    a.statistics.factor = fd.factor;
     a.min_weights = p.lo;
     a.max_weights = p.hi;
-    a.weights.assign(static_cast<size_t>(p.n), 0.0);
+    a.solution.weights.assign(static_cast<size_t>(p.n), 0.0);
     for (int j = 0; j < p.m; ++j) {
         merivo::LinearRestriction r;
         r.name = "fila " + std::to_string(j + 1);
@@ -554,7 +554,7 @@ merivo::PortfolioProblem AsProblem(const QpProblem& p, const Funds& fd) {
         a.restriction_rows.push_back(r);
     }
     a.restriction_row_count = static_cast<int16_t>(p.m);
-    a.error_count = 0;
+    a.solution.error_count = 0;
     return a;
 }
 
@@ -643,8 +643,8 @@ TEST(Assembly, ARowOpenOnOneSideKeepsItsOtherLimit) {
         SCOPED_TRACE(c.what);
         merivo::PortfolioProblem a;
         a.fund_count = 2;
-        a.expected_returns = {0.002, 0.001};
-        a.covariance = {1, 0, 0, 1};
+        a.statistics.expected_returns = {0.002, 0.001};
+        a.statistics.covariance = {1, 0, 0, 1};
         a.min_weights = {0, 0};
         a.max_weights = {1, 1};
         merivo::LinearRestriction r;

@@ -34,8 +34,8 @@ protected:
         return d;
     }
     void Solve(Analysis& s, const Definition& d) {
-        ASSERT_TRUE(s.GlobalSolver(d)) << (s.error_count > 0 ? s.get_error(1) : "");
-        ASSERT_EQ(s.error_count, 0);
+        ASSERT_TRUE(s.GlobalSolver(d)) << (s.solution.error_count > 0 ? s.get_error(1) : "");
+        ASSERT_EQ(s.solution.error_count, 0);
     }
 };
 
@@ -50,15 +50,15 @@ TEST_F(ChartFigures, FundsSitAtTheirOwnFiguresBetweenTheExtremes) {
     // alone; no fund is less risky than the least risky portfolio.
     const auto top = std::max_element(funds.begin(), funds.end(),
                                       [](auto& a, auto& b) { return a.annual_return < b.annual_return; });
-    EXPECT_NEAR(best.annual_return, top->annual_return, 1e-9 * std::fabs(top->annual_return));
-    EXPECT_NEAR(best.weights[static_cast<size_t>(top - funds.begin())], 1.0, 1e-9);
+    EXPECT_NEAR(best.solution.annual_return, top->annual_return, 1e-9 * std::fabs(top->annual_return));
+    EXPECT_NEAR(best.solution.weights[static_cast<size_t>(top - funds.begin())], 1.0, 1e-9);
     for (const FundFigure& f : FundFigures(least)) {
-        EXPECT_GE(f.annual_risk, least.annual_risk - 1e-9) << f.name;
+        EXPECT_GE(f.annual_risk, least.solution.annual_risk - 1e-9) << f.name;
         EXPECT_FALSE(f.name.empty());
         EXPECT_EQ(f.min_weights, 0);
         EXPECT_EQ(f.max_weights, 1);
     }
-    EXPECT_DOUBLE_EQ(funds[0].weight, best.weights[0]);
+    EXPECT_DOUBLE_EQ(funds[0].weight, best.solution.weights[0]);
 }
 
 TEST_F(ChartFigures, PictureFrontierIsTheSolvesOwnAndLeavesTheResultsAlone) {
@@ -66,21 +66,21 @@ TEST_F(ChartFigures, PictureFrontierIsTheSolvesOwnAndLeavesTheResultsAlone) {
     Solve(frontier, *MakeDefinition(kProblemFrontier, 12));
     Analysis s;
     Solve(s, *MakeDefinition(kProblemMaxReturn, 12));
-    const double annual_return = s.annual_return, annual_risk = s.annual_risk;
-    const std::vector<double> weights = s.weights;
+    const double annual_return = s.solution.annual_return, annual_risk = s.solution.annual_risk;
+    const std::vector<double> weights = s.solution.weights;
     const size_t statuses = host_.statuses.size(), events = host_.events;
 
     ASSERT_EQ(PicturePoints(s), 12);
     const std::vector<Portfolio> traced = TraceFrontier(s, PicturePoints(s));
-    ASSERT_EQ(traced.size(), frontier.frontier_points.size());
+    ASSERT_EQ(traced.size(), frontier.solution.frontier_points.size());
     for (size_t i = 0; i < traced.size(); ++i) {
-        EXPECT_NEAR(traced[i].annual_return, frontier.frontier_points[i].annual_return, 1e-7) << i;
-        EXPECT_NEAR(traced[i].annual_risk, frontier.frontier_points[i].annual_risk, 1e-7) << i;
+        EXPECT_NEAR(traced[i].annual_return, frontier.solution.frontier_points[i].annual_return, 1e-7) << i;
+        EXPECT_NEAR(traced[i].annual_risk, frontier.solution.frontier_points[i].annual_risk, 1e-7) << i;
     }
-    EXPECT_EQ(s.annual_return, annual_return);
-    EXPECT_EQ(s.annual_risk, annual_risk);
-    EXPECT_EQ(s.weights, weights);
-    EXPECT_TRUE(s.frontier_points.empty());
+    EXPECT_EQ(s.solution.annual_return, annual_return);
+    EXPECT_EQ(s.solution.annual_risk, annual_risk);
+    EXPECT_EQ(s.solution.weights, weights);
+    EXPECT_TRUE(s.solution.frontier_points.empty());
     EXPECT_EQ(host_.statuses.size(), statuses);  // "Solved!" stays on the status line
     EXPECT_EQ(host_.events, events);
     // The maximum-return answer is the frontier's last point.
@@ -98,12 +98,13 @@ TEST_F(ChartFigures, RateLinePassesThroughTheOptimalPoint) {
     ASSERT_TRUE(line);
     EXPECT_EQ(line->x0, 0);
     EXPECT_EQ(line->y0, 2);
-    EXPECT_EQ(line->x1, s.annual_risk);
-    EXPECT_EQ(line->y1, s.annual_return);
+    EXPECT_EQ(line->x1, s.solution.annual_risk);
+    EXPECT_EQ(line->y1, s.solution.annual_return);
     // The answer is a point of the picture's frontier, and no frontier point
     // lies above the line (it touches the frontier there).
     EXPECT_TRUE(std::any_of(traced.begin(), traced.end(), [&](const Portfolio& c) {
-        return std::fabs(c.annual_return - s.annual_return) < 1e-7 && std::fabs(c.annual_risk - s.annual_risk) < 1e-7;
+        return std::fabs(c.annual_return - s.solution.annual_return) < 1e-7 &&
+               std::fabs(c.annual_risk - s.solution.annual_risk) < 1e-7;
     }));
     for (const Portfolio& c : traced) EXPECT_LE(c.annual_return, line->y0 + line->Slope() * c.annual_risk + 1e-6);
 
@@ -111,15 +112,15 @@ TEST_F(ChartFigures, RateLinePassesThroughTheOptimalPoint) {
     // ratio; without a rate there is none; nor for the other types.
     Analysis f;
     Solve(f, *MakeDefinition(kProblemFrontier, 40, 2));
-    const std::optional<RateLine> fl = CapitalLine(f, f.frontier_points);
+    const std::optional<RateLine> fl = CapitalLine(f, f.solution.frontier_points);
     ASSERT_TRUE(fl);
     ASSERT_GE(fl->point, 0);
     EXPECT_NEAR(fl->Slope(), line->Slope(), 1e-6);
     f.parameters.rate = 0;
-    EXPECT_FALSE(CapitalLine(f, f.frontier_points));
+    EXPECT_FALSE(CapitalLine(f, f.solution.frontier_points));
     f.parameters.rate = 2;
     f.parameters.problem_type = kProblemMinRisk;
-    EXPECT_FALSE(CapitalLine(f, f.frontier_points));
+    EXPECT_FALSE(CapitalLine(f, f.solution.frontier_points));
 }
 
 // The picture's curve lies on the engine's path: every sample at the risk and
@@ -128,15 +129,15 @@ TEST_F(ChartFigures, RateLinePassesThroughTheOptimalPoint) {
 TEST_F(ChartFigures, PathCurveFollowsTheExactPath) {
     Analysis s;
     Solve(s, *MakeDefinition(kProblemFrontier, 10));
-    ASSERT_TRUE(s.path.ok()) << s.path.declined;
+    ASSERT_TRUE(s.solution.path.ok()) << s.solution.path.declined;
     const PathFigure fig = PathCurve(s);
     ASSERT_TRUE(fig.ok());
     EXPECT_TRUE(fig.declined.empty());
-    ASSERT_EQ(fig.turns.size(), s.path.turns.size());
+    ASSERT_EQ(fig.turns.size(), s.solution.path.turns.size());
     ASSERT_GT(fig.turns.size(), 2u);
     bool named = false;
     for (size_t k = 0; k < fig.turns.size(); ++k) {
-        const PathTurn& t = s.path.turns[k];
+        const PathTurn& t = s.solution.path.turns[k];
         EXPECT_EQ(fig.turns[k].target, t.target) << k;
         EXPECT_EQ(fig.turns[k].annual_return, t.annual_return) << k;
         EXPECT_EQ(fig.turns[k].annual_risk, t.annual_risk) << k;
@@ -195,13 +196,13 @@ TEST_F(ChartFigures, PathOfThePictureAbsentOrDeclined) {
     PortfolioProblem flat;
     flat.fund_count = 3;
     flat.parameters.lag = 5;
-    flat.expected_returns = {0.001, 0.002, 0.003};
-    flat.covariance.assign(9, 0.0);
+    flat.statistics.expected_returns = {0.001, 0.002, 0.003};
+    flat.statistics.covariance.assign(9, 0.0);
     flat.min_weights.assign(3, 0.0);
     flat.max_weights.assign(3, 1.0);
-    flat.weights.assign(3, 0.0);
+    flat.solution.weights.assign(3, 0.0);
     flat.parameters.problem_type = kProblemMaxReturn;
-    flat.error_count = 0;
+    flat.solution.error_count = 0;
     PathFigure declined;
     EXPECT_EQ(TraceFrontier(flat, 5, &declined).size(), 6u);
     EXPECT_FALSE(declined.ok());

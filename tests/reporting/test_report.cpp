@@ -22,7 +22,7 @@ namespace {
 
 // Three funds, one collective restriction, a covariance stored times 1000.
 void FillSolved(Analysis& s) {
-    s.error_count = 0;
+    s.solution.error_count = 0;
     s.manager = "Gestora Àlfa";
     s.parameters = {.problem_type = kProblemMinRisk,
                     .last_date = Date::FromYmd(2020, 3, 31),
@@ -33,9 +33,9 @@ void FillSolved(Analysis& s) {
                     .point_count = 20,
                     .rate = 3.25,
                     .smoothing = 0};
-    s.info = "trobada solució óptima!";
-    s.annual_return = 7.5;
-    s.annual_risk = 12.25;
+    s.solution.info = "trobada solució óptima!";
+    s.solution.annual_return = 7.5;
+    s.solution.annual_risk = 12.25;
     s.fund_count = 3;
     const char* names[] = {"Alfa", "Beta", "Gamma"};
     s.series.clear();
@@ -44,13 +44,13 @@ void FillSolved(Analysis& s) {
         x.name = n;
         s.series.push_back(x);
     }
-    s.weights = {0.25, 0.5, 0.25};
+    s.solution.weights = {0.25, 0.5, 0.25};
     s.min_weights = {0, 0.1, 0};
     s.max_weights = {1, 0.6, 0.5};
-    s.factor = 1000;
+    s.statistics.factor = 1000;
     const double c[9] = {1e-4, 2e-5, -3e-6, 2e-5, 3.5e-4, 0, -3e-6, 0, 1.25e-3};
-    s.covariance.assign(c, c + 9);
-    for (double& v : s.covariance) v *= s.factor;
+    s.statistics.covariance.assign(c, c + 9);
+    for (double& v : s.statistics.covariance) v *= s.statistics.factor;
     LinearRestriction r;
     r.name = "Renda fixa";
     r.min = 0.2;
@@ -95,7 +95,7 @@ TEST(Report, TemplatesGiveTheirReports) {
          "[    0.0 %" + T + "  100.0 %" + T + " 12.346 %" + T + " 1234.5 %" + T + "]",
          [](Analysis& s) {
              s.fund_count = 4;
-             s.weights = {0, 1, 0.123456, 12.345};
+             s.solution.weights = {0, 1, 0.123456, 12.345};
              s.series.resize(4);
          }},
         {"one digit ends the scan of its chunk", "<item00> <item1> <item00>" + P + "<item00>",
@@ -132,11 +132,11 @@ TEST(Report, TemplatesGiveTheirReports) {
          [](Analysis& s) {
              s.fund_count = 0;
              s.series.clear();
-             s.covariance.clear();
+             s.statistics.covariance.clear();
          }},
         {"chunks split at bare line feeds too", "<item01>\n\\par", "Alfa\n\\parBeta\n\\parGamma\n\\par"},
         {"a report is empty when errors were logged", "x <item00>", "", [](Analysis& s) { s.add_error("e"); }},
-        {"a report is empty when nothing ran", "x <item00>", "", [](Analysis& s) { s.error_count = -1; }},
+        {"a report is empty when nothing ran", "x <item00>", "", [](Analysis& s) { s.solution.error_count = -1; }},
         {"the last character of a template is kept", "a" + P + "}", "a" + P + "}"},
     };
     for (const Case& c : cases) {
@@ -259,9 +259,9 @@ TEST(Report, GridsAreTablesWithEveryFigureUnderItsFund) {
             std::string n = "F" + std::to_string(i + 1) + " Renda Variable Europea Creixement Sostenible Global";
             s.series[static_cast<size_t>(i)].name = n.substr(0, std::max(c.nameLength, n.find(' ')));
         }
-        s.covariance.resize(static_cast<size_t>(c.funds * c.funds));
-        for (size_t k = 0; k < s.covariance.size(); ++k)
-            s.covariance[k] = (k % 7 == 0 ? -1.0 : 1.0) * (1e-6 + k * 1e-7) * s.factor;
+        s.statistics.covariance.resize(static_cast<size_t>(c.funds * c.funds));
+        for (size_t k = 0; k < s.statistics.covariance.size(); ++k)
+            s.statistics.covariance[k] = (k % 7 == 0 ? -1.0 : 1.0) * (1e-6 + k * 1e-7) * s.statistics.factor;
         s.restriction_rows[0].coef.assign(static_cast<size_t>(c.funds), 0.0);
         for (int i = 0; i < c.funds; i += 3) s.restriction_rows[0].coef[static_cast<size_t>(i)] = 0.125 * (i % 5);
         const rtf::Document doc = rtf::Parse(BuildReport(tpl, s));

@@ -30,7 +30,7 @@ void FillThree(Analysis& s) {
     s.fund_count = 3;
     s.parameters.lag = 5;
     s.parameters.return_count = 2;
-    s.factor = 1;
+    s.statistics.factor = 1;
     for (const char* n : {"A", "B", "C"}) {
         PriceSeries S;
         S.name = n;
@@ -42,9 +42,9 @@ void FillThree(Analysis& s) {
         S.returns = {0.01, -0.02};
         s.series.push_back(S);
     }
-    s.expected_returns = {0.001, 0.002, 0.003};
-    s.covariance = {0.04, 0.01, 0, 0.01, 0.09, 0, 0, 0, 0.16};
-    s.weights = {0.12345, 0.5, 0.37655};
+    s.statistics.expected_returns = {0.001, 0.002, 0.003};
+    s.statistics.covariance = {0.04, 0.01, 0, 0.01, 0.09, 0, 0, 0, 0.16};
+    s.solution.weights = {0.12345, 0.5, 0.37655};
 }
 
 }  // namespace
@@ -52,9 +52,9 @@ void FillThree(Analysis& s) {
 TEST_F(Fixture, FrontierRowAndCopyFollowListOrder) {
     Analysis s;
     FillThree(s);
-    s.frontier_points.push_back({4.5, 1.23456, {0.2, 0.3, 0.5}});
-    s.frontier_points.push_back({5.0, 2.0, {0.1, 0.1, 0.8}});
-    s.frontier_points.push_back({6.0, 3.0, {0.0, 0.0, 1.0}});
+    s.solution.frontier_points.push_back({4.5, 1.23456, {0.2, 0.3, 0.5}});
+    s.solution.frontier_points.push_back({5.0, 2.0, {0.1, 0.1, 0.8}});
+    s.solution.frontier_points.push_back({6.0, 3.0, {0.0, 0.0, 1.0}});
     ResultTable t = ShowFrontier(s);
     EXPECT_EQ(t.title, "prova - Frontera eficient");
     ASSERT_EQ(t.rows.size(), 3u);
@@ -70,9 +70,9 @@ TEST_F(Fixture, MatrixShowsVolatilitiesAndTheSameCorrelationOnBothSides) {
     Analysis s;
     FillThree(s);
     // Every pair correlated but A and C, whose 0 is a real figure.
-    s.covariance = {0.04, 0.01, 0, 0.01, 0.09, -0.03, 0, -0.03, 0.16};
-    s.factor = 1000;  // stored scaled; volatilities read through the factor
-    for (double& v : s.covariance) v *= 1000;
+    s.statistics.covariance = {0.04, 0.01, 0, 0.01, 0.09, -0.03, 0, -0.03, 0.16};
+    s.statistics.factor = 1000;  // stored scaled; volatilities read through the factor
+    for (double& v : s.statistics.covariance) v *= 1000;
     const ResultTable t = ShowCovCorr(s);
     ASSERT_TRUE(t.complete);
     ASSERT_EQ(t.rows.size(), 3u);
@@ -140,7 +140,7 @@ TEST_F(Fixture, EveryColumnHasAHeadingAKindAndACopyField) {
     FillThree(s);
     s.parameters.smoothing = 1;
     s.parameters.lambda = 0.5;
-    s.frontier_points.push_back({4.5, 1.25, {0.2, 0.3, 0.5}});
+    s.solution.frontier_points.push_back({4.5, 1.25, {0.2, 0.3, 0.5}});
     for (int code = kFrontier; code <= kInterpolations; ++code) {
         SCOPED_TRACE(code);
         ResultTable t = ShowTable(s, code);
@@ -182,7 +182,7 @@ TEST_F(Fixture, TheRowWhereATableEndsKeepsItsLabelAndCellsSoFar) {
     } cases[] = {
         {"a constant-price fund has no correlation, with the first fund either",
          [](Analysis& s) {
-             s.covariance = {0.04, 0, 0, 0, 0, 0, 0, 0, 0.16};  // B never moves
+             s.statistics.covariance = {0.04, 0, 0, 0, 0, 0, 0, 0, 0.16};  // B never moves
          },
          ShowCovCorr,
          1,
@@ -190,8 +190,8 @@ TEST_F(Fixture, TheRowWhereATableEndsKeepsItsLabelAndCellsSoFar) {
          {"144.22205101856"}},
         {"a frontier point short of weights",
          [](Analysis& s) {
-             s.frontier_points.push_back({4.5, 1.25, {0.2, 0.3, 0.5}});
-             s.frontier_points.push_back({5.0, 2.0, {0.1, 0.9}});
+             s.solution.frontier_points.push_back({4.5, 1.25, {0.2, 0.3, 0.5}});
+             s.solution.frontier_points.push_back({5.0, 2.0, {0.1, 0.9}});
          },
          ShowFrontier,
          2,
@@ -228,7 +228,7 @@ TEST_F(Fixture, TheRowWhereATableEndsKeepsItsLabelAndCellsSoFar) {
 TEST_F(Fixture, ReadableViewFixesDecimalsMarksPercentsAndDatesTheReturns) {
     Analysis s;
     FillThree(s);
-    s.frontier_points.push_back({4.5, 1.23456, {0.2, 0.3, 0.5}});
+    s.solution.frontier_points.push_back({4.5, 1.23456, {0.2, 0.3, 0.5}});
     struct Case {
         const char* decimal;
         ResultTable (*show)(const Analysis&);
@@ -306,11 +306,11 @@ TEST_F(Fixture, CsvHoldsEveryNumberInFull) {
     FillThree(s);
     s.parameters.smoothing = 1;
     s.parameters.lambda = 0.3;
-    s.weights = {1.0 / 3, 1.0 / 3, 1.0 / 3};
-    s.expected_returns = {1e-5 / 3, 2.0 / 7, -0.1};
+    s.solution.weights = {1.0 / 3, 1.0 / 3, 1.0 / 3};
+    s.statistics.expected_returns = {1e-5 / 3, 2.0 / 7, -0.1};
     s.series[1].prices = {10.1 / 3, 1e20 / 3, 5e-7 / 3};
     s.series[2].returns = {-1.0 / 3, 0.1 + 0.2};
-    s.frontier_points.push_back({4.5 / 7, 1.23456789012345678, {1.0 / 3, 1.0 / 6, 0.5}});
+    s.solution.frontier_points.push_back({4.5 / 7, 1.23456789012345678, {1.0 / 3, 1.0 / 6, 0.5}});
     for (const char* decimal : {".", ","}) {
         Regional r;
         r.decimal = decimal;
@@ -385,7 +385,7 @@ TEST_F(Fixture, CsvKeepsFormulaLikeNamesTexts) {
     FillThree(s);
     s.fund_count = static_cast<int>(std::size(cases));
     s.series.resize(std::size(cases), s.series[0]);
-    s.weights.assign(std::size(cases), -0.005);
+    s.solution.weights.assign(std::size(cases), -0.005);
     for (size_t i = 0; i < std::size(cases); ++i) s.series[i].name = cases[i].name;
     const std::string solution = CsvText(ShowSolution(s));
     const std::string prices = CsvText(ShowPrices(s));

@@ -135,7 +135,7 @@ struct LongNamesDesktop {
         c.parameters.last_date = last;
         doc->Reload();
         doc->SolveProblem();
-        return doc->Solution().error_count == 0;
+        return doc->Solution().solution.error_count == 0;
     }
 
     // File > Imprimir into a PDF file, the dialog accepted.

@@ -43,7 +43,7 @@ void Solve(frmMain* m, frmDocument* doc, int problem_type, Start how) {
         case Start::ToolsMenu: m->Action("mnuToolsExec")->trigger(); break;
     }
     QTRY_COMPARE(doc->CurrPage(), 5);
-    QCOMPARE(doc->Solution().error_count, int16_t(0));
+    QCOMPARE(doc->Solution().solution.error_count, int16_t(0));
 }
 
 }  // namespace

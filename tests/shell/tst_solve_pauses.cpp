@@ -96,8 +96,8 @@ private slots:
         ShotsDuringTheSolve shots;
         QTest::mouseClick(Child<QPushButton>(d, "Exec"), Qt::LeftButton);
 
-        QCOMPARE(d->Solution().error_count, 0);
-        QCOMPARE(d->Solution().frontier_points.size(), size_t{1001});
+        QCOMPARE(d->Solution().solution.error_count, 0);
+        QCOMPARE(d->Solution().solution.frontier_points.size(), size_t{1001});
         // The last fund's status stays on through the returns and the
         // covariance: the funds before it are the price stage's own.
         const std::string lastFund = "rescatant historic de " + d->Solution().series.back().name;
@@ -140,7 +140,7 @@ private slots:
         ShotsDuringTheSolve shots;
         QTest::mouseClick(Child<QPushButton>(d, "Exec"), Qt::LeftButton);
 
-        QCOMPARE(d->Solution().error_count, 0);
+        QCOMPARE(d->Solution().solution.error_count, 0);
         QVERIFY2(shots.stagesFired.count(""), "no timer shot before the first fund was read");
         delete m->SubWindowOf(d);
     }

@@ -121,8 +121,8 @@ struct Results {
     std::vector<double> weights;
     QString report;
     static Results Of(frmDocument* d) {
-        return {d->Solution().annual_return, d->Solution().annual_risk, d->Solution().weights,
-                d->LogTxt()->toPlainText()};
+        return {d->Solution().solution.annual_return, d->Solution().solution.annual_risk,
+                d->Solution().solution.weights, d->LogTxt()->toPlainText()};
     }
     bool operator==(const Results&) const = default;
 };

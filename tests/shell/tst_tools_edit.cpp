@@ -206,7 +206,7 @@ private slots:
         doc->findChild<QComboBox*>("suavitzat")->setCurrentIndex(0);
         qtest::TypeInField(doc->findChild<QLineEdit*>("lambda"), QStringLiteral("0.5"));
         QTest::mouseClick(doc->findChild<QPushButton*>(QStringLiteral("Exec")), Qt::LeftButton);
-        QVERIFY(doc->Solution().error_count > 0);
+        QVERIFY(doc->Solution().solution.error_count > 0);
         Choose(m, "mnuToolsPreus");
         frmListSeries* list = ListOf(doc);
         QVERIFY(list && list->isVisible());

@@ -47,7 +47,7 @@ std::unique_ptr<Analysis> ManyFunds() {
         s->series.push_back(std::move(S));
     }
     s->ComputeReturns();
-    s->error_count = 0;
+    s->solution.error_count = 0;
     return s;
 }
 

@@ -181,40 +181,43 @@ void PrintPath(const Analysis& s) {
         std::cout << "no path: the problem type traces none\n";
         return;
     }
-    if (!s.path.ok()) {
+    if (!s.solution.path.ok()) {
         std::cout << "no path: "
-                  << (s.path.declined.empty() ? "the problem was not solved" : EscapeControls(s.path.declined)) << "\n";
+                  << (s.solution.path.declined.empty() ? "the problem was not solved"
+                                                       : EscapeControls(s.solution.path.declined))
+                  << "\n";
         return;
     }
     std::cout << "rend\trisc\tevents\n";
     char line[64];
-    for (const PathTurn& t : s.path.turns) {
+    for (const PathTurn& t : s.solution.path.turns) {
         std::snprintf(line, sizeof line, "%.6f\t%.6f\t", t.annual_return, t.annual_risk);
         std::cout << line << EscapeControls(Events(t)) << "\n";
     }
-    if (!s.path.complete) std::cout << "(walked down to the fixed risk only)\n";
-    if (s.path.has_tangency) {
-        std::snprintf(line, sizeof line, "%.6f\t%.6f\t", s.path.tangency.annual_return, s.path.tangency.annual_risk);
-        std::cout << line << "tangency, ratio " << json::Number(s.path.tangency_ratio) << "\n";
+    if (!s.solution.path.complete) std::cout << "(walked down to the fixed risk only)\n";
+    if (s.solution.path.has_tangency) {
+        std::snprintf(line, sizeof line, "%.6f\t%.6f\t", s.solution.path.tangency.annual_return,
+                      s.solution.path.tangency.annual_risk);
+        std::cout << line << "tangency, ratio " << json::Number(s.solution.path.tangency_ratio) << "\n";
     }
 }
 
 void WritePath(json::Writer& w, const Analysis& s) {
     w.Key("path");
-    if (!s.path.ok() && s.path.declined.empty()) {
+    if (!s.solution.path.ok() && s.solution.path.declined.empty()) {
         w.Null();
     } else {
         w.BeginObject();
         w.Key("declined");
-        if (s.path.ok())
+        if (s.solution.path.ok())
             w.Null();
         else
-            w.Str(s.path.declined);
+            w.Str(s.solution.path.declined);
         // false: the walk stopped below the fixed risk's segment, so the first
         // turn is not the minimum variance.
-        w.Key("complete").Bool(s.path.complete);
+        w.Key("complete").Bool(s.solution.path.complete);
         w.Key("turns").BeginArray();
-        for (const PathTurn& t : s.path.turns) {
+        for (const PathTurn& t : s.solution.path.turns) {
             w.BeginObject().Key("target").Num(t.target).Key("rend").Num(t.annual_return).Key("risc").Num(t.annual_risk);
             w.Key("events").BeginArray();
             for (const std::string& e : t.events) w.Str(e);
@@ -225,18 +228,18 @@ void WritePath(json::Writer& w, const Analysis& s) {
     const ProblemTypeRow* type = FindProblemType(s.parameters.problem_type);
     if (!type || !type->best_ratio) return;
     w.Key("tangency");
-    if (!s.path.has_tangency) {
+    if (!s.solution.path.has_tangency) {
         w.Null();
         return;
     }
-    const Portfolio& c = s.path.tangency;
+    const Portfolio& c = s.solution.path.tangency;
     w.BeginObject()
         .Key("rend")
         .Num(c.annual_return)
         .Key("risc")
         .Num(c.annual_risk)
         .Key("ratio")
-        .Num(s.path.tangency_ratio);
+        .Num(s.solution.path.tangency_ratio);
     w.Key("pessos").NumArray(c.weights).EndObject();
 }
 
@@ -245,9 +248,9 @@ void WriteJson(const Options&, const Analysis& s, bool solved, const ConsoleHost
     w.BeginObject();
     w.Key("status").Str(host.Status());
     w.Key("solved").Bool(solved);
-    w.Key("info").Str(s.info);
+    w.Key("info").Str(s.solution.info);
     w.Key("errors").BeginArray();
-    for (int i = 1; i <= s.error_count; ++i) w.Str(s.get_error(i));
+    for (int i = 1; i <= s.solution.error_count; ++i) w.Str(s.get_error(i));
     w.EndArray();
     w.Key("messages").BeginArray();
     for (const auto& m : host.Messages())
@@ -269,9 +272,9 @@ void WriteJson(const Options&, const Analysis& s, bool solved, const ConsoleHost
         w.EndObject();
     }
     w.EndArray();
-    w.Key("rend").Num(s.annual_return);
-    w.Key("risc").Num(s.annual_risk);
-    w.Key("factor").Num(s.factor);
+    w.Key("rend").Num(s.solution.annual_return);
+    w.Key("risc").Num(s.solution.annual_risk);
+    w.Key("factor").Num(s.statistics.factor);
     w.Key("covariance").BeginArray();
     for (int i = 1; i <= s.fund_count; ++i) {
         std::vector<double> row;
@@ -280,7 +283,7 @@ void WriteJson(const Options&, const Analysis& s, bool solved, const ConsoleHost
     }
     w.EndArray();
     w.Key("frontier").BeginArray();
-    for (const Portfolio& p : s.frontier_points)
+    for (const Portfolio& p : s.solution.frontier_points)
         w.BeginObject()
             .Key("rend")
             .Num(p.annual_return)
@@ -420,8 +423,8 @@ int Run(int argc, char** argv) {
     } else if (!o.tables.empty() || o.path) {
         for (const std::string& t : o.tables) std::cout << TabSeparated(ShowTable(s, *TableCodeByName(t)));
         if (o.path) PrintPath(s);
-    } else if (s.error_count > 0) {
-        for (int i = 1; i <= s.error_count; ++i) std::cout << EscapeControls(s.get_error(i)) << "\n";
+    } else if (s.solution.error_count > 0) {
+        for (int i = 1; i <= s.solution.error_count; ++i) std::cout << EscapeControls(s.get_error(i)) << "\n";
     } else {
         ReportOutput r = ShowReport(s, "", EscapeControls);
         std::cout << (r.rtf ? rtf::ToPlainText(r.text) : r.text + "\n");
