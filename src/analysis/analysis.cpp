@@ -24,11 +24,12 @@ struct SolvingGuard {
     ~SolvingGuard() { flag = false; }
 };
 
-// A whole number of the 16-bit range from a rounded double (half to even).
-int16_t RoundToInt16(double v) {
+// A whole number of the 16-bit range from a rounded double (half to even):
+// the range a document stores the counts in.
+int RoundToInt16(double v) {
     double r = std::nearbyint(v);
-    if (!(r >= std::numeric_limits<int16_t>::min() && r <= std::numeric_limits<int16_t>::max())) throw Overflow();
-    return static_cast<int16_t>(r);
+    if (!(r >= -32768 && r <= 32767)) throw Overflow();
+    return static_cast<int>(r);
 }
 }  // namespace
 
@@ -184,14 +185,14 @@ void Analysis::LoadProblem(const Definition& definition) {
         manager = definition.manager(definition.selected_manager()).name;
         fund_count = definition.selected_fund_count();
 
-        const int16_t price_count = RoundToInt16(static_cast<double>(parameters.return_count) + parameters.lag);
+        const int price_count = RoundToInt16(static_cast<double>(parameters.return_count) + parameters.lag);
         // A series needs at least one price day and one return slot.
         if (price_count < 1 || parameters.return_count < 1) throw SubscriptOutOfRange();
         const size_t n = static_cast<size_t>(fund_count);
         series.assign(n, PriceSeries{});
-        std::vector<int16_t> k(n);
+        std::vector<int> k(n);
         for (int i = 1; i <= fund_count; ++i) {
-            k[i - 1] = definition.selected_fund(static_cast<int16_t>(i));
+            k[i - 1] = definition.selected_fund(static_cast<int>(i));
             ListEntry f = definition.fund(k[i - 1]);
             PriceSeries& S = series[i - 1];
             S.name = f.name;
@@ -240,9 +241,9 @@ void Analysis::LoadProblem(const Definition& definition) {
         }
         // The budget row must still fit the 16-bit row count.
         if (restriction_rows.size() >= 32767) throw Overflow();
-        user_restriction_count = static_cast<int16_t>(restriction_rows.size());
+        user_restriction_count = static_cast<int>(restriction_rows.size());
         restriction_rows.push_back(BudgetRow(fund_count));
-        restriction_row_count = static_cast<int16_t>(user_restriction_count + 1);
+        restriction_row_count = static_cast<int>(user_restriction_count + 1);
 
         solution.frontier_points.clear();
         solution.error_count = 0;
@@ -260,7 +261,7 @@ std::string Analysis::FundName(int i) const {
 bool Analysis::SolveProblemType() {
     host().SetStatus("Resolent el problema...");
     SetOutcome(SolveOutcome::Optimal);
-    const int16_t before = solution.error_count < 0 ? 0 : solution.error_count;
+    const int before = solution.error_count < 0 ? 0 : solution.error_count;
     const ProblemTypeRow* type = FindProblemType(parameters.problem_type);
     const bool ok = type && (this->*type->routine)();
     // A routine that answers yes after logging a line has not solved the

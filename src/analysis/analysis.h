@@ -17,11 +17,11 @@ class Definition;
 struct PriceSeries {
     std::string name;
     int32_t id = 0;
-    int16_t price_count = 0;
+    int price_count = 0;
     std::vector<Date> dates;  // 1 ... price_count
     std::vector<double> prices;  // -1 = no price yet
     std::vector<bool> interpolated;
-    int16_t return_count = 0;
+    int return_count = 0;
     std::vector<double> returns;  // 1 ... return_count
     Date start_date, end_date;
     double start_price = -1, end_price = -1;
@@ -63,7 +63,7 @@ public:
     bool LoadPrices(const Definition& definition);
     void StorePrice(Date date, double price, PriceSeries& S);
     bool InterpolateSeries(int i);  // fund 1 ... fund_count
-    bool InterpolateDay(PriceSeries& S, int16_t j);  // price day 1 ... price_count
+    bool InterpolateDay(PriceSeries& S, int j);  // price day 1 ... price_count
     bool CheckDailyVariation();
     bool ComputeReturns();
     static double WeightedMean(const PriceSeries& S, double lambda, int32_t smoothing);

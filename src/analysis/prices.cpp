@@ -190,12 +190,12 @@ bool Analysis::InterpolateSeries(int i) {
     PriceSeries& S = series[static_cast<size_t>(i - 1)];
     bool ok = true;
     for (int j = 1; j <= S.price_count; ++j) {
-        if (S.prices.at(static_cast<size_t>(j - 1)) == -1 && !InterpolateDay(S, static_cast<int16_t>(j))) ok = false;
+        if (S.prices.at(static_cast<size_t>(j - 1)) == -1 && !InterpolateDay(S, static_cast<int>(j))) ok = false;
     }
     return ok;
 }
 
-bool Analysis::InterpolateDay(PriceSeries& S, int16_t j) {
+bool Analysis::InterpolateDay(PriceSeries& S, int j) {
     const int price_count = S.price_count;
     MERIVO_REQUIRE(j >= 1 && j <= price_count && S.prices.size() >= static_cast<size_t>(price_count) &&
                        S.interpolated.size() >= static_cast<size_t>(price_count) &&

@@ -73,7 +73,7 @@ double Analysis::WeightedMean(const PriceSeries& S, double lambda, int32_t smoot
 bool Analysis::ComputeExpectedReturns() {
     // Every series has return_count returns: one weight table serves them all.
     std::vector<double> W;
-    int16_t tableFor = -1;
+    int tableFor = -1;
     for (int i = 1; i <= fund_count; ++i) {
         const PriceSeries& S = series.at(static_cast<size_t>(i - 1));
         if (S.return_count != tableFor) {

@@ -14,7 +14,7 @@ SmoothingWeights Table(const std::vector<double>& w) {
     return W;
 }
 
-size_t Count(int16_t n) { return static_cast<size_t>(n > 0 ? n : 0); }
+size_t Count(int n) { return static_cast<size_t>(n > 0 ? n : 0); }
 }  // namespace
 
 bool LambdaIsValid(double lambda, int32_t smoothing) {
@@ -29,13 +29,11 @@ std::vector<double> WeightsOfSmoothing(int32_t smoothing, double lambda, size_t 
     return {};
 }
 
-SmoothingWeights ExponentialWeightTable(double lambda, int16_t n) {
-    return Table(ExponentialWeights(lambda, Count(n)));
-}
+SmoothingWeights ExponentialWeightTable(double lambda, int n) { return Table(ExponentialWeights(lambda, Count(n))); }
 
-SmoothingWeights LinearWeightTable(double lambda, int16_t n) { return Table(LinearWeights(lambda, Count(n))); }
+SmoothingWeights LinearWeightTable(double lambda, int n) { return Table(LinearWeights(lambda, Count(n))); }
 
-SmoothingWeights SmoothingWeightTable(int32_t smoothing, double lambda, int16_t n) {
+SmoothingWeights SmoothingWeightTable(int32_t smoothing, double lambda, int n) {
     if (smoothing != kSmoothExponential && smoothing != kSmoothLinear) return {};
     return Table(WeightsOfSmoothing(smoothing, lambda, Count(n)));
 }

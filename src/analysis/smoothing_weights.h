@@ -16,11 +16,11 @@ enum SmoothingType : int32_t { kSmoothExponential = 0, kSmoothLinear = 1 };
 
 // Both throw RunError where the coefficient makes the weights undefined
 // (exponential lambda -1, or an alternating series whose sum is 0 or overflows).
-SmoothingWeights ExponentialWeightTable(double lambda, int16_t n);
-SmoothingWeights LinearWeightTable(double lambda, int16_t n);
+SmoothingWeights ExponentialWeightTable(double lambda, int n);
+SmoothingWeights LinearWeightTable(double lambda, int n);
 // The weights of smoothing type smoothing; a type without weights gives an
 // empty table.
-SmoothingWeights SmoothingWeightTable(int32_t smoothing, double lambda, int16_t n);
+SmoothingWeights SmoothingWeightTable(int32_t smoothing, double lambda, int n);
 // The same weights 0-based, oldest first (statistics.h); none for a type
 // without weights.
 std::vector<double> WeightsOfSmoothing(int32_t smoothing, double lambda, size_t n);

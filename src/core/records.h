@@ -19,11 +19,11 @@ enum ProblemType : int32_t;
 struct AnalysisParameters {
     ProblemType problem_type{};  // 0: the fixed risk
     Date last_date;
-    int16_t return_count = 0;
+    int return_count = 0;
     double lag = 0;
     double lambda = 0;
     double fixed_value = 0;
-    int16_t point_count = 0;
+    int point_count = 0;
     double rate = 0;
     int32_t smoothing = 0;
     bool operator==(const AnalysisParameters&) const = default;
@@ -56,7 +56,7 @@ struct LinearRestriction {
     double max = 0;
     std::vector<double> coef;
     RowRole role = RowRole::User;
-    int16_t n() const { return static_cast<int16_t>(coef.size()); }
+    int n() const { return static_cast<int>(coef.size()); }
     bool operator==(const LinearRestriction&) const = default;
 };
 

@@ -65,7 +65,7 @@ QAbstractItemModel* classComR2::DataMember(const QString& name) {
     return &regs_;
 }
 
-void classComR2::FillRegs(const Definition& def, int16_t index) {
+void classComR2::FillRegs(const Definition& def, int index) {
     if (index < 1 || index > def.restriction_count()) {
         held_ = 0;
         regs_.Clear();

@@ -54,19 +54,19 @@ public:
     SingleValueModel* nomvalue() { return &nom_; }
 
     // Loads restriction index of def (none when index is outside 1 ... restriction_count).
-    void FillRegs(const Definition& def, int16_t index);
+    void FillRegs(const Definition& def, int index);
     // Writes the four tables back into the restriction last loaded; nothing
     // when no row is in use (no fund selected). Each coefficient goes to the
     // fund its row was filled from; funds without a row keep theirs.
     void StoreRegs(Definition& def) const;
     // The restriction StoreRegs would write, or nothing when it writes none.
     std::optional<LinearRestriction> Stored(const Definition& def) const;
-    int16_t Held() const { return held_; }
+    int Held() const { return held_; }
 
 private:
     FundGridModel regs_;
     SingleValueModel min_, max_, nom_;
-    int16_t held_ = 0;
+    int held_ = 0;
 };
 
 }  // namespace merivo

@@ -256,7 +256,7 @@ void PrincipalPage::ManagerChosen(int entry) {
     try {
         // The manager's funds come all ticked with fresh restrictions; those of
         // the previous manager are dropped (until the pick is undone).
-        if (!CurrData.select_manager(static_cast<int16_t>(entry + 1))) return;
+        if (!CurrData.select_manager(static_cast<int>(entry + 1))) return;
     } catch (const std::exception& e) {
         // Its funds could not be read: the previous manager stays, as it was.
         host().Message(ErrorDescription(e), kAppTitle, Icon::None, Buttons::OK);

@@ -240,18 +240,18 @@ void R2Page::NavigatorChanged(int value) {
     DataGrid2->LeaveEditMode();
     // The restriction being left keeps its edits.
     RecordRestriction();
-    CurrR2 = static_cast<int16_t>(value);
+    CurrR2 = static_cast<int>(value);
     ShowCurrentR2();
 }
 
 void R2Page::ShowRestriction(int k) {
-    CurrR2 = static_cast<int16_t>(k);
+    CurrR2 = static_cast<int>(k);
     ShowCurrentR2();
 }
 
 // What the tables hold reaches CurrData at once, each edit undoable.
 void R2Page::RecordRestriction() {
-    const int16_t k = SrcR2->Held();
+    const int k = SrcR2->Held();
     const auto after = SrcR2->Stored(CurrData);
     if (!after) return;
     const LinearRestriction before = CurrData.restriction(k);
@@ -265,17 +265,17 @@ void R2Page::RecordRestriction() {
 void R2Page::Insert() {
     DataGrid2->LeaveEditMode();
     RecordRestriction();
-    const int16_t k = CurrR2;
+    const int k = CurrR2;
     Definition& d = CurrData;
     Record(new DefinitionEdit(
-        QString(), [&d, k] { d.add_restriction(k); }, [&d, k] { d.delete_restriction(static_cast<int16_t>(k + 1)); },
+        QString(), [&d, k] { d.add_restriction(k); }, [&d, k] { d.delete_restriction(static_cast<int>(k + 1)); },
         [this, k] { ShowRestriction(k + 1); }, [this, k] { ShowRestriction(k); }));
     ShowRestriction(k + 1);
 }
 
 void R2Page::Delete() {
     // Edits of the restriction shown that were not taken yet go with it.
-    const int16_t k = CurrR2;
+    const int k = CurrR2;
     if (k < 1 || k > CurrData.restriction_count()) return;
     Definition& d = CurrData;
     const LinearRestriction removed = d.restriction(k);

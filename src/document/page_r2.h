@@ -40,7 +40,7 @@ public:
     void Store() override;  // the grid leaves edit mode, then StoreRegs
     void Entered() override;
     int CurrentRestriction() const { return CurrR2; }
-    void SetCurrentRestriction(int v) { CurrR2 = static_cast<int16_t>(v); }
+    void SetCurrentRestriction(int v) { CurrR2 = static_cast<int>(v); }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -60,7 +60,7 @@ private:
     void ShowRestriction(int k);
 
     classComR2* SrcR2;
-    int16_t CurrR2 = 1;
+    int CurrR2 = 1;
     QLabel* indexR2;
     UpDown* ScrollIR2;
     QPushButton* insertarR2;

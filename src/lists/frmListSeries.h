@@ -60,7 +60,7 @@ class frmListSeries : public QWidget {
 public:
     explicit frmListSeries(QWidget* parent = nullptr);
 
-    int16_t nc = 0;  // columns of the table shown, label included
+    int nc = 0;  // columns of the table shown, label included
     Analysis* Orig = nullptr;  // the analysis object that owns the window
 
     // Shows a table: the title, nc, headings and rows; the selection is cleared.

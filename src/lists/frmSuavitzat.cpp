@@ -208,7 +208,7 @@ bool frmSuavitzat::DrawWeights() {
         Say(sid::kMsgReturnsCount);
         return false;
     }
-    const auto count = static_cast<int16_t>(std::nearbyint(*n));
+    const auto count = static_cast<int>(std::nearbyint(*n));
     if (!lambda || !LambdaIsValid(*lambda, t)) {
         ZeroPlot(count + 1);
         CheckLambda();

@@ -102,7 +102,7 @@ void ResultLists::ShowTable(int code) {
     OpenListWindow();
     ResultTable t = merivo::ShowTable(s_, code);
     const bool complete = t.complete;
-    listKind_ = static_cast<int16_t>(code);
+    listKind_ = static_cast<int>(code);
     window_->Fill(std::move(t));
     if (complete) Display();
 }
@@ -142,7 +142,7 @@ void ResultLists::UpdateMenu(Analysis& s) {
     int kind = lists ? lists->listKind_ : 0;
     if (!w || !w->isVisible()) kind = 0;
     if (kind < 0 || kind > kInterpolations) kind = 0;
-    if (lists) lists->listKind_ = static_cast<int16_t>(kind);
+    if (lists) lists->listKind_ = static_cast<int>(kind);
 
     const bool solved = s.solution.error_count >= 0;
     for (const ListItem& item : kListItems) {

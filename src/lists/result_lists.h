@@ -54,7 +54,7 @@ public:
     void Splash();
 
     frmListSeries* window() const { return window_; }
-    int16_t listKind() const { return listKind_; }
+    int listKind() const { return listKind_; }
 
     // The Tools menu's eight list items and the list window's table buttons
     // for s: the check mark and mixed look on the table shown, the items
@@ -69,7 +69,7 @@ private:
 
     Analysis& s_;
     QPointer<frmListSeries> window_;
-    int16_t listKind_ = 0;
+    int listKind_ = 0;
 };
 
 }  // namespace merivo

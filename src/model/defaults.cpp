@@ -16,9 +16,9 @@ namespace {
 
 constexpr const char* kSection = "Defaults";
 
-// A whole number in decimal, blanks around it allowed, within T's range.
+// A whole number in decimal, blanks around it allowed, within lo ... hi.
 template <class T>
-std::optional<T> ParseWhole(const std::string& text) {
+std::optional<T> ParseWhole(const std::string& text, long long lo, long long hi) {
     size_t b = text.find_first_not_of(" \t");
     if (b == std::string::npos) return std::nullopt;
     size_t e = text.find_last_not_of(" \t") + 1;
@@ -28,14 +28,20 @@ std::optional<T> ParseWhole(const std::string& text) {
     long long v = 0;
     auto [p, ec] = std::from_chars(first, last, v);
     if (ec != std::errc() || p != last) return std::nullopt;
-    if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max()) return std::nullopt;
+    if (v < lo || v > hi) return std::nullopt;
     return static_cast<T>(v);
 }
 
 template <class T>
-void ReadWhole(const SettingsStore& store, const char* key, T& field, const char* section = kSection) {
+void ReadWhole(const SettingsStore& store, const char* key, T& field, const char* section = kSection,
+               long long lo = std::numeric_limits<T>::min(), long long hi = std::numeric_limits<T>::max()) {
     if (auto text = store.Get(section, key))
-        if (auto v = ParseWhole<T>(*text)) field = *v;
+        if (auto v = ParseWhole<T>(*text, lo, hi)) field = *v;
+}
+
+// The counts a document stores in 16 bits.
+void ReadCount(const SettingsStore& store, const char* key, int& field) {
+    ReadWhole(store, key, field, kSection, -32768, 32767);
 }
 
 void ReadNumber(const SettingsStore& store, const char* key, double& field) {
@@ -83,12 +89,12 @@ void LoadDefaults(const SettingsStore& store) {
     r.parameters.problem_type = static_cast<ProblemType>(problem_type);
     if (auto text = store.Get(kSection, "default_ldata"))
         if (auto d = regional().ParseDate(*text)) r.parameters.last_date = *d;
-    ReadWhole(store, "default_nreturns", r.parameters.return_count);
+    ReadCount(store, "default_nreturns", r.parameters.return_count);
     ReadNumber(store, "default_lag", r.parameters.lag);
     ReadNumber(store, "default_lambda", r.parameters.lambda);
     ReadNumber(store, "default_rvalue", r.parameters.fixed_value);
     ReadWhole(store, "default_suavitzat", r.parameters.smoothing);
-    ReadWhole(store, "default_npunts", r.parameters.point_count);
+    ReadCount(store, "default_npunts", r.parameters.point_count);
     ReadNumber(store, "default_tint", r.parameters.rate);
     defaults() = r;
     LoadEngineSettings(store);

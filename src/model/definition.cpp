@@ -16,11 +16,11 @@ namespace {
 constexpr const char* kOpenFailed = "error al obrir la DB -> ";
 
 // The lists count entries in 16 bits, the keys in 32, as the document file does.
-int16_t RowCount(const db::Recordset& rs) {
+int RowCount(const db::Recordset& rs) {
     long n = rs.RecordCount();
-    if (n > std::numeric_limits<int16_t>::max())
+    if (n > 32767)
         throw db::Error(kErrOverflow, "Overflow: the query gave " + std::to_string(n) + " rows, more than 32767.");
-    return static_cast<int16_t>(n);
+    return static_cast<int>(n);
 }
 
 int32_t Key(const db::Value& v) {
@@ -36,13 +36,13 @@ std::string Name(const db::Value& v) { return db::IsNull(v) ? std::string() : db
 // (the old engine refuses MoveLast there).
 std::vector<ListEntry> ReadEntries(db::Recordset& rs, bool selected) {
     std::vector<ListEntry> out;
-    int16_t n = RowCount(rs);
+    int n = RowCount(rs);
     if (n == 0) return out;
     rs.MoveLast();
     n = RowCount(rs);
     rs.MoveFirst();
     out.reserve(static_cast<size_t>(n));
-    for (int16_t i = 0; i < n && !rs.Eof(); ++i) {
+    for (int i = 0; i < n && !rs.Eof(); ++i) {
         out.push_back({Key(rs.Field(0)), Name(rs.Field(1)), selected});
         rs.MoveNext();
     }
@@ -58,7 +58,7 @@ void CheckIndex(const std::vector<T>& list, int i, int first, const char* what, 
             DescribeCame(what, " index ", i, " of ", first, "..", first + static_cast<int>(list.size()) - 1), where);
 }
 
-LinearRestriction FreshRestriction(const LinearRestriction& tmpl, int16_t fund_count) {
+LinearRestriction FreshRestriction(const LinearRestriction& tmpl, int fund_count) {
     LinearRestriction r;
     r.name = tmpl.name;
     r.min = tmpl.min;
@@ -68,9 +68,9 @@ LinearRestriction FreshRestriction(const LinearRestriction& tmpl, int16_t fund_c
 }
 
 template <class T>
-int16_t IndexOfId(const std::vector<T>& list, int32_t id) {
+int IndexOfId(const std::vector<T>& list, int32_t id) {
     for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].id == id) return static_cast<int16_t>(i + 1);
+        if (list[i].id == id) return static_cast<int>(i + 1);
     return 0;
 }
 
@@ -167,7 +167,7 @@ void Definition::load_managers() {
 }
 
 void Definition::load_funds() {
-    int16_t g = selected_manager();
+    int g = selected_manager();
     if (source_type == SourceType::None || !database || g == 0) {
         // No database, or no manager to list funds for.
         funds_.clear();
@@ -198,14 +198,14 @@ void Definition::load_restrictions() {
     }
 }
 
-void Definition::add_restriction(int16_t position) {
+void Definition::add_restriction(int position) {
     const int last = static_cast<int>(restrictions_.size()) - 1;
     MERIVO_REQUIRE(position >= 0 && position <= last, "a position of the restriction list", "position ", position,
                    " of 0..", last);
     restrictions_.insert(restrictions_.begin() + position + 1, FreshRestriction(restrictions_[0], fund_count()));
 }
 
-void Definition::delete_restriction(int16_t position) {
+void Definition::delete_restriction(int position) {
     const int last = static_cast<int>(restrictions_.size()) - 1;
     MERIVO_REQUIRE(position >= 1 && position <= last, "a restriction's position", "position ", position, " of 1..",
                    last);
@@ -217,33 +217,33 @@ void Definition::delete_restriction(int16_t position) {
     }
 }
 
-int16_t Definition::selected_fund_count() const {
-    int16_t n = 0;
+int Definition::selected_fund_count() const {
+    int n = 0;
     for (const auto& f : funds_)
         if (f.selected) ++n;
     return n;
 }
 
-int16_t Definition::selected_fund(int16_t n) const {
+int Definition::selected_fund(int n) const {
     if (n < 1) return 0;
-    int16_t seen = 0;
+    int seen = 0;
     for (size_t i = 0; i < funds_.size(); ++i)
-        if (funds_[i].selected && ++seen == n) return static_cast<int16_t>(i + 1);
+        if (funds_[i].selected && ++seen == n) return static_cast<int>(i + 1);
     return 0;
 }
 
-int16_t Definition::selected_manager() const {
+int Definition::selected_manager() const {
     for (size_t i = 0; i < managers_.size(); ++i)
-        if (managers_[i].selected) return static_cast<int16_t>(i + 1);
+        if (managers_[i].selected) return static_cast<int>(i + 1);
     return 0;
 }
 
-int16_t Definition::manager_index(int32_t id) const { return IndexOfId(managers_, id); }
-int16_t Definition::fund_index(int32_t id) const { return IndexOfId(funds_, id); }
+int Definition::manager_index(int32_t id) const { return IndexOfId(managers_, id); }
+int Definition::fund_index(int32_t id) const { return IndexOfId(funds_, id); }
 
-bool Definition::select_manager(int16_t k) {
+bool Definition::select_manager(int k) {
     CheckIndex(managers_, k, 1, "gest", __PRETTY_FUNCTION__);
-    const int16_t s = selected_manager();
+    const int s = selected_manager();
     if (s == k) return false;
     if (s != 0) managers_[static_cast<size_t>(s - 1)].selected = false;
     managers_[static_cast<size_t>(k - 1)].selected = true;
@@ -271,14 +271,14 @@ void Definition::select_funds(const std::vector<bool>& ticked) {
 void Definition::select_funds_by_id(const std::vector<int32_t>& ids) {
     std::vector<bool> ticked(funds_.size(), false);
     for (int32_t id : ids) {
-        const int16_t i = fund_index(id);
+        const int i = fund_index(id);
         if (i == 0) throw std::invalid_argument("no fund with key " + std::to_string(id) + " in the fund list");
         ticked[static_cast<size_t>(i - 1)] = true;
     }
     select_funds(ticked);
 }
 
-void Definition::put_restriction(int16_t k, const std::string& name, double min, double max,
+void Definition::put_restriction(int k, const std::string& name, double min, double max,
                                  const std::vector<FundCoef>& coefs) {
     MERIVO_REQUIRE(k >= 1 && k <= restriction_count() + 1, "a restriction's position or the one past the last",
                    "position ", k, " of 1..", restriction_count() + 1);
@@ -288,7 +288,7 @@ void Definition::put_restriction(int16_t k, const std::string& name, double min,
     r.min = min;
     r.max = max;
     for (const FundCoef& c : coefs) {
-        const int16_t i = fund_index(c.id);
+        const int i = fund_index(c.id);
         if (i == 0) throw std::invalid_argument("no fund with key " + std::to_string(c.id) + " in the fund list");
         r.coef[static_cast<size_t>(i - 1)] = c.coef;
     }
@@ -329,7 +329,7 @@ void Definition::restore_manager_state(const ManagerState& e) {
     if (restrictions_.size() == 1) restrictions_.push_back(LinearRestriction{});
 }
 
-void Definition::insert_restriction(int16_t k, const LinearRestriction& r) {
+void Definition::insert_restriction(int k, const LinearRestriction& r) {
     MERIVO_REQUIRE(k >= 1 && k <= restriction_count() + 1, "a restriction's position or the one past the last",
                    "position ", k, " of 1..", restriction_count() + 1);
     if (r.coef.size() != funds_.size())

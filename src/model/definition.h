@@ -37,11 +37,9 @@ public:
     std::string log_text;
 
     // The counts, always those of the lists (the lists never outgrow 16 bits).
-    int16_t manager_count() const { return static_cast<int16_t>(managers_.size()); }
-    int16_t fund_count() const { return static_cast<int16_t>(funds_.size()); }
-    int16_t restriction_count() const {
-        return static_cast<int16_t>(restrictions_.empty() ? 0 : restrictions_.size() - 1);
-    }
+    int manager_count() const { return static_cast<int>(managers_.size()); }
+    int fund_count() const { return static_cast<int>(funds_.size()); }
+    int restriction_count() const { return static_cast<int>(restrictions_.empty() ? 0 : restrictions_.size() - 1); }
 
     // Database binding.
     // With opened, the connection CheckDatabase kept for this very source is
@@ -54,14 +52,14 @@ public:
     // Lists.
     void load_fund_bounds();
     void load_restrictions();
-    void add_restriction(int16_t position);
-    void delete_restriction(int16_t position);
-    int16_t selected_fund_count() const;
-    int16_t selected_fund(int16_t n) const;
-    int16_t selected_manager() const;
+    void add_restriction(int position);
+    void delete_restriction(int position);
+    int selected_fund_count() const;
+    int selected_fund(int n) const;
+    int selected_manager() const;
     // The position (1-based) of the entry with key id; 0 when none has it.
-    int16_t manager_index(int32_t id) const;
-    int16_t fund_index(int32_t id) const;
+    int manager_index(int32_t id) const;
+    int fund_index(int32_t id) const;
 
     // Editing, as the document's pages do it (merivo-solve and the tests too).
     // Picks manager k (1 ... manager_count()): the selection flag moves to it, then
@@ -70,7 +68,7 @@ public:
     // already the selected manager; answers whether the lists were reset.
     // Throws PreconditionError outside the list, and the database's error
     // when the funds cannot be read; either way nothing changes.
-    bool select_manager(int16_t k);
+    bool select_manager(int k);
     // Ticks exactly the funds flagged in ticked (one flag per fund, in list
     // order), or exactly the funds with the given keys. Bounds and
     // coefficients of unticked funds are kept. Throws std::invalid_argument
@@ -88,14 +86,13 @@ public:
         int32_t id;
         double coef;
     };
-    void put_restriction(int16_t k, const std::string& name, double min, double max,
-                         const std::vector<FundCoef>& coefs);
+    void put_restriction(int k, const std::string& name, double min, double max, const std::vector<FundCoef>& coefs);
 
     // The inverses the undo of an edit needs.
     // The manager's share of the definition: which manager is chosen, its
     // funds with their ticks, and the restrictions on them.
     struct ManagerState {
-        int16_t manager = 0;
+        int manager = 0;
         std::vector<ListEntry> funds;
         std::vector<Interval> fund_bounds;
         std::vector<LinearRestriction> restrictions;  // entries 1 ... restriction_count
@@ -110,7 +107,7 @@ public:
     // Inserts r as collective restriction k (1 ... restriction_count() + 1), the undo of
     // delete_restriction. Throws PreconditionError for another k and
     // std::invalid_argument for coefficients not one per fund.
-    void insert_restriction(int16_t k, const LinearRestriction& r);
+    void insert_restriction(int k, const LinearRestriction& r);
 
     // Indexed access; throws PreconditionError outside the list.
     ListEntry manager(int i) const;

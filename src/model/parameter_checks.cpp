@@ -25,10 +25,10 @@ bool IsPlainWholeNumber(const std::string& text) {
 
 namespace {
 // VB's CInt: halves go to the even neighbour.
-std::optional<int16_t> ToInt16(double v) {
+std::optional<int> ToInt16(double v) {
     double r = std::nearbyint(v);  // default rounding mode: to nearest, ties to even
     if (!std::isfinite(r) || r < -32768 || r > 32767) return std::nullopt;
-    return static_cast<int16_t>(r);
+    return static_cast<int>(r);
 }
 
 // The frontier points are stored in 16 bits; the analysis checks their range.
@@ -86,7 +86,7 @@ std::optional<std::string> SetParameter(AnalysisParameters& d, ParamMember m, co
             auto v = rg.ParseNumber(text);
             // Above 16 bits the value cannot be stored: refused with the field's message.
             if (!v || *v <= 2 || !IsPlainWholeNumber(text) || *v > 32767) return LoadResString(sid::kMsgReturnsCount);
-            d.return_count = static_cast<int16_t>(*v);
+            d.return_count = static_cast<int>(*v);
             return std::nullopt;
         }
         case ParamMember::lag: {
@@ -235,7 +235,7 @@ std::optional<std::string> SetBoundArg(Definition& d, const std::string& arg) {
     return std::nullopt;
 }
 
-std::optional<std::string> PutRestrictionArg(Definition& d, int16_t k, const std::string& arg) {
+std::optional<std::string> PutRestrictionArg(Definition& d, int k, const std::string& arg) {
     auto p = Split(arg, ':');
     double lo = 0, hi = 0;
     if (p.size() < 3 || p.size() > 4 || p[0].empty() || !ReadArgNumber(p[1], lo) || !ReadArgNumber(p[2], hi) ||

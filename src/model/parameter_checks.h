@@ -91,7 +91,7 @@ std::optional<std::string> SelectFundsArg(Definition& d, const std::string& list
 std::optional<std::string> SetBoundArg(Definition& d, const std::string& arg);
 // --restriction NAME:MIN:MAX:ID=COEF,...: restriction k (1 ... restriction_count() + 1),
 // limits as fractions, the funds not named with coefficient 0.
-std::optional<std::string> PutRestrictionArg(Definition& d, int16_t k, const std::string& arg);
+std::optional<std::string> PutRestrictionArg(Definition& d, int k, const std::string& arg);
 
 // A whole number or a number as the tool's arguments write them (C form,
 // nothing after it); numbers must be finite.

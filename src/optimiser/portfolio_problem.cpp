@@ -48,7 +48,7 @@ bool PortfolioProblem::IsVoidRestriction(const LinearRestriction& row) {
     return row.min <= 0.0 && 0.0 <= row.max;
 }
 
-LinearRestriction PortfolioProblem::BudgetRow(int16_t n) {
+LinearRestriction PortfolioProblem::BudgetRow(int n) {
     LinearRestriction row;
     row.name = kBudgetRowName;
     row.min = row.max = 1.0;
@@ -313,7 +313,7 @@ void PortfolioProblem::AddReturnRestriction() {
         restriction_rows.resize(static_cast<size_t>(restriction_row_count));
     if (restriction_rows.size() >= 32767) throw Overflow();  // no room in the 16-bit row count
     restriction_rows.push_back(std::move(row));
-    restriction_row_count = static_cast<int16_t>(restriction_rows.size());
+    restriction_row_count = static_cast<int>(restriction_rows.size());
 }
 
 void PortfolioProblem::SetReturnRestriction(double lower, double upper) {
@@ -327,7 +327,7 @@ void PortfolioProblem::RemoveReturnRestriction() {
     const int j = FindReturnRow();
     if (!j) return;
     restriction_rows.erase(restriction_rows.begin() + (j - 1));
-    restriction_row_count = static_cast<int16_t>(restriction_row_count - 1);
+    restriction_row_count = static_cast<int>(restriction_row_count - 1);
 }
 
 // ---------------------------------------------------------------- conversions

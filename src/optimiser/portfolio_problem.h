@@ -110,7 +110,7 @@ struct Statistics {
 struct Solution {
     std::string info;  // OutcomeText(outcome), as the report and the files read it
     SolveOutcome outcome = SolveOutcome::None;
-    int16_t error_count = -1;
+    int error_count = -1;
     std::vector<std::string> errors;
     double annual_risk = 0;
     double annual_return = 0;
@@ -142,11 +142,11 @@ public:
     AnalysisParameters parameters;
     Statistics statistics;
     Solution solution;
-    int16_t fund_count = 0;
-    int16_t restriction_row_count = 0;
+    int fund_count = 0;
+    int restriction_row_count = 0;
     std::vector<double> min_weights, max_weights;
     std::vector<LinearRestriction> restriction_rows;  // rows 1 ... restriction_row_count
-    int16_t user_restriction_count = 0;
+    int user_restriction_count = 0;
 
     // The solver behind the LP and QP assembly; tests put a fault injector
     // in front of it.
@@ -167,7 +167,7 @@ public:
     // Constraint model.
     static bool IsVoidRestriction(const LinearRestriction& row);
     // The budget row over n funds: every weight once, summing to 1.
-    static LinearRestriction BudgetRow(int16_t n);
+    static LinearRestriction BudgetRow(int n);
 
     // Accessors: 1-based (frontier_points 0-based). Out of range a read gives 0, "", an
     // empty portfolio or a "void restriction" with fund_count zero coefficients,

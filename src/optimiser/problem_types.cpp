@@ -240,7 +240,7 @@ bool PortfolioProblem::MaxReturnFixedRisk() {
     const double targetRisk = AnnualRisk(targetvar);
     auto gap = [&] { return std::fabs(targetRisk - AnnualRisk(cur)); };
 
-    int16_t k = 0;
+    int k = 0;
     while ((k < 100 && lo.r != hi.r && gap() > 0.001) || k < 3) {
         mid = (hi.r + lo.r) / 2;
         if (!FrontierAt(mid, w, cur)) {

@@ -48,9 +48,9 @@ std::vector<FundFigure> FundFigures(const Analysis& s) {
     return out;
 }
 
-int16_t PicturePoints(const PortfolioProblem& p) {
+int PicturePoints(const PortfolioProblem& p) {
     // The bounds the input checks accept for the frontier types.
-    return p.parameters.point_count >= 5 && p.parameters.point_count <= 1000 ? p.parameters.point_count : int16_t{100};
+    return p.parameters.point_count >= 5 && p.parameters.point_count <= 1000 ? p.parameters.point_count : int{100};
 }
 
 namespace {
@@ -94,7 +94,7 @@ PathFigure PathCurve(const PortfolioProblem& p) {
     PathFigure out;
     out.declined = p.solution.path.declined;
     const std::vector<PathTurn>& T = p.solution.path.turns;
-    const size_t n = static_cast<size_t>(std::max<int16_t>(p.fund_count, 0));
+    const size_t n = static_cast<size_t>(std::max<int>(p.fund_count, 0));
     if (T.empty() || n == 0 || p.statistics.covariance.size() < n * n) return out;
     for (const PathTurn& t : T)
         if (t.weights.size() != n) return out;
@@ -135,7 +135,7 @@ PathFigure PathCurve(const PortfolioProblem& p) {
 }
 
 NamedProblem::NamedProblem(const PortfolioProblem& p) : PortfolioProblem(p) {
-    names_.reserve(static_cast<size_t>(std::max<int16_t>(p.fund_count, 0)));
+    names_.reserve(static_cast<size_t>(std::max<int>(p.fund_count, 0)));
     for (int i = 1; i <= p.fund_count; ++i) names_.push_back(p.FundName(i));
 }
 
@@ -144,17 +144,17 @@ std::string NamedProblem::FundName(int i) const {
                                                              : PortfolioProblem::FundName(i);
 }
 
-std::vector<Portfolio> TraceFrontier(const PortfolioProblem& p, int16_t points, PathFigure* path) {
+std::vector<Portfolio> TraceFrontier(const PortfolioProblem& p, int points, PathFigure* path) {
     if (p.fund_count <= 0) return {};
     NamedProblem copy(p);
     copy.parameters.point_count = points;
     copy.solution.frontier_points.clear();
     // A finished solve keeps only the collective rows; the solve had the
     // budget row after them.
-    if (copy.restriction_rows.size() > static_cast<size_t>(std::max<int16_t>(copy.user_restriction_count, 0)))
-        copy.restriction_rows.resize(static_cast<size_t>(std::max<int16_t>(copy.user_restriction_count, 0)));
+    if (copy.restriction_rows.size() > static_cast<size_t>(std::max<int>(copy.user_restriction_count, 0)))
+        copy.restriction_rows.resize(static_cast<size_t>(std::max<int>(copy.user_restriction_count, 0)));
     copy.restriction_rows.push_back(PortfolioProblem::BudgetRow(copy.fund_count));
-    copy.restriction_row_count = static_cast<int16_t>(copy.restriction_rows.size());
+    copy.restriction_row_count = static_cast<int>(copy.restriction_rows.size());
     QuietHost quiet;
     const bool traced = copy.EfficientFrontier();
     if (path) *path = PathCurve(copy);

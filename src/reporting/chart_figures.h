@@ -30,7 +30,7 @@ std::vector<FundFigure> FundFigures(const Analysis& s);
 // The number of points a picture's frontier is traced at: the solve's point_count
 // where the frontier routines accept it (so the optimal point lies on the
 // picture), otherwise 100.
-int16_t PicturePoints(const PortfolioProblem& p);
+int PicturePoints(const PortfolioProblem& p);
 
 // The exact efficient path as the picture draws it: each segment between two
 // turning points sampled along its own curve (the risk is the square root of
@@ -71,7 +71,7 @@ private:
 // routine of the solve; p's results, the status line and the window events are
 // left alone. Empty when the extremes cannot be found. With path given, the
 // copy's exact path is drawn into it too.
-std::vector<Portfolio> TraceFrontier(const PortfolioProblem& p, int16_t points, PathFigure* path = nullptr);
+std::vector<Portfolio> TraceFrontier(const PortfolioProblem& p, int points, PathFigure* path = nullptr);
 
 // The line from the interest rate on the return axis through the optimal
 // point: for the optimal-point type its answer; for a frontier with an

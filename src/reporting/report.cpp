@@ -133,8 +133,8 @@ bool ParseMarker(const std::string& chunk, size_t& pos, Marker& entry) {
     }
     auto digit = [&](size_t i) { return i < chunk.size() && chunk[i] >= '0' && chunk[i] <= '9'; };
     if (!digit(p + 5) || !digit(p + 6)) return false;
-    const int16_t code = static_cast<int16_t>((chunk[p + 5] - '0') * 10 + (chunk[p + 6] - '0'));
-    int16_t orient = 1;
+    const int code = static_cast<int>((chunk[p + 5] - '0') * 10 + (chunk[p + 6] - '0'));
+    int orient = 1;
     size_t signLen = 0;
     if (p + 7 < chunk.size() && (chunk[p + 7] == '+' || chunk[p + 7] == '-')) {
         orient = chunk[p + 7] == '-' ? 2 : 1;

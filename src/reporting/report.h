@@ -14,7 +14,7 @@ class Analysis;
 
 // The template's item codes: what "<itemNN>" stands for. 16 to 19 stand for
 // nothing and stay as written.
-enum ReportItem : int16_t {
+enum ReportItem : int {
     kItemManager = 0,  // the manager's name
     kItemFundName = 1,  // list: each fund's name
     kItemLastDate = 2,  // last_date
@@ -41,8 +41,8 @@ enum ReportItem : int16_t {
 struct Marker {
     int32_t start = 0;  // offset of its "<" in the chunk, from 0
     std::string text;  // the marker exactly as written
-    int16_t code = 0;  // item code 00 ... 99 (a ReportItem, or one that stays as written)
-    int16_t orient = 1;  // 2 for "-", otherwise 1
+    int code = 0;  // item code 00 ... 99 (a ReportItem, or one that stays as written)
+    int orient = 1;  // 2 for "-", otherwise 1
     int32_t index = 1;  // element of the list or matrix it shows, from 1
 };
 

@@ -53,9 +53,9 @@ bool Context::WithFrontier(int points, const std::function<bool()>& shoot) {
     }
     Definition& d = sample->CurrData();
     const ProblemType oldType = d.parameters.problem_type;
-    const int16_t oldPoints = d.parameters.point_count;
+    const int oldPoints = d.parameters.point_count;
     d.parameters.problem_type = kProblemFrontier;
-    d.parameters.point_count = static_cast<int16_t>(points);
+    d.parameters.point_count = static_cast<int>(points);
     sample->Reload();
     sample->UndoStack()->setClean();  // shown as the saved sample, unmarked
     sample->SolveProblem();

@@ -53,10 +53,10 @@ bool Solved(Context& ctx, frmDocument* d, ProblemType type, int point_count, dou
             const std::function<bool()>& shoot) {
     Definition& c = d->CurrData();
     const ProblemType oldType = c.parameters.problem_type;
-    const int16_t oldPoints = c.parameters.point_count;
+    const int oldPoints = c.parameters.point_count;
     const double oldTint = c.parameters.rate;
     c.parameters.problem_type = type;
-    c.parameters.point_count = static_cast<int16_t>(point_count);
+    c.parameters.point_count = static_cast<int>(point_count);
     c.parameters.rate = rate;
     d->Reload();
     d->UndoStack()->setClean();  // shown as saved, unmarked

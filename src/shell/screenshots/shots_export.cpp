@@ -37,7 +37,7 @@ std::unique_ptr<Analysis> ManyFunds() {
     for (int f = 0; f < funds; ++f) {
         PriceSeries S;
         S.name = std::string(kinds[f % 5]) + " Classe " + static_cast<char>('A' + f % 3) + " " + std::to_string(f + 1);
-        S.price_count = static_cast<int16_t>(days);
+        S.price_count = static_cast<int>(days);
         S.dates = dates;
         S.interpolated.assign(static_cast<size_t>(days), false);
         double p = 8 + (f % 40) * 3.1;

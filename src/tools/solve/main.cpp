@@ -118,8 +118,8 @@ std::string FillNew(Definition& d, const Options& o) {
     if (!o.manager.empty()) {
         long id = 0;
         bool byId = ReadArgInteger(o.manager, id);
-        int16_t found = 0;
-        for (int16_t i = 1; i <= d.manager_count(); ++i)
+        int found = 0;
+        for (int i = 1; i <= d.manager_count(); ++i)
             if ((byId && d.manager(i).id == id) || d.manager(i).name == o.manager) found = i;
         if (!found) return "no manager '" + o.manager + "' in the database";
         d.select_manager(found);
@@ -131,8 +131,7 @@ std::string FillNew(Definition& d, const Options& o) {
     bool first = true;
     for (const std::string& r : o.restrictions) {
         // The fresh definition holds one empty restriction: the first one given replaces it.
-        if (auto err = PutRestrictionArg(d, static_cast<int16_t>(first ? 1 : d.restriction_count() + 1), r))
-            return *err;
+        if (auto err = PutRestrictionArg(d, static_cast<int>(first ? 1 : d.restriction_count() + 1), r)) return *err;
         first = false;
     }
     return {};
