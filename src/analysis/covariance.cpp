@@ -72,7 +72,8 @@ void Analysis::ScaleCovariance() {
         statistics.factor = 1000 / M;
         if (!std::isfinite(statistics.factor)) throw Overflow();
     }
-    for (double& x : statistics.covariance) x *= statistics.factor;
+    const double factor = statistics.factor;  // a local: the products cannot alias it
+    for (double& x : statistics.covariance) x *= factor;
 }
 
 }  // namespace merivo

@@ -140,8 +140,8 @@ public:
     // As one value from the definition; the optimiser reads problem_type, lag,
     // fixed_value, point_count and rate of them.
     AnalysisParameters parameters;
-    Statistics statistics;
     Solution solution;
+    Statistics statistics;
     int fund_count = 0;
     int restriction_row_count = 0;
     std::vector<double> min_weights, max_weights;
