@@ -32,7 +32,7 @@ double Analysis::Covariance(const PriceSeries& A, const PriceSeries& B) {
 bool Analysis::ComputeCovariance() {
     const size_t n = static_cast<size_t>(fund_count > 0 ? fund_count : 0);
     MERIVO_REQUIRE(statistics.covariance.size() == n * n && series.size() >= n,
-                   "an nfons x nfons covariance and a series per fund", fund_count, " funds, ",
+                   "a fund_count x fund_count covariance and a series per fund", fund_count, " funds, ",
                    statistics.covariance.size(), " covariances, ", series.size(), " series");
     const int m = n > 0 ? series[0].return_count : 0;
     bool uniform = m >= 2;

@@ -242,7 +242,7 @@ int Definition::manager_index(int32_t id) const { return IndexOfId(managers_, id
 int Definition::fund_index(int32_t id) const { return IndexOfId(funds_, id); }
 
 bool Definition::select_manager(int k) {
-    CheckIndex(managers_, k, 1, "gest", __PRETTY_FUNCTION__);
+    CheckIndex(managers_, k, 1, "managers", __PRETTY_FUNCTION__);
     const int s = selected_manager();
     if (s == k) return false;
     if (s != 0) managers_[static_cast<size_t>(s - 1)].selected = false;
@@ -340,35 +340,35 @@ void Definition::insert_restriction(int k, const LinearRestriction& r) {
 }
 
 ListEntry Definition::manager(int i) const {
-    CheckIndex(managers_, i, 1, "gest", __PRETTY_FUNCTION__);
+    CheckIndex(managers_, i, 1, "managers", __PRETTY_FUNCTION__);
     return managers_[static_cast<size_t>(i - 1)];
 }
 void Definition::set_manager(int i, const ListEntry& e) {
-    CheckIndex(managers_, i, 1, "gest", __PRETTY_FUNCTION__);
+    CheckIndex(managers_, i, 1, "managers", __PRETTY_FUNCTION__);
     managers_[static_cast<size_t>(i - 1)] = e;
 }
 ListEntry Definition::fund(int i) const {
-    CheckIndex(funds_, i, 1, "fons", __PRETTY_FUNCTION__);
+    CheckIndex(funds_, i, 1, "funds", __PRETTY_FUNCTION__);
     return funds_[static_cast<size_t>(i - 1)];
 }
 void Definition::set_fund(int i, const ListEntry& e) {
-    CheckIndex(funds_, i, 1, "fons", __PRETTY_FUNCTION__);
+    CheckIndex(funds_, i, 1, "funds", __PRETTY_FUNCTION__);
     funds_[static_cast<size_t>(i - 1)] = e;
 }
 Interval Definition::fund_bounds(int i) const {
-    CheckIndex(fund_bounds_, i, 1, "R1", __PRETTY_FUNCTION__);
+    CheckIndex(fund_bounds_, i, 1, "fund_bounds", __PRETTY_FUNCTION__);
     return fund_bounds_[static_cast<size_t>(i - 1)];
 }
 void Definition::set_fund_bounds(int i, const Interval& v) {
-    CheckIndex(fund_bounds_, i, 1, "R1", __PRETTY_FUNCTION__);
+    CheckIndex(fund_bounds_, i, 1, "fund_bounds", __PRETTY_FUNCTION__);
     fund_bounds_[static_cast<size_t>(i - 1)] = v;
 }
 LinearRestriction Definition::restriction(int i) const {
-    CheckIndex(restrictions_, i, 0, "R2", __PRETTY_FUNCTION__);
+    CheckIndex(restrictions_, i, 0, "restrictions", __PRETTY_FUNCTION__);
     return restrictions_[static_cast<size_t>(i)];
 }
 void Definition::set_restriction(int i, const LinearRestriction& r) {
-    CheckIndex(restrictions_, i, 0, "R2", __PRETTY_FUNCTION__);
+    CheckIndex(restrictions_, i, 0, "restrictions", __PRETTY_FUNCTION__);
     restrictions_[static_cast<size_t>(i)] = r;
 }
 

@@ -67,8 +67,8 @@ void PortfolioProblem::set_expected_return(int i, double v) {
 size_t PortfolioProblem::CovIndex(int i, int j) const {
     const size_t n = static_cast<size_t>(fund_count > 0 ? fund_count : 0);
     MERIVO_REQUIRE(i >= 1 && i <= fund_count && j >= 1 && j <= fund_count && statistics.covariance.size() >= n * n,
-                   "two funds among nfons and an nfons x nfons covariance", "cov(", i, ", ", j, ") over ", fund_count,
-                   " funds and ", statistics.covariance.size(), " covariances");
+                   "two funds among fund_count and a fund_count x fund_count covariance", "cov(", i, ", ", j, ") over ",
+                   fund_count, " funds and ", statistics.covariance.size(), " covariances");
     return static_cast<size_t>(i - 1) * n + static_cast<size_t>(j - 1);
 }
 

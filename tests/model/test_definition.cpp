@@ -125,7 +125,7 @@ TEST_F(DefinitionTest, PositionsOutsideTheListThrowAndChangeNothing) {
         ADD_FAILURE() << "no error";
     } catch (const PreconditionError& e) {
         EXPECT_NE(e.Function().find("Definition::fund_bounds"), std::string::npos) << e.Function();
-        EXPECT_EQ(e.Came(), "R1 index 3 of 1..2");
+        EXPECT_EQ(e.Came(), "fund_bounds index 3 of 1..2");
     }
 }
 
