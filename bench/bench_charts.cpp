@@ -15,7 +15,7 @@
 
 #include "document/frontier_chart.h"
 #include "document/weights_chart.h"
-#include "optimiser/problem.h"
+#include "optimiser/portfolio_problem.h"
 #include "reporting/chart_figures.h"
 #include "support/synthetic_funds.h"
 #include "qt_bench_main.h"
@@ -27,43 +27,44 @@ using namespace merivo;
 constexpr int kFunds = 250, kPoints = 1000;
 
 struct Picture {
-    std::vector<Cartera> frontier;
+    std::vector<Portfolio> frontier;
     std::vector<FundFigure> funds;
-    Cartera portfolio;
+    Portfolio portfolio;
     std::optional<RateLine> line;
     PathFigure path;
-    Problem traced;  // holding its exact path
+    PortfolioProblem traced;  // holding its exact path
 };
 
 const Picture& Data() {
     static const Picture pic = [] {
         const test::SyntheticFunds f = test::MakeSyntheticFunds(kFunds, 3000, 20240611u, 3);
-        Problem p;
+        PortfolioProblem p;
         const size_t n = kFunds;
-        p.nfons = kFunds;
-        p.lag = 1;
-        p.rendesp = f.mean;
-        p.covar = f.cov;
-        p.factor = f.factor;
-        p.pmin.assign(n, 0.0);
-        p.pmax.assign(n, 0.3);
-        p.pessos.assign(n, 0.0);
-        p.nR2 = 0;
-        p.nerrors = 0;
-        p.tproblem = kProblemFrontier;
-        p.tint = 1;
+        p.fund_count = kFunds;
+        p.parameters.lag = 1;
+        p.statistics.expected_returns = f.mean;
+        p.statistics.covariance = f.cov;
+        p.statistics.factor = f.factor;
+        p.min_weights.assign(n, 0.0);
+        p.max_weights.assign(n, 0.3);
+        p.solution.weights.assign(n, 0.0);
+        p.user_restriction_count = 0;
+        p.solution.error_count = 0;
+        p.parameters.problem_type = kProblemFrontier;
+        p.parameters.rate = 1;
         Picture out;
         out.frontier = TraceFrontier(p, kPoints, &out.path);
         out.traced = p;
-        out.traced.rests = {Problem::BudgetRow(kFunds)};
-        out.traced.nrests = 1;
-        Cartera vmin, emax;
+        out.traced.restriction_rows = {PortfolioProblem::BudgetRow(kFunds)};
+        out.traced.restriction_row_count = 1;
+        Portfolio vmin, emax;
         bool ok = false;
         out.traced.FindExtremes(vmin, emax, ok);
         for (int i = 1; i <= kFunds; ++i)
             out.funds.push_back(
                 {"Fons d'Inversió Internacional de Renda Variable Emergent, classe A " + std::to_string(i),
-                 p.AnnualReturn(p.rendesp[size_t(i - 1)]), p.AnnualRisk(p.cov(i, i) / p.factor), 0, 0.3, 0});
+                 p.AnnualReturn(p.statistics.expected_returns[size_t(i - 1)]),
+                 p.AnnualRisk(p.cov(i, i) / p.statistics.factor), 0, 0.3, 0});
         out.portfolio = out.frontier[kPoints / 2];
         out.line = CapitalLine(p, out.frontier);
         return out;
@@ -115,8 +116,8 @@ void BM_FrontierChartExactPath(benchmark::State& state) {
 BENCHMARK(BM_FrontierChartExactPath)->Unit(benchmark::kMillisecond);
 
 void BM_PathCurve250Funds(benchmark::State& state) {
-    const Problem& p = Data().traced;
-    if (!p.path.ok()) state.SkipWithError("no path");
+    const PortfolioProblem& p = Data().traced;
+    if (!p.solution.path.ok()) state.SkipWithError("no path");
     for (auto _ : state) benchmark::DoNotOptimize(PathCurve(p));
 }
 BENCHMARK(BM_PathCurve250Funds)->Unit(benchmark::kMillisecond);
@@ -132,7 +133,7 @@ void BM_FrontierHover(benchmark::State& state) {
     Paint(&chart);
     std::vector<QPointF> at;
     for (size_t i = 0; i < pic.frontier.size(); i += 37)
-        at.push_back(chart.ViewPosition(QPointF(pic.frontier[i].risc, pic.frontier[i].rend)));
+        at.push_back(chart.ViewPosition(QPointF(pic.frontier[i].annual_risk, pic.frontier[i].annual_return)));
     size_t k = 0, found = 0;
     for (auto _ : state) {
         const QString t = chart.HoverText(at[k++ % at.size()]);
@@ -145,8 +146,8 @@ BENCHMARK(BM_FrontierHover)->Unit(benchmark::kMicrosecond);
 
 void BM_WeightsBars250Funds(benchmark::State& state) {
     std::vector<FundFigure> funds = Data().funds;
-    const Cartera& p = Data().portfolio;
-    for (size_t i = 0; i < funds.size(); ++i) funds[i].pes = p.pessos[i];
+    const Portfolio& p = Data().portfolio;
+    for (size_t i = 0; i < funds.size(); ++i) funds[i].weight = p.weights[i];
     WeightsChartView chart;
     chart.resize(700, 480);
     chart.show();

@@ -33,10 +33,10 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "db/odbc_sources.h"
 #include "document/frmDocument.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "widgets/chart_view.h"
 #include "widgets/qsettings_store.h"
 #include "shell/frmMain.h"
@@ -82,28 +82,28 @@ struct Big {
     frmDocument* report = nullptr;
     frmDocument* frontier = nullptr;
 
-    frmDocument* Document(int tproblem, int npunts) {
+    frmDocument* Document(int problem_type, int point_count) {
         frmDocument* d = main->NewDocument();
-        classMyData1& c = d->CurrData();
-        c.FillClass(SourceType::File, db.path());
-        c.select_fons(std::vector<bool>(kFunds, true));
-        c.tproblem = static_cast<ProblemType>(tproblem);
-        c.npunts = static_cast<int16_t>(npunts);
-        c.nreturns = kReturns;
-        c.lag = 1;
-        c.lambda = 500;
+        Definition& c = d->CurrData();
+        c.BindDatabase(SourceType::File, db.path());
+        c.select_funds(std::vector<bool>(kFunds, true));
+        c.parameters.problem_type = static_cast<ProblemType>(problem_type);
+        c.parameters.point_count = static_cast<int16_t>(point_count);
+        c.parameters.return_count = kReturns;
+        c.parameters.lag = 1;
+        c.parameters.lambda = 500;
         // The last price day of the data.
         Date last = Date::FromYmd(2005, 1, 3);
         for (int n = 1; n < kReturns + 20; last = last + 1)
             if (!(last + 1).IsWeekend()) ++n;
-        c.ldata = last;
+        c.parameters.last_date = last;
         d->Reload();
         d->ShowPage(5);
         // The engine's solve, once: what is measured is what the window does
         // with its answer.
-        if (!d->Solution().GlobalSolver(c) || d->Solution().nerrors != 0) {
-            std::fprintf(stderr, "the %d solve failed: %s\n", tproblem,
-                         d->Solution().nerrors > 0 ? d->Solution().get_errors(1).c_str() : "");
+        if (!d->Solution().GlobalSolver(c) || d->Solution().solution.error_count != 0) {
+            std::fprintf(stderr, "the %d solve failed: %s\n", problem_type,
+                         d->Solution().solution.error_count > 0 ? d->Solution().get_error(1).c_str() : "");
             std::abort();
         }
         return d;
@@ -207,7 +207,7 @@ void BM_ExecutarFrontierChart(benchmark::State& state) {
         b.frontier->SolveProblem();
         Paint(b.frontier);
     }
-    if (b.frontier->Solution().nerrors != 0 || b.frontier->MSChart1()->Points().size() != 1001)
+    if (b.frontier->Solution().solution.error_count != 0 || b.frontier->MSChart1()->Points().size() != 1001)
         state.SkipWithError("the frontier chart does not show 1,001 points");
 }
 BENCHMARK(BM_ExecutarFrontierChart)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -276,11 +276,11 @@ void BM_ExecutarTimerLateness(benchmark::State& state) {
         state.PauseTiming();
         auto db = std::make_unique<test::TempFundDb>(data);
         frmDocument* d = main->NewDocument();
-        classMyData1& c = d->CurrData();
+        Definition& c = d->CurrData();
         if (route == 2) {
             test::OdbcEnv::Shared();
-            c.FillClass(SourceType::Odbc,
-                        "ODBC;Driver=" + std::string(test::OdbcEnv::kSqliteDriver) + ";Database=" + db->path());
+            c.BindDatabase(SourceType::Odbc,
+                           "ODBC;Driver=" + std::string(test::OdbcEnv::kSqliteDriver) + ";Database=" + db->path());
         } else if (route == 6) {
             test::OdbcEnv::Shared();
             test::PgServer& pg = test::PgServer::Shared();
@@ -288,21 +288,21 @@ void BM_ExecutarTimerLateness(benchmark::State& state) {
             if (!loaded) pg.LoadFundData(data, "fons_bench");
             loaded = true;
             // Each logon takes half a second: the driver runs a query that sleeps.
-            c.FillClass(SourceType::Odbc, "ODBC;Driver=" + std::string(test::OdbcEnv::kPgDriver) +
-                                              ";Server=127.0.0.1;Port=" + std::to_string(pg.port()) +
-                                              ";Database=fons_bench;UID=" + test::PgServer::kUser +
-                                              ";PWD=" + db::QuoteConnectValue(test::PgServer::kPassword) +
-                                              ";ConnSettings={SELECT pg_sleep(0.5)};");
+            c.BindDatabase(SourceType::Odbc, "ODBC;Driver=" + std::string(test::OdbcEnv::kPgDriver) +
+                                                 ";Server=127.0.0.1;Port=" + std::to_string(pg.port()) +
+                                                 ";Database=fons_bench;UID=" + test::PgServer::kUser +
+                                                 ";PWD=" + db::QuoteConnectValue(test::PgServer::kPassword) +
+                                                 ";ConnSettings={SELECT pg_sleep(0.5)};");
         } else {
-            c.FillClass(SourceType::File, db->path());
+            c.BindDatabase(SourceType::File, db->path());
         }
-        c.select_fons(std::vector<bool>(kFunds, true));
-        c.tproblem = static_cast<ProblemType>(route == 5 ? 3 : 4);
-        c.npunts = static_cast<int16_t>(route == 5 ? 0 : 1000);
-        c.nreturns = kReturns;
-        c.lag = 1;
-        c.lambda = 500;
-        c.ldata = last;
+        c.select_funds(std::vector<bool>(kFunds, true));
+        c.parameters.problem_type = static_cast<ProblemType>(route == 5 ? 3 : 4);
+        c.parameters.point_count = static_cast<int16_t>(route == 5 ? 0 : 1000);
+        c.parameters.return_count = kReturns;
+        c.parameters.lag = 1;
+        c.parameters.lambda = 500;
+        c.parameters.last_date = last;
         d->Reload();
         d->ShowPage(2);
         main->repaint();
@@ -342,7 +342,8 @@ void BM_ExecutarTimerLateness(benchmark::State& state) {
         loop.exec();
         state.PauseTiming();
         timer.stop();
-        if (d->Solution().nerrors != 0 || (route != 5 && d->Solution().punts.size() != 1001)) {
+        if (d->Solution().solution.error_count != 0 ||
+            (route != 5 && d->Solution().solution.frontier_points.size() != 1001)) {
             state.SkipWithError("the problem was not solved");
             break;
         }

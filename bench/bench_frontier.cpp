@@ -16,115 +16,117 @@
 #include <random>
 #include <vector>
 
-#include "optimiser/problem.h"
+#include "optimiser/portfolio_problem.h"
 #include "support/synthetic_funds.h"
 
 namespace {
 
-using merivo::Problem;
-using merivo::Restriccio;
+using merivo::LinearRestriction;
+using merivo::PortfolioProblem;
 
 constexpr int kReturns = 3000;
 
 // Three market factors, so the frontier has some length; the data scaled as
 // the analysis object scales it.
-Problem MakeProblem(int n) {
+PortfolioProblem MakeProblem(int n) {
     const merivo::test::SyntheticFunds f = merivo::test::MakeSyntheticFunds(n, kReturns, 20240611u + n, 3);
-    Problem p;
+    PortfolioProblem p;
     const size_t nn = static_cast<size_t>(n);
-    p.nfons = static_cast<int16_t>(n);
-    p.lag = 1;
-    p.rendesp = f.mean;
-    p.covar = f.cov;
-    p.factor = f.factor;
+    p.fund_count = static_cast<int16_t>(n);
+    p.parameters.lag = 1;
+    p.statistics.expected_returns = f.mean;
+    p.statistics.covariance = f.cov;
+    p.statistics.factor = f.factor;
 
-    p.pmin.assign(nn, 0.0);
-    p.pmax.assign(nn, 0.3);
-    p.pessos.assign(nn, 0.0);
-    auto row = [&](const char* nom, auto in, double lo, double hi) {
-        Restriccio r;
-        r.nom = nom;
+    p.min_weights.assign(nn, 0.0);
+    p.max_weights.assign(nn, 0.3);
+    p.solution.weights.assign(nn, 0.0);
+    auto row = [&](const char* name, auto in, double lo, double hi) {
+        LinearRestriction r;
+        r.name = name;
         r.min = lo;
         r.max = hi;
         r.coef.assign(nn, 0.0);
         for (size_t i = 0; i < nn; ++i) r.coef[i] = in(i) ? 1.0 : 0.0;
         return r;
     };
-    p.rests.push_back(row(
+    p.restriction_rows.push_back(row(
         "renda variable", [&](size_t i) { return i < nn * 2 / 5; }, 0.2, 0.7));
-    p.rests.push_back(row(
+    p.restriction_rows.push_back(row(
         "renda fixa", [&](size_t i) { return i >= nn * 2 / 5 && i < nn * 4 / 5; }, 0.1, 0.6));
-    p.nR2 = 2;
-    p.rests.push_back(Problem::BudgetRow(p.nfons));
-    p.nrests = 3;
-    p.nerrors = 0;
+    p.user_restriction_count = 2;
+    p.restriction_rows.push_back(PortfolioProblem::BudgetRow(p.fund_count));
+    p.restriction_row_count = 3;
+    p.solution.error_count = 0;
     return p;
 }
 
-const Problem& Base(int n) {
-    static std::map<int, Problem> cache;
+const PortfolioProblem& Base(int n) {
+    static std::map<int, PortfolioProblem> cache;
     auto it = cache.find(n);
     if (it == cache.end()) it = cache.emplace(n, MakeProblem(n)).first;
     return it->second;
 }
 
-void Fresh(Problem& p, int n, int npunts) {
+void Fresh(PortfolioProblem& p, int n, int point_count) {
     p = Base(n);
-    p.npunts = static_cast<int16_t>(npunts);
+    p.parameters.point_count = static_cast<int16_t>(point_count);
     p.ResetSolverState();
 }
 
 void BM_MinRisk(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    Problem p;
+    PortfolioProblem p;
     for (auto _ : state) {
         state.PauseTiming();
         Fresh(p, n, 0);
         state.ResumeTiming();
         p.MinRisk();
-        benchmark::DoNotOptimize(p.risc);
+        benchmark::DoNotOptimize(p.solution.annual_risk);
     }
-    if (p.nerrors != 0) state.SkipWithError("MinRisk failed");
+    if (p.solution.error_count != 0) state.SkipWithError("MinRisk failed");
 }
 
 void BM_Frontier(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    const int npunts = static_cast<int>(state.range(1));
-    Problem p;
+    const int point_count = static_cast<int>(state.range(1));
+    PortfolioProblem p;
     for (auto _ : state) {
         state.PauseTiming();
-        Fresh(p, n, npunts);
+        Fresh(p, n, point_count);
         state.ResumeTiming();
         p.EfficientFrontier();
-        benchmark::DoNotOptimize(p.punts.data());
+        benchmark::DoNotOptimize(p.solution.frontier_points.data());
     }
     int failed = 0;
-    for (size_t i = 1; i < p.punts.size(); ++i) failed += p.punts[i].risc == 0.0;
+    for (size_t i = 1; i < p.solution.frontier_points.size(); ++i)
+        failed += p.solution.frontier_points[i].annual_risk == 0.0;
     state.counters["failed_points"] = failed;
-    state.counters["turning_points"] = static_cast<double>(p.path.turns.size());
+    state.counters["turning_points"] = static_cast<double>(p.solution.path.turns.size());
     const merivo::SolverMemory& mem = p.solver_memory;  // the last run's: a copy starts at zero
     state.counters["warm_share"] = mem.calls > 0 ? double(mem.warm_answers) / double(mem.calls) : 0.0;
-    if (p.nerrors != 0) state.SkipWithError("frontier failed");
+    if (p.solution.error_count != 0) state.SkipWithError("frontier failed");
 }
 
 // One warm and one cold trace of the same frontier; the time is the cold one.
 void BM_FrontierCold(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    const int npunts = static_cast<int>(state.range(1));
-    Problem warm, cold;
-    Fresh(warm, n, npunts);
+    const int point_count = static_cast<int>(state.range(1));
+    PortfolioProblem warm, cold;
+    Fresh(warm, n, point_count);
     warm.EfficientFrontier();
     for (auto _ : state) {
-        Fresh(cold, n, npunts);
+        Fresh(cold, n, point_count);
         cold.solver_memory.warm_start = false;
         cold.EfficientFrontier();
     }
     double diff = 0;
-    for (size_t i = 0; i < warm.punts.size() && i < cold.punts.size(); ++i)
-        for (size_t j = 0; j < warm.punts[i].pessos.size(); ++j)
-            diff = std::max(diff, std::fabs(warm.punts[i].pessos[j] - cold.punts[i].pessos[j]));
+    for (size_t i = 0; i < warm.solution.frontier_points.size() && i < cold.solution.frontier_points.size(); ++i)
+        for (size_t j = 0; j < warm.solution.frontier_points[i].weights.size(); ++j)
+            diff = std::max(diff, std::fabs(warm.solution.frontier_points[i].weights[j] -
+                                            cold.solution.frontier_points[i].weights[j]));
     state.counters["max_weight_diff"] = diff;
-    if (warm.nerrors != 0 || cold.nerrors != 0) state.SkipWithError("frontier failed");
+    if (warm.solution.error_count != 0 || cold.solution.error_count != 0) state.SkipWithError("frontier failed");
 }
 
 BENCHMARK(BM_MinRisk)->Arg(10)->Arg(50)->Arg(250)->Unit(benchmark::kMillisecond);

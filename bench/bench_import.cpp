@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "db/engine.h"
-#include "model/fundquery.h"
+#include "model/fund_query.h"
 #include "db/funddb_import.h"
 #include "db/funddb_writer.h"
 #include "support/funddb_fixture.h"
@@ -17,7 +17,7 @@ const std::string kManifest = std::string(MERIVO_SOURCE_DIR) + "/data/sample.txt
 void BM_ReadSampleCsv(benchmark::State& state) {
     for (auto _ : state) {
         auto data = db::ReadImportManifest(kManifest);
-        benchmark::DoNotOptimize(data.fons.size());
+        benchmark::DoNotOptimize(data.funds.size());
     }
 }
 BENCHMARK(BM_ReadSampleCsv)->Unit(benchmark::kMillisecond);

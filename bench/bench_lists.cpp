@@ -20,7 +20,7 @@
 #include <QFileInfo>
 #include <QEvent>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "core/settings.h"
 #include "lists/result_lists.h"
 #include "widgets/view_settings.h"
@@ -31,16 +31,16 @@ using namespace merivo;
 
 constexpr int kFunds = 250, kReturns = 3000;
 
-classMyData2& Analysis() {
-    static classMyData2* s = [] {
-        auto* a = new classMyData2;
-        a->nomdoc = "Sintètic.PIM";
-        a->nfons = kFunds;
-        a->nreturns = kReturns;
-        a->lag = 1;
-        a->suavitzat = 0;
-        a->lambda = 20;
-        a->tproblem = kProblemMinRisk;
+Analysis& SharedAnalysis() {
+    static Analysis* s = [] {
+        auto* a = new Analysis;
+        a->document_name = "Sintètic.PIM";
+        a->fund_count = kFunds;
+        a->parameters.return_count = kReturns;
+        a->parameters.lag = 1;
+        a->parameters.smoothing = 0;
+        a->parameters.lambda = 20;
+        a->parameters.problem_type = kProblemMinRisk;
         const int np = kReturns + 1;
         std::vector<Date> days;
         for (Date d = Date::FromYmd(2006, 1, 2); static_cast<int>(days.size()) < np; d = d + 1)
@@ -49,39 +49,39 @@ classMyData2& Analysis() {
         std::normal_distribution<double> step(0.0002, 0.01);
         a->series.resize(kFunds);
         for (int f = 0; f < kFunds; ++f) {
-            Serie& S = a->series[static_cast<size_t>(f)];
-            S.nom = "Fons " + std::to_string(f + 1);
+            PriceSeries& S = a->series[static_cast<size_t>(f)];
+            S.name = "Fons " + std::to_string(f + 1);
             S.id = f + 1;
-            S.np = static_cast<int16_t>(np);
+            S.price_count = static_cast<int16_t>(np);
             S.dates = days;
-            S.itpl.assign(static_cast<size_t>(np), false);
+            S.interpolated.assign(static_cast<size_t>(np), false);
             double p = 10 + f;
-            for (int t = 0; t < np; ++t) S.preus.push_back(p *= std::exp(step(rng)));
-            S.nret = kReturns;
-            S.ret.assign(kReturns, 0.0);
+            for (int t = 0; t < np; ++t) S.prices.push_back(p *= std::exp(step(rng)));
+            S.return_count = kReturns;
+            S.returns.assign(kReturns, 0.0);
         }
-        a->rendesp.assign(kFunds, 0.0);
-        a->pessos.assign(kFunds, 1.0 / kFunds);
-        a->covar.assign(static_cast<size_t>(kFunds) * kFunds, 0.0);
+        a->statistics.expected_returns.assign(kFunds, 0.0);
+        a->solution.weights.assign(kFunds, 1.0 / kFunds);
+        a->statistics.covariance.assign(static_cast<size_t>(kFunds) * kFunds, 0.0);
         a->ComputeReturns();
         a->ComputeExpectedReturns();
         a->ComputeCovariance();
         a->ScaleCovariance();
-        a->nerrors = 0;
+        a->solution.error_count = 0;
         return a;
     }();
     return *s;
 }
 
 // The lists and their window go, as when the analysis object is released.
-void CloseLists(classMyData2& s) {
+void CloseLists(Analysis& s) {
     if (s.onRelease) s.onRelease();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // From the request to the new window shown and painted.
 void OpenList(benchmark::State& state, int code) {
-    classMyData2& s = Analysis();
+    Analysis& s = SharedAnalysis();
     for (auto _ : state) {
         state.PauseTiming();
         CloseLists(s);
@@ -114,14 +114,14 @@ BENCHMARK(BM_OpenPriceListReadable)->Unit(benchmark::kMillisecond);
 
 // The table alone, as the engine builds it, for comparison.
 void BM_PriceTableOnly(benchmark::State& state) {
-    classMyData2& s = Analysis();
+    Analysis& s = SharedAnalysis();
     for (auto _ : state) benchmark::DoNotOptimize(ShowTable(s, kPrices));
 }
 BENCHMARK(BM_PriceTableOnly)->Unit(benchmark::kMillisecond);
 
 // Select all, then Copy: 3,001 rows x 251 columns onto the clipboard.
 void BM_CopyEveryPriceRow(benchmark::State& state) {
-    classMyData2& s = Analysis();
+    Analysis& s = SharedAnalysis();
     ResultLists::Of(s).ShowTable(kPrices);
     frmListSeries* w = ResultLists::Of(s).window();
     for (auto _ : state) {
@@ -138,7 +138,7 @@ long PeakKb();
 // the whole workbook (or CSV text) built and put in place. Run alone
 // (--benchmark_filter=Export) for the export's own peak memory.
 void ExportPrices(benchmark::State& state, const char* name) {
-    classMyData2& s = Analysis();
+    Analysis& s = SharedAnalysis();
     ResultLists::Of(s).ShowTable(kPrices);
     frmListSeries* w = ResultLists::Of(s).window();
     const QString path = QDir::temp().filePath(QString::fromLatin1(name));
@@ -156,14 +156,14 @@ void BM_ExportPriceListXlsx(benchmark::State& state) { ExportPrices(state, "meri
 BENCHMARK(BM_ExportPriceListXlsx)->Unit(benchmark::kMillisecond);
 // The same list with the prices as funds publish them (4 decimals).
 void BM_ExportPublishedPricesXlsx(benchmark::State& state) {
-    classMyData2& s = Analysis();
+    Analysis& s = SharedAnalysis();
     std::vector<std::vector<double>> full;
-    for (Serie& S : s.series) {
-        full.push_back(S.preus);
-        for (double& p : S.preus) p = std::round(p * 1e4) / 1e4;
+    for (PriceSeries& S : s.series) {
+        full.push_back(S.prices);
+        for (double& p : S.prices) p = std::round(p * 1e4) / 1e4;
     }
     ExportPrices(state, "merivo-bench-publicats.xlsx");
-    for (size_t i = 0; i < s.series.size(); ++i) s.series[i].preus = full[i];
+    for (size_t i = 0; i < s.series.size(); ++i) s.series[i].prices = full[i];
 }
 BENCHMARK(BM_ExportPublishedPricesXlsx)->Unit(benchmark::kMillisecond);
 void BM_ExportPriceListCsv(benchmark::State& state) { ExportPrices(state, "merivo-bench-preus.csv"); }
@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    Analysis();
+    SharedAnalysis();
     std::printf("analysis object built: peak %.1f MB\n", static_cast<double>(PeakKb()) / 1024);
     benchmark::RunSpecifiedBenchmarks();
     std::printf("peak memory of the run: %.1f MB\n", static_cast<double>(PeakKb()) / 1024);

@@ -1,11 +1,11 @@
 // Binding a problem definition to the bundled sample database: the manager
-// and fund lists (load_gestora + load_fons), and the whole FillClass with the
+// and fund lists (load_managers + load_funds), and the whole BindDatabase with the
 // file open.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "model/defaults.h"
 
 namespace {
@@ -20,41 +20,41 @@ bool HaveSample(benchmark::State& state) {
 
 void BM_LoadGestoraFons(benchmark::State& state) {
     if (!HaveSample(state)) return;
-    merivo::classMyData1 d{merivo::classMyData1::NoBind{}};
-    d.LoadDB(merivo::SourceType::File, kSample);
+    merivo::Definition d{merivo::Definition::NoBind{}};
+    d.LoadDatabase(merivo::SourceType::File, kSample);
     for (auto _ : state) {
-        d.load_gestora();
-        d.load_fons();
-        benchmark::DoNotOptimize(d.nfons());
+        d.load_managers();
+        d.load_funds();
+        benchmark::DoNotOptimize(d.fund_count());
     }
-    state.counters["managers"] = d.ngest();
-    state.counters["funds"] = d.nfons();
+    state.counters["managers"] = d.manager_count();
+    state.counters["funds"] = d.fund_count();
 }
 BENCHMARK(BM_LoadGestoraFons)->Unit(benchmark::kMicrosecond);
 
 // The fund list of every manager in turn, as picking each one in the window does.
 void BM_LoadFonsEveryManager(benchmark::State& state) {
     if (!HaveSample(state)) return;
-    merivo::classMyData1 d{merivo::classMyData1::NoBind{}};
-    d.LoadDB(merivo::SourceType::File, kSample);
-    d.load_gestora();
+    merivo::Definition d{merivo::Definition::NoBind{}};
+    d.LoadDatabase(merivo::SourceType::File, kSample);
+    d.load_managers();
     for (auto _ : state) {
-        for (int g = 1; g <= d.ngest(); ++g) {
-            d.select_gestora(static_cast<int16_t>(g));
-            benchmark::DoNotOptimize(d.nfons());
+        for (int g = 1; g <= d.manager_count(); ++g) {
+            d.select_manager(static_cast<int16_t>(g));
+            benchmark::DoNotOptimize(d.fund_count());
         }
     }
-    state.counters["managers"] = d.ngest();
+    state.counters["managers"] = d.manager_count();
 }
 BENCHMARK(BM_LoadFonsEveryManager)->Unit(benchmark::kMicrosecond);
 
 void BM_FillClassWithOpen(benchmark::State& state) {
     if (!HaveSample(state)) return;
     merivo::defaults() = merivo::BuiltInDefaults();
-    merivo::classMyData1 d{merivo::classMyData1::NoBind{}};
+    merivo::Definition d{merivo::Definition::NoBind{}};
     for (auto _ : state) {
-        d.FillClass(merivo::SourceType::File, kSample);
-        benchmark::DoNotOptimize(d.nfons());
+        d.BindDatabase(merivo::SourceType::File, kSample);
+        benchmark::DoNotOptimize(d.fund_count());
     }
 }
 BENCHMARK(BM_FillClassWithOpen)->Unit(benchmark::kMicrosecond);

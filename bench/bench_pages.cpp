@@ -18,7 +18,7 @@
 #include <QTest>
 
 #include "document/frmDocument.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "shell/frmMain.h"
 #include "support/funddb_fixture.h"
 #include "support_qt/desktop.h"
@@ -38,7 +38,7 @@ struct Setup {
         Date::FromYmd(2024, 1, 1), 5)};
     Desktop desk;
     frmDocument* doc = nullptr;
-    classMyData1* d = nullptr;
+    Definition* d = nullptr;
     QTreeView* list = nullptr;
     QTableView* grid1 = nullptr;
     Setup() {
@@ -46,11 +46,11 @@ struct Setup {
         doc = m->ActiveDocument();
         d = &doc->CurrData();
         // Bound to the 250-fund database as the connection commands bind it.
-        d->FillClass(SourceType::File, db.path());
+        d->BindDatabase(SourceType::File, db.path());
         doc->Reload();
         list = doc->findChild<QTreeView*>("ListView1");
         grid1 = doc->findChild<QTableView*>("DataGrid1");
-        if (!list || !grid1 || d->nfons() != kFunds || d->conta_fons() != kFunds) std::abort();
+        if (!list || !grid1 || d->fund_count() != kFunds || d->selected_fund_count() != kFunds) std::abort();
     }
     // A click on the tab of page p (1 to 5).
     void Show(int p) {
@@ -62,8 +62,8 @@ struct Setup {
     // Page 1 shown with every fund ticked.
     void AllTickedOnPageOne() {
         if (doc->CurrPage() != 1) Show(1);
-        if (d->conta_fons() != kFunds) {
-            d->select_fons(std::vector<bool>(kFunds, true));
+        if (d->selected_fund_count() != kFunds) {
+            d->select_funds(std::vector<bool>(kFunds, true));
             doc->Reload();
         }
         Paint();
@@ -94,13 +94,13 @@ void BM_TickAll250(benchmark::State& state) {
     s.AllTickedOnPageOne();
     for (auto _ : state) {
         state.PauseTiming();
-        s.d->select_fons(std::vector<bool>(kFunds, false));
+        s.d->select_funds(std::vector<bool>(kFunds, false));
         s.doc->Reload();
         s.Paint();
         state.ResumeTiming();
         for (int row = 0; row < kFunds; ++row) ClickTick(s.list, row);
         s.Paint();
-        if (s.d->conta_fons() != kFunds) {
+        if (s.d->selected_fund_count() != kFunds) {
             state.SkipWithError("not every fund ticked");
             break;
         }
@@ -119,7 +119,7 @@ void BM_PickManagerOf250(benchmark::State& state) {
         state.ResumeTiming();
         combo->setCurrentIndex(0);
         s.Paint();
-        if (s.d->conta_fons() != kFunds) {
+        if (s.d->selected_fund_count() != kFunds) {
             state.SkipWithError("the manager's funds are not all ticked");
             break;
         }
@@ -159,7 +159,7 @@ void BM_TypeBoundAndLeave(benchmark::State& state) {
         TypeInCell(s.grid1, 199, 0, value);
         s.Show(1);
         s.Paint();
-        if (std::fabs(s.d->R1(200).min - value.toDouble() / 100) > 1e-12) {
+        if (std::fabs(s.d->fund_bounds(200).min - value.toDouble() / 100) > 1e-12) {
             state.SkipWithError("the bound did not reach the definition");
             break;
         }

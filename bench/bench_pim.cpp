@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "core/host.h"
-#include "model/classMyData1.h"
-#include "model/pimfile.h"
+#include "model/definition.h"
+#include "model/pim_file.h"
 #include "support/funddb_fixture.h"
 #include "support/pim_sample.h"
 
@@ -18,10 +18,10 @@ struct Setup {
     test::TempFundDb db{test::SmallFundData()};
     test::TempDir dir;
     std::string path = dir.File("cartera.PIM");
-    classMyData1 d{classMyData1::NoBind{}};
+    Definition d{Definition::NoBind{}};
     Setup() {
         test::FillSample(d, 250, 20, db.path(), merivo::SourceType::File);
-        d.nomdoc = path;
+        d.document_name = path;
         WritePIM(d, path);
     }
 };
@@ -53,7 +53,7 @@ void BM_ReadPIMText(benchmark::State& st) {
     auto& s = setup();
     const std::string bytes = ReadBytes(s.path);
     for (auto _ : st) {
-        classMyData1 r{classMyData1::NoBind{}};
+        Definition r{Definition::NoBind{}};
         benchmark::DoNotOptimize(ReadPIMText(r, bytes));
     }
 }
@@ -61,7 +61,7 @@ void BM_ReadPIMText(benchmark::State& st) {
 void BM_LoadFile(benchmark::State& st) {
     auto& s = setup();
     for (auto _ : st) {
-        classMyData1 r{classMyData1::NoBind{}};
+        Definition r{Definition::NoBind{}};
         if (r.LoadFile(s.path) != Answer::Yes) st.SkipWithError("load failed");
     }
 }

@@ -16,10 +16,10 @@
 #include <memory>
 #include <string>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "core/host.h"
 #include "db/funddb_writer.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "support/funddb_fixture.h"
 #include "support/synthetic_db.h"
 
@@ -36,51 +36,51 @@ Date g_last;
 
 void WriteDatabase(const std::string& path) { db::WriteFundDb(test::SyntheticFundData(kFunds, kWeekdays), path); }
 
-std::unique_ptr<classMyData1> Definition() {
-    auto d = std::make_unique<classMyData1>(classMyData1::NoBind{});
-    d->FillClass(SourceType::File, g_path);
-    d->ldata = g_last;
-    d->nreturns = kReturns;
-    d->lag = kLag;
-    d->tproblem = kProblemMinRisk;
-    d->suavitzat = 0;
-    d->lambda = 20;
+std::unique_ptr<Definition> MakeDefinition() {
+    auto d = std::make_unique<Definition>(Definition::NoBind{});
+    d->BindDatabase(SourceType::File, g_path);
+    d->parameters.last_date = g_last;
+    d->parameters.return_count = kReturns;
+    d->parameters.lag = kLag;
+    d->parameters.problem_type = kProblemMinRisk;
+    d->parameters.smoothing = 0;
+    d->parameters.lambda = 20;
     return d;
 }
 
 // The best of the repetitions: on a busy machine the least disturbed run.
 double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
-void Check(const classMyData2& s, benchmark::State& state) {
-    if (s.nerrors > 0) state.SkipWithError(s.get_errors(1).c_str());
+void Check(const Analysis& s, benchmark::State& state) {
+    if (s.solution.error_count > 0) state.SkipWithError(s.get_error(1).c_str());
 }
 
 void BM_PrepareAnalysis(benchmark::State& state) {
-    auto d = Definition();
-    classMyData2 s;
+    auto d = MakeDefinition();
+    Analysis s;
     for (auto _ : state) {
         s.Reset();
         benchmark::DoNotOptimize(s.PrepareAnalysis(*d));
     }
     Check(s, state);
-    state.counters["funds"] = s.nfons;
+    state.counters["funds"] = s.fund_count;
 }
 BENCHMARK(BM_PrepareAnalysis)->Unit(benchmark::kMillisecond);
 
 void BM_CheckInput(benchmark::State& state) {
-    auto d = Definition();
+    auto d = MakeDefinition();
     for (auto _ : state) {
-        classMyData2 s;
+        Analysis s;
         s.CheckInput(*d);
-        benchmark::DoNotOptimize(s.nerrors);
+        benchmark::DoNotOptimize(s.solution.error_count);
     }
 }
 BENCHMARK(BM_CheckInput)->Unit(benchmark::kMillisecond);
 
 // The problem load and the feasibility solve that follows it.
 void BM_LoadProblem(benchmark::State& state) {
-    auto d = Definition();
-    classMyData2 s;
+    auto d = MakeDefinition();
+    Analysis s;
     for (auto _ : state) {
         s.Reset();
         s.LoadProblem(*d);
@@ -91,8 +91,8 @@ void BM_LoadProblem(benchmark::State& state) {
 BENCHMARK(BM_LoadProblem)->Unit(benchmark::kMillisecond);
 
 void BM_LoadPrices(benchmark::State& state) {
-    auto d = Definition();
-    classMyData2 s;
+    auto d = MakeDefinition();
+    Analysis s;
     for (auto _ : state) {
         state.PauseTiming();
         s.Reset();
@@ -182,8 +182,8 @@ private:
 };
 
 void BM_LongestGapBetweenPauses(benchmark::State& state) {
-    auto d = Definition();
-    classMyData2 s;
+    auto d = MakeDefinition();
+    Analysis s;
     GapHost host;
     SetHost(&host);
     double longest = 0, tail = 0;
@@ -213,10 +213,10 @@ void BM_LongestGapBetweenPauses(benchmark::State& state) {
 BENCHMARK(BM_LongestGapBetweenPauses)->Unit(benchmark::kMillisecond);
 
 // An object prepared up to the prices, for the later stages.
-classMyData2& Prepared() {
-    static classMyData2* s = [] {
-        auto d = Definition();
-        auto* p = new classMyData2;
+Analysis& Prepared() {
+    static Analysis* s = [] {
+        auto d = MakeDefinition();
+        auto* p = new Analysis;
         p->PrepareAnalysis(*d);
         return p;
     }();
@@ -224,20 +224,20 @@ classMyData2& Prepared() {
 }
 
 void BM_ComputeReturns(benchmark::State& state) {
-    classMyData2& s = Prepared();
+    Analysis& s = Prepared();
     for (auto _ : state) benchmark::DoNotOptimize(s.ComputeReturns());
     Check(s, state);
 }
 BENCHMARK(BM_ComputeReturns)->Unit(benchmark::kMillisecond);
 
 void BM_ComputeExpectedReturns(benchmark::State& state) {
-    classMyData2& s = Prepared();
+    Analysis& s = Prepared();
     for (auto _ : state) benchmark::DoNotOptimize(s.ComputeExpectedReturns());
 }
 BENCHMARK(BM_ComputeExpectedReturns)->Unit(benchmark::kMillisecond);
 
 void BM_ComputeCovariance(benchmark::State& state) {
-    classMyData2& s = Prepared();
+    Analysis& s = Prepared();
     for (auto _ : state) benchmark::DoNotOptimize(s.ComputeCovariance());
     Check(s, state);
 }
@@ -245,19 +245,19 @@ BENCHMARK(BM_ComputeCovariance)->Unit(benchmark::kMillisecond);
 
 // The pair formula over every pair, for comparison with the blocked product.
 void BM_CovariancePairByPair(benchmark::State& state) {
-    classMyData2& s = Prepared();
+    Analysis& s = Prepared();
     for (auto _ : state) {
-        for (int i = 0; i < s.nfons; ++i)
+        for (int i = 0; i < s.fund_count; ++i)
             for (int j = 0; j <= i; ++j) benchmark::DoNotOptimize(s.Covariance(s.series[i], s.series[j]));
     }
 }
 BENCHMARK(BM_CovariancePairByPair)->Unit(benchmark::kMillisecond);
 
 void BM_ScaleCovariance(benchmark::State& state) {
-    classMyData2& s = Prepared();
+    Analysis& s = Prepared();
     for (auto _ : state) {
         s.ScaleCovariance();
-        benchmark::DoNotOptimize(s.factor);
+        benchmark::DoNotOptimize(s.statistics.factor);
     }
 }
 BENCHMARK(BM_ScaleCovariance)->Unit(benchmark::kMicrosecond);
@@ -265,9 +265,9 @@ BENCHMARK(BM_ScaleCovariance)->Unit(benchmark::kMicrosecond);
 // What a solve adds so that a stop puts the previous results back: the
 // prepared analysis moved aside at the start and back (a stop) or dropped.
 void BM_KeepResultsBeforeSolve(benchmark::State& state) {
-    classMyData2& s = Prepared();
+    Analysis& s = Prepared();
     for (auto _ : state) {
-        classMyData2 before(std::move(s));
+        Analysis before(std::move(s));
         s = std::move(before);
         benchmark::DoNotOptimize(s.series.data());
     }
@@ -280,10 +280,10 @@ BENCHMARK(BM_KeepResultsBeforeSolve)->Unit(benchmark::kMicrosecond);
 // efficient frontier over 3,060 price days and writes the JSON.
 void BM_BatchFrontier1000(benchmark::State& state) {
     const std::string program = std::string(MERIVO_BIN_DIR) + "/merivo-solve";
-    const std::string ldata = "ldata=" + g_last.Iso();
-    std::vector<std::string> args = {program,      "--new",  "--db",        g_path,  "--set",
-                                     "tproblem=4", "--set",  "npunts=1000", "--set", "nreturns=3000",
-                                     "--set",      "lag=60", "--set",       ldata,   "--json"};
+    const std::string last_date = "ldata=" + g_last.Iso();
+    std::vector<std::string> args = {program,      "--new",  "--db",        g_path,    "--set",
+                                     "tproblem=4", "--set",  "npunts=1000", "--set",   "nreturns=3000",
+                                     "--set",      "lag=60", "--set",       last_date, "--json"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

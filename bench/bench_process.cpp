@@ -60,15 +60,16 @@ void BM_Process(benchmark::State& state, std::vector<std::string> args) {
         }
 }
 
-std::vector<std::string> Solve(const std::string& program, int tproblem, int nreturns, int lag, int npunts) {
+std::vector<std::string> Solve(const std::string& program, int problem_type, int return_count, int lag,
+                               int point_count) {
     std::vector<std::string> a = {program, "--new",
                                   "--db",  g_path,
-                                  "--set", "tproblem=" + std::to_string(tproblem),
-                                  "--set", "nreturns=" + std::to_string(nreturns),
+                                  "--set", "tproblem=" + std::to_string(problem_type),
+                                  "--set", "nreturns=" + std::to_string(return_count),
                                   "--set", "lag=" + std::to_string(lag),
                                   "--set", "ldata=" + g_last.Iso(),
                                   "--json"};
-    if (npunts > 0) a.insert(a.end(), {"--set", "npunts=" + std::to_string(npunts)});
+    if (point_count > 0) a.insert(a.end(), {"--set", "npunts=" + std::to_string(point_count)});
     return a;
 }
 

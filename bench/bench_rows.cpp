@@ -33,49 +33,49 @@
 #include <utility>
 #include <vector>
 
-#include "optimiser/problem.h"
+#include "optimiser/portfolio_problem.h"
 
 namespace {
 
-using merivo::Problem;
-using merivo::Restriccio;
+using merivo::LinearRestriction;
+using merivo::PortfolioProblem;
 
-Problem MakeProblem(int n, int m, bool clash) {
+PortfolioProblem MakeProblem(int n, int m, bool clash) {
     std::mt19937_64 rng(77001u + static_cast<unsigned>(n) * 7919u + static_cast<unsigned>(m));
     std::uniform_real_distribution<double> u(0.0, 1.0);
     const size_t nn = static_cast<size_t>(n);
-    Problem p;
-    p.nfons = static_cast<int16_t>(n);
-    p.lag = 1;
-    p.rendesp.resize(nn);
+    PortfolioProblem p;
+    p.fund_count = static_cast<int16_t>(n);
+    p.parameters.lag = 1;
+    p.statistics.expected_returns.resize(nn);
     std::vector<double> beta(nn), idio(nn);
     for (size_t i = 0; i < nn; ++i) {
-        p.rendesp[i] = 0.0001 + 0.0006 * u(rng);
+        p.statistics.expected_returns[i] = 0.0001 + 0.0006 * u(rng);
         beta[i] = 0.3 + 1.2 * u(rng);
         idio[i] = 0.002 + 0.01 * u(rng);
     }
-    p.covar.assign(nn * nn, 0.0);
+    p.statistics.covariance.assign(nn * nn, 0.0);
     double big = 0;
     for (size_t i = 0; i < nn; ++i)
         for (size_t j = 0; j < nn; ++j) {
             double c = 3.6e-5 * beta[i] * beta[j] + (i == j ? idio[i] * idio[i] : 0.0);
-            p.covar[i * nn + j] = c;
+            p.statistics.covariance[i * nn + j] = c;
             big = std::max(big, c);
         }
-    p.factor = 1000.0 / big;
-    for (double& c : p.covar) c *= p.factor;
-    p.pmin.assign(nn, 0.0);
-    p.pmax.assign(nn, n <= 5 ? 1.0 : 0.3);
-    p.pessos.assign(nn, 0.0);
+    p.statistics.factor = 1000.0 / big;
+    for (double& c : p.statistics.covariance) c *= p.statistics.factor;
+    p.min_weights.assign(nn, 0.0);
+    p.max_weights.assign(nn, n <= 5 ? 1.0 : 0.3);
+    p.solution.weights.assign(nn, 0.0);
 
     const double w0 = 1.0 / n;
-    auto add = [&](const std::string& nom, std::vector<double> coef, double lo, double hi) {
-        Restriccio r;
-        r.nom = nom;
+    auto add = [&](const std::string& name, std::vector<double> coef, double lo, double hi) {
+        LinearRestriction r;
+        r.name = name;
         r.min = lo;
         r.max = hi;
         r.coef = std::move(coef);
-        p.rests.push_back(std::move(r));
+        p.restriction_rows.push_back(std::move(r));
     };
     for (int k = 0; k < m - (clash ? 2 : 0); ++k) {
         std::vector<double> coef(nn, 0.0);
@@ -96,16 +96,16 @@ Problem MakeProblem(int n, int m, bool clash) {
         add("mínim renda variable", half, 0.6, 1.0);
         add("màxim renda variable", half, 0.0, 0.5);
     }
-    p.nR2 = static_cast<int16_t>(p.rests.size());
-    p.rests.push_back(Problem::BudgetRow(p.nfons));
-    p.nrests = static_cast<int16_t>(p.rests.size());
-    p.nerrors = 0;
-    p.info = "trobada solució óptima!";
+    p.user_restriction_count = static_cast<int16_t>(p.restriction_rows.size());
+    p.restriction_rows.push_back(PortfolioProblem::BudgetRow(p.fund_count));
+    p.restriction_row_count = static_cast<int16_t>(p.restriction_rows.size());
+    p.solution.error_count = 0;
+    p.solution.info = "trobada solució óptima!";
     return p;
 }
 
-const Problem& Base(int n, int m, bool clash) {
-    static std::map<std::tuple<int, int, bool>, Problem> cache;
+const PortfolioProblem& Base(int n, int m, bool clash) {
+    static std::map<std::tuple<int, int, bool>, PortfolioProblem> cache;
     auto key = std::make_tuple(n, m, clash);
     auto it = cache.find(key);
     if (it == cache.end()) it = cache.emplace(key, MakeProblem(n, m, clash)).first;
@@ -113,19 +113,19 @@ const Problem& Base(int n, int m, bool clash) {
 }
 
 // One run as a solve does it; false when it did not give what it should.
-bool MinRisk(Problem& p) { return p.CheckRestrictions() && (p.MinRisk(), p.nerrors == 0); }
+bool MinRisk(PortfolioProblem& p) { return p.CheckRestrictions() && (p.MinRisk(), p.solution.error_count == 0); }
 
-bool FixedReturn(Problem& p) {
+bool FixedReturn(PortfolioProblem& p) {
     if (!p.CheckRestrictions()) return false;
-    merivo::Cartera vmin, emax;
+    merivo::Portfolio vmin, emax;
     bool ok = false;
     p.FindExtremes(vmin, emax, ok);
     if (!ok) return false;
-    p.rvalue = p.AnnualReturn((vmin.rend + emax.rend) / 2);
-    return p.MinRiskFixedReturn() && p.nerrors == 0;
+    p.parameters.fixed_value = p.AnnualReturn((vmin.annual_return + emax.annual_return) / 2);
+    return p.MinRiskFixedReturn() && p.solution.error_count == 0;
 }
 
-bool Infeasible(Problem& p) {
+bool Infeasible(PortfolioProblem& p) {
     if (p.CheckRestrictions()) return false;
     const std::string why = p.ExplainInfeasibility();
     return why.find("mínim renda variable") != std::string::npos &&
@@ -147,13 +147,13 @@ long StatusKb(const char* key) {
 
 // Peak resident growth of one run, in a child that first hands back the
 // heap the parent left free and restarts its high-water mark from there.
-double PeakMegabytes(const Problem& base, bool (*run)(Problem&)) {
+double PeakMegabytes(const PortfolioProblem& base, bool (*run)(PortfolioProblem&)) {
     int fd[2];
     if (pipe(fd) != 0) return -1;
     const pid_t pid = fork();
     if (pid == 0) {
         close(fd[0]);
-        Problem p = base;
+        PortfolioProblem p = base;
         p.ResetSolverState();
         malloc_trim(0);
         if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
@@ -175,12 +175,12 @@ double PeakMegabytes(const Problem& base, bool (*run)(Problem&)) {
     return double(grown) / 1024.0;
 }
 
-template <bool (*Run)(Problem&), bool Clash>
+template <bool (*Run)(PortfolioProblem&), bool Clash>
 void BM_Rows(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0)), m = static_cast<int>(state.range(1));
-    const Problem& base = Base(n, m, Clash);
+    const PortfolioProblem& base = Base(n, m, Clash);
     state.counters["peak_MB"] = PeakMegabytes(base, Run);
-    Problem p;
+    PortfolioProblem p;
     bool ok = true;
     for (auto _ : state) {
         state.PauseTiming();

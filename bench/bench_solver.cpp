@@ -108,7 +108,7 @@ bool Call(const Data& d, bool qp, bool maximise, const std::vector<std::vector<d
 }
 
 // The frontier sequence; returns every point's weights (failed points empty).
-std::vector<std::vector<double>> Frontier(const Data& d, int npunts, int& failures) {
+std::vector<std::vector<double>> Frontier(const Data& d, int point_count, int& failures) {
     failures = 0;
     std::vector<double> emax, vmin;
     double opt = 0;
@@ -124,10 +124,10 @@ std::vector<std::vector<double>> Frontier(const Data& d, int npunts, int& failur
     rows.push_back(d.mean);
     rmin.push_back(r0);
     rmax.push_back(r0);
-    const double step = std::fabs(r0 - r1) / npunts;
-    std::vector<std::vector<double>> points(npunts + 1);
+    const double step = std::fabs(r0 - r1) / point_count;
+    std::vector<std::vector<double>> points(point_count + 1);
     points[0] = vmin;
-    for (int i = 1; i <= npunts; ++i) {
+    for (int i = 1; i <= point_count; ++i) {
         rmin.back() = rmax.back() = i * step + r0;
         if (!Call(d, true, false, rows, rmin, rmax, points[i], opt)) ++failures;
     }
@@ -156,16 +156,16 @@ void BM_MinVarianceCold(benchmark::State& state) {
 
 void BM_Frontier(benchmark::State& state) {
     const Data& d = Cached(static_cast<int>(state.range(0)));
-    const int npunts = static_cast<int>(state.range(1));
+    const int point_count = static_cast<int>(state.range(1));
     const bool warm = state.range(2) != 0;
     int failures = 0;
     if (warm) {
         // Warm against cold over the same frontier, once, before the timing.
         Seq().warm_start = true;
         Seq().warm.reset();
-        const auto w = Frontier(d, npunts, failures);
+        const auto w = Frontier(d, point_count, failures);
         Seq().warm_start = false;
-        const auto c = Frontier(d, npunts, failures);
+        const auto c = Frontier(d, point_count, failures);
         double diff = 0;
         for (size_t p = 0; p < w.size(); ++p)
             for (size_t i = 0; i < w[p].size() && i < c[p].size(); ++i)
@@ -177,7 +177,7 @@ void BM_Frontier(benchmark::State& state) {
     for (auto _ : state) {
         Seq().warm.reset();
         const long calls0 = Seq().calls, warm0 = Seq().warm_answers;
-        auto points = Frontier(d, npunts, failures);
+        auto points = Frontier(d, point_count, failures);
         warm_answers += Seq().warm_answers - warm0;
         calls += Seq().calls - calls0 - 2;  // the two extremes are cold by nature
         benchmark::DoNotOptimize(points.data());
@@ -190,7 +190,7 @@ void BM_Frontier(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_MinVarianceCold)->Arg(10)->Arg(50)->Arg(250)->Unit(benchmark::kMillisecond);
-// Args: funds, npunts, warm.
+// Args: funds, point_count, warm.
 BENCHMARK(BM_Frontier)
     ->Args({10, 100, 1})
     ->Args({10, 1000, 1})

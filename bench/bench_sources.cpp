@@ -16,10 +16,10 @@
 #include <cstdio>
 #include <map>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "db/jet_import.h"
-#include "model/classMyData1.h"
-#include "model/fundquery.h"
+#include "model/definition.h"
+#include "model/fund_query.h"
 #include "support/fund_sources.h"
 #include "support/jet_fixture.h"
 #include "support/synthetic_db.h"
@@ -40,27 +40,27 @@ constexpr int kWeekdays = kPriceDays + 40;
 test::FundSources* g_sources = nullptr;
 Date g_last;
 
-std::unique_ptr<classMyData1> Definition(SourceKind k) {
-    auto d = std::make_unique<classMyData1>(classMyData1::NoBind{});
+std::unique_ptr<Definition> MakeDefinition(SourceKind k) {
+    auto d = std::make_unique<Definition>(Definition::NoBind{});
     g_sources->Bind(*d, k);
-    d->ldata = g_last;
-    d->nreturns = kPriceDays - kLag;
-    d->lag = kLag;
-    d->tproblem = kProblemMinRisk;
+    d->parameters.last_date = g_last;
+    d->parameters.return_count = kPriceDays - kLag;
+    d->parameters.lag = kLag;
+    d->parameters.problem_type = kProblemMinRisk;
     return d;
 }
 
 // The whole price stage: one query per fund, the quotes stored on their
 // days, the gaps interpolated.
 void BM_PriceStage(benchmark::State& state, SourceKind k) {
-    std::unique_ptr<classMyData1> d;
+    std::unique_ptr<Definition> d;
     try {
-        d = Definition(k);
+        d = MakeDefinition(k);
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
         return;
     }
-    classMyData2 s;
+    Analysis s;
     for (auto _ : state) {
         state.PauseTiming();
         s.Reset();
@@ -68,9 +68,9 @@ void BM_PriceStage(benchmark::State& state, SourceKind k) {
         state.ResumeTiming();
         s.LoadPrices(*d);
     }
-    if (s.nerrors > 0) state.SkipWithError(s.get_errors(1).c_str());
-    state.counters["funds"] = s.nfons;
-    state.counters["np"] = s.series.empty() ? 0 : s.series.front().np;
+    if (s.solution.error_count > 0) state.SkipWithError(s.get_error(1).c_str());
+    state.counters["funds"] = s.fund_count;
+    state.counters["np"] = s.series.empty() ? 0 : s.series.front().price_count;
 }
 
 // The price history of the 250 funds alone, every row read.
@@ -171,9 +171,9 @@ void BM_JetHandOver250x5000(benchmark::State& state) {
     db::JetCopy copy;
     const auto& data = JetData();
     copy.AddTable("historic_fons", {{"fons", db::kJetLongInt}, {"data", db::kJetDateTime}, {"valor", db::kJetDouble}});
-    for (const auto& f : data.fons)
-        for (const auto& q : f.preus)
-            copy.AddRow({static_cast<int64_t>(f.id), static_cast<double>(q.data.day), q.valor});
+    for (const auto& f : data.funds)
+        for (const auto& q : f.prices)
+            copy.AddRow({static_cast<int64_t>(f.id), static_cast<double>(q.date.day), q.value});
     copy.AddIndex({"fons", "data"});
     sqlite3* h = copy.TakeHandle();
     sqlite3_int64 size = 0;

@@ -15,7 +15,7 @@
 #include <QUndoStack>
 
 #include "document/frmDocument.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "shell/frmMain.h"
 #include "support/funddb_fixture.h"
 #include "support_qt/desktop.h"
@@ -39,14 +39,15 @@ struct Setup {
     Setup() {
         main = desk.Start();
         doc = main->ActiveDocument();
-        doc->CurrData().FillClass(SourceType::File, db.path());
+        doc->CurrData().BindDatabase(SourceType::File, db.path());
         doc->Reload();
         grid = doc->findChild<QTableView*>("DataGrid1");
-        if (!grid || doc->CurrData().conta_fons() != kFunds) std::abort();
+        if (!grid || doc->CurrData().selected_fund_count() != kFunds) std::abort();
         QTabBar* bar = doc->Vista()->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
         TypeInCell(grid, 199, 0, "12.5");
-        if (doc->UndoStack()->count() != 1 || std::fabs(doc->CurrData().R1(200).min - 0.125) > 1e-12) std::abort();
+        if (doc->UndoStack()->count() != 1 || std::fabs(doc->CurrData().fund_bounds(200).min - 0.125) > 1e-12)
+            std::abort();
     }
     void Paint() { doc->parentWidget()->repaint(); }
 };
@@ -59,7 +60,7 @@ void BM_UndoBoundOf250(benchmark::State& state) {
         undo->trigger();
         s.Paint();
         state.PauseTiming();
-        const bool undone = s.doc->CurrData().R1(200).min == 0;
+        const bool undone = s.doc->CurrData().fund_bounds(200).min == 0;
         redo->trigger();
         s.Paint();
         state.ResumeTiming();
@@ -82,7 +83,7 @@ void BM_RedoBoundOf250(benchmark::State& state) {
         state.ResumeTiming();
         redo->trigger();
         s.Paint();
-        if (s.doc->CurrData().R1(200).min != 0.125) {
+        if (s.doc->CurrData().fund_bounds(200).min != 0.125) {
             state.SkipWithError("the bound was not redone");
             break;
         }

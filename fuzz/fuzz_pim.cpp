@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "core/host.h"
-#include "model/classMyData1.h"
-#include "model/pimfile.h"
+#include "model/definition.h"
+#include "model/pim_file.h"
 #include "model/protect.h"
 
 using namespace merivo;
@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    classMyData1 d{classMyData1::NoBind{}};
-    d.nomdoc = "fuzz.PIM";
+    Definition d{Definition::NoBind{}};
+    d.document_name = "fuzz.PIM";
     if (ReadPIMText(d, std::string_view(reinterpret_cast<const char*>(data), size)) != Answer::Yes) return 0;
     std::string again;
     try {
@@ -31,10 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const std::exception&) {
         return 0;  // refused with a message when saving
     }
-    classMyData1 e{classMyData1::NoBind{}};
+    Definition e{Definition::NoBind{}};
     if (ReadPIMText(e, again) != Answer::Yes) __builtin_trap();
     if (ChecksumText(Checksum(d)) != ChecksumText(Checksum(e))) __builtin_trap();
     // A sealed password differs on every write (a fresh nonce); all else is stable.
-    if (ProtectConnectPassword(d.connectstring) == d.connectstring && FormatPIM(e) != again) __builtin_trap();
+    if (ProtectConnectPassword(d.connect_string) == d.connect_string && FormatPIM(e) != again) __builtin_trap();
     return 0;
 }

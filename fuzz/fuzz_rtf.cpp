@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "reporting/report.h"
 #include "reporting/rtf_reader.h"
 
@@ -36,25 +36,25 @@ void Check(std::string_view rtfText) {
         if (!ValidUtf8(f.name)) __builtin_trap();
 }
 
-const classMyData2& Solved() {
-    static classMyData2* s = [] {
-        auto* o = new classMyData2;
-        o->nerrors = 0;
-        o->gestora = "G{es}t\\ora";
-        o->nfons = 3;
+const Analysis& Solved() {
+    static Analysis* s = [] {
+        auto* o = new Analysis;
+        o->solution.error_count = 0;
+        o->manager = "G{es}t\\ora";
+        o->fund_count = 3;
         o->series.resize(3);
-        o->series[0].nom = "Alfa";
-        o->series[1].nom = "B\xC3\xA9ta";
-        o->series[2].nom = "\xF0\x9F\x98\x80";
-        o->pessos = {0.25, 0.5, 0.25};
-        o->pmin = {0, 0, 0};
-        o->pmax = {1, 1, 1};
-        o->covar = {1, 2, 3, 2, 4, 5, 3, 5, 6};
-        o->rests.resize(1);
-        o->rests[0].nom = "r";
-        o->rests[0].coef = {1, 0, 1};
-        o->nrests = 1;
-        o->info = "trobada soluci\xC3\xB3 \xC3\xB3ptima!";
+        o->series[0].name = "Alfa";
+        o->series[1].name = "B\xC3\xA9ta";
+        o->series[2].name = "\xF0\x9F\x98\x80";
+        o->solution.weights = {0.25, 0.5, 0.25};
+        o->min_weights = {0, 0, 0};
+        o->max_weights = {1, 1, 1};
+        o->statistics.covariance = {1, 2, 3, 2, 4, 5, 3, 5, 6};
+        o->restriction_rows.resize(1);
+        o->restriction_rows[0].name = "r";
+        o->restriction_rows[0].coef = {1, 0, 1};
+        o->restriction_row_count = 1;
+        o->solution.info = "trobada soluci\xC3\xB3 \xC3\xB3ptima!";
         return o;
     }();
     return *s;

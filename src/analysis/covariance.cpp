@@ -1,7 +1,7 @@
 // The covariance matrix of the returns and its scaling.
 #include <cmath>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "analysis/statistics.h"
 #include "core/precondition.h"
 #include "core/runerror.h"
@@ -9,19 +9,19 @@
 namespace merivo {
 
 namespace {
-std::string PairError(const Serie& A, const Serie& B) {
-    return "error en calcul de la covariança de les series " + A.nom + " i " + B.nom;
+std::string PairError(const PriceSeries& A, const PriceSeries& B) {
+    return "error en calcul de la covariança de les series " + A.name + " i " + B.name;
 }
 
-std::span<const double> First(const Serie& S, int n) { return {S.ret.data(), static_cast<size_t>(n)}; }
+std::span<const double> First(const PriceSeries& S, int n) { return {S.returns.data(), static_cast<size_t>(n)}; }
 }  // namespace
 
-double classMyData2::Covariance(const Serie& A, const Serie& B) {
-    const int n = A.nret;
-    const bool shapes = n >= 2 && B.nret >= 1 && static_cast<size_t>(n) <= A.ret.size() &&
-                        static_cast<size_t>(B.nret) <= B.ret.size() && B.nret >= n;
+double Analysis::Covariance(const PriceSeries& A, const PriceSeries& B) {
+    const int n = A.return_count;
+    const bool shapes = n >= 2 && B.return_count >= 1 && static_cast<size_t>(n) <= A.returns.size() &&
+                        static_cast<size_t>(B.return_count) <= B.returns.size() && B.return_count >= n;
     if (shapes) {
-        const auto a = First(A, n), b = First(B, B.nret);
+        const auto a = First(A, n), b = First(B, B.return_count);
         const double c = CentredCrossCovariance(a, Mean(a), b, Mean(b));
         if (std::isfinite(c)) return c;
     }
@@ -29,18 +29,20 @@ double classMyData2::Covariance(const Serie& A, const Serie& B) {
     return 0;
 }
 
-bool classMyData2::ComputeCovariance() {
-    const size_t n = static_cast<size_t>(nfons > 0 ? nfons : 0);
-    MERIVO_REQUIRE(covar.size() == n * n && series.size() >= n, "an nfons x nfons covariance and a series per fund",
-                   nfons, " funds, ", covar.size(), " covariances, ", series.size(), " series");
-    const int m = n > 0 ? series[0].nret : 0;
+bool Analysis::ComputeCovariance() {
+    const size_t n = static_cast<size_t>(fund_count > 0 ? fund_count : 0);
+    MERIVO_REQUIRE(statistics.covariance.size() == n * n && series.size() >= n,
+                   "a fund_count x fund_count covariance and a series per fund", fund_count, " funds, ",
+                   statistics.covariance.size(), " covariances, ", series.size(), " series");
+    const int m = n > 0 ? series[0].return_count : 0;
     bool uniform = m >= 2;
     for (size_t i = 0; i < n && uniform; ++i)
-        uniform = series[i].nret == m && series[i].ret.size() >= static_cast<size_t>(m);
+        uniform = series[i].return_count == m && series[i].returns.size() >= static_cast<size_t>(m);
     if (!uniform) {
         // Unequal or too short series: the pair formula says which pairs fail.
         for (size_t i = 0; i < n; ++i)
-            for (size_t j = 0; j <= i; ++j) covar[i * n + j] = covar[j * n + i] = Covariance(series[i], series[j]);
+            for (size_t j = 0; j <= i; ++j)
+                statistics.covariance[i * n + j] = statistics.covariance[j * n + i] = Covariance(series[i], series[j]);
         return true;
     }
 
@@ -54,23 +56,24 @@ bool classMyData2::ComputeCovariance() {
                 add_error(PairError(series[i], series[j]));
                 c = 0;
             }
-            covar[i * n + j] = covar[j * n + i] = c;
+            statistics.covariance[i * n + j] = statistics.covariance[j * n + i] = c;
         }
     }
     return true;
 }
 
-void classMyData2::ScaleCovariance() {
+void Analysis::ScaleCovariance() {
     double M = -1e30;
-    for (double x : covar)
+    for (double x : statistics.covariance)
         if (x > M) M = std::fabs(x);
-    if (M == 0 || covar.empty()) {
-        factor = 1;
+    if (M == 0 || statistics.covariance.empty()) {
+        statistics.factor = 1;
     } else {
-        factor = 1000 / M;
-        if (!std::isfinite(factor)) throw Overflow();
+        statistics.factor = 1000 / M;
+        if (!std::isfinite(statistics.factor)) throw Overflow();
     }
-    for (double& x : covar) x *= factor;
+    const double factor = statistics.factor;  // a local: the products cannot alias it
+    for (double& x : statistics.covariance) x *= factor;
 }
 
 }  // namespace merivo

@@ -1,11 +1,11 @@
 // The input checks: every check runs, in order, and each failure adds its line.
 #include <string>
 
-#include "analysis/classMyData2.h"
-#include "analysis/modsuavitzat.h"
+#include "analysis/analysis.h"
+#include "analysis/smoothing_weights.h"
 #include "core/host.h"
-#include "model/classMyData1.h"
-#include "model/fundquery.h"
+#include "model/definition.h"
+#include "model/fund_query.h"
 #include "optimiser/problem_types.h"
 
 namespace merivo {
@@ -13,10 +13,10 @@ namespace merivo {
 namespace {
 // Probes that the price table answers; the rows are not read. A probe
 // stopped at the query deadline says so in why.
-bool DatabaseAnswers(const classMyData1& CurrData, std::string& why) {
-    if (!CurrData.DB || !CurrData.DB->IsOpen()) return false;
+bool DatabaseAnswers(const Definition& definition, std::string& why) {
+    if (!definition.database || !definition.database->IsOpen()) return false;
     try {
-        CurrData.DB->Probe(fundsql::kPriceTableAnswers, {db::Value(Date::FromYmd(2000, 1, 1))});
+        definition.database->Probe(fundsql::kPriceTableAnswers, {db::Value(Date::FromYmd(2000, 1, 1))});
         return true;
     } catch (const SolveCancelled&) {
         throw;
@@ -29,23 +29,26 @@ bool DatabaseAnswers(const classMyData1& CurrData, std::string& why) {
 }
 }  // namespace
 
-bool classMyData2::CheckInput(const classMyData1& CurrData) {
-    if (std::string why; !DatabaseAnswers(CurrData, why)) {
+bool Analysis::CheckInput(const Definition& definition) {
+    if (std::string why; !DatabaseAnswers(definition, why)) {
         add_error("error acces a DB");
         if (!why.empty()) add_error(why);
     }
-    if (CurrData.gest_sel() == 0) add_error("error: no hi ha cap gestora seleccionada");
-    const int nsel = CurrData.conta_fons();
-    if (nsel < 1) add_error("error: no hi ha cap fons seleccionat");
-    if (nsel > 250) add_error("error: mes de 250 fons seleccionats");
-    const ProblemTypeRow* type = FindProblemType(CurrData.tproblem);
+    if (definition.selected_manager() == 0) add_error("error: no hi ha cap gestora seleccionada");
+    const int selected_count = definition.selected_fund_count();
+    if (selected_count < 1) add_error("error: no hi ha cap fons seleccionat");
+    if (selected_count > 250) add_error("error: mes de 250 fons seleccionats");
+    const ProblemTypeRow* type = FindProblemType(definition.parameters.problem_type);
     if (!type) add_error("error: tipus de problema a resoldre no valid");
-    if (CurrData.nreturns < 3 || CurrData.nreturns > 3000) add_error("error: numero de returns incorrecte");
-    if (CurrData.suavitzat != kSmoothExponential && CurrData.suavitzat != kSmoothLinear)
+    if (definition.parameters.return_count < 3 || definition.parameters.return_count > 3000)
+        add_error("error: numero de returns incorrecte");
+    if (definition.parameters.smoothing != kSmoothExponential && definition.parameters.smoothing != kSmoothLinear)
         add_error("error: tipus de suavitzat no valid");
-    if (!lambda_valida(CurrData.lambda, CurrData.suavitzat)) add_error("error: lambda no valida");
-    if (type && type->fixed_is_risk && CurrData.rvalue < 0) add_error("error: rvalue no valid");
-    if (type && type->walks_points && (CurrData.npunts < 5 || CurrData.npunts > 1000))
+    if (!LambdaIsValid(definition.parameters.lambda, definition.parameters.smoothing))
+        add_error("error: lambda no valida");
+    if (type && type->fixed_is_risk && definition.parameters.fixed_value < 0) add_error("error: rvalue no valid");
+    if (type && type->walks_points &&
+        (definition.parameters.point_count < 5 || definition.parameters.point_count > 1000))
         add_error("error: npunts fora de rang");
     return true;
 }

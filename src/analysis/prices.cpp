@@ -4,13 +4,13 @@
 #include <cmath>
 #include <optional>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "core/precondition.h"
 #include "core/runerror.h"
 #include "core/host.h"
 #include "core/regional.h"
-#include "model/classMyData1.h"
-#include "model/fundquery.h"
+#include "model/definition.h"
+#include "model/fund_query.h"
 
 namespace merivo {
 
@@ -45,62 +45,62 @@ std::optional<double> NumberOf(const db::Value& v, bool& infinite) {
 // Why a row's fund price or currency rate can give no price, as the tail of
 // its error line after the fund's name; empty when the row is a price (or is
 // refused by StorePrice as a negative one, the fund's own price 0 included).
-std::string RefusedQuote(const db::Value& preu, const db::Value& canvi, Date day) {
+std::string RefusedQuote(const db::Value& price, const db::Value& exchange_rate, Date day) {
     bool infinite = false;
-    if (!NumberOf(preu, infinite))
+    if (!NumberOf(price, infinite))
         return (infinite ? " conté un preu infinit -> " : " conté un preu que no és un número -> ") + FormatDay(day);
-    const auto rate = NumberOf(canvi, infinite);
+    const auto rate = NumberOf(exchange_rate, infinite);
     if (!rate)
         return std::string(infinite ? " té un canvi de divisa infinit -> "
                                     : " té un canvi de divisa que no és un número -> ") +
                FormatDay(day);
-    if (*rate == 0 && !db::IsNull(canvi)) return " té un canvi de divisa igual a 0 -> " + FormatDay(day);
+    if (*rate == 0 && !db::IsNull(exchange_rate)) return " té un canvi de divisa igual a 0 -> " + FormatDay(day);
     if (*rate < 0)
         return " té un canvi de divisa negatiu -> " + FormatDay(day) + " - " + regional().FormatGeneral(*rate);
     return {};
 }
 }  // namespace
 
-bool classMyData2::LoadPrices(const classMyData1& CurrData) {
+bool Analysis::LoadPrices(const Definition& definition) {
     auto logError = [this] {
         ErrorInfo e = DescribeCurrentException();
         add_error("error: " + e.description + " " + std::to_string(e.number));
     };
     try {
-        const int np = series.empty() ? 0 : series.front().np;
-        if (np < 1) throw SubscriptOutOfRange();
-        std::vector<Date> D(static_cast<size_t>(np));
-        Date d = ldata;
-        for (int k = np; k > 0; d = d - 1) {
+        const int price_count = series.empty() ? 0 : series.front().price_count;
+        if (price_count < 1) throw SubscriptOutOfRange();
+        std::vector<Date> D(static_cast<size_t>(price_count));
+        Date d = parameters.last_date;
+        for (int k = price_count; k > 0; d = d - 1) {
             if (!d.IsWeekend()) D[static_cast<size_t>(--k)] = d;
         }
-        for (Serie& S : series) {
+        for (PriceSeries& S : series) {
             S.dates = D;
-            S.dini = D.front() - kWindowDays;
-            S.dfin = D.back() + kWindowDays;
+            S.start_date = D.front() - kWindowDays;
+            S.end_date = D.back() + kWindowDays;
         }
     } catch (...) {
         logError();
-        return nerrors == 0;
+        return solution.error_count == 0;
     }
 
     // Each currency's rates are read once, each fund's prices once (read
     // ahead where the source allows), and the two are multiplied here.
     std::optional<FundPriceStream> reader;
-    if (CurrData.DB) {
+    if (definition.database) {
         std::vector<FundPriceStream::Fund> funds;
-        for (int i = 1; i <= nfons && static_cast<size_t>(i) <= series.size(); ++i) {
-            const Serie& S = series[static_cast<size_t>(i - 1)];
-            funds.push_back({S.id, S.dini, S.dfin});
+        for (int i = 1; i <= fund_count && static_cast<size_t>(i) <= series.size(); ++i) {
+            const PriceSeries& S = series[static_cast<size_t>(i - 1)];
+            funds.push_back({S.id, S.start_date, S.end_date});
         }
-        reader.emplace(*CurrData.DB, std::move(funds));
+        reader.emplace(*definition.database, std::move(funds));
     }
     std::vector<FundQuote> quotes;
     // A pause after each fund, and within one whose quotes take long.
     SolvePacer pacer;
-    for (int i = 1; i <= nfons && static_cast<size_t>(i) <= series.size(); ++i) {
-        Serie& S = series[static_cast<size_t>(i - 1)];
-        host().SetStatus("rescatant historic de " + S.nom);
+    for (int i = 1; i <= fund_count && static_cast<size_t>(i) <= series.size(); ++i) {
+        PriceSeries& S = series[static_cast<size_t>(i - 1)];
+        host().SetStatus("rescatant historic de " + S.name);
         bool read = false;
         try {
             if (!reader) throw RunError(kErrObjectNotSet);
@@ -120,7 +120,7 @@ bool classMyData2::LoadPrices(const classMyData1& CurrData) {
         SolvePause();
         if (!read) continue;
         if (quotes.empty()) {
-            add_error(S.nom + " no disposa de preus en aquestes dates");
+            add_error(S.name + " no disposa de preus en aquestes dates");
             continue;
         }
         for (const FundQuote& q : quotes) {
@@ -128,15 +128,16 @@ bool classMyData2::LoadPrices(const classMyData1& CurrData) {
             try {
                 const Date day = q.Day();
                 // The usual row, two finite numbers and a positive rate, needs no look at why it might be refused.
-                const double* preu = std::get_if<double>(&q.preu);
-                const double* canvi = std::get_if<double>(&q.canvi);
-                if (preu && canvi && std::isfinite(*preu) && std::isfinite(*canvi) && *canvi > 0) {
-                    StorePrice(day, PriceValue(*preu * *canvi), S);
+                const double* price = std::get_if<double>(&q.price);
+                const double* exchange_rate = std::get_if<double>(&q.exchange_rate);
+                if (price && exchange_rate && std::isfinite(*price) && std::isfinite(*exchange_rate) &&
+                    *exchange_rate > 0) {
+                    StorePrice(day, PriceValue(*price * *exchange_rate), S);
                     continue;
                 }
-                const std::string why = RefusedQuote(q.preu, q.canvi, day);
+                const std::string why = RefusedQuote(q.price, q.exchange_rate, day);
                 if (!why.empty()) {
-                    add_error(S.nom + why);  // the day stays without a price
+                    add_error(S.name + why);  // the day stays without a price
                     continue;
                 }
                 StorePrice(day, PriceValue(QuoteValue(q)), S);
@@ -150,19 +151,19 @@ bool classMyData2::LoadPrices(const classMyData1& CurrData) {
             logError();
         }
     }
-    return nerrors == 0;
+    return solution.error_count == 0;
 }
 
-void classMyData2::StorePrice(Date date, double price, Serie& S) {
+void Analysis::StorePrice(Date date, double price, PriceSeries& S) {
     if (price <= 0) {
-        add_error(S.nom + " conté un preu negatiu -> " + FormatDay(date) + " - " + regional().FormatGeneral(price));
+        add_error(S.name + " conté un preu negatiu -> " + FormatDay(date) + " - " + regional().FormatGeneral(price));
         return;
     }
     if (S.dates.empty()) throw SubscriptOutOfRange();
     if (date < S.dates.front()) {
-        if (S.pini != -1 && S.dini > date) return;
-        S.dini = date;
-        S.pini = price;
+        if (S.start_price != -1 && S.start_date > date) return;
+        S.start_date = date;
+        S.start_price = price;
     } else if (date <= S.dates.back()) {
         // The price days ascend and so do the quotes: the day after the last
         // one stored is tried first, then a binary search finds the day the
@@ -174,36 +175,37 @@ void classMyData2::StorePrice(Date date, double price, Serie& S) {
             j = static_cast<size_t>(it - S.dates.begin());
         }
         storeHint_ = j + 1;
-        S.preus.at(j) = price;
-        S.itpl.at(j) = false;
+        S.prices.at(j) = price;
+        S.interpolated.at(j) = false;
     } else {
-        if (date > S.dfin && S.pfin != -1) return;
-        S.dfin = date;
-        S.pfin = price;
+        if (date > S.end_date && S.end_price != -1) return;
+        S.end_date = date;
+        S.end_price = price;
     }
 }
 
-bool classMyData2::InterpolateSeries(int i) {
+bool Analysis::InterpolateSeries(int i) {
     MERIVO_REQUIRE(i >= 1 && static_cast<size_t>(i) <= series.size(), "one of the series", "series ", i, " of ",
                    series.size());
-    Serie& S = series[static_cast<size_t>(i - 1)];
+    PriceSeries& S = series[static_cast<size_t>(i - 1)];
     bool ok = true;
-    for (int j = 1; j <= S.np; ++j) {
-        if (S.preus.at(static_cast<size_t>(j - 1)) == -1 && !InterpolateDay(S, static_cast<int16_t>(j))) ok = false;
+    for (int j = 1; j <= S.price_count; ++j) {
+        if (S.prices.at(static_cast<size_t>(j - 1)) == -1 && !InterpolateDay(S, static_cast<int>(j))) ok = false;
     }
     return ok;
 }
 
-bool classMyData2::InterpolateDay(Serie& S, int16_t j) {
-    const int np = S.np;
-    MERIVO_REQUIRE(j >= 1 && j <= np && S.preus.size() >= static_cast<size_t>(np) &&
-                       S.itpl.size() >= static_cast<size_t>(np) && S.dates.size() >= static_cast<size_t>(np),
-                   "one of the series' price days, each with its price, mark and date", "day ", j, " of ", np, ", ",
-                   S.preus.size(), " prices, ", S.itpl.size(), " marks, ", S.dates.size(), " dates");
-    auto P = [&S](int k) -> double& { return S.preus[static_cast<size_t>(k - 1)]; };
+bool Analysis::InterpolateDay(PriceSeries& S, int j) {
+    const int price_count = S.price_count;
+    MERIVO_REQUIRE(j >= 1 && j <= price_count && S.prices.size() >= static_cast<size_t>(price_count) &&
+                       S.interpolated.size() >= static_cast<size_t>(price_count) &&
+                       S.dates.size() >= static_cast<size_t>(price_count),
+                   "one of the series' price days, each with its price, mark and date", "day ", j, " of ", price_count,
+                   ", ", S.prices.size(), " prices, ", S.interpolated.size(), " marks, ", S.dates.size(), " dates");
+    auto P = [&S](int k) -> double& { return S.prices[static_cast<size_t>(k - 1)]; };
 
     int a = 0;
-    double pa = S.pini;
+    double pa = S.start_price;
     for (int k = j - 1; k >= 1; --k) {
         if (P(k) != -1) {
             a = k;
@@ -211,9 +213,9 @@ bool classMyData2::InterpolateDay(Serie& S, int16_t j) {
             break;
         }
     }
-    int b = np + 1;
-    double pb = S.pfin;
-    for (int k = j + 1; k <= np; ++k) {
+    int b = price_count + 1;
+    double pb = S.end_price;
+    for (int k = j + 1; k <= price_count; ++k) {
         if (P(k) != -1) {
             b = k;
             pb = P(k);
@@ -223,18 +225,18 @@ bool classMyData2::InterpolateDay(Serie& S, int16_t j) {
 
     const std::string head = "no es pot interpolar el preu del dia ";
     if (pa <= 0 || pb <= 0) {
-        if (pa <= 0) add_error(head + FormatDay(S.dates.front()) + " del fons " + S.nom);
-        if (pb <= 0) add_error(head + FormatDay(S.dates[static_cast<size_t>(np - 1)]) + " del fons " + S.nom);
+        if (pa <= 0) add_error(head + FormatDay(S.dates.front()) + " del fons " + S.name);
+        if (pb <= 0) add_error(head + FormatDay(S.dates[static_cast<size_t>(price_count - 1)]) + " del fons " + S.name);
         return false;
     }
     if (b - a > kMaxGapSpan) {
-        add_error(head + FormatDay(S.dates[static_cast<size_t>(j - 1)]) + " del fons " + S.nom);
+        add_error(head + FormatDay(S.dates[static_cast<size_t>(j - 1)]) + " del fons " + S.name);
         return false;
     }
     const double m = (pb - pa) / (b - a);
     for (int k = a + 1; k <= b - 1; ++k) {
         P(k) = pa + m * (k - a);
-        S.itpl[static_cast<size_t>(k - 1)] = true;
+        S.interpolated[static_cast<size_t>(k - 1)] = true;
     }
     return true;
 }

@@ -9,34 +9,31 @@
 
 namespace merivo {
 
-// The problem type (tproblem), as documents and the defaults store it: its
+// The problem type (problem_type), as documents and the defaults store it: its
 // values and their table are the optimiser's (optimiser/problem_types.h).
 enum ProblemType : int32_t;
 
 // The analysis parameters: what page 2 edits, the defaults hold, a document
 // stores, and the problem is solved with. The definition, the defaults record
-// and the problem are one of these, so they are copied as one value.
-struct Parametres {
-    ProblemType tproblem{};  // 0: the fixed risk
-    Date ldata;
-    int16_t nreturns = 0;
+// and the problem each hold one, so it is copied as one value.
+struct AnalysisParameters {
+    ProblemType problem_type{};  // 0: the fixed risk
+    Date last_date;
+    int return_count = 0;
     double lag = 0;
     double lambda = 0;
-    double rvalue = 0;
-    int16_t npunts = 0;
-    double tint = 0;
-    int32_t suavitzat = 0;
-    bool operator==(const Parametres&) const = default;
-
-    const Parametres& parametres() const { return *this; }
-    void set_parametres(const Parametres& p) { *this = p; }
+    double fixed_value = 0;
+    int point_count = 0;
+    double rate = 0;
+    int32_t smoothing = 0;
+    bool operator==(const AnalysisParameters&) const = default;
 };
 
-struct Entrada {
+struct ListEntry {
     int32_t id = 0;
-    std::string nom;
-    bool sel = false;
-    bool operator==(const Entrada&) const = default;
+    std::string name;
+    bool selected = false;
+    bool operator==(const ListEntry&) const = default;
 };
 
 struct Interval {
@@ -53,14 +50,14 @@ enum class RowRole : int8_t { User, Budget, Return };
 // A linear restriction: min <= sum coef(i) * w(i) <= max.
 // coef is 1-based in meaning; coef[0] holds fund 1. n is the number of
 // coefficients, so it cannot disagree with them.
-struct Restriccio {
-    std::string nom;
+struct LinearRestriction {
+    std::string name;
     double min = 0;
     double max = 0;
     std::vector<double> coef;
     RowRole role = RowRole::User;
-    int16_t n() const { return static_cast<int16_t>(coef.size()); }
-    bool operator==(const Restriccio&) const = default;
+    int n() const { return static_cast<int>(coef.size()); }
+    bool operator==(const LinearRestriction&) const = default;
 };
 
 }  // namespace merivo

@@ -470,9 +470,9 @@ ImportRead ReadImport(const std::string& manifestPath) {
     };
     std::map<int32_t, Origin> origins;
     std::map<std::string, int32_t> managerIds;
-    auto managerId = [&](const std::string& nom) {
-        auto [it, fresh] = managerIds.emplace(nom, static_cast<int32_t>(managerIds.size()) + 1);
-        if (fresh) data.gestores.push_back({it->second, nom});
+    auto managerId = [&](const std::string& name) {
+        auto [it, fresh] = managerIds.emplace(name, static_cast<int32_t>(managerIds.size()) + 1);
+        if (fresh) data.managers.push_back({it->second, name});
         return it->second;
     };
     struct NameUse {
@@ -569,30 +569,30 @@ ImportRead ReadImport(const std::string& manifestPath) {
         }
 
         for (auto& [c, f] : used) {
-            const std::string& nom = csv.header[static_cast<size_t>(c)];
-            auto [it, fresh] = fundNames.emplace(nom, NameUse{p.name, c + 1});
+            const std::string& name = csv.header[static_cast<size_t>(c)];
+            auto [it, fresh] = fundNames.emplace(name, NameUse{p.name, c + 1});
             if (!fresh) {
                 faults.Add(p.name, csv.headerLine, c + 1,
-                           "the fund name " + Quoted(nom) + " is already used by " + it->second.file + ", column " +
+                           "the fund name " + Quoted(name) + " is already used by " + it->second.file + ", column " +
                                std::to_string(it->second.column) + ".");
                 continue;
             }
             FundRecord rec;
-            rec.id = static_cast<int32_t>(data.fons.size()) + 1;
-            rec.nom = nom;
+            rec.id = static_cast<int32_t>(data.funds.size()) + 1;
+            rec.name = name;
             auto cur = currencyOf.find(c);
-            rec.divisa = cur != currencyOf.end() ? cur->second : p.currency;
-            for (const auto& g : f.managers) rec.gestores.push_back(managerId(g));
-            std::sort(rec.gestores.begin(), rec.gestores.end());
-            rec.preus = std::move(quotes[c]);
+            rec.currency = cur != currencyOf.end() ? cur->second : p.currency;
+            for (const auto& g : f.managers) rec.managers.push_back(managerId(g));
+            std::sort(rec.managers.begin(), rec.managers.end());
+            rec.prices = std::move(quotes[c]);
             Origin& origin = origins[rec.id];
             origin.file = p.name;
             origin.column = c + 1;
             for (const auto& row : csv.rows)
                 if (!row.cells[static_cast<size_t>(c)].empty()) origin.lineOf.emplace(row.date, row.line);
-            std::sort(rec.preus.begin(), rec.preus.end(),
-                      [](const Quote& a, const Quote& b) { return a.data < b.data; });
-            data.fons.push_back(std::move(rec));
+            std::sort(rec.prices.begin(), rec.prices.end(),
+                      [](const Quote& a, const Quote& b) { return a.date < b.date; });
+            data.funds.push_back(std::move(rec));
         }
     }
 
@@ -616,32 +616,32 @@ ImportRead ReadImport(const std::string& manifestPath) {
                 if (faults.Full()) break;
                 continue;
             }
-            cr.canvis.push_back({row.date, v});
+            cr.rates.push_back({row.date, v});
         }
-        std::sort(cr.canvis.begin(), cr.canvis.end(), [](const Quote& a, const Quote& b) { return a.data < b.data; });
-        data.divises.push_back(std::move(cr));
+        std::sort(cr.rates.begin(), cr.rates.end(), [](const Quote& a, const Quote& b) { return a.date < b.date; });
+        data.currencies.push_back(std::move(cr));
     }
 
     if (faults.Any()) throw ImportFailed(faults.Take());
 
     // A price counts only with its currency's rate of the same day.
-    for (const auto& f : data.fons) {
-        if (f.divisa == m.common) continue;
-        auto cur = std::find_if(data.divises.begin(), data.divises.end(),
-                                [&](const CurrencyRecord& c) { return c.id == f.divisa; });
+    for (const auto& f : data.funds) {
+        if (f.currency == m.common) continue;
+        auto cur = std::find_if(data.currencies.begin(), data.currencies.end(),
+                                [&](const CurrencyRecord& c) { return c.id == f.currency; });
         std::set<Date> rated;
-        if (cur != data.divises.end())
-            for (const auto& q : cur->canvis) rated.insert(q.data);
+        if (cur != data.currencies.end())
+            for (const auto& q : cur->rates) rated.insert(q.date);
         size_t unusable = 0;
         Date first;
-        for (const auto& q : f.preus)
-            if (!rated.count(q.data) && unusable++ == 0) first = q.data;
+        for (const auto& q : f.prices)
+            if (!rated.count(q.date) && unusable++ == 0) first = q.date;
         if (unusable == 0) continue;
         const Origin& o = origins[f.id];
         const auto line = o.lineOf.find(first);
         read.warnings.push_back({o.file, line != o.lineOf.end() ? line->second : 0, o.column,
-                                 "warning: fund " + Quoted(f.nom) + " has " + std::to_string(unusable) + " price" +
-                                     (unusable == 1 ? "" : "s") + " on days without a rate of " + f.divisa +
+                                 "warning: fund " + Quoted(f.name) + " has " + std::to_string(unusable) + " price" +
+                                     (unusable == 1 ? "" : "s") + " on days without a rate of " + f.currency +
                                      ", the first on " + first.Iso() + "; " +
                                      (unusable == 1 ? "it is imported, but no solve can use it."
                                                     : "they are imported, but no solve can use them.")});
@@ -649,7 +649,7 @@ ImportRead ReadImport(const std::string& manifestPath) {
 
     AddUnitRates(data, m.common);
     // The common currency first, then the others as the manifest gives them.
-    std::stable_partition(data.divises.begin(), data.divises.end(),
+    std::stable_partition(data.currencies.begin(), data.currencies.end(),
                           [&](const CurrencyRecord& c) { return c.id == m.common; });
     return read;
 }

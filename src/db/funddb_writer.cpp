@@ -44,17 +44,17 @@ void BindText(sqlite3_stmt* st, int i, const std::string& s) {
 
 void AddUnitRates(FundData& data, const std::string& currency) {
     std::set<Date> dates;
-    for (const auto& f : data.fons)
-        for (const auto& q : f.preus) dates.insert(q.data);
-    auto it = std::find_if(data.divises.begin(), data.divises.end(),
+    for (const auto& f : data.funds)
+        for (const auto& q : f.prices) dates.insert(q.date);
+    auto it = std::find_if(data.currencies.begin(), data.currencies.end(),
                            [&](const CurrencyRecord& c) { return c.id == currency; });
-    if (it == data.divises.end()) {
-        data.divises.push_back({currency, {}});
-        it = data.divises.end() - 1;
+    if (it == data.currencies.end()) {
+        data.currencies.push_back({currency, {}});
+        it = data.currencies.end() - 1;
     }
-    for (const auto& q : it->canvis) dates.erase(q.data);
-    for (Date d : dates) it->canvis.push_back({d, 1.0});
-    std::sort(it->canvis.begin(), it->canvis.end(), [](const Quote& a, const Quote& b) { return a.data < b.data; });
+    for (const auto& q : it->rates) dates.erase(q.date);
+    for (Date d : dates) it->rates.push_back({d, 1.0});
+    std::sort(it->rates.begin(), it->rates.end(), [](const Quote& a, const Quote& b) { return a.date < b.date; });
 }
 
 FundDbWriter::FundDbWriter(std::string path) : path_(std::move(path)) {
@@ -112,47 +112,47 @@ void FundDbWriter::Run(sqlite3_stmt* st) {
     if (rc != SQLITE_DONE) Fail("write");
 }
 
-void FundDbWriter::AddManager(int32_t id, const std::string& nom) {
+void FundDbWriter::AddManager(int32_t id, const std::string& name) {
     Ensure();
     sqlite3_bind_int64(ins_[kManager], 1, id);
-    BindText(ins_[kManager], 2, nom);
+    BindText(ins_[kManager], 2, name);
     Run(ins_[kManager]);
 }
 
-void FundDbWriter::AddFund(int32_t id, const std::string& nom, const std::string& divisa) {
+void FundDbWriter::AddFund(int32_t id, const std::string& name, const std::string& currency) {
     Ensure();
     sqlite3_bind_int64(ins_[kFund], 1, id);
-    BindText(ins_[kFund], 2, nom);
-    BindText(ins_[kFund], 3, divisa);
+    BindText(ins_[kFund], 2, name);
+    BindText(ins_[kFund], 3, currency);
     Run(ins_[kFund]);
 }
 
-void FundDbWriter::AddManagerFund(int32_t gestora, int32_t fons) {
+void FundDbWriter::AddManagerFund(int32_t manager, int32_t fund) {
     Ensure();
-    sqlite3_bind_int64(ins_[kManagerFund], 1, gestora);
-    sqlite3_bind_int64(ins_[kManagerFund], 2, fons);
+    sqlite3_bind_int64(ins_[kManagerFund], 1, manager);
+    sqlite3_bind_int64(ins_[kManagerFund], 2, fund);
     Run(ins_[kManagerFund]);
 }
 
-void FundDbWriter::AddCurrency(const std::string& iddivisa) {
+void FundDbWriter::AddCurrency(const std::string& currency_id) {
     Ensure();
-    BindText(ins_[kCurrency], 1, iddivisa);
+    BindText(ins_[kCurrency], 1, currency_id);
     Run(ins_[kCurrency]);
 }
 
-void FundDbWriter::AddPrice(int32_t fons, Date data, double valor) {
+void FundDbWriter::AddPrice(int32_t fund, Date date, double value) {
     Ensure();
-    sqlite3_bind_int64(ins_[kPrice], 1, fons);
-    BindText(ins_[kPrice], 2, data.Iso());
-    sqlite3_bind_double(ins_[kPrice], 3, valor);
+    sqlite3_bind_int64(ins_[kPrice], 1, fund);
+    BindText(ins_[kPrice], 2, date.Iso());
+    sqlite3_bind_double(ins_[kPrice], 3, value);
     Run(ins_[kPrice]);
 }
 
-void FundDbWriter::AddRate(const std::string& divisa, Date data, double valor) {
+void FundDbWriter::AddRate(const std::string& currency, Date date, double value) {
     Ensure();
-    BindText(ins_[kRate], 1, divisa);
-    BindText(ins_[kRate], 2, data.Iso());
-    sqlite3_bind_double(ins_[kRate], 3, valor);
+    BindText(ins_[kRate], 1, currency);
+    BindText(ins_[kRate], 2, date.Iso());
+    sqlite3_bind_double(ins_[kRate], 3, value);
     Run(ins_[kRate]);
 }
 
@@ -182,15 +182,15 @@ void FundDbWriter::Commit() {
 
 void WriteFundDb(const FundData& data, const std::string& path) {
     FundDbWriter w(path);
-    for (const auto& c : data.divises) w.AddCurrency(c.id);
-    for (const auto& g : data.gestores) w.AddManager(g.id, g.nom);
-    for (const auto& f : data.fons) {
-        w.AddFund(f.id, f.nom, f.divisa);
-        for (int32_t g : f.gestores) w.AddManagerFund(g, f.id);
-        for (const auto& q : f.preus) w.AddPrice(f.id, q.data, q.valor);
+    for (const auto& c : data.currencies) w.AddCurrency(c.id);
+    for (const auto& g : data.managers) w.AddManager(g.id, g.name);
+    for (const auto& f : data.funds) {
+        w.AddFund(f.id, f.name, f.currency);
+        for (int32_t g : f.managers) w.AddManagerFund(g, f.id);
+        for (const auto& q : f.prices) w.AddPrice(f.id, q.date, q.value);
     }
-    for (const auto& c : data.divises)
-        for (const auto& q : c.canvis) w.AddRate(c.id, q.data, q.valor);
+    for (const auto& c : data.currencies)
+        for (const auto& q : c.rates) w.AddRate(c.id, q.date, q.value);
     w.Commit();
 }
 

@@ -19,28 +19,28 @@ namespace merivo::db {
 // A plain description of a whole fund database (also what tests build and
 // load into other engines).
 struct Quote {
-    Date data;
-    double valor = 0;
+    Date date;
+    double value = 0;
 };
 struct ManagerRecord {
     int32_t id = 0;
-    std::string nom;
+    std::string name;
 };
 struct FundRecord {
     int32_t id = 0;
-    std::string nom;
-    std::string divisa;
-    std::vector<int32_t> gestores;  // keys of the managers that run the fund
-    std::vector<Quote> preus;  // in the fund's currency
+    std::string name;
+    std::string currency;
+    std::vector<int32_t> managers;  // keys of the managers that run the fund
+    std::vector<Quote> prices;  // in the fund's currency
 };
 struct CurrencyRecord {
     std::string id;
-    std::vector<Quote> canvis;  // rate into the common currency
+    std::vector<Quote> rates;  // rate into the common currency
 };
 struct FundData {
-    std::vector<ManagerRecord> gestores;
-    std::vector<FundRecord> fons;
-    std::vector<CurrencyRecord> divises;
+    std::vector<ManagerRecord> managers;
+    std::vector<FundRecord> funds;
+    std::vector<CurrencyRecord> currencies;
 };
 
 // Gives currency (added when absent) the rate 1 on every date that any fund
@@ -60,12 +60,12 @@ public:
     FundDbWriter(const FundDbWriter&) = delete;
     FundDbWriter& operator=(const FundDbWriter&) = delete;
 
-    void AddManager(int32_t id, const std::string& nom);
-    void AddFund(int32_t id, const std::string& nom, const std::string& divisa);
-    void AddManagerFund(int32_t gestora, int32_t fons);
-    void AddCurrency(const std::string& iddivisa);
-    void AddPrice(int32_t fons, Date data, double valor);
-    void AddRate(const std::string& divisa, Date data, double valor);
+    void AddManager(int32_t id, const std::string& name);
+    void AddFund(int32_t id, const std::string& name, const std::string& currency);
+    void AddManagerFund(int32_t manager, int32_t fund);
+    void AddCurrency(const std::string& currency_id);
+    void AddPrice(int32_t fund, Date date, double value);
+    void AddRate(const std::string& currency, Date date, double value);
     // Ends the transaction, builds the indexes and replaces the file at path.
     void Commit();
 

@@ -5,15 +5,15 @@
 #include <QBrush>
 #include <QColor>
 
-#include "model/classMyData1.h"
-#include "model/paramchecks.h"
+#include "model/definition.h"
+#include "model/parameter_checks.h"
 
 namespace merivo {
 
 classComR1::classComR1(QObject* parent) : FundGridModel({FundEntry::FundMin, FundEntry::FundMax}, kFons, parent) {}
 
-void classComR1::FillRegs(const classMyData1& def) {
-    const auto& bounds = def.R1_list();
+void classComR1::FillRegs(const Definition& def) {
+    const auto& bounds = def.fund_bounds_list();
     FillFrom(def, [&bounds](int i, double* v) {
         const Interval b = static_cast<size_t>(i) <= bounds.size() ? bounds[static_cast<size_t>(i - 1)] : Interval{};
         v[0] = b.min * 100;
@@ -25,9 +25,9 @@ namespace {
 
 // A bound the row still shows as filled keeps its exact value (percent and
 // back is not always the same number).
-std::optional<Interval> Changed(const classMyData1& def, const FundGridModel::Row& r) {
-    if (static_cast<size_t>(r.fund) > def.R1_list().size()) return std::nullopt;
-    const Interval was = def.R1_list()[static_cast<size_t>(r.fund - 1)];
+std::optional<Interval> Changed(const Definition& def, const FundGridModel::Row& r) {
+    if (static_cast<size_t>(r.fund) > def.fund_bounds_list().size()) return std::nullopt;
+    const Interval was = def.fund_bounds_list()[static_cast<size_t>(r.fund - 1)];
     Interval now = was;
     if (r.v[0] != was.min * 100) now.min = r.v[0] / 100;
     if (r.v[1] != was.max * 100) now.max = r.v[1] / 100;
@@ -37,7 +37,7 @@ std::optional<Interval> Changed(const classMyData1& def, const FundGridModel::Ro
 
 }  // namespace
 
-std::vector<std::pair<int, Interval>> classComR1::Changes(const classMyData1& def) const {
+std::vector<std::pair<int, Interval>> classComR1::Changes(const Definition& def) const {
     std::vector<std::pair<int, Interval>> out;
     ForEachFundRow(def, [&](const Row& r) {
         if (auto now = Changed(def, r)) out.emplace_back(r.fund, *now);
@@ -45,7 +45,7 @@ std::vector<std::pair<int, Interval>> classComR1::Changes(const classMyData1& de
     return out;
 }
 
-std::vector<std::pair<int, Interval>> classComR1::Changes(const classMyData1& def, int row) const {
+std::vector<std::pair<int, Interval>> classComR1::Changes(const Definition& def, int row) const {
     std::vector<std::pair<int, Interval>> out;
     if (row < 0 || row >= rowCount()) return out;
     ForEachFundRow(def, [&](const Row& r) {
@@ -61,7 +61,7 @@ QVariant classComR1::data(const QModelIndex& index, int role) const {
     if (!told || !index.isValid() || !IsNumberColumn(index.column()) || RowAt(index.row()).fund == 0)
         return FundGridModel::data(index, role);
     const Row& r = RowAt(index.row());
-    const auto why = CrossedFundBounds(r.nom.toStdString(), Interval{r.v[0] / 100, r.v[1] / 100});
+    const auto why = CrossedFundBounds(r.name.toStdString(), Interval{r.v[0] / 100, r.v[1] / 100});
     if (!why) return FundGridModel::data(index, role);
     // Colours, not an icon: the narrow bound columns keep their whole number.
     if (role == Qt::BackgroundRole) return QBrush(QColor(255, 214, 214));
@@ -69,8 +69,8 @@ QVariant classComR1::data(const QModelIndex& index, int role) const {
     return QString::fromStdString(*why);
 }
 
-void classComR1::StoreRegs(classMyData1& def) const {
-    for (const auto& [fund, bounds] : Changes(def)) def.set_R1(fund, bounds);
+void classComR1::StoreRegs(Definition& def) const {
+    for (const auto& [fund, bounds] : Changes(def)) def.set_fund_bounds(fund, bounds);
 }
 
 }  // namespace merivo

@@ -16,14 +16,14 @@ public:
     explicit classComR1(QObject* parent = nullptr);
 
     // Rewrites the rows from def: its selected funds in list order.
-    void FillRegs(const classMyData1& def);
-    // Writes each row's bounds back into def's R1, for the fund the row was
+    void FillRegs(const Definition& def);
+    // Writes each row's bounds back into def's fund_bounds, for the fund the row was
     // filled from; blank rows and funds without a row change nothing.
-    void StoreRegs(classMyData1& def) const;
+    void StoreRegs(Definition& def) const;
     // What StoreRegs would change: (fund, its new bounds) for each row whose
     // numbers are no longer those the row was filled with, in row order.
-    std::vector<std::pair<int, Interval>> Changes(const classMyData1& def) const;
-    std::vector<std::pair<int, Interval>> Changes(const classMyData1& def, int row) const;
+    std::vector<std::pair<int, Interval>> Changes(const Definition& def) const;
+    std::vector<std::pair<int, Interval>> Changes(const Definition& def, int row) const;
 
     // A row whose minimum is above its maximum keeps both, and its bound
     // cells say so: their colours, and the reason as tooltip and description.

@@ -1,7 +1,7 @@
 #include "document/classComR2.h"
 
 #include "core/regional.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 
 namespace merivo {
 
@@ -65,8 +65,8 @@ QAbstractItemModel* classComR2::DataMember(const QString& name) {
     return &regs_;
 }
 
-void classComR2::FillRegs(const classMyData1& def, int16_t index) {
-    if (index < 1 || index > def.numR2()) {
+void classComR2::FillRegs(const Definition& def, int index) {
+    if (index < 1 || index > def.restriction_count()) {
         held_ = 0;
         regs_.Clear();
         min_.SetNumber(0);
@@ -75,18 +75,18 @@ void classComR2::FillRegs(const classMyData1& def, int16_t index) {
         return;
     }
     held_ = index;
-    const Restriccio& r = def.R2_list()[static_cast<size_t>(index)];
+    const LinearRestriction& r = def.restriction_list()[static_cast<size_t>(index)];
     regs_.FillFrom(def, [&r](int i, double* v) {
         v[0] = static_cast<size_t>(i) <= r.coef.size() ? r.coef[static_cast<size_t>(i - 1)] : 0.0;
     });
     min_.SetNumber(r.min * 100);
     max_.SetNumber(r.max * 100);
-    nom_.SetText(QString::fromStdString(r.nom));
+    nom_.SetText(QString::fromStdString(r.name));
 }
 
-std::optional<Restriccio> classComR2::Stored(const classMyData1& def) const {
-    if (regs_.RowsInUse() == 0 || held_ < 1 || held_ > def.numR2()) return std::nullopt;
-    Restriccio r = def.R2(held_);
+std::optional<LinearRestriction> classComR2::Stored(const Definition& def) const {
+    if (regs_.RowsInUse() == 0 || held_ < 1 || held_ > def.restriction_count()) return std::nullopt;
+    LinearRestriction r = def.restriction(held_);
     regs_.ForEachFundRow(def, [&r](const FundGridModel::Row& row) {
         if (static_cast<size_t>(row.fund) <= r.coef.size()) r.coef[static_cast<size_t>(row.fund - 1)] = row.v[0];
     });
@@ -94,12 +94,12 @@ std::optional<Restriccio> classComR2::Stored(const classMyData1& def) const {
     // is not always the same number).
     if (min_.Number() != r.min * 100) r.min = min_.Number() / 100;
     if (max_.Number() != r.max * 100) r.max = max_.Number() / 100;
-    r.nom = nom_.Text().toStdString();
+    r.name = nom_.Text().toStdString();
     return r;
 }
 
-void classComR2::StoreRegs(classMyData1& def) const {
-    if (auto r = Stored(def)) def.set_R2(held_, *r);
+void classComR2::StoreRegs(Definition& def) const {
+    if (auto r = Stored(def)) def.set_restriction(held_, *r);
 }
 
 }  // namespace merivo

@@ -53,20 +53,20 @@ public:
     SingleValueModel* maxvalue() { return &max_; }
     SingleValueModel* nomvalue() { return &nom_; }
 
-    // Loads restriction index of def (none when index is outside 1 ... numR2).
-    void FillRegs(const classMyData1& def, int16_t index);
+    // Loads restriction index of def (none when index is outside 1 ... restriction_count).
+    void FillRegs(const Definition& def, int index);
     // Writes the four tables back into the restriction last loaded; nothing
     // when no row is in use (no fund selected). Each coefficient goes to the
     // fund its row was filled from; funds without a row keep theirs.
-    void StoreRegs(classMyData1& def) const;
+    void StoreRegs(Definition& def) const;
     // The restriction StoreRegs would write, or nothing when it writes none.
-    std::optional<Restriccio> Stored(const classMyData1& def) const;
-    int16_t Held() const { return held_; }
+    std::optional<LinearRestriction> Stored(const Definition& def) const;
+    int Held() const { return held_; }
 
 private:
     FundGridModel regs_;
     SingleValueModel min_, max_, nom_;
-    int16_t held_ = 0;
+    int held_ = 0;
 };
 
 }  // namespace merivo

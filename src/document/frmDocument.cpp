@@ -20,14 +20,14 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "core/appdir.h"
 #include "core/host.h"
 #include "core/strings.h"
 #include "document/page_parameters.h"
 #include "document/page_result.h"
 #include "document/pages.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "widgets/busy_pointer.h"
 #include "widgets/form_texts.h"
 #include "widgets/modal_dialogs.h"
@@ -60,9 +60,9 @@ public:
 
 frmDocument::frmDocument(Binding binding, QWidget* parent)
     : QWidget(parent),
-      CurrData_(binding == Binding::Default ? std::make_unique<classMyData1>()
-                                            : std::make_unique<classMyData1>(classMyData1::NoBind{})),
-      Solution_(std::make_unique<classMyData2>()) {
+      CurrData_(binding == Binding::Default ? std::make_unique<Definition>()
+                                            : std::make_unique<Definition>(Definition::NoBind{})),
+      Solution_(std::make_unique<Analysis>()) {
     setObjectName(QStringLiteral("frmDocument"));
     setAttribute(Qt::WA_DeleteOnClose);
     undo_ = new QUndoStack(this);
@@ -124,7 +124,7 @@ Answer frmDocument::AskSaveDocument() {
         get_data();
     } catch (...) {}
     if (!IsModified()) return Answer::No;
-    const std::string text = LoadResString(sid::kAskSaveChanges) + FileBaseName(CurrData_->nomdoc) + "?";
+    const std::string text = LoadResString(sid::kAskSaveChanges) + FileBaseName(CurrData_->document_name) + "?";
     switch (host().Message(text, kAppTitle, Icon::Exclamation, Buttons::YesNoCancel)) {
         case Answer::Yes: return Save() == Answer::Yes ? Answer::Yes : Answer::Cancel;
         case Answer::No: return Answer::No;
@@ -329,7 +329,7 @@ void frmDocument::Reload() {
     undo_->resetClean();
     SetCurrR2(1);
     Solution_->Kill();
-    Solution_ = std::make_unique<classMyData2>();
+    Solution_ = std::make_unique<Analysis>();
     if (loaded_) FillAll();
 }
 

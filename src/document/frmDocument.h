@@ -15,8 +15,8 @@ class QUndoStack;
 
 namespace merivo {
 
-class classMyData1;
-class classMyData2;
+class Definition;
+class Analysis;
 class XYChartView;
 class CopyChartView;
 class DocumentPage;
@@ -34,8 +34,8 @@ public:
     explicit frmDocument(Binding binding = Binding::Default, QWidget* parent = nullptr);
     ~frmDocument() override;
 
-    classMyData1& CurrData() { return *CurrData_; }
-    classMyData2& Solution() { return *Solution_; }
+    Definition& CurrData() { return *CurrData_; }
+    Analysis& Solution() { return *Solution_; }
 
     // The window's load: texts, layout, controls, pages filled, page 1 shown.
     // Setting the title through SetTitle loads a window not yet loaded.
@@ -106,8 +106,8 @@ private:
     void AssignTabKeys();
     void RefreshRestrictions();
 
-    std::unique_ptr<classMyData1> CurrData_;
-    std::unique_ptr<classMyData2> Solution_;
+    std::unique_ptr<Definition> CurrData_;
+    std::unique_ptr<Analysis> Solution_;
     int CurrPage_ = 1;
     bool loaded_ = false;
     bool showingPage_ = false;

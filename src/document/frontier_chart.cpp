@@ -149,8 +149,8 @@ QList<QAction*> FrontierChartView::Actions() const {
 bool FrontierChartView::LayerOn(Layer l) const { return layers_[l]->isChecked(); }
 void FrontierChartView::SetLayer(Layer l, bool on) { layers_[l]->setChecked(on); }
 
-void FrontierChartView::SetPicture(const std::vector<Cartera>& frontier, const std::vector<FundFigure>& funds,
-                                   const std::optional<Cartera>& portfolio, const std::optional<RateLine>& line,
+void FrontierChartView::SetPicture(const std::vector<Portfolio>& frontier, const std::vector<FundFigure>& funds,
+                                   const std::optional<Portfolio>& portfolio, const std::optional<RateLine>& line,
                                    const PathFigure& path) {
     frontier_ = frontier;
     path_ = path;
@@ -170,12 +170,12 @@ void FrontierChartView::SetPicture(const std::vector<Cartera>& frontier, const s
 
     QList<QPointF> fp;
     fp.reserve(static_cast<qsizetype>(funds.size()));
-    for (const FundFigure& f : funds) fp.append(QPointF(f.risc, f.rend));
+    for (const FundFigure& f : funds) fp.append(QPointF(f.annual_risk, f.annual_return));
     funds_->replace(fp);
     qDeleteAll(names_);
     names_.clear();
     for (const FundFigure& f : funds) {
-        auto* t = new QGraphicsSimpleTextItem(Elide(f.nom, 22), chart());
+        auto* t = new QGraphicsSimpleTextItem(Elide(f.name, 22), chart());
         QFont small = font();
         small.setPointSizeF(std::max(6.5, small.pointSizeF() * 0.8));
         t->setFont(small);
@@ -184,22 +184,22 @@ void FrontierChartView::SetPicture(const std::vector<Cartera>& frontier, const s
         names_.append(t);
     }
     if (portfolio)
-        portfolio_->replace(QList<QPointF>{QPointF(portfolio->risc, portfolio->rend)});
+        portfolio_->replace(QList<QPointF>{QPointF(portfolio->annual_risk, portfolio->annual_return)});
     else
         portfolio_->clear();
 
     QList<QPointF> curve;
     curve.reserve(static_cast<qsizetype>(path.curve.size()));
-    for (const CurvePoint& c : path.curve) curve.append(QPointF(c.risc, c.rend));
+    for (const CurvePoint& c : path.curve) curve.append(QPointF(c.annual_risk, c.annual_return));
     curve_->replace(curve);
     QList<QPointF> turns;
     turns.reserve(static_cast<qsizetype>(path.turns.size()));
-    for (const TurnFigure& t : path.turns) turns.append(QPointF(t.risc, t.rend));
+    for (const TurnFigure& t : path.turns) turns.append(QPointF(t.annual_risk, t.annual_return));
     turns_->replace(turns);
 
     QList<QPointF> pts;
     pts.reserve(static_cast<qsizetype>(frontier.size()));
-    for (const Cartera& c : frontier) pts.append(QPointF(c.risc, c.rend));
+    for (const Portfolio& c : frontier) pts.append(QPointF(c.annual_risk, c.annual_return));
     SetPoints(pts);  // rescales
     ApplyLayers();
 }
@@ -238,10 +238,10 @@ void FrontierChartView::Rescale() {
     };
     for (const QPointF& p : Points()) take(p.x(), p.y());
     if (curve_->isVisible())
-        for (const CurvePoint& c : path_.curve) take(c.risc, c.rend);
+        for (const CurvePoint& c : path_.curve) take(c.annual_risk, c.annual_return);
     if (funds_->isVisible())
-        for (const FundFigure& f : fundFigures_) take(f.risc, f.rend);
-    if (portfolio_->isVisible()) take(portfolioFigure_->risc, portfolioFigure_->rend);
+        for (const FundFigure& f : fundFigures_) take(f.annual_risk, f.annual_return);
+    if (portfolio_->isVisible()) take(portfolioFigure_->annual_risk, portfolioFigure_->annual_return);
     if (line_->isVisible()) {
         take(lineFigure_->x0, lineFigure_->y0);
         take(lineFigure_->x1, lineFigure_->y1);
@@ -276,13 +276,13 @@ void FrontierChartView::PlaceOverlays() {
     for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         const FundFigure &fa = fundFigures_[static_cast<size_t>(a)], &fb = fundFigures_[static_cast<size_t>(b)];
-        return fa.pes != fb.pes ? fa.pes > fb.pes : fa.rend > fb.rend;
+        return fa.weight != fb.weight ? fa.weight > fb.weight : fa.annual_return > fb.annual_return;
     });
     std::vector<QRectF> taken;
     for (int i : order) {
         QGraphicsSimpleTextItem* t = names_[i];
         const FundFigure& f = fundFigures_[static_cast<size_t>(i)];
-        const QPointF p = chart()->mapToPosition(QPointF(f.risc, f.rend), Series());
+        const QPointF p = chart()->mapToPosition(QPointF(f.annual_risk, f.annual_return), Series());
         t->setPos(p + QPointF(5, -t->boundingRect().height() / 2));
         const QRectF r = t->mapRectToParent(t->boundingRect());
         bool free = names && plot.contains(r);
@@ -292,17 +292,17 @@ void FrontierChartView::PlaceOverlays() {
     }
     if (callout_->isVisible()) {
         // As many weights as the plot has room for.
-        const Cartera& sel = frontier_[static_cast<size_t>(selected_index_)];
+        const Portfolio& sel = frontier_[static_cast<size_t>(selected_index_)];
         const int lines = static_cast<int>((plot.height() - 12) / QFontMetricsF(calloutText_->font()).lineSpacing());
-        calloutText_->setText(PortfolioText(QStringLiteral("Punt %1 de la frontera").arg(selected_index_), sel.rend,
-                                            sel.risc, sel.pessos,
+        calloutText_->setText(PortfolioText(QStringLiteral("Punt %1 de la frontera").arg(selected_index_),
+                                            sel.annual_return, sel.annual_risk, sel.weights,
                                             static_cast<size_t>(std::clamp(lines - 5, 1, int(kCalloutWeights)))));
         const QRectF r = calloutText_->boundingRect().adjusted(-4, -3, 4, 3);
         callout_->setRect(QRectF(QPointF(0, 0), r.size()));
         calloutText_->setPos(4, 3);
         // In the corner away from the point it tells of.
-        const Cartera& c = frontier_[static_cast<size_t>(selected_index_)];
-        const QPointF p = chart()->mapToPosition(QPointF(c.risc, c.rend), Series());
+        const Portfolio& c = frontier_[static_cast<size_t>(selected_index_)];
+        const QPointF p = chart()->mapToPosition(QPointF(c.annual_risk, c.annual_return), Series());
         const QSizeF sz = callout_->rect().size();
         callout_->setPos(p.x() < plot.center().x() ? plot.right() - sz.width() - 6 : plot.left() + 6,
                          p.y() < plot.center().y() ? plot.bottom() - sz.height() - 6 : plot.top() + 6);
@@ -332,27 +332,27 @@ FrontierChartView::Near FrontierChartView::Nearest(const QPointF& pos) const {
     // A marked turning point within reach wins over the solved points near it.
     if (turns_->isVisible())
         for (size_t i = 0; i < path_.turns.size(); ++i)
-            consider(3, static_cast<int>(i), path_.turns[i].risc, path_.turns[i].rend);
+            consider(3, static_cast<int>(i), path_.turns[i].annual_risk, path_.turns[i].annual_return);
     if (best.kind != 3)
         for (size_t i = 0; i < frontier_.size(); ++i)
-            consider(0, static_cast<int>(i), frontier_[i].risc, frontier_[i].rend);
+            consider(0, static_cast<int>(i), frontier_[i].annual_risk, frontier_[i].annual_return);
     if (funds_->isVisible())
         for (size_t i = 0; i < fundFigures_.size(); ++i)
-            consider(1, static_cast<int>(i), fundFigures_[i].risc, fundFigures_[i].rend);
-    if (portfolio_->isVisible()) consider(2, 0, portfolioFigure_->risc, portfolioFigure_->rend);
+            consider(1, static_cast<int>(i), fundFigures_[i].annual_risk, fundFigures_[i].annual_return);
+    if (portfolio_->isVisible()) consider(2, 0, portfolioFigure_->annual_risk, portfolioFigure_->annual_return);
     return best;
 }
 
-QString FrontierChartView::PortfolioText(const QString& head, double rend, double risc, const std::vector<double>& w,
-                                         size_t k) const {
-    QString t = head + QStringLiteral("\nRendibilitat: ") + ChartNumber(rend) + QStringLiteral(" %\nRisc: ") +
-                ChartNumber(risc) + QStringLiteral(" %");
+QString FrontierChartView::PortfolioText(const QString& head, double annual_return, double annual_risk,
+                                         const std::vector<double>& w, size_t k) const {
+    QString t = head + QStringLiteral("\nRendibilitat: ") + ChartNumber(annual_return) + QStringLiteral(" %\nRisc: ") +
+                ChartNumber(annual_risk) + QStringLiteral(" %");
     const auto top = LargestWeights(w, k);
     if (top.empty()) return t;
     t += QStringLiteral("\nPesos:");
     for (const auto& [fund, weight] : top) {
         const size_t i = static_cast<size_t>(fund - 1);
-        const QString name = i < fundFigures_.size() ? Elide(fundFigures_[i].nom, 32) : QString::number(fund);
+        const QString name = i < fundFigures_.size() ? Elide(fundFigures_[i].name, 32) : QString::number(fund);
         t += QStringLiteral("\n  ") + name + QStringLiteral("  ") + ChartNumber(100 * weight) + QStringLiteral(" %");
     }
     size_t held = 0;
@@ -366,21 +366,22 @@ QString FrontierChartView::HoverText(const QPointF& pos) const {
     const Near n = Nearest(pos);
     switch (n.kind) {
         case 0: {
-            const Cartera& c = frontier_[static_cast<size_t>(n.index)];
-            return PortfolioText(QStringLiteral("Punt %1 de la frontera").arg(n.index), c.rend, c.risc, c.pessos,
-                                 kHoverWeights);
+            const Portfolio& c = frontier_[static_cast<size_t>(n.index)];
+            return PortfolioText(QStringLiteral("Punt %1 de la frontera").arg(n.index), c.annual_return, c.annual_risk,
+                                 c.weights, kHoverWeights);
         }
         case 1: {
             const FundFigure& f = fundFigures_[static_cast<size_t>(n.index)];
-            QString t = QString::fromStdString(f.nom) + QStringLiteral("\nRendibilitat: ") + ChartNumber(f.rend) +
-                        QStringLiteral(" %\nRisc: ") + ChartNumber(f.risc) + QStringLiteral(" %");
+            QString t = QString::fromStdString(f.name) + QStringLiteral("\nRendibilitat: ") +
+                        ChartNumber(f.annual_return) + QStringLiteral(" %\nRisc: ") + ChartNumber(f.annual_risk) +
+                        QStringLiteral(" %");
             if (portfolioFigure_)
-                t += QStringLiteral("\nPes a la cartera: ") + ChartNumber(100 * f.pes) + QStringLiteral(" %");
+                t += QStringLiteral("\nPes a la cartera: ") + ChartNumber(100 * f.weight) + QStringLiteral(" %");
             return t;
         }
         case 2:
-            return PortfolioText(QStringLiteral("Cartera resolta"), portfolioFigure_->rend, portfolioFigure_->risc,
-                                 portfolioFigure_->pessos, kHoverWeights);
+            return PortfolioText(QStringLiteral("Cartera resolta"), portfolioFigure_->annual_return,
+                                 portfolioFigure_->annual_risk, portfolioFigure_->weights, kHoverWeights);
         case 3: {
             // What changes there going up in return, first.
             const TurnFigure& t = path_.turns[static_cast<size_t>(n.index)];
@@ -389,7 +390,7 @@ QString FrontierChartView::HoverText(const QPointF& pos) const {
                                ? QStringLiteral("Màxima rendibilitat")
                                : QStringLiteral("Punt de canvi %1").arg(n.index);
             for (const std::string& e : t.events) head += u'\n' + QString::fromStdString(e);
-            return PortfolioText(head, t.rend, t.risc, t.pessos, kHoverWeights);
+            return PortfolioText(head, t.annual_return, t.annual_risk, t.weights, kHoverWeights);
         }
         default: return QString();
     }
@@ -402,7 +403,8 @@ int FrontierChartView::FrontierPointAt(const QPointF& pos) const {
     int best = -1;
     double bestD = kReach * kReach;
     for (size_t i = 0; i < frontier_.size(); ++i) {
-        const QPointF p = chart()->mapToPosition(QPointF(frontier_[i].risc, frontier_[i].rend), Series());
+        const QPointF p =
+            chart()->mapToPosition(QPointF(frontier_[i].annual_risk, frontier_[i].annual_return), Series());
         const double d = QPointF::dotProduct(p - at, p - at);
         if (d <= bestD) {
             bestD = d;
@@ -423,8 +425,8 @@ void FrontierChartView::SelectPoint(int i) {
         return;
     }
     selected_index_ = i;
-    const Cartera& c = frontier_[static_cast<size_t>(i)];
-    selected_->replace(QList<QPointF>{QPointF(c.risc, c.rend)});
+    const Portfolio& c = frontier_[static_cast<size_t>(i)];
+    selected_->replace(QList<QPointF>{QPointF(c.annual_risk, c.annual_return)});
     selected_->setVisible(true);
     callout_->show();
     PlaceOverlays();
@@ -434,9 +436,9 @@ void FrontierChartView::SelectPoint(int i) {
 
 QString FrontierChartView::SelectedText() const {
     if (selected_index_ < 0) return QString();
-    const Cartera& c = frontier_[static_cast<size_t>(selected_index_)];
-    return PortfolioText(QStringLiteral("Punt %1 de la frontera").arg(selected_index_), c.rend, c.risc, c.pessos,
-                         kCalloutWeights);
+    const Portfolio& c = frontier_[static_cast<size_t>(selected_index_)];
+    return PortfolioText(QStringLiteral("Punt %1 de la frontera").arg(selected_index_), c.annual_return, c.annual_risk,
+                         c.weights, kCalloutWeights);
 }
 
 void FrontierChartView::ZoomAround(const QPointF& pos, double factor) {

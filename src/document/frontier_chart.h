@@ -35,8 +35,8 @@ public:
     // The picture of one solve. The frontier is drawn point for point, as the
     // solve left it, or along the exact path where there is one and its layer
     // is on; names are the funds' (for the weights).
-    void SetPicture(const std::vector<Cartera>& frontier, const std::vector<FundFigure>& funds,
-                    const std::optional<Cartera>& portfolio, const std::optional<RateLine>& line,
+    void SetPicture(const std::vector<Portfolio>& frontier, const std::vector<FundFigure>& funds,
+                    const std::optional<Portfolio>& portfolio, const std::optional<RateLine>& line,
                     const PathFigure& path = PathFigure{});
 
     QAction* LayerAction(Layer l) const { return layers_[l]; }
@@ -84,15 +84,16 @@ private:
         int index = -1;
     };
     Near Nearest(const QPointF& pos) const;
-    QString PortfolioText(const QString& head, double rend, double risc, const std::vector<double>& w, size_t k) const;
+    QString PortfolioText(const QString& head, double annual_return, double annual_risk, const std::vector<double>& w,
+                          size_t k) const;
     void ApplyLayers();
     void PlaceOverlays();
     void ZoomAround(const QPointF& pos, double factor);
     void ShowMenu(const QPoint& at);
 
-    std::vector<Cartera> frontier_;
+    std::vector<Portfolio> frontier_;
     std::vector<FundFigure> fundFigures_;
-    std::optional<Cartera> portfolioFigure_;
+    std::optional<Portfolio> portfolioFigure_;
     std::optional<RateLine> lineFigure_;
     PathFigure path_;
 

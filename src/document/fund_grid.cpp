@@ -13,7 +13,7 @@
 
 #include "core/regional.h"
 #include "document/page_metrics.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "widgets/form_texts.h"
 
 namespace merivo {
@@ -43,7 +43,7 @@ void FundGridModel::SetRows(std::vector<Row> rows, int inUse) {
     // the same funds): the grid keeps its current cell and its place.
     if (rows.size() == rows_.size() && inUse == inUse_ &&
         std::equal(rows.begin(), rows.end(), rows_.begin(),
-                   [](const Row& a, const Row& b) { return a.fund == b.fund && a.id == b.id && a.nom == b.nom; })) {
+                   [](const Row& a, const Row& b) { return a.fund == b.fund && a.id == b.id && a.name == b.name; })) {
         rows_ = std::move(rows);
         emit dataChanged(index(0, 0), index(rowCount() - 1, columns_ - 1));
         return;
@@ -54,16 +54,16 @@ void FundGridModel::SetRows(std::vector<Row> rows, int inUse) {
     endResetModel();
 }
 
-void FundGridModel::FillFrom(const classMyData1& def, const std::function<void(int, double*)>& values) {
+void FundGridModel::FillFrom(const Definition& def, const std::function<void(int, double*)>& values) {
     std::vector<Row> rows;
-    const auto& funds = def.fons_list();
+    const auto& funds = def.fund_list();
     rows.reserve(std::max<size_t>(kMinRows, funds.size()));
     for (size_t i = 0; i < funds.size(); ++i) {
-        if (!funds[i].sel) continue;
+        if (!funds[i].selected) continue;
         Row r;
         r.fund = static_cast<int>(i + 1);
         r.id = funds[i].id;
-        r.nom = Text(funds[i].nom);
+        r.name = Text(funds[i].name);
         values(r.fund, r.v);
         rows.push_back(std::move(r));
     }
@@ -73,13 +73,13 @@ void FundGridModel::FillFrom(const classMyData1& def, const std::function<void(i
 
 void FundGridModel::Clear() { SetRows({}, 0); }
 
-bool FundGridModel::SameFund(const classMyData1& def, const Row& r) {
-    const auto& funds = def.fons_list();
+bool FundGridModel::SameFund(const Definition& def, const Row& r) {
+    const auto& funds = def.fund_list();
     return r.fund >= 1 && static_cast<size_t>(r.fund) <= funds.size() &&
            funds[static_cast<size_t>(r.fund - 1)].id == r.id;
 }
 
-void FundGridModel::ForEachFundRow(const classMyData1& def, const std::function<void(const Row&)>& visit) const {
+void FundGridModel::ForEachFundRow(const Definition& def, const std::function<void(const Row&)>& visit) const {
     for (const Row& r : rows_)
         if (r.fund != 0 && SameFund(def, r)) visit(r);
 }
@@ -97,7 +97,7 @@ QVariant FundGridModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::TextAlignmentRole)
         return c == nameColumn_ ? int(Qt::AlignCenter) : int(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
-    if (c == nameColumn_) return r.nom;
+    if (c == nameColumn_) return r.name;
     if (r.fund == 0) return QString();
     const double v = r.v[Slot(c)];
     // What is shown is rounded; what is edited is the whole number.

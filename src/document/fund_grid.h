@@ -12,13 +12,13 @@
 #include <QTableView>
 #include <QWidget>
 
-#include "model/paramchecks.h"
+#include "model/parameter_checks.h"
 
 class QLabel;
 
 namespace merivo {
 
-class classMyData1;
+class Definition;
 
 class FundGridModel : public QAbstractTableModel {
     Q_OBJECT
@@ -32,17 +32,17 @@ public:
     struct Row {
         int fund = 0;  // 1-based index in the definition's fund list; 0 = blank
         int32_t id = 0;  // that fund's key, to know the list did not change
-        QString nom;
+        QString name;
         double v[2] = {0, 0};  // the number columns, in column order
     };
     // One row per selected fund of def, in list order; values(i, v) writes
     // the numbers of fund i into v. Blank rows fill up to kMinRows.
-    void FillFrom(const classMyData1& def, const std::function<void(int, double*)>& values);
+    void FillFrom(const Definition& def, const std::function<void(int, double*)>& values);
     // Clears every row to blank.
     void Clear();
     // The rows that belong to a fund of def as it stands (a row whose fund
     // moved or vanished since it was filled belongs to none), in row order.
-    void ForEachFundRow(const classMyData1& def, const std::function<void(const Row&)>& visit) const;
+    void ForEachFundRow(const Definition& def, const std::function<void(const Row&)>& visit) const;
 
     int RowsInUse() const { return inUse_; }
     const Row& RowAt(int r) const { return rows_[static_cast<size_t>(r)]; }
@@ -63,7 +63,7 @@ signals:
 private:
     void SetRows(std::vector<Row> rows, int inUse);
     int Slot(int column) const { return column < nameColumn_ ? column : column - 1; }
-    static bool SameFund(const classMyData1& def, const Row& r);
+    static bool SameFund(const Definition& def, const Row& r);
 
     std::vector<FundEntry> entries_;
     int columns_, nameColumn_;

@@ -18,8 +18,8 @@
 #include "core/regional.h"
 #include "core/strings.h"
 #include "document/edit_commands.h"
-#include "model/classMyData1.h"
-#include "model/paramchecks.h"
+#include "model/definition.h"
+#include "model/parameter_checks.h"
 #include "optimiser/problem_types.h"
 #include "widgets/field_checks.h"
 #include "widgets/form_texts.h"
@@ -48,7 +48,7 @@ QLineEdit* Field(const char* name, int tooltipId, QWidget* parent) {
 
 }  // namespace
 
-PageParameters::PageParameters(classMyData1& def, QWidget* parent) : DocumentPage(def, parent) {
+PageParameters::PageParameters(Definition& def, QWidget* parent) : DocumentPage(def, parent) {
     auto* frameTypes = new QGroupBox(IdText(sid::kProblemTypeFrame), this);
     frameTypes->setObjectName(QStringLiteral("Frame2"));
     frameTypes->setProperty("tag", IdText(sid::kProblemTypeFrame));
@@ -159,7 +159,7 @@ void PageParameters::Fill() {
 }
 
 void PageParameters::ShowSmoothingType() {
-    const int s = CurrData.suavitzat;
+    const int s = CurrData.parameters.smoothing;
     suavitzat_->setCurrentIndex(s >= 0 && s < suavitzat_->count() ? s : -1);
 }
 
@@ -167,7 +167,7 @@ void PageParameters::ShowProblemType() {
     tpGroup_->setExclusive(false);
     for (QRadioButton* b : Tp_) b->setChecked(false);
     tpGroup_->setExclusive(true);
-    const ProblemTypeRow* type = FindProblemType(CurrData.tproblem);
+    const ProblemTypeRow* type = FindProblemType(CurrData.parameters.problem_type);
     if (!type) {
         Label9_->clear();
         rvalue_->clear();
@@ -177,8 +177,8 @@ void PageParameters::ShowProblemType() {
 }
 
 QString PageParameters::FixedText(ProblemType t) const {
-    Parametres p = CurrData.parametres();
-    p.tproblem = t;
+    AnalysisParameters p = CurrData.parameters;
+    p.problem_type = t;
     const std::optional<double> v = FixedValue(p);
     return v ? Number(*v) : QString();
 }
@@ -190,38 +190,37 @@ void PageParameters::ShowFixedValue(ProblemType t) {
 }
 
 void PageParameters::ShowParameterFields() {
-    ldata_->setText(Qs(regional().FormatDate(CurrData.ldata)));
-    nreturns_->setText(Number(CurrData.nreturns));
-    lag_->setText(Number(CurrData.lag));
-    lambda_->setText(Number(CurrData.lambda));
+    ldata_->setText(Qs(regional().FormatDate(CurrData.parameters.last_date)));
+    nreturns_->setText(Number(CurrData.parameters.return_count));
+    lag_->setText(Number(CurrData.parameters.lag));
+    lambda_->setText(Number(CurrData.parameters.lambda));
 }
 
 void PageParameters::OptionClicked(int i) {
     const ProblemTypeRow& type = ProblemTypes()[static_cast<size_t>(i)];
     Label9_->setText(Qs(LoadResString(type.fixed_label)));
     ShowFixedValue(type.type);
-    const auto before = CurrData.parametres();
-    CurrData.tproblem = type.type;
+    const auto before = CurrData.parameters;
+    CurrData.parameters.problem_type = type.type;
     RecordParameters(before);
 }
 
 void PageParameters::SmoothingSelected() {
     const int i = suavitzat_->currentIndex();
-    const auto before = CurrData.parametres();
-    if (i >= 0) CurrData.suavitzat = i;
+    const auto before = CurrData.parameters;
+    if (i >= 0) CurrData.parameters.smoothing = i;
     RecordParameters(before);
 }
 
 // A parameter written is one undoable edit; what Store copies at once (the
 // smoothing window's "Aplicar") is one edit too.
-void PageParameters::RecordParameters(const Parametres& before) {
+void PageParameters::RecordParameters(const AnalysisParameters& before) {
     if (storing_) return;
-    const auto after = CurrData.parametres();
+    const auto after = CurrData.parameters;
     if (after == before) return;
-    classMyData1& d = CurrData;
+    Definition& d = CurrData;
     Record(new DefinitionEdit(
-        QString(), [&d, after] { d.set_parametres(after); }, [&d, before] { d.set_parametres(before); },
-        [this] { Fill(); }));
+        QString(), [&d, after] { d.parameters = after; }, [&d, before] { d.parameters = before; }, [this] { Fill(); }));
 }
 
 const char* PageParameters::MemberOf(QLineEdit* field) const {
@@ -229,16 +228,18 @@ const char* PageParameters::MemberOf(QLineEdit* field) const {
     if (field == nreturns_) return "nreturns";
     if (field == lag_) return "lag";
     if (field == lambda_) return "lambda";
-    if (field == rvalue_) return FixedValueMember(CurrData.tproblem);  // nullptr: nothing is checked or written
+    if (field == rvalue_)
+        return FixedValueMember(CurrData.parameters.problem_type);  // nullptr: nothing is checked or written
     return nullptr;
 }
 
 bool PageParameters::CheckField(QLineEdit* field) {
     const char* member = MemberOf(field);
     if (!member) return true;
-    const auto before = CurrData.parametres();
+    const auto before = CurrData.parameters;
     const std::string text = field->text().toStdString();
-    auto msg = field == rvalue_ ? SetFixedValue(CurrData, text) : SetParameter(CurrData, member, text);
+    auto msg =
+        field == rvalue_ ? SetFixedValue(CurrData.parameters, text) : SetParameter(CurrData.parameters, member, text);
     if (!msg) {
         RecordParameters(before);
         return true;
@@ -248,7 +249,7 @@ bool PageParameters::CheckField(QLineEdit* field) {
 }
 
 void PageParameters::Store() {
-    const auto before = CurrData.parametres();
+    const auto before = CurrData.parameters;
     storing_ = true;
     StoreFields();
     storing_ = false;
@@ -267,10 +268,11 @@ void PageParameters::StoreFields() {
 }
 
 QString PageParameters::Shown(QLineEdit* field) const {
-    if (field == ldata_) return Qs(regional().FormatDate(CurrData.ldata));
-    if (field == lag_) return Number(CurrData.lag);
+    if (field == ldata_) return Qs(regional().FormatDate(CurrData.parameters.last_date));
+    if (field == lag_) return Number(CurrData.parameters.lag);
     // The types that take no value check and write nothing.
-    return FixedValueMember(CurrData.tproblem) ? FixedText(CurrData.tproblem) : field->text();
+    return FixedValueMember(CurrData.parameters.problem_type) ? FixedText(CurrData.parameters.problem_type)
+                                                              : field->text();
 }
 
 void PageParameters::Entered() {}

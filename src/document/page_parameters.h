@@ -5,7 +5,7 @@
 #include <array>
 
 #include "document/pages.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 
 class QButtonGroup;
 class QComboBox;
@@ -19,7 +19,7 @@ namespace merivo {
 class PageParameters : public DocumentPage {
     Q_OBJECT
 public:
-    PageParameters(classMyData1& def, QWidget* parent);
+    PageParameters(Definition& def, QWidget* parent);
 
     void Fill() override;  // the smoothing type, the problem type, the fields
     void Store() override;  // fields checked as leaving them would; one undoable edit
@@ -47,7 +47,7 @@ private:
     void ExecClicked();
     const char* MemberOf(QLineEdit* field) const;
     void StoreFields();
-    void RecordParameters(const Parametres& before);
+    void RecordParameters(const AnalysisParameters& before);
     bool storing_ = false;
 
     std::array<QRadioButton*, kProblemTypeCount> Tp_{};

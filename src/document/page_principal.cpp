@@ -17,8 +17,8 @@
 #include "core/strings.h"
 #include "document/edit_commands.h"
 #include "document/page_metrics.h"
-#include "model/classMyData1.h"
-#include "model/errortext.h"
+#include "model/definition.h"
+#include "model/error_text.h"
 #include "model/protect.h"
 #include "widgets/check_list_view.h"
 #include "widgets/field_checks.h"
@@ -89,12 +89,12 @@ private:
 
 }  // namespace
 
-void FundListModel::SetFunds(const std::vector<Entrada>& funds) {
+void FundListModel::SetFunds(const std::vector<ListEntry>& funds) {
     // The same funds with other ticks (an undone tick): the list keeps its
     // place and its current item.
     if (!funds_.empty() && funds.size() == funds_.size() &&
         std::equal(funds.begin(), funds.end(), funds_.begin(),
-                   [](const Entrada& a, const Entrada& b) { return a.id == b.id && a.nom == b.nom; })) {
+                   [](const ListEntry& a, const ListEntry& b) { return a.id == b.id && a.name == b.name; })) {
         funds_ = funds;
         emit dataChanged(index(0), index(rowCount() - 1), {Qt::CheckStateRole});
         return;
@@ -106,7 +106,7 @@ void FundListModel::SetFunds(const std::vector<Entrada>& funds) {
 
 std::vector<bool> FundListModel::Ticks() const {
     std::vector<bool> t(funds_.size());
-    std::transform(funds_.begin(), funds_.end(), t.begin(), [](const Entrada& e) { return e.sel; });
+    std::transform(funds_.begin(), funds_.end(), t.begin(), [](const ListEntry& e) { return e.selected; });
     return t;
 }
 
@@ -116,10 +116,10 @@ int FundListModel::rowCount(const QModelIndex& parent) const {
 
 QVariant FundListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.column() != 0) return {};
-    const Entrada& e = funds_[static_cast<size_t>(index.row())];
+    const ListEntry& e = funds_[static_cast<size_t>(index.row())];
     switch (role) {
-        case Qt::DisplayRole: return QString::fromStdString(e.nom);
-        case Qt::CheckStateRole: return e.sel ? Qt::Checked : Qt::Unchecked;
+        case Qt::DisplayRole: return QString::fromStdString(e.name);
+        case Qt::CheckStateRole: return e.selected ? Qt::Checked : Qt::Unchecked;
         case Qt::UserRole:  // the item's key
             return QStringLiteral("m") + QString::number(e.id);
         default: return {};
@@ -128,10 +128,10 @@ QVariant FundListModel::data(const QModelIndex& index, int role) const {
 
 bool FundListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || role != Qt::CheckStateRole) return false;
-    Entrada& e = funds_[static_cast<size_t>(index.row())];
+    ListEntry& e = funds_[static_cast<size_t>(index.row())];
     const bool ticked = static_cast<Qt::CheckState>(value.toInt()) == Qt::Checked;
-    if (ticked == e.sel) return true;
-    e.sel = ticked;
+    if (ticked == e.selected) return true;
+    e.selected = ticked;
     emit dataChanged(index, index, {Qt::CheckStateRole});
     emit ticksChanged();
     return true;
@@ -154,7 +154,7 @@ bool FundListModel::setHeaderData(int section, Qt::Orientation o, const QVariant
     return true;
 }
 
-PrincipalPage::PrincipalPage(classMyData1& def, QWidget* parent)
+PrincipalPage::PrincipalPage(Definition& def, QWidget* parent)
     : DocumentPage(def, parent),
       Combo1(new QComboBox(this)),
       ListView1(new CheckListView(this)),
@@ -225,10 +225,10 @@ void PrincipalPage::FillManagerList() {
     {
         const QSignalBlocker quiet(Combo1);
         Combo1->clear();
-        const auto& managers = CurrData.gest_list();
+        const auto& managers = CurrData.manager_list();
         for (size_t i = 0; i < managers.size(); ++i) {
-            Combo1->addItem(QString::fromStdString(managers[i].nom));
-            if (managers[i].sel && !chosen) {
+            Combo1->addItem(QString::fromStdString(managers[i].name));
+            if (managers[i].selected && !chosen) {
                 Combo1->setCurrentIndex(static_cast<int>(i));
                 chosen = true;
             }
@@ -242,44 +242,44 @@ void PrincipalPage::FillManagerList() {
     }
 }
 
-void PrincipalPage::FillFundList() { funds_->SetFunds(CurrData.fons_list()); }
+void PrincipalPage::FillFundList() { funds_->SetFunds(CurrData.fund_list()); }
 
 void PrincipalPage::ShowDatabaseInfo() {
-    infoDB->setText(CurrData.tdb != SourceType::None
-                        ? ElideForDisplay(QString::fromStdString(MaskConnectPassword(CurrData.connectstring)))
+    infoDB->setText(CurrData.source_type != SourceType::None
+                        ? ElideForDisplay(QString::fromStdString(MaskConnectPassword(CurrData.connect_string)))
                         : QString::fromStdString(LoadResString(sid::kNoDatabase)));
 }
 
 void PrincipalPage::ManagerChosen(int entry) {
-    if (entry < 0 || entry >= CurrData.ngest()) return;
-    const classMyData1::EstatGestora before = CurrData.estat_gestora();
+    if (entry < 0 || entry >= CurrData.manager_count()) return;
+    const Definition::ManagerState before = CurrData.manager_state();
     try {
         // The manager's funds come all ticked with fresh restrictions; those of
         // the previous manager are dropped (until the pick is undone).
-        if (!CurrData.select_gestora(static_cast<int16_t>(entry + 1))) return;
+        if (!CurrData.select_manager(static_cast<int>(entry + 1))) return;
     } catch (const std::exception& e) {
         // Its funds could not be read: the previous manager stays, as it was.
         host().Message(ErrorDescription(e), kAppTitle, Icon::None, Buttons::OK);
         FillManagerList();
         return;
     }
-    classMyData1& d = CurrData;
+    Definition& d = CurrData;
     auto show = [this] {
         Fill();
         emit selectionChanged();
     };
     Record(new DefinitionEdit(
-        Combo1->itemText(entry), [&d, after = d.estat_gestora()] { d.restaura_gestora(after); },
-        [&d, before] { d.restaura_gestora(before); }, show));
+        Combo1->itemText(entry), [&d, after = d.manager_state()] { d.restore_manager_state(after); },
+        [&d, before] { d.restore_manager_state(before); }, show));
     show();
 }
 
 void PrincipalPage::TicksChanged() {
     std::vector<bool> before;
-    for (const Entrada& f : CurrData.fons_list()) before.push_back(f.sel);
-    classMyData1& d = CurrData;
+    for (const ListEntry& f : CurrData.fund_list()) before.push_back(f.selected);
+    Definition& d = CurrData;
     Record(new DefinitionEdit(
-        QString(), [&d, after = funds_->Ticks()] { d.select_fons(after); }, [&d, before] { d.select_fons(before); },
+        QString(), [&d, after = funds_->Ticks()] { d.select_funds(after); }, [&d, before] { d.select_funds(before); },
         [this] {
             FillFundList();
             emit selectionChanged();
@@ -287,6 +287,6 @@ void PrincipalPage::TicksChanged() {
     emit selectionChanged();
 }
 
-DocumentPage* CreatePrincipalPage(classMyData1& def, QWidget* parent) { return new PrincipalPage(def, parent); }
+DocumentPage* CreatePrincipalPage(Definition& def, QWidget* parent) { return new PrincipalPage(def, parent); }
 
 }  // namespace merivo

@@ -20,7 +20,7 @@ class FundListModel : public QAbstractListModel {
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
-    void SetFunds(const std::vector<Entrada>& funds);
+    void SetFunds(const std::vector<ListEntry>& funds);
     // The tick of every item, in list order.
     std::vector<bool> Ticks() const;
 
@@ -35,14 +35,14 @@ signals:
     void ticksChanged();
 
 private:
-    std::vector<Entrada> funds_;
+    std::vector<ListEntry> funds_;
     QString caption_;
 };
 
 class PrincipalPage : public DocumentPage {
     Q_OBJECT
 public:
-    PrincipalPage(classMyData1& def, QWidget* parent);
+    PrincipalPage(Definition& def, QWidget* parent);
     void Fill() override;  // the manager list, its funds and the database line
     void Entered() override;
 

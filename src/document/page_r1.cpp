@@ -6,12 +6,12 @@
 #include "document/edit_commands.h"
 #include "document/fund_grid.h"
 #include "document/page_metrics.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "widgets/form_texts.h"
 
 namespace merivo {
 
-R1Page::R1Page(classMyData1& def, QWidget* parent) : DocumentPage(def, parent), SrcR1(new classComR1(this)) {
+R1Page::R1Page(Definition& def, QWidget* parent) : DocumentPage(def, parent), SrcR1(new classComR1(this)) {
     // Min and max an eighth of the width each, the name the rest.
     DataGrid1 = new FundGrid(SrcR1, {1, 6, 1}, this);
     DataGrid1->setObjectName(QStringLiteral("DataGrid1"));
@@ -40,21 +40,21 @@ void R1Page::Store() {
 void R1Page::RecordBounds(const std::vector<std::pair<int, Interval>>& changes) {
     if (changes.empty()) return;
     std::vector<std::pair<int, Interval>> before;
-    for (const auto& c : changes) before.emplace_back(c.first, CurrData.R1(c.first));
-    classMyData1& d = CurrData;
+    for (const auto& c : changes) before.emplace_back(c.first, CurrData.fund_bounds(c.first));
+    Definition& d = CurrData;
     Record(new DefinitionEdit(
         QString(),
         [&d, changes] {
-            for (const auto& [fund, bounds] : changes) d.set_R1(fund, bounds);
+            for (const auto& [fund, bounds] : changes) d.set_fund_bounds(fund, bounds);
         },
         [&d, before] {
-            for (const auto& [fund, bounds] : before) d.set_R1(fund, bounds);
+            for (const auto& [fund, bounds] : before) d.set_fund_bounds(fund, bounds);
         },
         [this] { Fill(); }));
 }
 
 void R1Page::Entered() { DataGrid1->SelectFirstEditable(); }
 
-DocumentPage* CreateR1Page(classMyData1& def, QWidget* parent) { return new R1Page(def, parent); }
+DocumentPage* CreateR1Page(Definition& def, QWidget* parent) { return new R1Page(def, parent); }
 
 }  // namespace merivo

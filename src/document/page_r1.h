@@ -17,7 +17,7 @@ class classComR1;
 class R1Page : public DocumentPage {
     Q_OBJECT
 public:
-    R1Page(classMyData1& def, QWidget* parent);
+    R1Page(Definition& def, QWidget* parent);
     void Fill() override;  // one row per selected fund, with its bounds
     void Store() override;  // the grid leaves edit mode, then StoreRegs
     void Entered() override;

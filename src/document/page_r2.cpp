@@ -21,7 +21,7 @@
 #include "document/edit_commands.h"
 #include "document/fund_grid.h"
 #include "document/page_metrics.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "widgets/form_texts.h"
 #include "widgets/field_checks.h"
 
@@ -60,7 +60,7 @@ QSize UpDown::sizeHint() const {
     return {whole.width() - field.width(), whole.height()};
 }
 
-R2Page::R2Page(classMyData1& def, QWidget* parent) : DocumentPage(def, parent), SrcR2(new classComR2(this)) {
+R2Page::R2Page(Definition& def, QWidget* parent) : DocumentPage(def, parent), SrcR2(new classComR2(this)) {
     auto* frame = new QGroupBox(this);
     frame->setObjectName(QStringLiteral("Frame_R2"));
     frame->setProperty("tag", IdText(sid::kRestrictionsFrame));
@@ -215,9 +215,9 @@ void R2Page::Store() {
 void R2Page::Entered() { DataGrid2->SelectFirstEditable(); }
 
 void R2Page::ShowCurrentR2() {
-    if (CurrR2 < 1 || CurrR2 > CurrData.numR2()) CurrR2 = 1;
+    if (CurrR2 < 1 || CurrR2 > CurrData.restriction_count()) CurrR2 = 1;
     SrcR2->FillRegs(CurrData, CurrR2);
-    const bool any = CurrData.conta_fons() > 0;
+    const bool any = CurrData.selected_fund_count() > 0;
     for (QWidget* w :
          {static_cast<QWidget*>(insertarR2), static_cast<QWidget*>(eliminarR2), static_cast<QWidget*>(indexR2),
           static_cast<QWidget*>(nomR2), static_cast<QWidget*>(min2), static_cast<QWidget*>(max2)})
@@ -225,7 +225,7 @@ void R2Page::ShowCurrentR2() {
     const QSignalBlocker quiet(ScrollIR2);
     if (any) {
         indexR2->setText(QString::number(CurrR2));
-        ScrollIR2->setRange(1, CurrData.numR2());
+        ScrollIR2->setRange(1, CurrData.restriction_count());
         ScrollIR2->setValue(CurrR2);
     } else {
         indexR2->setText(QStringLiteral("0"));
@@ -236,64 +236,64 @@ void R2Page::ShowCurrentR2() {
 }
 
 void R2Page::NavigatorChanged(int value) {
-    if (CurrData.conta_fons() <= 0 || CurrR2 < 1 || value == CurrR2) return;
+    if (CurrData.selected_fund_count() <= 0 || CurrR2 < 1 || value == CurrR2) return;
     DataGrid2->LeaveEditMode();
     // The restriction being left keeps its edits.
     RecordRestriction();
-    CurrR2 = static_cast<int16_t>(value);
+    CurrR2 = static_cast<int>(value);
     ShowCurrentR2();
 }
 
 void R2Page::ShowRestriction(int k) {
-    CurrR2 = static_cast<int16_t>(k);
+    CurrR2 = static_cast<int>(k);
     ShowCurrentR2();
 }
 
 // What the tables hold reaches CurrData at once, each edit undoable.
 void R2Page::RecordRestriction() {
-    const int16_t k = SrcR2->Held();
+    const int k = SrcR2->Held();
     const auto after = SrcR2->Stored(CurrData);
     if (!after) return;
-    const Restriccio before = CurrData.R2(k);
+    const LinearRestriction before = CurrData.restriction(k);
     if (*after == before) return;
-    classMyData1& d = CurrData;
+    Definition& d = CurrData;
     Record(new DefinitionEdit(
-        QString::fromStdString(after->nom), [&d, k, r = *after] { d.set_R2(k, r); },
-        [&d, k, before] { d.set_R2(k, before); }, [this, k] { ShowRestriction(k); }));
+        QString::fromStdString(after->name), [&d, k, r = *after] { d.set_restriction(k, r); },
+        [&d, k, before] { d.set_restriction(k, before); }, [this, k] { ShowRestriction(k); }));
 }
 
 void R2Page::Insert() {
     DataGrid2->LeaveEditMode();
     RecordRestriction();
-    const int16_t k = CurrR2;
-    classMyData1& d = CurrData;
+    const int k = CurrR2;
+    Definition& d = CurrData;
     Record(new DefinitionEdit(
-        QString(), [&d, k] { d.add_R2(k); }, [&d, k] { d.delete_R2(static_cast<int16_t>(k + 1)); },
+        QString(), [&d, k] { d.add_restriction(k); }, [&d, k] { d.delete_restriction(static_cast<int>(k + 1)); },
         [this, k] { ShowRestriction(k + 1); }, [this, k] { ShowRestriction(k); }));
     ShowRestriction(k + 1);
 }
 
 void R2Page::Delete() {
     // Edits of the restriction shown that were not taken yet go with it.
-    const int16_t k = CurrR2;
-    if (k < 1 || k > CurrData.numR2()) return;
-    classMyData1& d = CurrData;
-    const Restriccio removed = d.R2(k);
-    const bool only = d.numR2() == 1;
-    auto shown = [this, k] { ShowRestriction(std::min<int>(k, CurrData.numR2())); };
+    const int k = CurrR2;
+    if (k < 1 || k > CurrData.restriction_count()) return;
+    Definition& d = CurrData;
+    const LinearRestriction removed = d.restriction(k);
+    const bool only = d.restriction_count() == 1;
+    auto shown = [this, k] { ShowRestriction(std::min<int>(k, CurrData.restriction_count())); };
     Record(new DefinitionEdit(
-        QString::fromStdString(removed.nom), [&d, k] { d.delete_R2(k); },
+        QString::fromStdString(removed.name), [&d, k] { d.delete_restriction(k); },
         [&d, k, removed, only] {
             // The only restriction was reset, not removed.
             if (only)
-                d.set_R2(1, removed);
+                d.set_restriction(1, removed);
             else
-                d.insert_R2(k, removed);
+                d.insert_restriction(k, removed);
         },
         shown, [this, k] { ShowRestriction(k); }));
     shown();
 }
 
-DocumentPage* CreateR2Page(classMyData1& def, QWidget* parent) { return new R2Page(def, parent); }
+DocumentPage* CreateR2Page(Definition& def, QWidget* parent) { return new R2Page(def, parent); }
 
 }  // namespace merivo

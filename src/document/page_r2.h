@@ -8,7 +8,7 @@
 #include <QSpinBox>
 
 #include "document/pages.h"
-#include "model/paramchecks.h"
+#include "model/parameter_checks.h"
 
 class QDataWidgetMapper;
 class QLabel;
@@ -35,12 +35,12 @@ class R2Page : public DocumentPage {
     // The restriction shown; a value set is shown at the next Fill.
     Q_PROPERTY(int CurrR2 READ CurrentRestriction WRITE SetCurrentRestriction)
 public:
-    R2Page(classMyData1& def, QWidget* parent);
+    R2Page(Definition& def, QWidget* parent);
     void Fill() override;  // ShowCurrentR2
     void Store() override;  // the grid leaves edit mode, then StoreRegs
     void Entered() override;
     int CurrentRestriction() const { return CurrR2; }
-    void SetCurrentRestriction(int v) { CurrR2 = static_cast<int16_t>(v); }
+    void SetCurrentRestriction(int v) { CurrR2 = static_cast<int>(v); }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -60,7 +60,7 @@ private:
     void ShowRestriction(int k);
 
     classComR2* SrcR2;
-    int16_t CurrR2 = 1;
+    int CurrR2 = 1;
     QLabel* indexR2;
     UpDown* ScrollIR2;
     QPushButton* insertarR2;

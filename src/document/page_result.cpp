@@ -23,7 +23,7 @@
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "core/strings.h"
 #include "optimiser/problem_types.h"
 #include "reporting/report.h"
@@ -135,7 +135,7 @@ QAccessibleInterface* LogAccessibleFactory(const QString& key, QObject* object) 
 }
 }  // namespace
 
-PageResult::PageResult(classMyData1& def, QWidget* parent) : DocumentPage(def, parent) {
+PageResult::PageResult(Definition& def, QWidget* parent) : DocumentPage(def, parent) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -264,7 +264,7 @@ void PageResult::TracePicture() {
     if (!untraced_) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     PathFigure path;
-    const std::vector<Cartera> traced = TraceFrontier(*untraced_, PicturePoints(*untraced_), &path);
+    const std::vector<Portfolio> traced = TraceFrontier(*untraced_, PicturePoints(*untraced_), &path);
     MSChart1_->SetPicture(traced, funds_, portfolio_, CapitalLine(*untraced_, traced), path);
     compositionFrontier_ = traced;
     untraced_.reset();
@@ -285,18 +285,18 @@ void PageResult::InitChart() {
 
 void PageResult::ShowLog() { stack_->setCurrentWidget(LogTxt_); }
 
-void PageResult::ShowResults(const classMyData2& s) {
+void PageResult::ShowResults(const Analysis& s) {
     untraced_.reset();
     funds_.clear();
     portfolio_.reset();
     compositionFrontier_.clear();
     composition_->SetFrontier({}, {});
-    if (s.nerrors != 0) {
+    if (s.solution.error_count != 0) {
         ShowErrorLog(s);
         bar_->hide();
         view_ = kViewReport;
         ShowLog();
-    } else if (GivesFrontier(s.tproblem)) {
+    } else if (GivesFrontier(s.parameters.problem_type)) {
         frontierType_ = true;
         DrawFrontier(s);
         OfferViews({kViewFrontier, kViewComposition});
@@ -308,7 +308,7 @@ void PageResult::ShowResults(const classMyData2& s) {
         frontierType_ = false;
         ShowReport(s);
         funds_ = FundFigures(s);
-        portfolio_ = Cartera{s.rend, s.risc, s.pessos};
+        portfolio_ = Portfolio{s.solution.annual_return, s.solution.annual_risk, s.solution.weights};
         untraced_ = std::make_unique<NamedProblem>(s);  // the path's events name the funds
         weights_->SetFunds(funds_);
         OfferViews({kViewReport, kViewFrontier, kViewWeights, kViewComposition});
@@ -316,15 +316,15 @@ void PageResult::ShowResults(const classMyData2& s) {
     }
 }
 
-void PageResult::ShowErrorLog(const classMyData2& s) {
+void PageResult::ShowErrorLog(const Analysis& s) {
     QString t;
     // A definition that admits no portfolio: first why, as the restriction
     // check told it; what the solves then failed at is only the detail.
     if (!s.infeasibility.empty()) {
         t = QStringLiteral("\r\n") + Qs(s.infeasibility).replace(u'\n', QStringLiteral("\r\n"));
-        if (s.nerrors > 0) t += QStringLiteral("\r\n\r\n") + QString::fromUtf8(kSolveDetail);
+        if (s.solution.error_count > 0) t += QStringLiteral("\r\n\r\n") + QString::fromUtf8(kSolveDetail);
     }
-    for (int i = 1; i <= s.nerrors; ++i) t += QStringLiteral("\r\n") + Qs(s.get_errors(i));
+    for (int i = 1; i <= s.solution.error_count; ++i) t += QStringLiteral("\r\n") + Qs(s.get_error(i));
     ShowPlainText(t);
 }
 
@@ -348,15 +348,16 @@ void PageResult::ReplaceDocument(QTextDocument* fresh) {
     delete old;
 }
 
-void PageResult::DrawFrontier(const classMyData2& s) {
-    const int n = std::min<int>(s.npunts, static_cast<int>(s.punts.size()) - 1);
-    const std::vector<Cartera> points(s.punts.begin(), s.punts.begin() + std::max(n + 1, 0));
+void PageResult::DrawFrontier(const Analysis& s) {
+    const int n = std::min<int>(s.parameters.point_count, static_cast<int>(s.solution.frontier_points.size()) - 1);
+    const std::vector<Portfolio> points(s.solution.frontier_points.begin(),
+                                        s.solution.frontier_points.begin() + std::max(n + 1, 0));
     funds_ = FundFigures(s);
     MSChart1_->SetPicture(points, funds_, std::nullopt, CapitalLine(s, points), PathCurve(s));
     compositionFrontier_ = points;
 }
 
-void PageResult::ShowReport(const classMyData2& s) {
+void PageResult::ShowReport(const Analysis& s) {
     ReportOutput out = merivo::ShowReport(s);
     if (!out.rtf) {
         ShowPlainText(Qs(out.text));

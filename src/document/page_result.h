@@ -37,11 +37,11 @@ class PageResult : public DocumentPage {
 public:
     enum View { kViewReport, kViewFrontier, kViewWeights, kViewComposition };
 
-    PageResult(classMyData1& def, QWidget* parent);
+    PageResult(Definition& def, QWidget* parent);
     ~PageResult() override;
 
     // ShowResults for the analysis: the errors, the frontier or the report.
-    void ShowResults(const classMyData2& s);
+    void ShowResults(const Analysis& s);
     void Entered() override;
     // The view shown (the log or a chart) takes the focus: after a solve the
     // keys act on its answer.
@@ -75,9 +75,9 @@ public:
 private:
     void InitChart();
     void InitViewBar();
-    void ShowErrorLog(const classMyData2& s);
-    void DrawFrontier(const classMyData2& s);
-    void ShowReport(const classMyData2& s);
+    void ShowErrorLog(const Analysis& s);
+    void DrawFrontier(const Analysis& s);
+    void ShowReport(const Analysis& s);
     void ShowPlainText(const QString& text);
     void ReplaceDocument(QTextDocument* fresh);
     void ShowLog();
@@ -104,11 +104,11 @@ private:
 
     // What the chart views of a single-portfolio answer draw; the frontier is
     // traced from the solved problem the first time a view needs it.
-    std::unique_ptr<Problem> untraced_;
+    std::unique_ptr<PortfolioProblem> untraced_;
     std::vector<FundFigure> funds_;
-    std::optional<Cartera> portfolio_;
+    std::optional<Portfolio> portfolio_;
     // The frontier the composition draws, until it is first shown.
-    std::vector<Cartera> compositionFrontier_;
+    std::vector<Portfolio> compositionFrontier_;
     ReportRows* rows_ = nullptr;
 };
 

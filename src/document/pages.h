@@ -9,13 +9,13 @@ class QUndoStack;
 
 namespace merivo {
 
-class classMyData1;
-class classMyData2;
+class Definition;
+class Analysis;
 
 class DocumentPage : public QWidget {
     Q_OBJECT
 public:
-    DocumentPage(classMyData1& def, QWidget* parent) : QWidget(parent), CurrData(def) {}
+    DocumentPage(Definition& def, QWidget* parent) : QWidget(parent), CurrData(def) {}
     // Shows CurrData (the page's share of FillAll and Reload).
     virtual void Fill() {}
     // Copies the page into CurrData: as the page is left, and for every page
@@ -36,7 +36,7 @@ protected:
     // Makes an edit of CurrData through the undo stack (taking the command).
     void Record(QUndoCommand* edit);
 
-    classMyData1& CurrData;
+    Definition& CurrData;
 
 private:
     QUndoStack* undo_ = nullptr;
@@ -44,8 +44,8 @@ private:
 
 // Page 1 (manager and fund list, database label), page 3 (the individual
 // restrictions grid) and page 4 (the collective restrictions).
-DocumentPage* CreatePrincipalPage(classMyData1& def, QWidget* parent);
-DocumentPage* CreateR1Page(classMyData1& def, QWidget* parent);
-DocumentPage* CreateR2Page(classMyData1& def, QWidget* parent);
+DocumentPage* CreatePrincipalPage(Definition& def, QWidget* parent);
+DocumentPage* CreateR1Page(Definition& def, QWidget* parent);
+DocumentPage* CreateR2Page(Definition& def, QWidget* parent);
 
 }  // namespace merivo

@@ -130,9 +130,9 @@ void WeightsChartView::SetFunds(const std::vector<FundFigure>& funds) {
     bars_->bars.clear();
     double top = 0;
     for (const FundFigure& f : funds) {
-        const double a = std::clamp(f.pmin, 0.0, 1.0) * 100, b = std::clamp(f.pmax, 0.0, 1.0) * 100;
-        bars_->bars.push_back({f.pes * 100, a, std::max(a, b)});
-        top = std::max({top, b, f.pes * 100});
+        const double a = std::clamp(f.min_weights, 0.0, 1.0) * 100, b = std::clamp(f.max_weights, 0.0, 1.0) * 100;
+        bars_->bars.push_back({f.weight * 100, a, std::max(a, b)});
+        top = std::max({top, b, f.weight * 100});
     }
     bars_->update();
     for (const QString& l : x_->categoriesLabels()) x_->remove(l);
@@ -140,7 +140,7 @@ void WeightsChartView::SetFunds(const std::vector<FundFigure>& funds) {
     QStringList used;
     for (size_t i = 0; i < funds.size() && named; ++i) {
         // Labels must differ: a repeated (or shortened alike) name gets its number.
-        QString name = Elide(Qs(funds[i].nom), 18);
+        QString name = Elide(Qs(funds[i].name), 18);
         if (used.contains(name)) name += QStringLiteral(" (%1)").arg(i + 1);
         used.append(name);
         x_->append(name, static_cast<double>(i) + 0.5);
@@ -169,15 +169,16 @@ int WeightsChartView::FundAt(const QPointF& pos) const {
 QString WeightsChartView::BarText(int i) const {
     if (i < 0 || static_cast<size_t>(i) >= funds_.size()) return QString();
     const FundFigure& f = funds_[static_cast<size_t>(i)];
-    return Qs(f.nom) + QStringLiteral("\nPes: ") + ChartNumber(100 * f.pes) + QStringLiteral(" %\nLímits: ") +
-           ChartNumber(100 * f.pmin) + QStringLiteral(" % ... ") + ChartNumber(100 * f.pmax) + QStringLiteral(" %");
+    return Qs(f.name) + QStringLiteral("\nPes: ") + ChartNumber(100 * f.weight) + QStringLiteral(" %\nLímits: ") +
+           ChartNumber(100 * f.min_weights) + QStringLiteral(" % ... ") + ChartNumber(100 * f.max_weights) +
+           QStringLiteral(" %");
 }
 
 QString WeightsChartView::DataText() const {
     QString out;
     for (const FundFigure& f : funds_)
-        out += Qs(f.nom) + u'\t' + Gen(100 * f.pes) + u'\t' + Gen(100 * f.pmin) + u'\t' + Gen(100 * f.pmax) +
-               QStringLiteral("\r\n");
+        out += Qs(f.name) + u'\t' + Gen(100 * f.weight) + u'\t' + Gen(100 * f.min_weights) + u'\t' +
+               Gen(100 * f.max_weights) + QStringLiteral("\r\n");
     return out;
 }
 
@@ -221,10 +222,10 @@ CompositionChartView::CompositionChartView(QWidget* parent)
 
 bool CompositionChartView::ByReturn() const { return byReturn_->isChecked(); }
 
-void CompositionChartView::SetFrontier(const std::vector<Cartera>& frontier, const std::vector<FundFigure>& funds) {
+void CompositionChartView::SetFrontier(const std::vector<Portfolio>& frontier, const std::vector<FundFigure>& funds) {
     funds_ = funds;
     points_.clear();
-    for (const Cartera& c : frontier)
+    for (const Portfolio& c : frontier)
         if (HoldsPortfolio(c)) points_.push_back(c);
     Rebuild();
 }
@@ -238,9 +239,9 @@ void CompositionChartView::Rebuild() {
     areas_.clear();
     areaFunds_.clear();
     const bool byReturn = ByReturn();
-    auto xOf = [byReturn](const Cartera& p) { return byReturn ? p.rend : p.risc; };
+    auto xOf = [byReturn](const Portfolio& p) { return byReturn ? p.annual_return : p.annual_risk; };
     std::stable_sort(points_.begin(), points_.end(),
-                     [&](const Cartera& a, const Cartera& b) { return xOf(a) < xOf(b); });
+                     [&](const Portfolio& a, const Portfolio& b) { return xOf(a) < xOf(b); });
     x_->setTitleText(byReturn ? QStringLiteral("Rendibilitat (%)") : QStringLiteral("Risc (%)"));
 
     // The points drawn lie at least 1/400 of the axis apart: where the
@@ -260,7 +261,7 @@ void CompositionChartView::Rebuild() {
     std::vector<double> base(drawn.size(), 0.0);
     for (size_t k = 0; k < n; ++k) {
         bool held = false;
-        for (const Cartera& p : points_) held = held || (k < p.pessos.size() && p.pessos[k] > 1e-6);
+        for (const Portfolio& p : points_) held = held || (k < p.weights.size() && p.weights[k] > 1e-6);
         if (!held) continue;
         auto* upper = new QLineSeries;
         auto* lower = new QLineSeries;
@@ -268,8 +269,8 @@ void CompositionChartView::Rebuild() {
         up.reserve(static_cast<qsizetype>(drawn.size()));
         low.reserve(static_cast<qsizetype>(drawn.size()));
         for (size_t j = 0; j < drawn.size(); ++j) {
-            const Cartera& p = points_[drawn[j]];
-            const double w = k < p.pessos.size() ? std::max(0.0, p.pessos[k]) * 100 : 0.0;
+            const Portfolio& p = points_[drawn[j]];
+            const double w = k < p.weights.size() ? std::max(0.0, p.weights[k]) * 100 : 0.0;
             low.append(QPointF(xOf(p), base[j]));
             base[j] += w;
             up.append(QPointF(xOf(p), base[j]));
@@ -279,7 +280,7 @@ void CompositionChartView::Rebuild() {
         auto* area = new QAreaSeries(upper, lower);
         upper->setParent(area);
         lower->setParent(area);
-        area->setName(Elide(Qs(funds_[k].nom), 22));
+        area->setName(Elide(Qs(funds_[k].name), 22));
         const QColor col = FundColour(static_cast<int>(areas_.size()));
         area->setColor(col);
         area->setBorderColor(col.darker(130));
@@ -306,17 +307,17 @@ QString CompositionChartView::HoverText(const QPointF& pos) const {
     // The drawn point nearest along the axis, and the band under the pointer.
     size_t best = 0;
     for (size_t i = 1; i < points_.size(); ++i) {
-        const double d = std::fabs((byReturn ? points_[i].rend : points_[i].risc) - v.x());
-        if (d < std::fabs((byReturn ? points_[best].rend : points_[best].risc) - v.x())) best = i;
+        const double d = std::fabs((byReturn ? points_[i].annual_return : points_[i].annual_risk) - v.x());
+        if (d < std::fabs((byReturn ? points_[best].annual_return : points_[best].annual_risk) - v.x())) best = i;
     }
-    const Cartera& p = points_[best];
+    const Portfolio& p = points_[best];
     double below = 0;
     for (int fund : areaFunds_) {
         const size_t k = static_cast<size_t>(fund - 1);
-        const double w = k < p.pessos.size() ? std::max(0.0, p.pessos[k]) * 100 : 0.0;
+        const double w = k < p.weights.size() ? std::max(0.0, p.weights[k]) * 100 : 0.0;
         if (v.y() >= below && v.y() < below + w)
-            return Qs(funds_[k].nom) + QStringLiteral(": ") + ChartNumber(w) + QStringLiteral(" %\nRisc: ") +
-                   ChartNumber(p.risc) + QStringLiteral(" %\nRendibilitat: ") + ChartNumber(p.rend) +
+            return Qs(funds_[k].name) + QStringLiteral(": ") + ChartNumber(w) + QStringLiteral(" %\nRisc: ") +
+                   ChartNumber(p.annual_risk) + QStringLiteral(" %\nRendibilitat: ") + ChartNumber(p.annual_return) +
                    QStringLiteral(" %");
         below += w;
     }
@@ -325,13 +326,13 @@ QString CompositionChartView::HoverText(const QPointF& pos) const {
 
 QString CompositionChartView::DataText() const {
     QString out = QStringLiteral("risc\trend");
-    for (int fund : areaFunds_) out += u'\t' + Qs(funds_[static_cast<size_t>(fund - 1)].nom);
+    for (int fund : areaFunds_) out += u'\t' + Qs(funds_[static_cast<size_t>(fund - 1)].name);
     out += QStringLiteral("\r\n");
-    for (const Cartera& p : points_) {
-        out += Gen(p.risc) + u'\t' + Gen(p.rend);
+    for (const Portfolio& p : points_) {
+        out += Gen(p.annual_risk) + u'\t' + Gen(p.annual_return);
         for (int fund : areaFunds_) {
             const size_t k = static_cast<size_t>(fund - 1);
-            out += u'\t' + Gen(k < p.pessos.size() ? 100 * p.pessos[k] : 0.0);
+            out += u'\t' + Gen(k < p.weights.size() ? 100 * p.weights[k] : 0.0);
         }
         out += QStringLiteral("\r\n");
     }

@@ -54,7 +54,7 @@ class CompositionChartView : public CopyChartView {
 public:
     explicit CompositionChartView(QWidget* parent = nullptr);
 
-    void SetFrontier(const std::vector<Cartera>& frontier, const std::vector<FundFigure>& funds);
+    void SetFrontier(const std::vector<Portfolio>& frontier, const std::vector<FundFigure>& funds);
     // The horizontal axis: return (true) or risk (false), kept in the settings.
     QAction* AxisAction() const { return byReturn_; }
     bool ByReturn() const;
@@ -73,7 +73,7 @@ protected:
 private:
     void Rebuild();
 
-    std::vector<Cartera> points_;  // the drawn points, in order of the axis
+    std::vector<Portfolio> points_;  // the drawn points, in order of the axis
     std::vector<FundFigure> funds_;
     std::vector<int> areaFunds_;
     QList<QAreaSeries*> areas_;

@@ -372,7 +372,7 @@ std::string frmListSeries::ExportTo(const QString& path) const {
 void frmListSeries::Fill(ResultTable t) {
     setWindowTitle(QString::fromStdString(t.title));
     Llista->setAccessibleName(windowTitle());
-    nc = static_cast<int16_t>(t.nc);
+    nc = static_cast<int>(t.nc);
     model_->SetTable(std::move(t));
     FitColumns();
 }

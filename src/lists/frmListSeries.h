@@ -16,7 +16,7 @@ class QToolBar;
 
 namespace merivo {
 
-class classMyData2;
+class Analysis;
 
 // Serves a ResultTable: column 0 the row's label, column c its cell c. In
 // the readable view the numbers stand right-aligned with their column's fixed
@@ -60,8 +60,8 @@ class frmListSeries : public QWidget {
 public:
     explicit frmListSeries(QWidget* parent = nullptr);
 
-    int16_t nc = 0;  // columns of the table shown, label included
-    classMyData2* Orig = nullptr;  // the analysis object that owns the window
+    int nc = 0;  // columns of the table shown, label included
+    Analysis* Orig = nullptr;  // the analysis object that owns the window
 
     // Shows a table: the title, nc, headings and rows; the selection is cleared.
     void Fill(ResultTable t);

@@ -12,13 +12,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "analysis/modsuavitzat.h"
+#include "analysis/smoothing_weights.h"
 #include "core/host.h"
 #include "core/regional.h"
 #include "core/strings.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "model/defaults.h"
-#include "model/paramchecks.h"
+#include "model/parameter_checks.h"
 #include "widgets/app_refs.h"
 #include "widgets/chart_view.h"
 #include "widgets/field_checks.h"
@@ -151,7 +151,7 @@ void frmSuavitzat::LoadReturnsField(QWidget* doc) {
     if (field && Number(field->text()))
         snreturns->setText(field->text());
     else
-        snreturns->setText(QString::number(defaults().nreturns));
+        snreturns->setText(QString::number(defaults().parameters.return_count));
 }
 
 void frmSuavitzat::LoadLambdaField(QWidget* doc) {
@@ -159,7 +159,7 @@ void frmSuavitzat::LoadLambdaField(QWidget* doc) {
     if (field && Number(field->text()))
         slambda->setText(field->text());
     else
-        slambda->setText(Text(defaults().lambda));
+        slambda->setText(Text(defaults().parameters.lambda));
 }
 
 void frmSuavitzat::LoadSmoothingTypes(QWidget* doc) {
@@ -167,7 +167,7 @@ void frmSuavitzat::LoadSmoothingTypes(QWidget* doc) {
     Combo1->clear();
     Combo1->addItem(QString::fromStdString(LoadResString(sid::kSmoothingExponential)));  // 0 exponencial
     Combo1->addItem(QString::fromStdString(LoadResString(sid::kSmoothingLinear)));  // 1 linial
-    int t = defaults().suavitzat;
+    int t = defaults().parameters.smoothing;
     auto* list = doc ? doc->findChild<QComboBox*>(QStringLiteral("suavitzat")) : nullptr;
     if (list && list->currentIndex() >= 0) t = list->currentIndex();
     Combo1->setCurrentIndex(t);
@@ -175,8 +175,8 @@ void frmSuavitzat::LoadSmoothingTypes(QWidget* doc) {
 
 bool frmSuavitzat::CheckReturns() {
     // The parameter page's rule for the number of returns; nothing is kept.
-    Parametres scratch;
-    if (auto message = SetParameter(scratch, ParamMember::nreturns, snreturns->text().toStdString())) {
+    AnalysisParameters scratch;
+    if (auto message = SetParameter(scratch, ParamMember::return_count, snreturns->text().toStdString())) {
         host().Message(*message, kAppTitle, Icon::None, Buttons::OK);
         return false;
     }
@@ -185,12 +185,12 @@ bool frmSuavitzat::CheckReturns() {
 
 bool frmSuavitzat::CheckLambda() {
     // The parameter page's rule for lambda, then the smoothing's range.
-    Parametres scratch;
+    AnalysisParameters scratch;
     if (auto message = SetParameter(scratch, ParamMember::lambda, slambda->text().toStdString())) {
         host().Message(*message, kAppTitle, Icon::None, Buttons::OK);
         return false;
     }
-    if (!lambda_valida(scratch.lambda, Combo1->currentIndex())) {
+    if (!LambdaIsValid(scratch.lambda, Combo1->currentIndex())) {
         Say(sid::kMsgLambdaForSmoothing);
         return false;
     }
@@ -208,14 +208,15 @@ bool frmSuavitzat::DrawWeights() {
         Say(sid::kMsgReturnsCount);
         return false;
     }
-    const auto count = static_cast<int16_t>(std::nearbyint(*n));
-    if (!lambda || !lambda_valida(*lambda, t)) {
+    const auto count = static_cast<int>(std::nearbyint(*n));
+    if (!lambda || !LambdaIsValid(*lambda, t)) {
         ZeroPlot(count + 1);
         CheckLambda();
         return false;
     }
     try {
-        MSChart1->SetData(t == kSmoothExponential ? pessos_exponencial(*lambda, count) : pessos_linial(*lambda, count));
+        MSChart1->SetData(t == kSmoothExponential ? ExponentialWeightTable(*lambda, count)
+                                                  : LinearWeightTable(*lambda, count));
     } catch (const std::exception&) {
         // A coefficient that passes the rule but whose weights overflow.
         ZeroPlot(count + 1);

@@ -1,7 +1,7 @@
 #pragma once
 // "Investigació del suavitzat": plots the smoothing weights of a number of
 // returns, a smoothing type and a coefficient, and applies the three values to
-// the active document window (its fields nreturns, lambda and suavitzat, found
+// the active document window (its fields return_count, lambda and smoothing, found
 // by object name, then its get_data_tab for page 2).
 #include <QDialog>
 

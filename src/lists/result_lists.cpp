@@ -8,7 +8,7 @@
 #include <QMainWindow>
 #include <QTimer>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "optimiser/problem_types.h"
 #include "widgets/app_refs.h"
 
@@ -18,8 +18,8 @@ namespace {
 
 // The lists of every analysis object that asked for one. An entry goes with
 // its object's release (onRelease), so an address is never met twice.
-std::unordered_map<const classMyData2*, std::unique_ptr<ResultLists>>& Registry() {
-    static std::unordered_map<const classMyData2*, std::unique_ptr<ResultLists>> lists;
+std::unordered_map<const Analysis*, std::unique_ptr<ResultLists>>& Registry() {
+    static std::unordered_map<const Analysis*, std::unique_ptr<ResultLists>> lists;
     return lists;
 }
 
@@ -30,8 +30,8 @@ QAction* MenuItem(const char* name) {
 
 // After each solve: refill the table shown.
 struct ShowHook {
-    std::function<void(classMyData2&)> next;
-    void operator()(classMyData2& a) const {
+    std::function<void(Analysis&)> next;
+    void operator()(Analysis& a) const {
         if (next) next(a);
         if (ResultLists* l = ResultLists::Find(a)) l->Show();
     }
@@ -39,7 +39,7 @@ struct ShowHook {
 
 // On release: the lists go, and their window closes.
 struct ReleaseHook {
-    const classMyData2* key;
+    const Analysis* key;
     std::function<void()> next;
     void operator()() const {
         Registry().erase(key);
@@ -55,7 +55,7 @@ int ListCodeOfMenu(const QString& menuName) {
     return 0;
 }
 
-ResultLists& ResultLists::Of(classMyData2& s) {
+ResultLists& ResultLists::Of(Analysis& s) {
     auto& reg = Registry();
     auto it = reg.find(&s);
     if (it != reg.end()) return *it->second;
@@ -70,7 +70,7 @@ ResultLists& ResultLists::Of(classMyData2& s) {
     return ref;
 }
 
-ResultLists* ResultLists::Find(const classMyData2& s) {
+ResultLists* ResultLists::Find(const Analysis& s) {
     auto& reg = Registry();
     auto it = reg.find(&s);
     return it == reg.end() ? nullptr : it->second.get();
@@ -102,7 +102,7 @@ void ResultLists::ShowTable(int code) {
     OpenListWindow();
     ResultTable t = merivo::ShowTable(s_, code);
     const bool complete = t.complete;
-    listKind_ = static_cast<int16_t>(code);
+    listKind_ = static_cast<int>(code);
     window_->Fill(std::move(t));
     if (complete) Display();
 }
@@ -136,20 +136,20 @@ void ResultLists::Splash() {
     });
 }
 
-void ResultLists::UpdateMenu(classMyData2& s) {
+void ResultLists::UpdateMenu(Analysis& s) {
     ResultLists* lists = Find(s);
     frmListSeries* w = lists ? lists->window_.data() : nullptr;
     int kind = lists ? lists->listKind_ : 0;
     if (!w || !w->isVisible()) kind = 0;
     if (kind < 0 || kind > kInterpolations) kind = 0;
-    if (lists) lists->listKind_ = static_cast<int16_t>(kind);
+    if (lists) lists->listKind_ = static_cast<int>(kind);
 
-    const bool solved = s.nerrors >= 0;
+    const bool solved = s.solution.error_count >= 0;
     for (const ListItem& item : kListItems) {
         if (QAction* a = MenuItem(item.menu)) {
             a->setCheckable(true);
             a->setChecked(item.code == kind);
-            a->setEnabled(solved && (item.code != kFrontier || GivesFrontier(s.tproblem)));
+            a->setEnabled(solved && (item.code != kFrontier || GivesFrontier(s.parameters.problem_type)));
         }
         if (w) w->SetMixed(item.code, item.code == kind);
     }

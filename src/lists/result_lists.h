@@ -13,7 +13,7 @@
 
 namespace merivo {
 
-class classMyData2;
+class Analysis;
 
 // The eight lists in menu and toolbar order.
 struct ListItem {
@@ -38,9 +38,9 @@ int ListCodeOfMenu(const QString& menuName);
 class ResultLists {
 public:
     // The lists of s, created (with s's hooks installed) on first use.
-    static ResultLists& Of(classMyData2& s);
+    static ResultLists& Of(Analysis& s);
     // The lists of s, or nullptr while none were asked for.
-    static ResultLists* Find(const classMyData2& s);
+    static ResultLists* Find(const Analysis& s);
 
     // ShowFrontier, ShowSmoothingWeights, ShowReturns ... by list kind: fill
     // the window with the table (opening it if needed) and display it, unless
@@ -54,22 +54,22 @@ public:
     void Splash();
 
     frmListSeries* window() const { return window_; }
-    int16_t listKind() const { return listKind_; }
+    int listKind() const { return listKind_; }
 
     // The Tools menu's eight list items and the list window's table buttons
     // for s: the check mark and mixed look on the table shown, the items
     // enabled once s has run a solve (the frontier list only for type 4).
-    static void UpdateMenu(classMyData2& s);
+    static void UpdateMenu(Analysis& s);
 
     ~ResultLists();
 
 private:
-    explicit ResultLists(classMyData2& s) : s_(s) {}
+    explicit ResultLists(Analysis& s) : s_(s) {}
     void OpenListWindow();
 
-    classMyData2& s_;
+    Analysis& s_;
     QPointer<frmListSeries> window_;
-    int16_t listKind_ = 0;
+    int listKind_ = 0;
 };
 
 }  // namespace merivo

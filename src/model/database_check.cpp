@@ -4,10 +4,10 @@
 // to the binding that follows.
 #include "core/host.h"
 #include "db/engine.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "model/defaults.h"
-#include "model/errortext.h"
-#include "model/fundquery.h"
+#include "model/error_text.h"
+#include "model/fund_query.h"
 
 namespace merivo {
 namespace {
@@ -16,17 +16,17 @@ void Tell(const std::string& text) { host().Message(text, kAppTitle, Icon::None,
 
 }  // namespace
 
-Answer CheckDatabase(SourceType& tipo, std::string& tira, OpenSource* keep) {
+Answer CheckDatabase(SourceType& type, std::string& connection, OpenSource* keep) {
     // The default database is checked as what it is (a file or an
-    // ODBC source), the same way LoadDB resolves it.
-    const SourceRef source = ResolveSource(tipo, tira);
-    if (source.tdb == SourceType::None) return Answer::No;
+    // ODBC source), the same way LoadDatabase resolves it.
+    const SourceRef source = ResolveSource(type, connection);
+    if (source.source_type == SourceType::None) return Answer::No;
 
     OpenSource open;
     try {
         open = Connect(source);
         // The caller stores the driver's complete form of an ODBC connection.
-        tira = source.tdb == SourceType::Odbc ? open.db->Connect() : source.text;
+        connection = source.source_type == SourceType::Odbc ? open.db->Connect() : source.text;
     } catch (const std::exception& e) {
         Tell(ErrorDescription(e));
         open.Close();

@@ -16,9 +16,9 @@ namespace {
 
 constexpr const char* kSection = "Defaults";
 
-// A whole number in decimal, blanks around it allowed, within T's range.
+// A whole number in decimal, blanks around it allowed, within lo ... hi.
 template <class T>
-std::optional<T> ParseWhole(const std::string& text) {
+std::optional<T> ParseWhole(const std::string& text, long long lo, long long hi) {
     size_t b = text.find_first_not_of(" \t");
     if (b == std::string::npos) return std::nullopt;
     size_t e = text.find_last_not_of(" \t") + 1;
@@ -28,14 +28,20 @@ std::optional<T> ParseWhole(const std::string& text) {
     long long v = 0;
     auto [p, ec] = std::from_chars(first, last, v);
     if (ec != std::errc() || p != last) return std::nullopt;
-    if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max()) return std::nullopt;
+    if (v < lo || v > hi) return std::nullopt;
     return static_cast<T>(v);
 }
 
 template <class T>
-void ReadWhole(const SettingsStore& store, const char* key, T& field, const char* section = kSection) {
+void ReadWhole(const SettingsStore& store, const char* key, T& field, const char* section = kSection,
+               long long lo = std::numeric_limits<T>::min(), long long hi = std::numeric_limits<T>::max()) {
     if (auto text = store.Get(section, key))
-        if (auto v = ParseWhole<T>(*text)) field = *v;
+        if (auto v = ParseWhole<T>(*text, lo, hi)) field = *v;
+}
+
+// The counts a document stores in 16 bits.
+void ReadCount(const SettingsStore& store, const char* key, int& field) {
+    ReadWhole(store, key, field, kSection, -32768, 32767);
 }
 
 void ReadNumber(const SettingsStore& store, const char* key, double& field) {
@@ -47,7 +53,7 @@ void ReadNumber(const SettingsStore& store, const char* key, double& field) {
 
 DefaultsRecord BuiltInDefaults() {
     DefaultsRecord r;
-    r.connectstring = AppDataFile("localmaster.db");
+    r.connect_string = AppDataFile("localmaster.db");
     return r;
 }
 
@@ -57,20 +63,20 @@ DefaultsRecord& defaults() {
 }
 
 SourceType DefaultDatabaseType() {
-    const SourceType t = defaults().tdb;
+    const SourceType t = defaults().source_type;
     return t == SourceType::Default ? SourceType::File : t;
 }
 
 void LoadDefaults(const SettingsStore& store) {
     DefaultsRecord r = BuiltInDefaults();
-    int32_t tdb = SourceCode(r.tdb);
-    ReadWhole(store, "default_tdb", tdb);
-    r.tdb = SourceOfCode(tdb);
+    int32_t source_type = SourceCode(r.source_type);
+    ReadWhole(store, "default_tdb", source_type);
+    r.source_type = SourceOfCode(source_type);
     if (auto text = store.Get(kSection, "default_connectstring")) {
         // The password of an ODBC text is kept sealed in the store.
         bool failed = false;
         std::string why;
-        r.connectstring = IsOdbcSource(r.tdb, *text) ? UnprotectConnectPassword(*text, &failed, &why) : *text;
+        r.connect_string = IsOdbcSource(r.source_type, *text) ? UnprotectConnectPassword(*text, &failed, &why) : *text;
         if (failed)
             host().Message(!why.empty()
                                ? why
@@ -78,18 +84,18 @@ void LoadDefaults(const SettingsStore& store) {
                                  "usuari i no es pot llegir; caldrà tornar-la a escriure",
                            kAppTitle, Icon::None, Buttons::OK);
     }
-    int32_t tproblem = r.tproblem;
-    ReadWhole(store, "default_tproblem", tproblem);
-    r.tproblem = static_cast<ProblemType>(tproblem);
+    int32_t problem_type = r.parameters.problem_type;
+    ReadWhole(store, "default_tproblem", problem_type);
+    r.parameters.problem_type = static_cast<ProblemType>(problem_type);
     if (auto text = store.Get(kSection, "default_ldata"))
-        if (auto d = regional().ParseDate(*text)) r.ldata = *d;
-    ReadWhole(store, "default_nreturns", r.nreturns);
-    ReadNumber(store, "default_lag", r.lag);
-    ReadNumber(store, "default_lambda", r.lambda);
-    ReadNumber(store, "default_rvalue", r.rvalue);
-    ReadWhole(store, "default_suavitzat", r.suavitzat);
-    ReadWhole(store, "default_npunts", r.npunts);
-    ReadNumber(store, "default_tint", r.tint);
+        if (auto d = regional().ParseDate(*text)) r.parameters.last_date = *d;
+    ReadCount(store, "default_nreturns", r.parameters.return_count);
+    ReadNumber(store, "default_lag", r.parameters.lag);
+    ReadNumber(store, "default_lambda", r.parameters.lambda);
+    ReadNumber(store, "default_rvalue", r.parameters.fixed_value);
+    ReadWhole(store, "default_suavitzat", r.parameters.smoothing);
+    ReadCount(store, "default_npunts", r.parameters.point_count);
+    ReadNumber(store, "default_tint", r.parameters.rate);
     defaults() = r;
     LoadEngineSettings(store);
 }
@@ -104,9 +110,9 @@ void LoadEngineSettings(const SettingsStore& store) {
 void SaveDefaults(SettingsStore& store) {
     const DefaultsRecord& r = defaults();
     const Regional& rg = regional();
-    store.Set(kSection, "default_tdb", std::to_string(SourceCode(r.tdb)));
-    std::string connect = r.connectstring;
-    if (IsOdbcSource(r.tdb, connect)) {
+    store.Set(kSection, "default_tdb", std::to_string(SourceCode(r.source_type)));
+    std::string connect = r.connect_string;
+    if (IsOdbcSource(r.source_type, connect)) {
         try {
             connect = ProtectConnectPassword(connect);
         } catch (const ProtectError& e) {
@@ -117,15 +123,15 @@ void SaveDefaults(SettingsStore& store) {
         }
     }
     store.Set(kSection, "default_connectstring", connect);
-    store.Set(kSection, "default_tproblem", std::to_string(r.tproblem));
-    store.Set(kSection, "default_ldata", rg.FormatDate(r.ldata));
-    store.Set(kSection, "default_nreturns", std::to_string(r.nreturns));
-    store.Set(kSection, "default_lag", rg.FormatGeneral(r.lag));
-    store.Set(kSection, "default_lambda", rg.FormatGeneral(r.lambda));
-    store.Set(kSection, "default_rvalue", rg.FormatGeneral(r.rvalue));
-    store.Set(kSection, "default_suavitzat", std::to_string(r.suavitzat));
-    store.Set(kSection, "default_npunts", std::to_string(r.npunts));
-    store.Set(kSection, "default_tint", rg.FormatGeneral(r.tint));
+    store.Set(kSection, "default_tproblem", std::to_string(r.parameters.problem_type));
+    store.Set(kSection, "default_ldata", rg.FormatDate(r.parameters.last_date));
+    store.Set(kSection, "default_nreturns", std::to_string(r.parameters.return_count));
+    store.Set(kSection, "default_lag", rg.FormatGeneral(r.parameters.lag));
+    store.Set(kSection, "default_lambda", rg.FormatGeneral(r.parameters.lambda));
+    store.Set(kSection, "default_rvalue", rg.FormatGeneral(r.parameters.fixed_value));
+    store.Set(kSection, "default_suavitzat", std::to_string(r.parameters.smoothing));
+    store.Set(kSection, "default_npunts", std::to_string(r.parameters.point_count));
+    store.Set(kSection, "default_tint", rg.FormatGeneral(r.parameters.rate));
 }
 
 }  // namespace merivo

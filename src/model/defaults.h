@@ -12,19 +12,18 @@
 namespace merivo {
 
 // The parameters a new definition starts with, and its database.
-struct DefaultsRecord : Parametres {
-    DefaultsRecord()
-        : Parametres{.tproblem = kProblemFixedRisk,
-                     .ldata = Date::FromYmd(2000, 1, 1),
-                     .nreturns = 60,
-                     .lag = 10,
-                     .lambda = 20,
-                     .rvalue = 5,
-                     .npunts = 100,
-                     .tint = 3,
-                     .suavitzat = 0} {}
-    SourceType tdb = SourceType::File;
-    std::string connectstring;  // built-in: the bundled localmaster.db
+struct DefaultsRecord {
+    AnalysisParameters parameters{.problem_type = kProblemFixedRisk,
+                                  .last_date = Date::FromYmd(2000, 1, 1),
+                                  .return_count = 60,
+                                  .lag = 10,
+                                  .lambda = 20,
+                                  .fixed_value = 5,
+                                  .point_count = 100,
+                                  .rate = 3,
+                                  .smoothing = 0};
+    SourceType source_type = SourceType::File;
+    std::string connect_string;  // built-in: the bundled localmaster.db
     bool operator==(const DefaultsRecord&) const = default;
 };
 
@@ -34,8 +33,8 @@ DefaultsRecord BuiltInDefaults();
 // The one record of the program.
 DefaultsRecord& defaults();
 
-// The type of the default database as LoadDB and CheckDatabase open it: the
-// record's tdb, except that a stored Default (which would name itself) reads
+// The type of the default database as LoadDatabase and CheckDatabase open it: the
+// record's source_type, except that a stored Default (which would name itself) reads
 // as the built-in File.
 SourceType DefaultDatabaseType();
 

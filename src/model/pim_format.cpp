@@ -13,8 +13,8 @@
 #include "core/regional.h"
 #include "core/strings.h"
 #include "db/odbc_sources.h"
-#include "model/classMyData1.h"
-#include "model/pimfile.h"
+#include "model/definition.h"
+#include "model/pim_file.h"
 
 namespace merivo {
 
@@ -64,59 +64,59 @@ private:
 
 }  // namespace
 
-void Walk(const classMyData1& d, const std::string& connect, const AsStored& stored, Sink& s) {
+void Walk(const Definition& d, const std::string& connect, const AsStored& stored, Sink& s) {
     s.Text(kPimHeader);
     s.EndLine();
-    s.Whole(SourceCode(d.tdb));
+    s.Whole(SourceCode(d.source_type));
     s.EndLine();
     s.Text(connect);
     s.EndLine();
-    const int g = d.ngest();
+    const int g = d.manager_count();
     s.Whole(g);
     s.EndLine();
     for (int i = 0; i < g; ++i) {
-        const Entrada& e = d.gest_list()[static_cast<size_t>(i)];
+        const ListEntry& e = d.manager_list()[static_cast<size_t>(i)];
         s.Whole(e.id);
-        s.Text(e.nom);
-        s.Flag(e.sel);
+        s.Text(e.name);
+        s.Flag(e.selected);
         s.EndLine();
     }
-    const int n = d.nfons();
+    const int n = d.fund_count();
     s.Whole(n);
     s.EndLine();
     for (int i = 0; i < n; ++i) {
-        const Entrada& e = d.fons_list()[static_cast<size_t>(i)];
-        Interval r = EntryOr(d.R1_list(), static_cast<size_t>(i));
+        const ListEntry& e = d.fund_list()[static_cast<size_t>(i)];
+        Interval r = EntryOr(d.fund_bounds_list(), static_cast<size_t>(i));
         s.Whole(e.id);
-        s.Text(e.nom);
-        s.Flag(e.sel);
+        s.Text(e.name);
+        s.Flag(e.selected);
         s.Number(r.min);
         s.Number(r.max);
         s.EndLine();
     }
-    const Parametres& p = d.parametres();
-    s.Whole(p.tproblem);
+    const AnalysisParameters& p = d.parameters;
+    s.Whole(p.problem_type);
     s.EndLine();
-    s.Day(p.ldata, stored.timeTerm);
+    s.Day(p.last_date, stored.timeTerm);
     s.EndLine();
-    s.Whole(p.nreturns);
+    s.Whole(p.return_count);
     s.EndLine();
     s.Number(p.lag);
     s.EndLine();
     s.Number(p.lambda);
     s.EndLine();
-    s.Number(p.rvalue);
+    s.Number(p.fixed_value);
     s.EndLine();
-    s.Whole(p.npunts);
+    s.Whole(p.point_count);
     s.EndLine();
-    s.Number(p.tint);
+    s.Number(p.rate);
     s.EndLine();
-    const int r = d.numR2();
+    const int r = d.restriction_count();
     s.Whole(r);
     s.EndLine();
     for (int k = 1; k <= r; ++k) {
-        const Restriccio& R = d.R2_list()[static_cast<size_t>(k)];
-        s.Text(R.nom);
+        const LinearRestriction& R = d.restriction_list()[static_cast<size_t>(k)];
+        s.Text(R.name);
         s.Whole(static_cast<size_t>(k) <= stored.n.size() ? stored.n[static_cast<size_t>(k - 1)] : R.n());
         s.Number(R.min);
         s.Number(R.max);
@@ -126,7 +126,7 @@ void Walk(const classMyData1& d, const std::string& connect, const AsStored& sto
             s.EndLine();
         }
     }
-    s.Whole(p.suavitzat);
+    s.Whole(p.smoothing);
     s.EndLine();
 }
 
@@ -147,22 +147,22 @@ double AsWritten(double v) {
     return back;
 }
 
-double ChecksumOf(const classMyData1& d, const AsStored& stored) {
+double ChecksumOf(const Definition& d, const AsStored& stored) {
     ChecksumSink s(stored.asRead);
-    if (!IsOdbcSource(d.tdb, d.connectstring)) {
-        Walk(d, d.connectstring, stored, s);
+    if (!IsOdbcSource(d.source_type, d.connect_string)) {
+        Walk(d, d.connect_string, stored, s);
         return s.sum;
     }
     // The sum covers the clear text, which the definition keeps sealed: it is
     // added from a buffer that is wiped after.
     Walk(d, std::string(), stored, s);
-    return s.sum + ChecksumTerm(db::OpenConnectText(d.connectstring).view());
+    return s.sum + ChecksumTerm(db::OpenConnectText(d.connect_string).view());
 }
 
 void ShowFileMessage(const std::string& text) { host().Message(text, kAppTitle, Icon::Exclamation, Buttons::OK); }
 
 }  // namespace pim
 
-double Checksum(const classMyData1& d) { return pim::ChecksumOf(d, pim::AsStored{}); }
+double Checksum(const Definition& d) { return pim::ChecksumOf(d, pim::AsStored{}); }
 
 }  // namespace merivo

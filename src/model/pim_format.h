@@ -12,7 +12,7 @@
 
 namespace merivo {
 
-class classMyData1;
+class Definition;
 
 namespace pim {
 
@@ -29,7 +29,7 @@ public:
 };
 
 // What a file held that the definition does not keep: the time of day of
-// ldata (the definition keeps whole days) and each restriction's stored
+// last_date (the definition keeps whole days) and each restriction's stored
 // coefficient count (the definition counts its coefficients). A file's
 // checksum covers them as they stood.
 // The values of a file just read also count as they stand, so files written
@@ -47,10 +47,10 @@ std::string NumberText(double v);
 // The value that NumberText(v) reads back as.
 double AsWritten(double v);
 
-// Every stored value of d up to suavitzat, connect standing for the
+// Every stored value of d up to smoothing, connect standing for the
 // connection text (the writer protects its password).
-void Walk(const classMyData1& d, const std::string& connect, const AsStored& stored, Sink& s);
-double ChecksumOf(const classMyData1& d, const AsStored& stored);
+void Walk(const Definition& d, const std::string& connect, const AsStored& stored, Sink& s);
+double ChecksumOf(const Definition& d, const AsStored& stored);
 
 // A failure of the file's form or of writing it; its text is the message.
 class FileError : public std::runtime_error {

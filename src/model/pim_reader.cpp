@@ -21,9 +21,9 @@
 #include "core/files.h"
 #include "core/host.h"
 #include "core/strings.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "model/pim_format.h"
-#include "model/pimfile.h"
+#include "model/pim_file.h"
 #include "model/protect.h"
 
 namespace merivo {
@@ -269,15 +269,15 @@ private:
 
 // Everything a file holds, read before any of it reaches the definition.
 struct PimContent {
-    SourceType tdb = SourceType::None;
-    std::string connectstring;
-    std::vector<Entrada> gest;
-    std::vector<Entrada> fons;
-    std::vector<Interval> R1;
-    Parametres par;
+    SourceType source_type = SourceType::None;
+    std::string connect_string;
+    std::vector<ListEntry> managers;
+    std::vector<ListEntry> funds;
+    std::vector<Interval> fund_bounds;
+    AnalysisParameters par;
     pim::AsStored stored{0, {}, true};
-    std::vector<Restriccio> R2;  // 1 ... r
-    std::string LogTxt;
+    std::vector<LinearRestriction> restrictions;  // 1 ... r
+    std::string log_text;
     bool unchecked = false;
     double checksum = 0;
 };
@@ -299,13 +299,13 @@ Header ReadContent(LineReader& lines, PimContent& c) {
     if (first != std::string("\"") + kPimHeader + "\"") return Header::NotPim;
 
     p.Line(1, "tipus de base de dades");
-    c.tdb = SourceOfCode(p.Long(0));
+    c.source_type = SourceOfCode(p.Long(0));
     p.Line(1, "connexió");
-    c.connectstring = p.Text(0);
-    if (IsOdbcSource(c.tdb, c.connectstring)) {
+    c.connect_string = p.Text(0);
+    if (IsOdbcSource(c.source_type, c.connect_string)) {
         bool failed = false;
         std::string why;
-        c.connectstring = UnprotectConnectPassword(c.connectstring, &failed, &why);
+        c.connect_string = UnprotectConnectPassword(c.connect_string, &failed, &why);
         if (failed && !why.empty()) throw FileError(why);
         if (failed)
             throw FileError(
@@ -314,43 +314,43 @@ Header ReadContent(LineReader& lines, PimContent& c) {
     }
     p.Line(1, "nombre de gestores");
     const int g = p.Count(0);
-    ReserveFor(c.gest, g);
+    ReserveFor(c.managers, g);
     for (int i = 0; i < g; ++i) {
         p.Line(3, "gestora");
-        c.gest.push_back({p.Long(0), p.Text(1), p.Flag(2)});
+        c.managers.push_back({p.Long(0), p.Text(1), p.Flag(2)});
     }
     p.Line(1, "nombre de fons");
     const int n = p.Count(0);
-    ReserveFor(c.fons, n);
-    ReserveFor(c.R1, n);
+    ReserveFor(c.funds, n);
+    ReserveFor(c.fund_bounds, n);
     for (int i = 0; i < n; ++i) {
         p.Line(5, "fons");
-        c.fons.push_back({p.Long(0), p.Text(1), p.Flag(2)});
-        c.R1.push_back({p.Number(3), p.Number(4)});
+        c.funds.push_back({p.Long(0), p.Text(1), p.Flag(2)});
+        c.fund_bounds.push_back({p.Number(3), p.Number(4)});
     }
     p.Line(1, "tipus de problema");
-    c.par.tproblem = static_cast<ProblemType>(p.Long(0));
+    c.par.problem_type = static_cast<ProblemType>(p.Long(0));
     p.Line(1, "última data");
-    c.par.ldata = p.Day(0, c.stored.timeTerm);
+    c.par.last_date = p.Day(0, c.stored.timeTerm);
     p.Line(1, "número de returns");
-    c.par.nreturns = p.Short(0);
+    c.par.return_count = p.Short(0);
     p.Line(1, "lag");
     c.par.lag = p.Number(0);
     p.Line(1, "lambda");
     c.par.lambda = p.Number(0);
     p.Line(1, "valor fixat");
-    c.par.rvalue = p.Number(0);
+    c.par.fixed_value = p.Number(0);
     p.Line(1, "punts de la frontera");
-    c.par.npunts = p.Short(0);
+    c.par.point_count = p.Short(0);
     p.Line(1, "tipus d'interès");
-    c.par.tint = p.Number(0);
+    c.par.rate = p.Number(0);
     p.Line(1, "nombre de restriccions");
     const int r = p.Count(0);
-    ReserveFor(c.R2, r);
+    ReserveFor(c.restrictions, r);
     for (int k = 0; k < r; ++k) {
         p.Line(4, "restricció");
-        Restriccio R;
-        R.nom = p.Text(0);
+        LinearRestriction R;
+        R.name = p.Text(0);
         c.stored.n.push_back(p.Short(1));
         R.min = p.Number(2);
         R.max = p.Number(3);
@@ -359,40 +359,40 @@ Header ReadContent(LineReader& lines, PimContent& c) {
             R.coef.resize(static_cast<size_t>(n));
             for (int i = 0; i < n; ++i) R.coef[static_cast<size_t>(i)] = p.Number(static_cast<size_t>(i));
         }
-        c.R2.push_back(std::move(R));
+        c.restrictions.push_back(std::move(R));
     }
     p.Line(1, "suavitzat");
-    c.par.suavitzat = p.Long(0);
+    c.par.smoothing = p.Long(0);
     p.Line(1, "text reservat");
-    c.LogTxt = p.Text(0);
+    c.log_text = p.Text(0);
     p.Line(1, "checksum");
     c.unchecked = p.Token(0) == kPimUncheckedChecksum;
     if (!c.unchecked) c.checksum = p.Number(0);
     return Header::Ok;
 }
 
-void Commit(PimContent& c, classMyData1& d) {
-    d.tdb = c.tdb;
-    d.connectstring = std::move(c.connectstring);
-    d.gest_list() = std::move(c.gest);
-    d.fons_list() = std::move(c.fons);
-    d.R1_list() = std::move(c.R1);
-    d.set_parametres(c.par);
-    auto& R2 = d.R2_list();
-    Restriccio templ = R2.empty() ? TemplateRestriction() : R2.front();
-    R2.clear();
-    R2.reserve(c.R2.size() + 1);
-    R2.push_back(std::move(templ));
-    for (auto& r : c.R2) R2.push_back(std::move(r));
-    d.LogTxt = std::move(c.LogTxt);
+void Commit(PimContent& c, Definition& d) {
+    d.source_type = c.source_type;
+    d.connect_string = std::move(c.connect_string);
+    d.manager_list() = std::move(c.managers);
+    d.fund_list() = std::move(c.funds);
+    d.fund_bounds_list() = std::move(c.fund_bounds);
+    d.parameters = c.par;
+    auto& restrictions = d.restriction_list();
+    LinearRestriction templ = restrictions.empty() ? TemplateRestriction() : restrictions.front();
+    restrictions.clear();
+    restrictions.reserve(c.restrictions.size() + 1);
+    restrictions.push_back(std::move(templ));
+    for (auto& r : c.restrictions) restrictions.push_back(std::move(r));
+    d.log_text = std::move(c.log_text);
 }
 
-Answer ReadFrom(classMyData1& d, std::streambuf& in) {
+Answer ReadFrom(Definition& d, std::streambuf& in) {
     LineReader lines(in);
     PimContent c;
     try {
         if (ReadContent(lines, c) == Header::NotPim) {
-            ShowFileMessage(d.nomdoc + " no és un fitxer PIM");
+            ShowFileMessage(d.document_name + " no és un fitxer PIM");
             return Answer::No;
         }
     } catch (const std::exception& ex) {
@@ -402,7 +402,7 @@ Answer ReadFrom(classMyData1& d, std::streambuf& in) {
     Commit(c, d);
     if (!c.unchecked) {
         if (ChecksumText(pim::ChecksumOf(d, c.stored)) != ChecksumText(c.checksum)) {
-            ShowFileMessage(d.nomdoc + " és un fitxer PIM invàlid");
+            ShowFileMessage(d.document_name + " és un fitxer PIM invàlid");
             return Answer::No;
         }
     }
@@ -411,7 +411,7 @@ Answer ReadFrom(classMyData1& d, std::streambuf& in) {
 
 }  // namespace
 
-Answer ReadPIMText(classMyData1& d, std::string_view bytes) {
+Answer ReadPIMText(Definition& d, std::string_view bytes) {
     MemoryBuf buf(bytes.data(), bytes.size());
     return ReadFrom(d, buf);
 }
@@ -433,7 +433,7 @@ std::string ResolveDatabasePath(const std::string& connect, const std::string& d
     return connect;
 }
 
-Answer ReadPIM(classMyData1& d, const std::string& path) {
+Answer ReadPIM(Definition& d, const std::string& path) {
     // Only a regular file is a document; a pipe or device could block forever.
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
@@ -451,15 +451,15 @@ Answer ReadPIM(classMyData1& d, const std::string& path) {
     file.close();
     if (r != Answer::Yes) return r;
 
-    if (d.tdb == SourceType::File) d.connectstring = ResolveDatabasePath(d.connectstring, path);
+    if (d.source_type == SourceType::File) d.connect_string = ResolveDatabasePath(d.connect_string, path);
     // The check's connection is the document's: the source is opened (a Jet
     // file copied) once.
     OpenSource checked;
-    if (CheckDatabase(d.tdb, d.connectstring, &checked) != Answer::Yes) {
+    if (CheckDatabase(d.source_type, d.connect_string, &checked) != Answer::Yes) {
         host().Message("No es possible obrir la base de dades", kAppTitle, Icon::None, Buttons::OK);
         return Answer::Cancel;
     }
-    d.LoadDB(d.tdb, d.connectstring, &checked);
+    d.LoadDatabase(d.source_type, d.connect_string, &checked);
     return Answer::Yes;
 }
 

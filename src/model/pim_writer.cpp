@@ -8,9 +8,9 @@
 #include "core/files.h"
 #include "core/host.h"
 #include "db/odbc_sources.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "model/pim_format.h"
-#include "model/pimfile.h"
+#include "model/pim_file.h"
 #include "model/protect.h"
 
 namespace merivo {
@@ -78,14 +78,14 @@ private:
 
 }  // namespace
 
-std::string FormatPIM(const classMyData1& d) {
-    std::string connect = d.connectstring;
-    if (IsOdbcSource(d.tdb, connect)) {
-        connect = ProtectConnectPassword(d.connectstring);
+std::string FormatPIM(const Definition& d) {
+    std::string connect = d.connect_string;
+    if (IsOdbcSource(d.source_type, connect)) {
+        connect = ProtectConnectPassword(d.connect_string);
         // A text whose password item the reader would not find again (a
         // malformed connection text) must not be written: the file would not open.
         bool failed = false;
-        if (UnprotectConnectPassword(connect, &failed) != db::SealConnectText(d.connectstring) || failed)
+        if (UnprotectConnectPassword(connect, &failed) != db::SealConnectText(d.connect_string) || failed)
             throw FileError(
                 "La contrasenya del text de connexió ODBC no es pot desar protegida: el text de connexió "
                 "no té la forma esperada");
@@ -99,7 +99,7 @@ std::string FormatPIM(const classMyData1& d) {
     return std::move(w.out);
 }
 
-Answer WritePIM(const classMyData1& d, const std::string& path) {
+Answer WritePIM(const Definition& d, const std::string& path) {
     std::string bytes;
     try {
         bytes = FormatPIM(d);

@@ -6,8 +6,8 @@
 
 #include "core/regional.h"
 #include "core/strings.h"
-#include "model/classMyData1.h"
-#include "model/pimfile.h"
+#include "model/definition.h"
+#include "model/pim_file.h"
 
 namespace merivo {
 namespace {
@@ -23,26 +23,26 @@ Date LocalDay(std::time_t t) {
 
 Date Today() { return LocalDay(std::time(nullptr)); }
 
-FileProperties GetFileProperties(const classMyData1& d, Date today) {
+FileProperties GetFileProperties(const Definition& d, Date today) {
     FileProperties p;
     const Regional& reg = regional();
-    p.title = LoadResString(sid::kPropertiesTitle) + " " + FileBaseName(d.nomdoc);
-    p.nom = FileBaseName(d.nomdoc) + " ";
+    p.title = LoadResString(sid::kPropertiesTitle) + " " + FileBaseName(d.document_name);
+    p.name = FileBaseName(d.document_name) + " ";
     p.format = std::string(kPimHeader) + " ";
-    p.tamany = "0 ";
-    p.cdata = reg.FormatDate(today) + " ";
+    p.size_text = "0 ";
+    p.modified = reg.FormatDate(today) + " ";
     // Only a regular file has a size and date worth showing; anything else
     // keeps the placeholders.
     struct stat st {};
-    if (!d.nomdoc.empty() && ::stat(d.nomdoc.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        p.tamany = std::to_string(static_cast<long long>(st.st_size)) + " ";
-        p.cdata = reg.FormatDate(LocalDay(st.st_mtime)) + " ";
+    if (!d.document_name.empty() && ::stat(d.document_name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        p.size_text = std::to_string(static_cast<long long>(st.st_size)) + " ";
+        p.modified = reg.FormatDate(LocalDay(st.st_mtime)) + " ";
     }
-    p.ubicacio = d.nomdoc + " ";
+    p.location = d.document_name + " ";
     p.crc = ChecksumText(Checksum(d)) + " ";
     return p;
 }
 
-FileProperties GetFileProperties(const classMyData1& d) { return GetFileProperties(d, Today()); }
+FileProperties GetFileProperties(const Definition& d) { return GetFileProperties(d, Today()); }
 
 }  // namespace merivo

@@ -7,18 +7,18 @@
 
 namespace merivo {
 
-class classMyData1;
+class Definition;
 
 struct FileProperties {
     std::string title;  // window title
     // The six values, each followed by one blank.
-    std::string nom, ubicacio, tamany, format, cdata, crc;
+    std::string name, location, size_text, format, modified, crc;
 };
 
 // The values for d. today is the date shown when the file cannot be read (a
 // document never saved).
-FileProperties GetFileProperties(const classMyData1& d, Date today);
-FileProperties GetFileProperties(const classMyData1& d);  // today from the clock
+FileProperties GetFileProperties(const Definition& d, Date today);
+FileProperties GetFileProperties(const Definition& d);  // today from the clock
 
 // Today's date in the local time zone.
 Date Today();

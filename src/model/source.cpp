@@ -10,14 +10,14 @@ namespace {
 std::atomic<uint64_t> g_connections{0};
 }
 
-SourceRef ResolveSource(SourceType tipo, const std::string& tira) {
-    if (tipo == SourceType::Default) return ResolveSource(DefaultDatabaseType(), defaults().connectstring);
-    if (tipo != SourceType::Odbc && tipo != SourceType::File) return {};
-    return {tipo, tira};
+SourceRef ResolveSource(SourceType type, const std::string& connection) {
+    if (type == SourceType::Default) return ResolveSource(DefaultDatabaseType(), defaults().connect_string);
+    if (type != SourceType::Odbc && type != SourceType::File) return {};
+    return {type, connection};
 }
 
-bool IsOdbcSource(SourceType tdb, const std::string& text) {
-    return tdb == SourceType::Odbc || db::StripOdbcPrefix(text).size() != text.size();
+bool IsOdbcSource(SourceType source_type, const std::string& text) {
+    return source_type == SourceType::Odbc || db::StripOdbcPrefix(text).size() != text.size();
 }
 
 void OpenSource::Close() {
@@ -28,11 +28,11 @@ void OpenSource::Close() {
 }
 
 OpenSource Connect(const SourceRef& source) {
-    if (source.tdb != SourceType::Odbc && source.tdb != SourceType::File)
+    if (source.source_type != SourceType::Odbc && source.source_type != SourceType::File)
         throw db::Error(kErrInvalidArgument, "Invalid argument: no database named.");
     OpenSource s;
     s.ref = source;
-    const bool odbc = source.tdb == SourceType::Odbc;
+    const bool odbc = source.source_type == SourceType::Odbc;
     s.ws = db::CreateWorkspace(odbc ? db::WorkspaceType::ODBC : db::WorkspaceType::Jet);
     s.db = odbc ? s.ws->OpenDatabase("", source.text) : s.ws->OpenDatabase(source.text, "");
     ++g_connections;

@@ -1,6 +1,6 @@
 #pragma once
 // A fund database as a definition names it, and the one way to open it: the
-// type (tdb) and connection text of a document; any type but Odbc and File,
+// type (source_type) and connection text of a document; any type but Odbc and File,
 // once the default is resolved, names no database.
 #include <cstdint>
 #include <memory>
@@ -12,18 +12,18 @@
 namespace merivo {
 
 struct SourceRef {
-    SourceType tdb = SourceType::None;  // None, Odbc or File once resolved
+    SourceType source_type = SourceType::None;  // None, Odbc or File once resolved
     std::string text;
 };
 
 // Default becomes the default database; a type other than Odbc or File
 // becomes None with no text.
-SourceRef ResolveSource(SourceType tipo, const std::string& tira);
+SourceRef ResolveSource(SourceType type, const std::string& connection);
 
 // Whether a connection text is an ODBC one: type Odbc, or a text with the
 // "ODBC;" head whatever its type (its password is sealed in files and
 // settings all the same).
-bool IsOdbcSource(SourceType tdb, const std::string& text);
+bool IsOdbcSource(SourceType source_type, const std::string& text);
 
 // An open connection to a resolved source.
 struct OpenSource {

@@ -1,5 +1,5 @@
 #pragma once
-// What a definition's database binding (tdb) names, by the code stored in
+// What a definition's database binding (source_type) names, by the code stored in
 // documents and settings. A code read from a file that names none of these
 // is kept as it was read, and opens nothing.
 #include <cstdint>

@@ -9,7 +9,7 @@
 
 #include "core/host.h"
 #include "core/string_ids.h"
-#include "optimiser/problem.h"
+#include "optimiser/portfolio_problem.h"
 #include "optimiser/qp_solver.h"
 
 namespace merivo {
@@ -21,24 +21,24 @@ using F = FixedParam;
 constexpr std::array<ProblemTypeRow, kProblemTypeCount> kTypes = {{
     // type, caption, fixed-value label, fixed value, report text,
     //   routine, result, walks points, traces path, best ratio, fixed is a risk
-    {kProblemFixedRisk, sid::kFixedRiskCaption, sid::kRiskPercent, F::Rvalue,
+    {kProblemFixedRisk, sid::kFixedRiskCaption, sid::kRiskPercent, F::FixedValue,
         "optimització de la rendibilitat fixat el risc",
-        &Problem::MaxReturnFixedRisk, R::Portfolio, false, true, false, true},
-    {kProblemFixedReturn, sid::kFixedReturnCaption, sid::kReturnPercent, F::Rvalue,
+        &PortfolioProblem::MaxReturnFixedRisk, R::Portfolio, false, true, false, true},
+    {kProblemFixedReturn, sid::kFixedReturnCaption, sid::kReturnPercent, F::FixedValue,
         "optimització del risc fixada la rendibilitat",
-        &Problem::MinRiskFixedReturn, R::Portfolio, false, true, false, false},
+        &PortfolioProblem::MinRiskFixedReturn, R::Portfolio, false, true, false, false},
     {kProblemMaxReturn, sid::kMaxReturnCaption, sid::kRiskPercent, F::None,
         "optimizació de la rendibilitat",
-        &Problem::MaxReturn, R::Portfolio, false, false, false, false},
+        &PortfolioProblem::MaxReturn, R::Portfolio, false, false, false, false},
     {kProblemMinRisk, sid::kMinRiskCaption, sid::kReturnPercent, F::None,
         "optimització del risc",
-        &Problem::MinRisk, R::Portfolio, false, false, false, false},
-    {kProblemFrontier, sid::kFrontierCaption, sid::kFrontierPointsLabel, F::Npunts,
+        &PortfolioProblem::MinRisk, R::Portfolio, false, false, false, false},
+    {kProblemFrontier, sid::kFrontierCaption, sid::kFrontierPointsLabel, F::PointCount,
         "recerca frontera eficient",
-        &Problem::EfficientFrontier, R::Frontier, true, true, false, false},
-    {kProblemOptimalPoint, sid::kOptimalPointCaption, sid::kInterestRateLabel, F::Tint,
+        &PortfolioProblem::EfficientFrontier, R::Frontier, true, true, false, false},
+    {kProblemOptimalPoint, sid::kOptimalPointCaption, sid::kInterestRateLabel, F::Rate,
         "recerca punt óptim",
-        &Problem::OptimalPoint, R::Portfolio, true, true, true, false},
+        &PortfolioProblem::OptimalPoint, R::Portfolio, true, true, true, false},
 }};
 // clang-format on
 
@@ -61,20 +61,20 @@ const ProblemTypeRow* FindProblemType(int32_t t) {
 
 const char* ParamName(FixedParam f) {
     switch (f) {
-        case FixedParam::Rvalue: return "rvalue";
-        case FixedParam::Npunts: return "npunts";
-        case FixedParam::Tint: return "tint";
+        case FixedParam::FixedValue: return "rvalue";
+        case FixedParam::PointCount: return "npunts";
+        case FixedParam::Rate: return "tint";
         case FixedParam::None: break;
     }
     return nullptr;
 }
 
-std::optional<double> FixedValue(const Parametres& p) {
-    const ProblemTypeRow* t = FindProblemType(p.tproblem);
+std::optional<double> FixedValue(const AnalysisParameters& p) {
+    const ProblemTypeRow* t = FindProblemType(p.problem_type);
     switch (t ? t->fixed : FixedParam::None) {
-        case FixedParam::Rvalue: return p.rvalue;
-        case FixedParam::Npunts: return p.npunts;
-        case FixedParam::Tint: return p.tint;
+        case FixedParam::FixedValue: return p.fixed_value;
+        case FixedParam::PointCount: return p.point_count;
+        case FixedParam::Rate: return p.rate;
         case FixedParam::None: break;
     }
     return std::nullopt;
@@ -85,63 +85,63 @@ bool GivesFrontier(int32_t t) {
     return row && row->result == ProblemResult::Frontier;
 }
 
-void Problem::TakeAnnual(double r, double v) {
-    rend = AnnualReturn(r);
-    risc = AnnualRisk(v);
+void PortfolioProblem::TakeAnnual(double r, double v) {
+    solution.annual_return = AnnualReturn(r);
+    solution.annual_risk = AnnualRisk(v);
 }
 
 // An extreme of FindExtremes (per-period figures) as the result.
-void Problem::TakeExtreme(const Cartera& c) {
-    TakeAnnual(c.rend, c.risc);
-    pessos = c.pessos;
+void PortfolioProblem::TakeExtreme(const Portfolio& c) {
+    TakeAnnual(c.annual_return, c.annual_risk);
+    solution.weights = c.weights;
 }
 
-void Problem::SolveResult(bool quadratic, const char* failure) {
+void PortfolioProblem::SolveResult(bool quadratic, const char* failure) {
     int32_t mode = quadratic ? 0 : 1;
     bool ok = false;
     double objective = 0;
     if (quadratic)
-        SolveQP(objective, pessos, mode, ok);
+        SolveQP(objective, solution.weights, mode, ok);
     else
-        SolveLP(objective, pessos, mode, ok);
+        SolveLP(objective, solution.weights, mode, ok);
     if (!ok)
         add_error(failure);
     else if (quadratic)
-        TakeAnnual(PortfolioReturn(rendesp, pessos), objective);
+        TakeAnnual(PortfolioReturn(statistics.expected_returns, solution.weights), objective);
     else
-        TakeAnnual(objective, PortfolioVariance(pessos));
+        TakeAnnual(objective, PortfolioVariance(solution.weights));
 }
 
-void Problem::FindExtremes(Cartera& vmin, Cartera& emax, bool& ok, double stop_variance) {
-    const size_t n = static_cast<size_t>(nfons > 0 ? nfons : 0);
-    vmin.pessos.assign(n, 0.0);
-    emax.pessos.assign(n, 0.0);
+void PortfolioProblem::FindExtremes(Portfolio& vmin, Portfolio& emax, bool& ok, double stop_variance) {
+    const size_t n = static_cast<size_t>(fund_count > 0 ? fund_count : 0);
+    vmin.weights.assign(n, 0.0);
+    emax.weights.assign(n, 0.0);
     RemoveReturnRestriction();
-    path = FrontierPath{};
+    solution.path = FrontierPath{};
 
     int32_t mode = 1;
     bool lpOk = false;
-    SolveLP(emax.rend, emax.pessos, mode, lpOk);
+    SolveLP(emax.annual_return, emax.weights, mode, lpOk);
     if (lpOk)
-        emax.risc = PortfolioVariance(emax.pessos);
+        emax.annual_risk = PortfolioVariance(emax.weights);
     else
         add_error("error PL en recerca emax");
 
     // The path ends at the minimum-variance portfolio: one walk down from the
     // maximum return instead of the cold quadratic solve.
-    if (lpOk && PathUsable() && TracePath(emax.pessos, stop_variance)) {
-        vmin.pessos = path.turns.front().pessos;
-        vmin.risc = PortfolioVariance(vmin.pessos);
-        vmin.rend = PortfolioReturn(rendesp, vmin.pessos);
+    if (lpOk && PathUsable() && TracePath(emax.weights, stop_variance)) {
+        vmin.weights = solution.path.turns.front().weights;
+        vmin.annual_risk = PortfolioVariance(vmin.weights);
+        vmin.annual_return = PortfolioReturn(statistics.expected_returns, vmin.weights);
         ok = true;
         return;
     }
 
     mode = 0;
     bool qpOk = false;
-    SolveQP(vmin.risc, vmin.pessos, mode, qpOk);
+    SolveQP(vmin.annual_risk, vmin.weights, mode, qpOk);
     if (qpOk) {
-        vmin.rend = PortfolioReturn(rendesp, vmin.pessos);
+        vmin.annual_return = PortfolioReturn(statistics.expected_returns, vmin.weights);
         ok = true;
     } else {
         add_error("error QP en recerca vmin");
@@ -149,38 +149,38 @@ void Problem::FindExtremes(Cartera& vmin, Cartera& emax, bool& ok, double stop_v
     }
 }
 
-bool Problem::MaxReturn() {
+bool PortfolioProblem::MaxReturn() {
     RemoveReturnRestriction();
     SolveResult(false, "error PL al resoldre problema maxima rendibilitat");
     return true;
 }
 
-bool Problem::MinRisk() {
+bool PortfolioProblem::MinRisk() {
     RemoveReturnRestriction();
     SolveResult(true, "error QP al resoldre problema minim risc");
     return true;
 }
 
-bool Problem::MinRiskFixedReturn() {
-    Cartera vmin, emax;
+bool PortfolioProblem::MinRiskFixedReturn() {
+    Portfolio vmin, emax;
     bool ok = false;
     FindExtremes(vmin, emax, ok);
     if (!ok) return false;
-    const double target = ReturnToPeriod(rvalue);
-    if (target < vmin.rend) {
+    const double target = ReturnToPeriod(parameters.fixed_value);
+    if (target < vmin.annual_return) {
         TakeExtreme(vmin);
         SetOutcome(SolveOutcome::BelowMinimumReturn);
         return true;
     }
-    if (target > emax.rend) {
+    if (target > emax.annual_return) {
         TakeExtreme(emax);
         SetOutcome(SolveOutcome::AboveMaximumReturn);
         return true;
     }
     AddReturnRestriction();
     double v = 0;
-    if (FrontierAt(target, pessos, v)) {
-        TakeAnnual(PortfolioReturn(rendesp, pessos), v);
+    if (FrontierAt(target, solution.weights, v)) {
+        TakeAnnual(PortfolioReturn(statistics.expected_returns, solution.weights), v);
     } else {
         add_error("error QP al resoldre problema minim risc fixada la rendibilitat");
     }
@@ -188,10 +188,10 @@ bool Problem::MinRiskFixedReturn() {
     return true;
 }
 
-bool Problem::MaxReturnFixedRisk() {
-    const double targetvar = RiskToVariance(rvalue);
-    std::vector<double> w(static_cast<size_t>(nfons > 0 ? nfons : 0), 0.0);
-    Cartera vmin, emax;
+bool PortfolioProblem::MaxReturnFixedRisk() {
+    const double targetvar = RiskToVariance(parameters.fixed_value);
+    std::vector<double> w(static_cast<size_t>(fund_count > 0 ? fund_count : 0), 0.0);
+    Portfolio vmin, emax;
     bool ok = false;
     // Only the segment that holds the target is needed: the walk down from
     // the maximum return stops once it is below it.
@@ -200,13 +200,13 @@ bool Problem::MaxReturnFixedRisk() {
     // A risk typed as an end's own figure comes back from its square a
     // rounding off: within the solver's tolerance it is that end.
     auto at = [&](double v) { return std::fabs(targetvar - v) <= qp::kAcceptTol * v; };
-    const bool atTop = at(emax.risc), atBottom = at(vmin.risc);
-    if (targetvar > emax.risc && !atTop) {
+    const bool atTop = at(emax.annual_risk), atBottom = at(vmin.annual_risk);
+    if (targetvar > emax.annual_risk && !atTop) {
         TakeExtreme(emax);
         SetOutcome(SolveOutcome::AboveMaximumRisk);
         return true;
     }
-    if (targetvar < vmin.risc && !atBottom) {
+    if (targetvar < vmin.annual_risk && !atBottom) {
         TakeExtreme(vmin);
         SetOutcome(SolveOutcome::BelowMinimumRisk);
         return true;
@@ -217,11 +217,11 @@ bool Problem::MaxReturnFixedRisk() {
     }
     // On the path, the root of the segment's quadratic; a target between the
     // path's top and the linear solve's (a face of maxima) takes the top.
-    if (path.ok()) {
-        double target = path.turns.back().target;
+    if (solution.path.ok()) {
+        double target = solution.path.turns.back().target;
         PathReturnAtVariance(targetvar, target);
-        pessos = PathWeights(target);
-        TakeAnnual(PortfolioReturn(rendesp, pessos), PortfolioVariance(pessos));
+        solution.weights = PathWeights(target);
+        TakeAnnual(PortfolioReturn(statistics.expected_returns, solution.weights), PortfolioVariance(solution.weights));
         return true;
     }
     // The maximum return's own risk is that portfolio: a search would close
@@ -234,13 +234,13 @@ bool Problem::MaxReturnFixedRisk() {
     struct Pt {
         double r, v;  // per-period return and variance
     };
-    Pt lo{vmin.rend, vmin.risc}, hi{emax.rend, emax.risc};
-    double cur = vmin.risc, mid = vmin.rend;
+    Pt lo{vmin.annual_return, vmin.annual_risk}, hi{emax.annual_return, emax.annual_risk};
+    double cur = vmin.annual_risk, mid = vmin.annual_return;
     AddReturnRestriction();
     const double targetRisk = AnnualRisk(targetvar);
     auto gap = [&] { return std::fabs(targetRisk - AnnualRisk(cur)); };
 
-    int16_t k = 0;
+    int k = 0;
     while ((k < 100 && lo.r != hi.r && gap() > 0.001) || k < 3) {
         mid = (hi.r + lo.r) / 2;
         if (!FrontierAt(mid, w, cur)) {
@@ -260,8 +260,8 @@ bool Problem::MaxReturnFixedRisk() {
         mid = hi.r - (hi.r - lo.r) * (hi.v - targetvar) / (hi.v - lo.v);
         // The secant may step past an end of the frontier, where no portfolio
         // has that return; the end itself is the nearest answer there.
-        if (mid > emax.rend) mid = emax.rend;
-        if (mid < vmin.rend) mid = vmin.rend;
+        if (mid > emax.annual_return) mid = emax.annual_return;
+        if (mid < vmin.annual_return) mid = vmin.annual_return;
         if (!FrontierAt(mid, w, cur)) {
             add_error("error QP al resoldre el problema maxima rendibilitat fixat el risc (secant)");
             return false;
@@ -273,58 +273,59 @@ bool Problem::MaxReturnFixedRisk() {
     }
 
     TakeAnnual(mid, cur);
-    pessos = w;
+    solution.weights = w;
     RemoveReturnRestriction();
     return true;
 }
 
-// Shared by the frontier and the optimal point: sizes punts, fills point 0
+// Shared by the frontier and the optimal point: sizes frontier_points, fills point 0
 // with the minimum-variance portfolio in annual figures, adds the return row
 // and gives the step of per-period return between points.
-void Problem::StartFrontier(const Cartera& vmin, const Cartera& emax, double& step) {
-    const int np = npunts > 0 ? npunts : 0;
-    const size_t n = static_cast<size_t>(nfons > 0 ? nfons : 0);
-    punts.assign(static_cast<size_t>(np) + 1, Cartera{});
-    for (auto& p : punts) p.pessos.assign(n, 0.0);
-    punts[0].rend = AnnualReturn(PortfolioReturn(rendesp, vmin.pessos));
-    punts[0].risc = AnnualRisk(PortfolioVariance(vmin.pessos));
-    punts[0].pessos = vmin.pessos;
+void PortfolioProblem::StartFrontier(const Portfolio& vmin, const Portfolio& emax, double& step) {
+    const int np = parameters.point_count > 0 ? parameters.point_count : 0;
+    const size_t n = static_cast<size_t>(fund_count > 0 ? fund_count : 0);
+    solution.frontier_points.assign(static_cast<size_t>(np) + 1, Portfolio{});
+    for (auto& p : solution.frontier_points) p.weights.assign(n, 0.0);
+    solution.frontier_points[0].annual_return =
+        AnnualReturn(PortfolioReturn(statistics.expected_returns, vmin.weights));
+    solution.frontier_points[0].annual_risk = AnnualRisk(PortfolioVariance(vmin.weights));
+    solution.frontier_points[0].weights = vmin.weights;
     AddReturnRestriction();
     host().SetStatus("0 %");
-    step = np > 0 ? std::fabs(vmin.rend - emax.rend) / np : 0.0;
+    step = np > 0 ? std::fabs(vmin.annual_return - emax.annual_return) / np : 0.0;
 }
 
 // Point i of the frontier: status text, the return row pinned to its target,
 // the solve, and its figures recomputed from its weights.
-bool Problem::SolveFrontierPoint(int i, double target) {
-    host().SetStatus(Percent(i, npunts));
-    Cartera& p = punts[static_cast<size_t>(i)];
+bool PortfolioProblem::SolveFrontierPoint(int i, double target) {
+    host().SetStatus(Percent(i, parameters.point_count));
+    Portfolio& p = solution.frontier_points[static_cast<size_t>(i)];
     double v = 0;
-    const bool solved = FrontierAt(target, p.pessos, v);
+    const bool solved = FrontierAt(target, p.weights, v);
     if (solved) {
-        p.rend = AnnualReturn(PortfolioReturn(rendesp, p.pessos));
-        p.risc = AnnualRisk(PortfolioVariance(p.pessos));
+        p.annual_return = AnnualReturn(PortfolioReturn(statistics.expected_returns, p.weights));
+        p.annual_risk = AnnualRisk(PortfolioVariance(p.weights));
     }
     return solved;
 }
 
-bool Problem::EfficientFrontier() {
-    Cartera vmin, emax;
+bool PortfolioProblem::EfficientFrontier() {
+    Portfolio vmin, emax;
     bool ok = false;
     FindExtremes(vmin, emax, ok);
     if (!ok) return false;
     double step = 0;
     StartFrontier(vmin, emax, step);
-    for (int i = 1; i <= npunts; ++i) {
-        SolveFrontierPoint(i, i * step + vmin.rend);  // a failed point stays at zero
+    for (int i = 1; i <= parameters.point_count; ++i) {
+        SolveFrontierPoint(i, i * step + vmin.annual_return);  // a failed point stays at zero
         SolvePause();
     }
     RemoveReturnRestriction();
     return true;
 }
 
-bool Problem::OptimalPoint() {
-    Cartera vmin, emax;
+bool PortfolioProblem::OptimalPoint() {
+    Portfolio vmin, emax;
     bool ok = false;
     FindExtremes(vmin, emax, ok);
     if (!ok) return false;
@@ -334,24 +335,26 @@ bool Problem::OptimalPoint() {
 
     // The ratio of a point without risk is undefined: such a point takes no
     // part in the comparison. best starts at point 0's ratio.
-    bool haveBest = punts[0].risc > 0;
-    double best = haveBest ? (punts[0].rend - tint) / punts[0].risc : 0.0;
+    bool haveBest = solution.frontier_points[0].annual_risk > 0;
+    double best = haveBest ? (solution.frontier_points[0].annual_return - parameters.rate) /
+                                 solution.frontier_points[0].annual_risk
+                           : 0.0;
     int bestPoint = 0;
     bool result = true;
-    for (int i = 1; i <= npunts; ++i) {
-        if (!SolveFrontierPoint(i, i * step + vmin.rend)) {
+    for (int i = 1; i <= parameters.point_count; ++i) {
+        if (!SolveFrontierPoint(i, i * step + vmin.annual_return)) {
             add_error("error QP al resoldre el problema well point");
             result = false;
             break;
         }
-        const Cartera& p = punts[static_cast<size_t>(i)];
-        if (p.risc > 0) {
-            const double ratio = (p.rend - tint) / p.risc;
+        const Portfolio& p = solution.frontier_points[static_cast<size_t>(i)];
+        if (p.annual_risk > 0) {
+            const double ratio = (p.annual_return - parameters.rate) / p.annual_risk;
             if (haveBest && ratio < best) {
-                const Cartera& a = punts[static_cast<size_t>(bestPoint)];
-                rend = a.rend;
-                risc = a.risc;
-                pessos = a.pessos;
+                const Portfolio& a = solution.frontier_points[static_cast<size_t>(bestPoint)];
+                solution.annual_return = a.annual_return;
+                solution.annual_risk = a.annual_risk;
+                solution.weights = a.weights;
                 break;
             }
             best = ratio;
@@ -361,8 +364,8 @@ bool Problem::OptimalPoint() {
         SolvePause();
     }
     RemoveReturnRestriction();
-    punts.clear();
-    punts.shrink_to_fit();
+    solution.frontier_points.clear();
+    solution.frontier_points.shrink_to_fit();
     FindTangency();
     return result;
 }

@@ -128,7 +128,7 @@ PathResult Finish(const QpProblem& p, const Model& md, std::vector<Snapshot> sna
 }
 
 // Multipliers at the top. There the return row is a combination of the active
-// constraints (rendesp = A'u + v, the linear programme's duals), so with
+// constraints (expected_returns = A'u + v, the linear programme's duals), so with
 // Qx = A'y0 + z0 on the same set every y0 - s u, z0 - s v with multiplier s on
 // the return row holds, and so does any combination of the active rows that
 // vanishes on the free columns (a vertex held by more rows than it needs).

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "core/host.h"
 #include "optimiser/problem_types.h"
 
@@ -30,27 +30,27 @@ private:
 };
 }  // namespace
 
-std::vector<FundFigure> FundFigures(const classMyData2& s) {
+std::vector<FundFigure> FundFigures(const Analysis& s) {
     std::vector<FundFigure> out;
-    const int n = s.nfons;
-    if (n <= 0 || s.covar.size() < static_cast<size_t>(n) * static_cast<size_t>(n)) return out;
+    const int n = s.fund_count;
+    if (n <= 0 || s.statistics.covariance.size() < static_cast<size_t>(n) * static_cast<size_t>(n)) return out;
     out.reserve(static_cast<size_t>(n));
     for (int i = 1; i <= n; ++i) {
         FundFigure f;
-        f.nom = s.FundName(i);
-        f.rend = s.AnnualReturn(At(s.rendesp, i));
-        f.risc = s.AnnualRisk(s.cov(i, i) / s.factor);
-        f.pmin = At(s.pmin, i);
-        f.pmax = At(s.pmax, i);
-        f.pes = GivesFrontier(s.tproblem) ? 0.0 : At(s.pessos, i);
+        f.name = s.FundName(i);
+        f.annual_return = s.AnnualReturn(At(s.statistics.expected_returns, i));
+        f.annual_risk = s.AnnualRisk(s.cov(i, i) / s.statistics.factor);
+        f.min_weights = At(s.min_weights, i);
+        f.max_weights = At(s.max_weights, i);
+        f.weight = GivesFrontier(s.parameters.problem_type) ? 0.0 : At(s.solution.weights, i);
         out.push_back(std::move(f));
     }
     return out;
 }
 
-int16_t PicturePoints(const Problem& p) {
+int PicturePoints(const PortfolioProblem& p) {
     // The bounds the input checks accept for the frontier types.
-    return p.npunts >= 5 && p.npunts <= 1000 ? p.npunts : int16_t{100};
+    return p.parameters.point_count >= 5 && p.parameters.point_count <= 1000 ? p.parameters.point_count : int{100};
 }
 
 namespace {
@@ -64,13 +64,13 @@ constexpr int kMaxPieces = 64;
 // weight 0 are skipped (a frontier portfolio holds few funds).
 class Quadratic {
 public:
-    explicit Quadratic(const Problem& p) : p_(p), n_(static_cast<size_t>(p.nfons)) {}
+    explicit Quadratic(const PortfolioProblem& p) : p_(p), n_(static_cast<size_t>(p.fund_count)) {}
     // Keeps C w for the next Cross.
     double Variance(const std::vector<double>& w) {
         cw_.assign(n_, 0.0);
         for (size_t j = 0; j < n_; ++j) {
             if (w[j] == 0.0) continue;
-            const double* row = &p_.covar[j * n_];  // C is symmetric: row j is column j
+            const double* row = &p_.statistics.covariance[j * n_];  // C is symmetric: row j is column j
             for (size_t i = 0; i < n_; ++i) cw_[i] += row[i] * w[j];
         }
         return Dot(w);
@@ -82,124 +82,125 @@ private:
     double Dot(const std::vector<double>& v) const {
         double s = 0;
         for (size_t i = 0; i < n_; ++i) s += v[i] * cw_[i];
-        return s / p_.factor;
+        return s / p_.statistics.factor;
     }
-    const Problem& p_;
+    const PortfolioProblem& p_;
     size_t n_;
     std::vector<double> cw_;
 };
 }  // namespace
 
-PathFigure PathCurve(const Problem& p) {
+PathFigure PathCurve(const PortfolioProblem& p) {
     PathFigure out;
-    out.declined = p.path.declined;
-    const std::vector<PathTurn>& T = p.path.turns;
-    const size_t n = static_cast<size_t>(std::max<int16_t>(p.nfons, 0));
-    if (T.empty() || n == 0 || p.covar.size() < n * n) return out;
+    out.declined = p.solution.path.declined;
+    const std::vector<PathTurn>& T = p.solution.path.turns;
+    const size_t n = static_cast<size_t>(std::max<int>(p.fund_count, 0));
+    if (T.empty() || n == 0 || p.statistics.covariance.size() < n * n) return out;
     for (const PathTurn& t : T)
-        if (t.pessos.size() != n) return out;
+        if (t.weights.size() != n) return out;
     out.turns.reserve(T.size());
-    double lo = T.front().risc, hi = lo;
+    double lo = T.front().annual_risk, hi = lo;
     for (const PathTurn& t : T) {
-        out.turns.push_back({t.target, t.rend, t.risc, t.pessos, t.events});
-        lo = std::min(lo, t.risc);
-        hi = std::max(hi, t.risc);
+        out.turns.push_back({t.target, t.annual_return, t.annual_risk, t.weights, t.events});
+        lo = std::min(lo, t.annual_risk);
+        hi = std::max(hi, t.annual_risk);
     }
     const double span = hi - lo;
 
-    out.curve.push_back({T.front().target, T.front().rend, T.front().risc});
+    out.curve.push_back({T.front().target, T.front().annual_return, T.front().annual_risk});
     Quadratic q(p);
-    double va = q.Variance(T.front().pessos);
+    double va = q.Variance(T.front().weights);
     for (size_t k = 1; k < T.size(); ++k) {
         const PathTurn &a = T[k - 1], &b = T[k];
         // Along the segment w(s) = (1 - s) wa + s wb, so the variance is
         // (1 - s)^2 va + 2 s (1 - s) vab + s^2 vb and the return is affine.
-        const double vb = q.Variance(b.pessos), vab = q.Cross(a.pessos);
+        const double vb = q.Variance(b.weights), vab = q.Cross(a.weights);
         auto at = [&](double s) {
             const double r = 1 - s;
-            return CurvePoint{a.target + s * (b.target - a.target), a.rend + s * (b.rend - a.rend),
+            return CurvePoint{a.target + s * (b.target - a.target),
+                              a.annual_return + s * (b.annual_return - a.annual_return),
                               p.AnnualRisk(r * r * va + 2 * s * r * vab + s * s * vb)};
         };
         // The chord's error falls with the square of the number of pieces.
         int pieces = 1;
         if (span > 0 && b.target > a.target) {
-            const double bulge = std::fabs(at(0.5).risc - 0.5 * (a.risc + b.risc)) / span;
+            const double bulge = std::fabs(at(0.5).annual_risk - 0.5 * (a.annual_risk + b.annual_risk)) / span;
             pieces = std::clamp(static_cast<int>(std::ceil(std::sqrt(bulge / kChordError))), 1, kMaxPieces);
         }
         for (int j = 1; j < pieces; ++j) out.curve.push_back(at(static_cast<double>(j) / pieces));
-        out.curve.push_back({b.target, b.rend, b.risc});
+        out.curve.push_back({b.target, b.annual_return, b.annual_risk});
         va = vb;
     }
     return out;
 }
 
-NamedProblem::NamedProblem(const Problem& p) : Problem(p) {
-    names_.reserve(static_cast<size_t>(std::max<int16_t>(p.nfons, 0)));
-    for (int i = 1; i <= p.nfons; ++i) names_.push_back(p.FundName(i));
+NamedProblem::NamedProblem(const PortfolioProblem& p) : PortfolioProblem(p) {
+    names_.reserve(static_cast<size_t>(std::max<int>(p.fund_count, 0)));
+    for (int i = 1; i <= p.fund_count; ++i) names_.push_back(p.FundName(i));
 }
 
 std::string NamedProblem::FundName(int i) const {
     return i >= 1 && static_cast<size_t>(i) <= names_.size() ? names_[static_cast<size_t>(i - 1)]
-                                                             : Problem::FundName(i);
+                                                             : PortfolioProblem::FundName(i);
 }
 
-std::vector<Cartera> TraceFrontier(const Problem& p, int16_t points, PathFigure* path) {
-    if (p.nfons <= 0) return {};
+std::vector<Portfolio> TraceFrontier(const PortfolioProblem& p, int points, PathFigure* path) {
+    if (p.fund_count <= 0) return {};
     NamedProblem copy(p);
-    copy.npunts = points;
-    copy.punts.clear();
+    copy.parameters.point_count = points;
+    copy.solution.frontier_points.clear();
     // A finished solve keeps only the collective rows; the solve had the
     // budget row after them.
-    if (copy.rests.size() > static_cast<size_t>(std::max<int16_t>(copy.nR2, 0)))
-        copy.rests.resize(static_cast<size_t>(std::max<int16_t>(copy.nR2, 0)));
-    copy.rests.push_back(Problem::BudgetRow(copy.nfons));
-    copy.nrests = static_cast<int16_t>(copy.rests.size());
+    if (copy.restriction_rows.size() > static_cast<size_t>(std::max<int>(copy.user_restriction_count, 0)))
+        copy.restriction_rows.resize(static_cast<size_t>(std::max<int>(copy.user_restriction_count, 0)));
+    copy.restriction_rows.push_back(PortfolioProblem::BudgetRow(copy.fund_count));
+    copy.restriction_row_count = static_cast<int>(copy.restriction_rows.size());
     QuietHost quiet;
     const bool traced = copy.EfficientFrontier();
     if (path) *path = PathCurve(copy);
     if (!traced) return {};
-    return std::move(copy.punts);
+    return std::move(copy.solution.frontier_points);
 }
 
-bool HoldsPortfolio(const Cartera& c) {
+bool HoldsPortfolio(const Portfolio& c) {
     double sum = 0;
-    for (double w : c.pessos) sum += std::fabs(w);
+    for (double w : c.weights) sum += std::fabs(w);
     return sum > 1e-9;
 }
 
-std::optional<RateLine> CapitalLine(const Problem& s, const std::vector<Cartera>& frontier) {
+std::optional<RateLine> CapitalLine(const PortfolioProblem& s, const std::vector<Portfolio>& frontier) {
     RateLine line;
-    line.y0 = s.tint;
-    const ProblemTypeRow* type = FindProblemType(s.tproblem);
+    line.y0 = s.parameters.rate;
+    const ProblemTypeRow* type = FindProblemType(s.parameters.problem_type);
     if (type && type->best_ratio) {
-        if (!(s.risc > 0) || !std::isfinite(s.rend)) return std::nullopt;
-        line.x1 = s.risc;
-        line.y1 = s.rend;
+        if (!(s.solution.annual_risk > 0) || !std::isfinite(s.solution.annual_return)) return std::nullopt;
+        line.x1 = s.solution.annual_risk;
+        line.y1 = s.solution.annual_return;
         return line;
     }
-    if (!type || type->result != ProblemResult::Frontier || s.tint == 0) return std::nullopt;
+    if (!type || type->result != ProblemResult::Frontier || s.parameters.rate == 0) return std::nullopt;
     // The frontier's point of the best excess return per unit of risk: where
     // the line from the rate touches the frontier.
     double best = 0;
     for (size_t i = 0; i < frontier.size(); ++i) {
-        const Cartera& c = frontier[i];
-        if (!(c.risc > 0) || !HoldsPortfolio(c)) continue;
-        const double ratio = (c.rend - s.tint) / c.risc;
+        const Portfolio& c = frontier[i];
+        if (!(c.annual_risk > 0) || !HoldsPortfolio(c)) continue;
+        const double ratio = (c.annual_return - s.parameters.rate) / c.annual_risk;
         if (line.point < 0 || ratio > best) {
             best = ratio;
             line.point = static_cast<int>(i);
-            line.x1 = c.risc;
-            line.y1 = c.rend;
+            line.x1 = c.annual_risk;
+            line.y1 = c.annual_return;
         }
     }
     if (line.point < 0) return std::nullopt;
     return line;
 }
 
-std::vector<std::pair<int, double>> LargestWeights(const std::vector<double>& pessos, size_t k) {
+std::vector<std::pair<int, double>> LargestWeights(const std::vector<double>& weights, size_t k) {
     std::vector<std::pair<int, double>> held;
-    for (size_t i = 0; i < pessos.size(); ++i)
-        if (pessos[i] > 1e-6) held.emplace_back(static_cast<int>(i) + 1, pessos[i]);
+    for (size_t i = 0; i < weights.size(); ++i)
+        if (weights[i] > 1e-6) held.emplace_back(static_cast<int>(i) + 1, weights[i]);
     const size_t m = std::min(k, held.size());
     // Equal weights keep fund order, so the answer is the same every time.
     std::partial_sort(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(m), held.end(),

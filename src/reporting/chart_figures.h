@@ -9,28 +9,28 @@
 #include <utility>
 #include <vector>
 
-#include "optimiser/problem.h"
+#include "optimiser/portfolio_problem.h"
 
 namespace merivo {
 
-class classMyData2;
+class Analysis;
 
 struct FundFigure {
-    std::string nom;
-    double rend = 0;  // annual percent expected return
-    double risc = 0;  // annual percent risk (standard deviation)
-    double pmin = 0;  // bounds, fractions
-    double pmax = 0;
-    double pes = 0;  // weight in the solution (0 for a frontier)
+    std::string name;
+    double annual_return = 0;  // annual percent expected return
+    double annual_risk = 0;  // annual percent risk (standard deviation)
+    double min_weights = 0;  // bounds, fractions
+    double max_weights = 0;
+    double weight = 0;  // weight in the solution (0 for a frontier)
 };
 
 // One record per analysed fund, in fund order.
-std::vector<FundFigure> FundFigures(const classMyData2& s);
+std::vector<FundFigure> FundFigures(const Analysis& s);
 
-// The number of points a picture's frontier is traced at: the solve's npunts
+// The number of points a picture's frontier is traced at: the solve's point_count
 // where the frontier routines accept it (so the optimal point lies on the
 // picture), otherwise 100.
-int16_t PicturePoints(const Problem& p);
+int PicturePoints(const PortfolioProblem& p);
 
 // The exact efficient path as the picture draws it: each segment between two
 // turning points sampled along its own curve (the risk is the square root of
@@ -39,12 +39,12 @@ int16_t PicturePoints(const Problem& p);
 // with what changes at each.
 struct CurvePoint {
     double target = 0;  // per-period return target
-    double rend = 0, risc = 0;  // annual percent
+    double annual_return = 0, annual_risk = 0;  // annual percent
 };
 struct TurnFigure {
     double target = 0;
-    double rend = 0, risc = 0;
-    std::vector<double> pessos;
+    double annual_return = 0, annual_risk = 0;
+    std::vector<double> weights;
     std::vector<std::string> events;  // "BAC enters", "Financeres binds"
 };
 struct PathFigure {
@@ -54,13 +54,13 @@ struct PathFigure {
     bool ok() const { return !curve.empty(); }
 };
 // Empty (drawn through the solved points instead) when p holds no path.
-PathFigure PathCurve(const Problem& p);
+PathFigure PathCurve(const PortfolioProblem& p);
 
 // A copy of a solved problem that keeps its funds' names, for the texts of
 // its path's events ("BAC enters"): a bare copy would name them by number.
-class NamedProblem : public Problem {
+class NamedProblem : public PortfolioProblem {
 public:
-    explicit NamedProblem(const Problem& p);
+    explicit NamedProblem(const PortfolioProblem& p);
     std::string FundName(int i) const override;
 
 private:
@@ -71,23 +71,23 @@ private:
 // routine of the solve; p's results, the status line and the window events are
 // left alone. Empty when the extremes cannot be found. With path given, the
 // copy's exact path is drawn into it too.
-std::vector<Cartera> TraceFrontier(const Problem& p, int16_t points, PathFigure* path = nullptr);
+std::vector<Portfolio> TraceFrontier(const PortfolioProblem& p, int points, PathFigure* path = nullptr);
 
 // The line from the interest rate on the return axis through the optimal
 // point: for the optimal-point type its answer; for a frontier with an
-// interest rate set (tint not 0) the point of the best excess return per unit
-// of risk. (x0, y0) = (0, tint), (x1, y1) = the optimal point.
+// interest rate set (rate not 0) the point of the best excess return per unit
+// of risk. (x0, y0) = (0, rate), (x1, y1) = the optimal point.
 struct RateLine {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     int point = -1;  // frontier point it passes through, -1 for the type's answer
     double Slope() const { return (y1 - y0) / (x1 - x0); }
 };
-std::optional<RateLine> CapitalLine(const Problem& s, const std::vector<Cartera>& frontier);
+std::optional<RateLine> CapitalLine(const PortfolioProblem& s, const std::vector<Portfolio>& frontier);
 
 // Funds (1-based) held with a weight above a millionth, largest first, at most k.
-std::vector<std::pair<int, double>> LargestWeights(const std::vector<double>& pessos, size_t k);
+std::vector<std::pair<int, double>> LargestWeights(const std::vector<double>& weights, size_t k);
 
 // A frontier point that holds a portfolio (a failed solve leaves zero weights).
-bool HoldsPortfolio(const Cartera& c);
+bool HoldsPortfolio(const Portfolio& c);
 
 }  // namespace merivo

@@ -12,8 +12,8 @@
 #include <optional>
 #include <system_error>
 
-#include "analysis/classMyData2.h"
-#include "analysis/modsuavitzat.h"
+#include "analysis/analysis.h"
+#include "analysis/smoothing_weights.h"
 #include "core/appdir.h"
 #include "core/regional.h"
 #include "core/cp1252.h"
@@ -25,17 +25,17 @@ namespace {
 
 constexpr const char* kCellSep = "\\tab\\|";
 
-int32_t Funds(const classMyData2& s) { return std::max<int32_t>(0, s.nfons); }
-int32_t Rows(const classMyData2& s) { return std::max<int32_t>(0, s.nrests); }
+int32_t Funds(const Analysis& s) { return std::max<int32_t>(0, s.fund_count); }
+int32_t Rows(const Analysis& s) { return std::max<int32_t>(0, s.restriction_row_count); }
 
 std::string ProblemTypeText(int32_t t) {
     const ProblemTypeRow* type = FindProblemType(t);
     return type ? type->report_text : "";
 }
 
-std::string FixedValueText(const classMyData2& s) {
-    if (!FindProblemType(s.tproblem)) return "?";
-    const std::optional<double> v = FixedValue(s);
+std::string FixedValueText(const Analysis& s) {
+    if (!FindProblemType(s.parameters.problem_type)) return "?";
+    const std::optional<double> v = FixedValue(s.parameters);
     return v ? FormatGeneralNumber(*v) : "";
 }
 
@@ -133,8 +133,8 @@ bool ParseMarker(const std::string& chunk, size_t& pos, Marker& entry) {
     }
     auto digit = [&](size_t i) { return i < chunk.size() && chunk[i] >= '0' && chunk[i] <= '9'; };
     if (!digit(p + 5) || !digit(p + 6)) return false;
-    const int16_t code = static_cast<int16_t>((chunk[p + 5] - '0') * 10 + (chunk[p + 6] - '0'));
-    int16_t orient = 1;
+    const int code = static_cast<int>((chunk[p + 5] - '0') * 10 + (chunk[p + 6] - '0'));
+    int orient = 1;
     size_t signLen = 0;
     if (p + 7 < chunk.size() && (chunk[p + 7] == '+' || chunk[p + 7] == '-')) {
         orient = chunk[p + 7] == '-' ? 2 : 1;
@@ -159,7 +159,7 @@ std::vector<Marker> CollectMarkers(const std::string& chunk) {
     return entries;
 }
 
-int32_t ListCount(const Marker& entry, const classMyData2& s) {
+int32_t ListCount(const Marker& entry, const Analysis& s) {
     switch (entry.code) {
         case kItemFundName:
         case kItemMinWeight:
@@ -174,11 +174,11 @@ int32_t ListCount(const Marker& entry, const classMyData2& s) {
     }
 }
 
-int32_t ColumnCount(const Marker& entry, const classMyData2& s) {
+int32_t ColumnCount(const Marker& entry, const Analysis& s) {
     return entry.code == kItemCovariance || entry.code == kItemRowCoef ? Funds(s) : 1;
 }
 
-void ExpandMarkers(std::string& chunk, std::vector<Marker>& entries, const classMyData2& s) {
+void ExpandMarkers(std::string& chunk, std::vector<Marker>& entries, const Analysis& s) {
     if (entries.empty()) return;
     int32_t rep = 1;
     for (const Marker& e : entries) rep = std::max(rep, e.orient == 1 ? ListCount(e, s) : ColumnCount(e, s));
@@ -229,41 +229,45 @@ void ExpandMarkers(std::string& chunk, std::vector<Marker>& entries, const class
     }
 }
 
-std::string ItemText(const Marker& e, const classMyData2& s) {
+std::string ItemText(const Marker& e, const Analysis& s) {
     const int32_t i = e.index;
     int32_t col = 0, row = 0;
     switch (e.code) {
-        case kItemManager: return s.gestora;
-        case kItemFundName: return s.get_series(i).nom;
-        case kItemLastDate: return regional().FormatDate(s.ldata);
-        case kItemReturns: return FormatGeneralNumber(s.nreturns);
-        case kItemLag: return FormatGeneralNumber(s.lag);
-        case kItemLambda: return FormatGeneralNumber(s.lambda);
+        case kItemManager: return s.manager;
+        case kItemFundName: return s.get_series(i).name;
+        case kItemLastDate: return regional().FormatDate(s.parameters.last_date);
+        case kItemReturns: return FormatGeneralNumber(s.parameters.return_count);
+        case kItemLag: return FormatGeneralNumber(s.parameters.lag);
+        case kItemLambda: return FormatGeneralNumber(s.parameters.lambda);
         case kItemFixedValue: return FixedValueText(s);
-        case kItemProblemType: return ProblemTypeText(s.tproblem);
+        case kItemProblemType: return ProblemTypeText(s.parameters.problem_type);
         case kItemSmoothing:
-            return s.suavitzat == kSmoothExponential ? "exponencial" : s.suavitzat == kSmoothLinear ? "linial" : "";
-        case kItemMinWeight: return FormatFixed3(s.get_pmin(i));
-        case kItemMaxWeight: return FormatFixed3(s.get_pmax(i));
-        case kItemCovariance: MatrixPosition(i, Funds(s), col, row); return FormatScientific(s.get_covar(col, row));
-        case kItemRowName: return s.get_rests(i).nom;
-        case kItemRowMin: return FormatGeneralNumber(s.get_rests(i).min);
-        case kItemRowMax: return FormatGeneralNumber(s.get_rests(i).max);
+            return s.parameters.smoothing == kSmoothExponential ? "exponencial"
+                   : s.parameters.smoothing == kSmoothLinear    ? "linial"
+                                                                : "";
+        case kItemMinWeight: return FormatFixed3(s.get_min_weight(i));
+        case kItemMaxWeight: return FormatFixed3(s.get_max_weight(i));
+        case kItemCovariance:
+            MatrixPosition(i, Funds(s), col, row);
+            return FormatScientific(s.get_covariance(col, row));
+        case kItemRowName: return s.get_restriction_row(i).name;
+        case kItemRowMin: return FormatGeneralNumber(s.get_restriction_row(i).min);
+        case kItemRowMax: return FormatGeneralNumber(s.get_restriction_row(i).max);
         case kItemRowCoef: {
             MatrixPosition(i, Funds(s), col, row);
-            const Restriccio r = s.get_rests(row);
+            const LinearRestriction r = s.get_restriction_row(row);
             const bool in = col >= 1 && static_cast<size_t>(col) <= r.coef.size();
             return FormatGeneralNumber(in ? r.coef[static_cast<size_t>(col - 1)] : 0.0);
         }
-        case kItemInfo: return s.info;
-        case kItemWeight: return FormatPercent9(s.get_pessos(i));
-        case kItemReturn: return FormatGeneralNumber(s.rend);
-        case kItemRisk: return FormatGeneralNumber(s.risc);
+        case kItemInfo: return s.solution.info;
+        case kItemWeight: return FormatPercent9(s.get_weight(i));
+        case kItemReturn: return FormatGeneralNumber(s.solution.annual_return);
+        case kItemRisk: return FormatGeneralNumber(s.solution.annual_risk);
         default: return e.text;  // 16 ... 19 and unknown codes stay as written
     }
 }
 
-void ReplaceMarkers(std::string& chunk, const std::vector<Marker>& entries, const classMyData2& s, ValueText shown) {
+void ReplaceMarkers(std::string& chunk, const std::vector<Marker>& entries, const Analysis& s, ValueText shown) {
     if (entries.empty()) return;
     std::string out;
     out.reserve(chunk.size());
@@ -277,9 +281,9 @@ void ReplaceMarkers(std::string& chunk, const std::vector<Marker>& entries, cons
     chunk = std::move(out);
 }
 
-void BuildReport(const std::string& tpl, std::string& report, const classMyData2& s, ValueText shown) {
+void BuildReport(const std::string& tpl, std::string& report, const Analysis& s, ValueText shown) {
     report.clear();
-    if (s.nerrors != 0) return;
+    if (s.solution.error_count != 0) return;
     size_t pos = 0;
     std::string chunk;
     // Paragraphs with the same tab stops, one after another, of which one
@@ -323,7 +327,7 @@ void BuildReport(const std::string& tpl, std::string& report, const classMyData2
     flush();
 }
 
-std::string BuildReport(const std::string& tpl, const classMyData2& s) {
+std::string BuildReport(const std::string& tpl, const Analysis& s) {
     std::string report;
     BuildReport(tpl, report, s);
     return report;
@@ -358,7 +362,7 @@ bool ReadTemplateFile(const std::string& path, std::string& text, std::string& e
 
 std::string ReportTemplatePath() { return AppDataFile("plantilla.rtf"); }
 
-ReportOutput ShowReport(const classMyData2& s, const std::string& templatePath, ValueText shown) {
+ReportOutput ShowReport(const Analysis& s, const std::string& templatePath, ValueText shown) {
     const std::string path = templatePath.empty() ? ReportTemplatePath() : templatePath;
     ReportOutput out;
     std::string tpl, error;

@@ -6,8 +6,8 @@
 #include <limits>
 #include <stdexcept>
 
-#include "analysis/classMyData2.h"
-#include "analysis/modsuavitzat.h"
+#include "analysis/analysis.h"
+#include "analysis/smoothing_weights.h"
 #include "core/regional.h"
 #include "core/strings.h"
 
@@ -17,7 +17,7 @@ namespace {
 // The first missing item ends the table (rows already added stay).
 struct MissingItem {};
 
-const Serie& SerieAt(const classMyData2& s, int i) {
+const PriceSeries& SeriesAt(const Analysis& s, int i) {
     if (i < 1 || i > static_cast<int>(s.series.size())) throw MissingItem{};
     return s.series[static_cast<size_t>(i - 1)];
 }
@@ -34,11 +34,11 @@ std::string Fix3(double v) { return regional().FormatFixed(v, 3); }
 
 constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 
-ResultTable Begin(const classMyData2& s, int code, int titleId) {
+ResultTable Begin(const Analysis& s, int code, int titleId) {
     ResultTable t;
     t.code = code;
     t.name = LoadResString(titleId);
-    t.title = FileBaseName(s.nomdoc) + " - " + t.name;
+    t.title = FileBaseName(s.document_name) + " - " + t.name;
     return t;
 }
 
@@ -54,14 +54,14 @@ struct OwnColumn {
 // A table's columns, laid out from one list: its own (the label first), then
 // with perFund one per fund, headed by the fund's name. nc counts them all;
 // the headings come from the series, so a missing series ends them.
-void Lay(ResultTable& t, const classMyData2& s, std::initializer_list<OwnColumn> own,
+void Lay(ResultTable& t, const Analysis& s, std::initializer_list<OwnColumn> own,
          std::optional<TableColumn> perFund = std::nullopt) {
     const int n = static_cast<int>(own.size());
-    t.nc = n + (perFund ? s.nfons : 0);
+    t.nc = n + (perFund ? s.fund_count : 0);
     for (const OwnColumn& c : own) t.headings.push_back(c.heading);
     if (perFund)
-        for (int k = 1; k <= s.nfons && k <= static_cast<int>(s.series.size()); ++k)
-            t.headings.push_back(s.series[static_cast<size_t>(k - 1)].nom);
+        for (int k = 1; k <= s.fund_count && k <= static_cast<int>(s.series.size()); ++k)
+            t.headings.push_back(s.series[static_cast<size_t>(k - 1)].name);
     t.columns.assign(static_cast<size_t>(std::max(t.nc, 1)), perFund.value_or(TableColumn{}));
     // Fewer columns than its own (a fund count below zero): the label's kind only.
     const size_t kinds = t.nc >= n ? own.size() : 1;
@@ -95,7 +95,7 @@ ResultTable Rows(ResultTable t, Fill fill) {
 
 }  // namespace
 
-ResultTable ShowFrontier(const classMyData2& s) {
+ResultTable ShowFrontier(const Analysis& s) {
     ResultTable t = Begin(s, kFrontier, sid::kTableFrontier);
     Lay(t, s,
         {{"index", TableColumn{ColumnKind::Index}},
@@ -103,26 +103,26 @@ ResultTable ShowFrontier(const classMyData2& s) {
          {"rend", Number(4, true, "0.0###")}},
         Number(2, true, "0.0###"));
     return Rows(std::move(t), [&](ResultTable& t) {
-        if (s.punts.empty()) throw MissingItem{};
-        for (size_t i = 0; i < s.punts.size(); ++i) {
-            const Cartera& p = s.punts[i];
+        if (s.solution.frontier_points.empty()) throw MissingItem{};
+        for (size_t i = 0; i < s.solution.frontier_points.size(); ++i) {
+            const Portfolio& p = s.solution.frontier_points[i];
             TableRow& row = AddRow(t, static_cast<int>(i));
-            Put(row, Fix4(p.risc), p.risc);
-            Put(row, Fix4(p.rend), p.rend);
-            for (int k = 1; k <= s.nfons; ++k) {
-                const double w = At(p.pessos, k) * 100;
+            Put(row, Fix4(p.annual_risk), p.annual_risk);
+            Put(row, Fix4(p.annual_return), p.annual_return);
+            for (int k = 1; k <= s.fund_count; ++k) {
+                const double w = At(p.weights, k) * 100;
                 Put(row, Fix4(w), w);
             }
         }
     });
 }
 
-ResultTable ShowSmoothingWeights(const classMyData2& s) {
+ResultTable ShowSmoothingWeights(const Analysis& s) {
     ResultTable t = Begin(s, kSmoothingWeights, sid::kTableSmoothingWeights);
     SmoothingWeights w;
     bool ok = true;
     try {
-        w = pessos_suavitzat(s.suavitzat, s.lambda, s.nreturns);
+        w = SmoothingWeightTable(s.parameters.smoothing, s.parameters.lambda, s.parameters.return_count);
     } catch (const std::exception&) {
         ok = false;
     }
@@ -133,7 +133,7 @@ ResultTable ShowSmoothingWeights(const classMyData2& s) {
     }
     return Rows(std::move(t), [&](ResultTable& t) {
         if (w.empty()) return;  // a smoothing type without weights: no rows
-        for (int i = 1; i <= s.nreturns; ++i) {
+        for (int i = 1; i <= s.parameters.return_count; ++i) {
             TableRow& row = AddRow(t, i);
             if (static_cast<size_t>(i) >= w.size()) throw MissingItem{};
             const double v = w[static_cast<size_t>(i)][1];
@@ -142,30 +142,30 @@ ResultTable ShowSmoothingWeights(const classMyData2& s) {
     });
 }
 
-ResultTable ShowReturns(const classMyData2& s) {
+ResultTable ShowReturns(const Analysis& s) {
     ResultTable t = Begin(s, kReturns, sid::kTableReturns);
     Lay(t, s, {{"fons", TableColumn{ColumnKind::Text}}, {"rend (%)", Number(4, true)}});
     return Rows(std::move(t), [&](ResultTable& t) {
-        for (int i = 1; i <= s.nfons; ++i) {
-            TableRow& row = AddRow(t, SerieAt(s, i).nom, i, kNoValue);
-            const double v = s.AnnualReturn(At(s.rendesp, i));
+        for (int i = 1; i <= s.fund_count; ++i) {
+            TableRow& row = AddRow(t, SeriesAt(s, i).name, i, kNoValue);
+            const double v = s.AnnualReturn(At(s.statistics.expected_returns, i));
             Put(row, Gen(v), v);
         }
     });
 }
 
-ResultTable ShowCovCorr(const classMyData2& s) {
+ResultTable ShowCovCorr(const Analysis& s) {
     ResultTable t = Begin(s, kCovCorr, sid::kTableCovCorr);
     Lay(t, s, {{"Correlacions", TableColumn{ColumnKind::Text}}}, Number(2, true));
     return Rows(std::move(t), [&](ResultTable& t) {
-        const size_t n = static_cast<size_t>(s.nfons);
-        if (s.covar.size() < n * n) throw MissingItem{};
-        for (int i = 1; i <= s.nfons; ++i) {
-            TableRow& row = AddRow(t, SerieAt(s, i).nom, i, kNoValue);
-            for (int j = 1; j <= s.nfons; ++j) {
+        const size_t n = static_cast<size_t>(s.fund_count);
+        if (s.statistics.covariance.size() < n * n) throw MissingItem{};
+        for (int i = 1; i <= s.fund_count; ++i) {
+            TableRow& row = AddRow(t, SeriesAt(s, i).name, i, kNoValue);
+            for (int j = 1; j <= s.fund_count; ++j) {
                 double m = 0;
                 if (j == i) {
-                    m = s.AnnualRisk(s.cov(i, i) / s.factor);
+                    m = s.AnnualRisk(s.cov(i, i) / s.statistics.factor);
                 } else {
                     // Both halves from the lower one, so the matrix is
                     // symmetric to the last bit: a 0 above the diagonal
@@ -185,24 +185,24 @@ ResultTable ShowCovCorr(const classMyData2& s) {
 namespace {
 // Return r runs from price day r to the day lag price days on (rounded half
 // to even, as the returns are computed); the row stands for that later day.
-std::optional<Date> ReturnDay(const classMyData2& s, int r) {
+std::optional<Date> ReturnDay(const Analysis& s, int r) {
     if (s.series.empty()) return std::nullopt;
-    const Serie& first = s.series.front();
-    const double later = std::nearbyint(r + static_cast<double>(s.lag));
+    const PriceSeries& first = s.series.front();
+    const double later = std::nearbyint(r + static_cast<double>(s.parameters.lag));
     if (later < 1 || later > static_cast<double>(first.dates.size())) return std::nullopt;
     return first.dates[static_cast<size_t>(later) - 1];
 }
 }  // namespace
 
-ResultTable ShowLogReturns(const classMyData2& s) {
+ResultTable ShowLogReturns(const Analysis& s) {
     ResultTable t = Begin(s, kLogReturns, sid::kTableLogReturns);
     Lay(t, s, {{"index", TableColumn{ColumnKind::Index}}}, Number(6));
     return Rows(std::move(t), [&](ResultTable& t) {
-        for (int r = 1; r <= s.nreturns; ++r) {
+        for (int r = 1; r <= s.parameters.return_count; ++r) {
             TableRow& row = AddRow(t, r);
             row.day = ReturnDay(s, r);
-            for (int j = 1; j <= s.nfons; ++j) {
-                const double v = At(SerieAt(s, j).ret, r);
+            for (int j = 1; j <= s.fund_count; ++j) {
+                const double v = At(SeriesAt(s, j).returns, r);
                 Put(row, Gen(v), v);
             }
         }
@@ -211,50 +211,50 @@ ResultTable ShowLogReturns(const classMyData2& s) {
 
 namespace {
 template <class Cell>
-ResultTable ByPriceDay(const classMyData2& s, int code, int titleId, TableColumn column, Cell cell) {
+ResultTable ByPriceDay(const Analysis& s, int code, int titleId, TableColumn column, Cell cell) {
     ResultTable t = Begin(s, code, titleId);
     Lay(t, s, {{"data", TableColumn{ColumnKind::Date}}}, column);
     return Rows(std::move(t), [&](ResultTable& t) {
-        const Serie& first = SerieAt(s, 1);
-        for (int d = 1; d <= first.np; ++d) {
+        const PriceSeries& first = SeriesAt(s, 1);
+        for (int d = 1; d <= first.price_count; ++d) {
             const Date day = At(first.dates, d);
             TableRow& row = AddRow(t, regional().FormatDate(day), d, day.day);
-            row.cells.reserve(static_cast<size_t>(s.nfons));
-            row.values.reserve(static_cast<size_t>(s.nfons) + 1);
-            for (int j = 1; j <= s.nfons; ++j) cell(row, SerieAt(s, j), d);
+            row.cells.reserve(static_cast<size_t>(s.fund_count));
+            row.values.reserve(static_cast<size_t>(s.fund_count) + 1);
+            for (int j = 1; j <= s.fund_count; ++j) cell(row, SeriesAt(s, j), d);
         }
     });
 }
 }  // namespace
 
-ResultTable ShowPrices(const classMyData2& s) {
-    return ByPriceDay(s, kPrices, sid::kTablePrices, Number(4), [](TableRow& row, const Serie& S, int d) {
-        const double v = At(S.preus, d);
+ResultTable ShowPrices(const Analysis& s) {
+    return ByPriceDay(s, kPrices, sid::kTablePrices, Number(4), [](TableRow& row, const PriceSeries& S, int d) {
+        const double v = At(S.prices, d);
         Put(row, Gen(v), v);
     });
 }
 
-ResultTable ShowInterpolations(const classMyData2& s) {
+ResultTable ShowInterpolations(const Analysis& s) {
     return ByPriceDay(s, kInterpolations, sid::kTableInterpolations, TableColumn{ColumnKind::Flag},
-                      [](TableRow& row, const Serie& S, int d) {
-                          const bool f = At(S.itpl, d);
+                      [](TableRow& row, const PriceSeries& S, int d) {
+                          const bool f = At(S.interpolated, d);
                           Put(row, f ? "True" : "False", f ? 1 : 0);
                       });
 }
 
-ResultTable ShowSolution(const classMyData2& s) {
+ResultTable ShowSolution(const Analysis& s) {
     ResultTable t = Begin(s, kSolution, sid::kTableSolution);
     Lay(t, s, {{"fons", TableColumn{ColumnKind::Text}}, {"pes (%)", Number(3, true, "0.0##")}});
     return Rows(std::move(t), [&](ResultTable& t) {
-        for (int i = 1; i <= s.nfons; ++i) {
-            TableRow& row = AddRow(t, SerieAt(s, i).nom, i, kNoValue);
-            const double w = At(s.pessos, i) * 100;
+        for (int i = 1; i <= s.fund_count; ++i) {
+            TableRow& row = AddRow(t, SeriesAt(s, i).name, i, kNoValue);
+            const double w = At(s.solution.weights, i) * 100;
             Put(row, Fix3(w), w);
         }
     });
 }
 
-ResultTable ShowTable(const classMyData2& s, int code) {
+ResultTable ShowTable(const Analysis& s, int code) {
     switch (code) {
         case kFrontier: return ShowFrontier(s);
         case kReturns: return ShowReturns(s);

@@ -11,7 +11,7 @@
 
 namespace merivo {
 
-class classMyData2;
+class Analysis;
 
 struct TableRow {
     std::string label;
@@ -38,7 +38,7 @@ struct TableColumn {
 
 struct ResultTable {
     int code = 0;  // list kind, 1 ... 8
-    std::string title;  // FileBaseName(nomdoc copy) + " - " + table title
+    std::string title;  // FileBaseName(document_name copy) + " - " + table title
     std::string name;  // the table title alone
     // The columns, label included, as tables.cpp lays each table out: nc
     // counts them; the headings stop early where a fund's series is missing.
@@ -63,15 +63,15 @@ enum TableCode : int {
     kInterpolations = 8
 };
 
-ResultTable ShowFrontier(const classMyData2& s);  // the frontier's points and their weights
-ResultTable ShowSmoothingWeights(const classMyData2& s);  // the weight of each return, not a portfolio's
-ResultTable ShowReturns(const classMyData2& s);  // each fund's expected return
-ResultTable ShowCovCorr(const classMyData2& s);  // volatilities and correlations
-ResultTable ShowLogReturns(const classMyData2& s);
-ResultTable ShowPrices(const classMyData2& s);
-ResultTable ShowSolution(const classMyData2& s);  // the solved portfolio's weight per fund
-ResultTable ShowInterpolations(const classMyData2& s);
-ResultTable ShowTable(const classMyData2& s, int code);
+ResultTable ShowFrontier(const Analysis& s);  // the frontier's points and their weights
+ResultTable ShowSmoothingWeights(const Analysis& s);  // the weight of each return, not a portfolio's
+ResultTable ShowReturns(const Analysis& s);  // each fund's expected return
+ResultTable ShowCovCorr(const Analysis& s);  // volatilities and correlations
+ResultTable ShowLogReturns(const Analysis& s);
+ResultTable ShowPrices(const Analysis& s);
+ResultTable ShowSolution(const Analysis& s);  // the solved portfolio's weight per fund
+ResultTable ShowInterpolations(const Analysis& s);
+ResultTable ShowTable(const Analysis& s, int code);
 
 // The batch solver's names: frontier, weights, returns, covcorr, logreturns,
 // prices, solution, interpolations.

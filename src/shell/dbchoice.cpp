@@ -2,7 +2,7 @@
 
 #include "core/secrets.h"
 #include "core/strings.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "widgets/app_refs.h"
 #include "widgets/file_dialog.h"
 #include "widgets/file_filters.h"
@@ -65,8 +65,8 @@ std::optional<std::string> ChooseCheckedOdbcSource(QWidget* owner, OpenSource* k
         frmODBCLogon dialog(owner);
         dialog.exec();
         if (dialog.status == Answer::Cancel) return std::nullopt;
-        text = dialog.connectstring;
-        WipeSecret(dialog.connectstring);
+        text = dialog.connect_string;
+        WipeSecret(dialog.connect_string);
     }
     SourceType tipo = SourceType::Odbc;
     if (CheckDatabase(tipo, text, keep) != Answer::Yes) return std::nullopt;

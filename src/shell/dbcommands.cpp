@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "shell/command_errors.h"
 #include "shell/dbchoice.h"
 
@@ -18,7 +18,7 @@ void Rebind(const DocumentBinding& doc, SourceType tipo, const std::optional<std
     if (doc.Locked && doc.Locked()) return;
     if (doc.AskSaveDocument() == Answer::Cancel) return;
     if (doc.Locked && doc.Locked()) return;
-    doc.CurrData->FillClass(tipo, *tira, &checked);
+    doc.CurrData->BindDatabase(tipo, *tira, &checked);
     doc.Reload();
 }
 

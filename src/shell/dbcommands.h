@@ -11,11 +11,11 @@ class QWidget;
 
 namespace merivo {
 
-class classMyData1;
+class Definition;
 
 // What the commands need of the active document window.
 struct DocumentBinding {
-    classMyData1* CurrData = nullptr;  // nullptr: no document open, nothing happens
+    Definition* CurrData = nullptr;  // nullptr: no document open, nothing happens
     std::function<Answer()> AskSaveDocument;  // Yes saved, No not saved, Cancel stop
     std::function<void()> Reload;  // refresh every page from CurrData
     std::function<bool()> Locked;  // true: the document cannot be rebound now (it solves, or is gone)

@@ -19,13 +19,13 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "core/files.h"
 #include "core/host.h"
 #include "core/strings.h"
 #include "document/frmDocument.h"
 #include "document/page_result.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "reporting/export.h"
 #include "reporting/tables.h"
 #include "lists/result_lists.h"
@@ -155,7 +155,7 @@ std::string ExportReport(QTextEdit& log, const QString& path) {
     return Put(path, QByteArray::fromStdString(text));
 }
 
-std::string ExportLists(const classMyData2& s, const QString& path) {
+std::string ExportLists(const Analysis& s, const QString& path) {
     std::vector<ResultTable> tables;
     for (const ListItem& item : kListItems) {
         ResultTable t = ShowTable(s, item.code);
@@ -187,7 +187,7 @@ void ExportActiveDocument(frmMain& main) {
     if (!d || !d->LogTxt() || d->Solving()) return;  // the analysis is being rebuilt
     QWidget* chart = ShownChart(*d);
     std::vector<Kind> kinds = chart ? std::vector<Kind>{kPng, kSvg, kPdf} : std::vector<Kind>{kPdf, kRtf};
-    if (d->Solution().nerrors >= 0) kinds.push_back(kXlsx);
+    if (d->Solution().solution.error_count >= 0) kinds.push_back(kXlsx);
 
     SingleFileDialog dlg(&main, QStringLiteral("Exportar"));
     dlg.setObjectName(QStringLiteral("ExportDialog"));
@@ -204,7 +204,7 @@ void ExportActiveDocument(frmMain& main) {
     });
     dlg.setDirectory(g_lastFolder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                                             : g_lastFolder);
-    dlg.selectFile(QString::fromStdString(FileBaseName(d->CurrData().nomdoc)));
+    dlg.selectFile(QString::fromStdString(FileBaseName(d->CurrData().document_name)));
     if (dlg.exec() != QDialog::Accepted) return;
     const QString path = dlg.ChosenFile();
     if (path.isEmpty()) return;

@@ -12,7 +12,7 @@ class QWidget;
 
 namespace merivo {
 
-class classMyData2;
+class Analysis;
 class frmDocument;
 class frmMain;
 
@@ -27,7 +27,7 @@ std::string ExportChart(QWidget& chart, const QString& path);
 // The report or error list: RTF (the report's own RTF) or PDF by extension.
 std::string ExportReport(QTextEdit& log, const QString& path);
 // Every result list of the analysis that has rows, one sheet each.
-std::string ExportLists(const classMyData2& s, const QString& path);
+std::string ExportLists(const Analysis& s, const QString& path);
 
 // The File menu's item, after Print.
 void AddExportItem(frmMain& main, QMenu& file);

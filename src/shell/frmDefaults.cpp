@@ -13,7 +13,7 @@
 #include "core/regional.h"
 #include "core/strings.h"
 #include "model/defaults.h"
-#include "model/paramchecks.h"
+#include "model/parameter_checks.h"
 #include "model/protect.h"
 #include "optimiser/problem_types.h"
 #include "widgets/field_checks.h"
@@ -119,14 +119,15 @@ frmDefaults::frmDefaults(QWidget* parent) : QDialog(parent) {
 
     QWidget* order[] = {Combo2_, rvalue_, Combo1_, lambda_, ldata_, nreturns_, lag_, npunts_, tint_, defaultDB};
     for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
-    textFields_ = {{ldata_, ParamMember::ldata},   {nreturns_, ParamMember::nreturns}, {lag_, ParamMember::lag},
-                   {lambda_, ParamMember::lambda}, {rvalue_, ParamMember::rvalue},     {npunts_, ParamMember::npunts},
-                   {tint_, ParamMember::tint}};
-    // npunts and tint are checked by OK only.
+    textFields_ = {
+        {ldata_, ParamMember::last_date}, {nreturns_, ParamMember::return_count}, {lag_, ParamMember::lag},
+        {lambda_, ParamMember::lambda},   {rvalue_, ParamMember::fixed_value},    {npunts_, ParamMember::point_count},
+        {tint_, ParamMember::rate}};
+    // point_count and rate are checked by OK only.
     for (const auto& [e, m] : textFields_) {
         if (e == npunts_ || e == tint_) continue;
         SetLeaveCheck(e, [this, e = e, m = m] {
-            Parametres scratch;
+            AnalysisParameters scratch;
             return CheckField(e, m, scratch);
         });
     }
@@ -139,26 +140,26 @@ frmDefaults::frmDefaults(QWidget* parent) : QDialog(parent) {
 
     const DefaultsRecord& r = defaults();
     const Regional& rg = regional();
-    nreturns_->setText(QString::number(r.nreturns));
-    ldata_->setText(QString::fromStdString(rg.FormatDate(r.ldata)));
-    lag_->setText(QString::fromStdString(rg.FormatGeneral(r.lag)));
-    lambda_->setText(QString::fromStdString(rg.FormatGeneral(r.lambda)));
-    npunts_->setText(QString::number(r.npunts));
-    tint_->setText(QString::fromStdString(rg.FormatGeneral(r.tint)));
-    rvalue_->setText(QString::fromStdString(rg.FormatGeneral(r.rvalue)));
-    ShowDatabase(r.tdb, r.connectstring);
-    SelectIndex(Combo1_, r.suavitzat);
-    SelectIndex(Combo2_, r.tproblem);
+    nreturns_->setText(QString::number(r.parameters.return_count));
+    ldata_->setText(QString::fromStdString(rg.FormatDate(r.parameters.last_date)));
+    lag_->setText(QString::fromStdString(rg.FormatGeneral(r.parameters.lag)));
+    lambda_->setText(QString::fromStdString(rg.FormatGeneral(r.parameters.lambda)));
+    npunts_->setText(QString::number(r.parameters.point_count));
+    tint_->setText(QString::fromStdString(rg.FormatGeneral(r.parameters.rate)));
+    rvalue_->setText(QString::fromStdString(rg.FormatGeneral(r.parameters.fixed_value)));
+    ShowDatabase(r.source_type, r.connect_string);
+    SelectIndex(Combo1_, r.parameters.smoothing);
+    SelectIndex(Combo2_, r.parameters.problem_type);
     Combo2_->setFocus();
 }
 
-void frmDefaults::ShowDatabase(SourceType tdb, const std::string& connect) {
-    tdb_ = tdb;
+void frmDefaults::ShowDatabase(SourceType source_type, const std::string& connect) {
+    tdb_ = source_type;
     connect_ = connect;
     SetWrappingText(connectstring_, QString::fromStdString(MaskConnectPassword(connect)));
 }
 
-bool frmDefaults::CheckField(QLineEdit* field, ParamMember m, Parametres& scratch) {
+bool frmDefaults::CheckField(QLineEdit* field, ParamMember m, AnalysisParameters& scratch) {
     auto message = SetParameter(scratch, m, field->text().toStdString());
     if (!message) return true;
     ShowFieldMessage(this, *message);
@@ -168,16 +169,16 @@ bool frmDefaults::CheckField(QLineEdit* field, ParamMember m, Parametres& scratc
 void frmDefaults::Original() {
     const DefaultsRecord b = BuiltInDefaults();
     const Regional& rg = regional();
-    nreturns_->setText(QString::number(b.nreturns));
-    ldata_->setText(QString::fromStdString(rg.FormatDate(b.ldata)));
-    lag_->setText(QString::fromStdString(rg.FormatGeneral(b.lag)));
-    lambda_->setText(QString::fromStdString(rg.FormatGeneral(b.lambda)));
-    npunts_->setText(QString::number(b.npunts));
-    tint_->setText(QString::fromStdString(rg.FormatGeneral(b.tint)));
-    rvalue_->setText(QString::fromStdString(rg.FormatGeneral(b.rvalue)));
-    ShowDatabase(b.tdb, b.connectstring);
-    Combo1_->setCurrentIndex(b.suavitzat);
-    Combo2_->setCurrentIndex(b.tproblem);
+    nreturns_->setText(QString::number(b.parameters.return_count));
+    ldata_->setText(QString::fromStdString(rg.FormatDate(b.parameters.last_date)));
+    lag_->setText(QString::fromStdString(rg.FormatGeneral(b.parameters.lag)));
+    lambda_->setText(QString::fromStdString(rg.FormatGeneral(b.parameters.lambda)));
+    npunts_->setText(QString::number(b.parameters.point_count));
+    tint_->setText(QString::fromStdString(rg.FormatGeneral(b.parameters.rate)));
+    rvalue_->setText(QString::fromStdString(rg.FormatGeneral(b.parameters.fixed_value)));
+    ShowDatabase(b.source_type, b.connect_string);
+    Combo1_->setCurrentIndex(b.parameters.smoothing);
+    Combo2_->setCurrentIndex(b.parameters.problem_type);
 }
 
 void frmDefaults::DefaultDB() {
@@ -192,7 +193,7 @@ void frmDefaults::DefaultDB() {
 
 void frmDefaults::accept() {
     // Every field is checked here too: Enter on OK does not leave the field.
-    Parametres scratch;
+    AnalysisParameters scratch;
     for (const auto& [field, member] : textFields_) {
         if (!CheckField(field, member, scratch)) {
             activateWindow();  // the message box may leave no window active
@@ -201,12 +202,12 @@ void frmDefaults::accept() {
         }
     }
     // Every field above wrote its member; the two lists give the rest.
-    scratch.suavitzat = Combo1_->currentIndex();
-    scratch.tproblem = static_cast<ProblemType>(Combo2_->currentIndex());
+    scratch.smoothing = Combo1_->currentIndex();
+    scratch.problem_type = static_cast<ProblemType>(Combo2_->currentIndex());
     DefaultsRecord& r = defaults();
-    r.set_parametres(scratch);
-    r.connectstring = connect_;
-    r.tdb = tdb_;
+    r.parameters = scratch;
+    r.connect_string = connect_;
+    r.source_type = tdb_;
     QDialog::accept();
 }
 

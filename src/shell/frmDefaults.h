@@ -10,7 +10,7 @@
 
 #include <QDialog>
 
-#include "model/paramchecks.h"
+#include "model/parameter_checks.h"
 #include "model/source_type.h"
 
 class QComboBox;
@@ -24,7 +24,7 @@ class frmDefaults : public QDialog {
 public:
     explicit frmDefaults(QWidget* parent = nullptr);
 
-    // The database being edited (shown masked in the connectstring label).
+    // The database being edited (shown masked in the connect_string label).
     SourceType DatabaseType() const { return tdb_; }
     const std::string& ConnectionText() const { return connect_; }
 
@@ -33,10 +33,10 @@ public:
 private:
     void Original();
     void DefaultDB();
-    void ShowDatabase(SourceType tdb, const std::string& connect);
+    void ShowDatabase(SourceType source_type, const std::string& connect);
     // The check of field, which edits member m (the parameter page's own),
     // writing into scratch; shows the message when it fails.
-    bool CheckField(QLineEdit* field, ParamMember m, Parametres& scratch);
+    bool CheckField(QLineEdit* field, ParamMember m, AnalysisParameters& scratch);
 
     QComboBox* Combo2_;
     QLineEdit* rvalue_;

@@ -35,13 +35,13 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "core/host.h"
 #include "core/regional.h"
 #include "core/strings.h"
 #include "document/frmDocument.h"
 #include "document/page_result.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "model/defaults.h"
 #include "widgets/app_refs.h"
 #include "widgets/file_dialog.h"
@@ -542,14 +542,14 @@ QMdiSubWindow* frmMain::AddDocument(frmDocument* d) {
     return sub;
 }
 
-void frmMain::Refresh(frmDocument* d) { d->SetTitle(Qs(FileBaseName(d->CurrData().nomdoc))); }
+void frmMain::Refresh(frmDocument* d) { d->SetTitle(Qs(FileBaseName(d->CurrData().document_name))); }
 
 frmDocument* frmMain::NewDocument() {
     ++counter_;
     auto* d = new frmDocument(frmDocument::Binding::Default);
     QMdiSubWindow* sub = AddDocument(d);
-    if (d->CurrData().nomdoc.empty()) d->CurrData().nomdoc = "Document" + std::to_string(counter_);
-    d->SetTitle(Qs(FileBaseName(d->CurrData().nomdoc)));
+    if (d->CurrData().document_name.empty()) d->CurrData().document_name = "Document" + std::to_string(counter_);
+    d->SetTitle(Qs(FileBaseName(d->CurrData().document_name)));
     sub->show();
     return d;
 }
@@ -561,7 +561,7 @@ frmDocument* frmMain::OpenDocument(const QString& path) {
         return nullptr;
     }
     QMdiSubWindow* sub = AddDocument(d);
-    d->SetTitle(Qs(FileBaseName(d->CurrData().nomdoc)));
+    d->SetTitle(Qs(FileBaseName(d->CurrData().document_name)));
     sub->show();
     return d;
 }
@@ -650,10 +650,10 @@ void frmMain::mnuFileSaveAs_Click() {
     frmDocument* d = ActiveDocument();
     if (!d || d->Solving()) return;
     // The dialog opens in the document's own folder.
-    if (HasFolderSeparator(d->CurrData().nomdoc))
-        FileDialog()->setDirectory(QFileInfo(Qs(d->CurrData().nomdoc)).absolutePath());
+    if (HasFolderSeparator(d->CurrData().document_name))
+        FileDialog()->setDirectory(QFileInfo(Qs(d->CurrData().document_name)).absolutePath());
     auto name = AskFileName(true, Qs(LoadResString(sid::kSaveAs)), LoadResString(sid::kPimFileFilter),
-                            Qs(FileBaseName(d->CurrData().nomdoc)));
+                            Qs(FileBaseName(d->CurrData().document_name)));
     if (!name || name->isEmpty()) return;
     d->Save(name->toStdString());
     Refresh(d);
@@ -663,7 +663,7 @@ void frmMain::mnuFileSaveAll_Click() {
     if (SolveSession::Solving()) return;
     // A document that cannot be saved is told and the next one goes on.
     for (frmDocument* d : Documents()) {
-        RunTelling("guardar " + FileBaseName(d->CurrData().nomdoc), [&] { d->Save(); });
+        RunTelling("guardar " + FileBaseName(d->CurrData().document_name), [&] { d->Save(); });
         Refresh(d);
     }
 }

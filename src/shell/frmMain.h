@@ -135,7 +135,7 @@ private:
     void SubWindowActivated(QMdiSubWindow* w);
     void UpdateUndoActions();  // Undo and Redo follow the active document's stack
     QMdiSubWindow* AddDocument(frmDocument* d);
-    void Refresh(frmDocument* d);  // title := FileBaseName(nomdoc)
+    void Refresh(frmDocument* d);  // title := FileBaseName(document_name)
     DocumentBinding ActiveBinding();  // the active document for the connection commands
     QAction* AddItem(QMenu* menu, const char* name, const QString& text, void (frmMain::*slot)(),
                      const QKeySequence& shortcut = {});

@@ -10,7 +10,7 @@
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "core/host.h"
 #include "document/frmDocument.h"
 #include "document/page_result.h"
@@ -69,7 +69,7 @@ void frmMain::mnuTools_Click() {
     } else {
         // No document: the items read as before any solve, not as the last
         // document left them (a check on a list that closed with it).
-        classMyData2 none;
+        Analysis none;
         ResultLists::UpdateMenu(none);
     }
     if (SolveSession::Solving())

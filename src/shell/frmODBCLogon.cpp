@@ -106,7 +106,7 @@ frmODBCLogon::frmODBCLogon(QWidget* parent) : QDialog(parent) {
     LoadFormTexts(this);
     // The typing part of the driver list is named as the list.
     cboDrivers_->lineEdit()->setAccessibleName(QString(lblDrivers_->text()).remove(QLatin1Char('&')));
-    connectstring.clear();
+    connect_string.clear();
     status = Answer::Cancel;
     GetDSNsAndDrivers();
     cboDSNList_->setFocus();
@@ -138,7 +138,7 @@ void frmODBCLogon::accept() {
     logon.database = txtDatabase_->text().toStdString();
     logon.driver = cboDrivers_->currentText().toStdString();
     logon.server = txtServer_->text().toStdString();
-    connectstring = db::BuildConnectText(logon);
+    connect_string = db::BuildConnectText(logon);
     status = Answer::OK;
     QDialog::accept();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The ODBC connection dialog: a data source from the driver manager's list,
 // or a driver and server, with user, password and database. On OK the
-// caller reads connectstring; status tells OK from Cancel.
+// caller reads connect_string; status tells OK from Cancel.
 #include <string>
 
 #include <QDialog>
@@ -23,7 +23,7 @@ public:
 
     // Built on OK, empty until then; its password sealed as the program keeps
     // connection texts (db::SealConnectText), the password field emptied.
-    std::string connectstring;
+    std::string connect_string;
     Answer status = Answer::Cancel;  // OK confirmed, Cancel cancelled (also the close box)
 
     // Fills the data source list ("(Ninguno)" first) and the driver list, and

@@ -49,15 +49,15 @@ frmProperties::frmProperties(QWidget* parent) : QDialog(parent) {
 
 void frmProperties::Fill(const FileProperties& p) {
     setWindowTitle(QString::fromStdString(p.title));
-    nom_->setText(QString::fromStdString(p.nom));
-    SetWrappingText(ubicacio_, QString::fromStdString(p.ubicacio));
-    tamany_->setText(QString::fromStdString(p.tamany));
+    nom_->setText(QString::fromStdString(p.name));
+    SetWrappingText(ubicacio_, QString::fromStdString(p.location));
+    tamany_->setText(QString::fromStdString(p.size_text));
     format_->setText(QString::fromStdString(p.format));
-    cdata_->setText(QString::fromStdString(p.cdata));
+    cdata_->setText(QString::fromStdString(p.modified));
     crc_->setText(QString::fromStdString(p.crc));
 }
 
-void ShowProperties(const classMyData1& d, QWidget* parent) {
+void ShowProperties(const Definition& d, QWidget* parent) {
     frmProperties w(parent);
     w.Fill(GetFileProperties(d));
     w.exec();

@@ -7,7 +7,7 @@ class QLabel;
 
 namespace merivo {
 
-class classMyData1;
+class Definition;
 struct FileProperties;
 
 class frmProperties : public QDialog {
@@ -21,6 +21,6 @@ private:
 };
 
 // Fills a frmProperties from d and shows it modally, owned by parent.
-void ShowProperties(const classMyData1& d, QWidget* parent);
+void ShowProperties(const Definition& d, QWidget* parent);
 
 }  // namespace merivo

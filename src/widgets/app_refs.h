@@ -2,8 +2,8 @@
 // The one main window of the run and its active document window, reachable
 // from every window (the status line, the Tools menu, the smoothing window).
 // Windows find each other's controls by object name: every widget and action
-// carries the name the program's design gives it (mnuToolsCorba, nreturns,
-// LogTxt...), so windows below the shell need no header of the shell's.
+// carries the name the program's design gives it (mnuToolsCorba, return_count,
+// log_text...), so windows below the shell need no header of the shell's.
 class QMainWindow;
 class QWidget;
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "core/regional.h"
 #include "support/funddb_fixture.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "support/recording_host.h"
 
 namespace merivo::test {
@@ -21,34 +21,34 @@ inline Date Iso(const char* s) { return *Date::ParseIso(s); }
 
 // A definition bound to a source (or to the database file at path), with the manager gestora
 // selected (its funds listed by name) and only the fund keys in ids ticked.
-inline std::unique_ptr<classMyData1> BoundDefinition(SourceType tdb, const std::string& connect, int32_t gestora,
-                                                     const std::set<int32_t>& ids) {
-    auto d = std::make_unique<classMyData1>(classMyData1::NoBind{});
-    d->FillClass(tdb, connect);
-    d->select_gestora(d->gest_index(gestora));
-    d->select_fons_by_id(std::vector<int32_t>(ids.begin(), ids.end()));
-    d->tproblem = kProblemMinRisk;
-    d->suavitzat = 1;
-    d->lambda = 0;
-    d->lag = 1;
-    d->npunts = 10;
-    d->rvalue = 0;
-    d->tint = 0;
+inline std::unique_ptr<Definition> BoundDefinition(SourceType source_type, const std::string& connect, int32_t manager,
+                                                   const std::set<int32_t>& ids) {
+    auto d = std::make_unique<Definition>(Definition::NoBind{});
+    d->BindDatabase(source_type, connect);
+    d->select_manager(d->manager_index(manager));
+    d->select_funds_by_id(std::vector<int32_t>(ids.begin(), ids.end()));
+    d->parameters.problem_type = kProblemMinRisk;
+    d->parameters.smoothing = 1;
+    d->parameters.lambda = 0;
+    d->parameters.lag = 1;
+    d->parameters.point_count = 10;
+    d->parameters.fixed_value = 0;
+    d->parameters.rate = 0;
     return d;
 }
-inline std::unique_ptr<classMyData1> BoundDefinition(const std::string& path, int32_t gestora,
-                                                     const std::set<int32_t>& ids) {
-    return BoundDefinition(SourceType::File, path, gestora, ids);
+inline std::unique_ptr<Definition> BoundDefinition(const std::string& path, int32_t manager,
+                                                   const std::set<int32_t>& ids) {
+    return BoundDefinition(SourceType::File, path, manager, ids);
 }
 
 // Picks the manager named nom, as page 1's manager list does.
-inline void PickManager(classMyData1& d, const std::string& nom) {
-    for (int16_t i = 1; i <= d.ngest(); ++i)
-        if (d.gest(i).nom == nom) {
-            d.select_gestora(i);
+inline void PickManager(Definition& d, const std::string& name) {
+    for (int16_t i = 1; i <= d.manager_count(); ++i)
+        if (d.manager(i).name == name) {
+            d.select_manager(i);
             return;
         }
-    ADD_FAILURE() << "no manager named " << nom;
+    ADD_FAILURE() << "no manager named " << name;
 }
 
 class AnalysisTest : public ::testing::Test {
@@ -62,9 +62,9 @@ protected:
     }
     ~AnalysisTest() override { SetRegional(savedRegional_); }
 
-    static std::vector<std::string> Errors(const classMyData2& s) {
+    static std::vector<std::string> Errors(const Analysis& s) {
         std::vector<std::string> out;
-        for (int i = 1; i <= s.nerrors; ++i) out.push_back(s.get_errors(i));
+        for (int i = 1; i <= s.solution.error_count; ++i) out.push_back(s.get_error(i));
         return out;
     }
 

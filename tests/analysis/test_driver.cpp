@@ -25,11 +25,11 @@ protected:
 
     // Funds 10 and 11 of manager 1, six price days up to 2024-01-12: a
     // definition every check accepts.
-    static std::unique_ptr<classMyData1> Valid() {
+    static std::unique_ptr<Definition> Valid() {
         auto d = BoundDefinition(small_->path(), 1, {10, 11});
-        d->ldata = Ymd(2024, 1, 12);
-        d->nreturns = 5;
-        d->lag = 1;
+        d->parameters.last_date = Ymd(2024, 1, 12);
+        d->parameters.return_count = 5;
+        d->parameters.lag = 1;
         return d;
     }
     static TempFundDb* small_;
@@ -39,7 +39,7 @@ TempFundDb* DriverTest::small_ = nullptr;
 TEST_F(DriverTest, InputChecksInOrder) {
     struct Case {
         const char* name;
-        std::function<void(classMyData1&)> change;
+        std::function<void(Definition&)> change;
         std::vector<std::string> lines;
     };
     const std::string kDb = "error acces a DB", kGest = "error: no hi ha cap gestora seleccionada",
@@ -48,142 +48,142 @@ TEST_F(DriverTest, InputChecksInOrder) {
                       kRet = "error: numero de returns incorrecte", kSmooth = "error: tipus de suavitzat no valid",
                       kLambda = "error: lambda no valida", kRvalue = "error: rvalue no valid",
                       kPunts = "error: npunts fora de rang";
-    auto addFunds = [](classMyData1& d, int total) {
-        auto& f = d.fons_list();
+    auto addFunds = [](Definition& d, int total) {
+        auto& f = d.fund_list();
         for (int i = static_cast<int>(f.size()); i < total; ++i) f.push_back({1000 + i, "Extra", true});
     };
     const std::vector<Case> cases = {
-        {"valid", [](classMyData1&) {}, {}},
+        {"valid", [](Definition&) {}, {}},
         {"no manager",
-         [](classMyData1& d) {
-             for (auto& g : d.gest_list()) g.sel = false;
+         [](Definition& d) {
+             for (auto& g : d.manager_list()) g.selected = false;
          },
          {kGest}},
         {"no fund",
-         [](classMyData1& d) {
-             for (auto& f : d.fons_list()) f.sel = false;
+         [](Definition& d) {
+             for (auto& f : d.fund_list()) f.selected = false;
          },
          {kNone}},
-        {"251 funds", [&](classMyData1& d) { addFunds(d, 251); }, {kMany}},
-        {"250 funds", [&](classMyData1& d) { addFunds(d, 250); }, {}},
+        {"251 funds", [&](Definition& d) { addFunds(d, 251); }, {kMany}},
+        {"250 funds", [&](Definition& d) { addFunds(d, 250); }, {}},
         {"251 listed, 250 selected",
-         [&](classMyData1& d) {
+         [&](Definition& d) {
              addFunds(d, 251);
-             d.fons_list()[0].sel = false;
+             d.fund_list()[0].selected = false;
          },
          {}},
-        {"problem type 6", [](classMyData1& d) { d.tproblem = static_cast<ProblemType>(6); }, {kType}},
-        {"problem type -1", [](classMyData1& d) { d.tproblem = static_cast<ProblemType>(-1); }, {kType}},
-        {"2 returns", [](classMyData1& d) { d.nreturns = 2; }, {kRet}},
-        {"3 returns", [](classMyData1& d) { d.nreturns = 3; }, {}},
-        {"3000 returns", [](classMyData1& d) { d.nreturns = 3000; }, {}},
-        {"3001 returns", [](classMyData1& d) { d.nreturns = 3001; }, {kRet}},
-        {"smoothing 2", [](classMyData1& d) { d.suavitzat = 2; }, {kSmooth, kLambda}},
+        {"problem type 6", [](Definition& d) { d.parameters.problem_type = static_cast<ProblemType>(6); }, {kType}},
+        {"problem type -1", [](Definition& d) { d.parameters.problem_type = static_cast<ProblemType>(-1); }, {kType}},
+        {"2 returns", [](Definition& d) { d.parameters.return_count = 2; }, {kRet}},
+        {"3 returns", [](Definition& d) { d.parameters.return_count = 3; }, {}},
+        {"3000 returns", [](Definition& d) { d.parameters.return_count = 3000; }, {}},
+        {"3001 returns", [](Definition& d) { d.parameters.return_count = 3001; }, {kRet}},
+        {"smoothing 2", [](Definition& d) { d.parameters.smoothing = 2; }, {kSmooth, kLambda}},
         {"exponential lambda 1",
-         [](classMyData1& d) {
-             d.suavitzat = 0;
-             d.lambda = 1;
+         [](Definition& d) {
+             d.parameters.smoothing = 0;
+             d.parameters.lambda = 1;
          },
          {kLambda}},
         {"exponential lambda 0",
-         [](classMyData1& d) {
-             d.suavitzat = 0;
-             d.lambda = 0;
+         [](Definition& d) {
+             d.parameters.smoothing = 0;
+             d.parameters.lambda = 0;
          },
          {kLambda}},
         {"exponential lambda -1",
-         [](classMyData1& d) {
-             d.suavitzat = 0;
-             d.lambda = -1;
+         [](Definition& d) {
+             d.parameters.smoothing = 0;
+             d.parameters.lambda = -1;
          },
          {kLambda}},
         {"exponential lambda 2",
-         [](classMyData1& d) {
-             d.suavitzat = 0;
-             d.lambda = 2;
+         [](Definition& d) {
+             d.parameters.smoothing = 0;
+             d.parameters.lambda = 2;
          },
          {}},
         {"exponential lambda -2",
-         [](classMyData1& d) {
-             d.suavitzat = 0;
-             d.lambda = -2;
+         [](Definition& d) {
+             d.parameters.smoothing = 0;
+             d.parameters.lambda = -2;
          },
          {}},
         {"fixed risk negative",
-         [](classMyData1& d) {
-             d.tproblem = kProblemFixedRisk;
-             d.rvalue = -0.1;
+         [](Definition& d) {
+             d.parameters.problem_type = kProblemFixedRisk;
+             d.parameters.fixed_value = -0.1;
          },
          {kRvalue}},
         {"fixed risk 0",
-         [](classMyData1& d) {
-             d.tproblem = kProblemFixedRisk;
-             d.rvalue = 0;
+         [](Definition& d) {
+             d.parameters.problem_type = kProblemFixedRisk;
+             d.parameters.fixed_value = 0;
          },
          {}},
         {"fixed return negative",
-         [](classMyData1& d) {
-             d.tproblem = kProblemFixedReturn;
-             d.rvalue = -5;
+         [](Definition& d) {
+             d.parameters.problem_type = kProblemFixedReturn;
+             d.parameters.fixed_value = -5;
          },
          {}},
         {"frontier 3 points",
-         [](classMyData1& d) {
-             d.tproblem = kProblemFrontier;
-             d.npunts = 3;
+         [](Definition& d) {
+             d.parameters.problem_type = kProblemFrontier;
+             d.parameters.point_count = 3;
          },
          {kPunts}},
         {"optimal point 3 points",
-         [](classMyData1& d) {
-             d.tproblem = kProblemOptimalPoint;
-             d.npunts = 3;
+         [](Definition& d) {
+             d.parameters.problem_type = kProblemOptimalPoint;
+             d.parameters.point_count = 3;
          },
          {kPunts}},
         {"minimum risk 3 points",
-         [](classMyData1& d) {
-             d.tproblem = kProblemMinRisk;
-             d.npunts = 3;
+         [](Definition& d) {
+             d.parameters.problem_type = kProblemMinRisk;
+             d.parameters.point_count = 3;
          },
          {}},
         {"frontier 5",
-         [](classMyData1& d) {
-             d.tproblem = kProblemFrontier;
-             d.npunts = 5;
+         [](Definition& d) {
+             d.parameters.problem_type = kProblemFrontier;
+             d.parameters.point_count = 5;
          },
          {}},
         {"frontier 1000",
-         [](classMyData1& d) {
-             d.tproblem = kProblemOptimalPoint;
-             d.npunts = 1000;
+         [](Definition& d) {
+             d.parameters.problem_type = kProblemOptimalPoint;
+             d.parameters.point_count = 1000;
          },
          {}},
         {"frontier 1001",
-         [](classMyData1& d) {
-             d.tproblem = kProblemFrontier;
-             d.npunts = 1001;
+         [](Definition& d) {
+             d.parameters.problem_type = kProblemFrontier;
+             d.parameters.point_count = 1001;
          },
          {kPunts}},
         {"no database",
-         [](classMyData1& d) {
-             d.CloseDB();
-             d.tdb = SourceType::None;
+         [](Definition& d) {
+             d.CloseDatabase();
+             d.source_type = SourceType::None;
          },
          {kDb}},
         {"everything wrong",
-         [](classMyData1& d) {
-             d.CloseDB();
-             for (auto& g : d.gest_list()) g.sel = false;
-             for (auto& f : d.fons_list()) f.sel = false;
-             d.tproblem = static_cast<ProblemType>(7);
-             d.nreturns = 1;
-             d.suavitzat = 3;
+         [](Definition& d) {
+             d.CloseDatabase();
+             for (auto& g : d.manager_list()) g.selected = false;
+             for (auto& f : d.fund_list()) f.selected = false;
+             d.parameters.problem_type = static_cast<ProblemType>(7);
+             d.parameters.return_count = 1;
+             d.parameters.smoothing = 3;
          },
          {kDb, kGest, kNone, kType, kRet, kSmooth, kLambda}},
         {"fixed risk and points both checked",
-         [](classMyData1& d) {
-             d.tproblem = kProblemFixedRisk;
-             d.rvalue = -1;
-             d.npunts = 1;
+         [](Definition& d) {
+             d.parameters.problem_type = kProblemFixedRisk;
+             d.parameters.fixed_value = -1;
+             d.parameters.point_count = 1;
          },
          {kRvalue}},
     };
@@ -191,10 +191,10 @@ TEST_F(DriverTest, InputChecksInOrder) {
         SCOPED_TRACE(c.name);
         auto d = Valid();
         c.change(*d);
-        classMyData2 s;
+        Analysis s;
         EXPECT_TRUE(s.CheckInput(*d));
         EXPECT_EQ(Errors(s), c.lines);
-        EXPECT_EQ(s.nerrors, c.lines.empty() ? -1 : static_cast<int>(c.lines.size()));
+        EXPECT_EQ(s.solution.error_count, c.lines.empty() ? -1 : static_cast<int>(c.lines.size()));
     }
 }
 
@@ -202,19 +202,19 @@ TEST_F(DriverTest, ADatabaseWithoutThePriceTableFailsTheFirstCheck) {
     TempFundDb damaged(SmallFundData());
     ExecSql(damaged.path(), "DROP TABLE historic_fons");
     auto d = BoundDefinition(damaged.path(), 1, {10, 11});
-    d->nreturns = 5;
-    classMyData2 s;
+    d->parameters.return_count = 5;
+    Analysis s;
     s.CheckInput(*d);
     EXPECT_EQ(Errors(s), std::vector<std::string>{"error acces a DB"});
 }
 
 TEST_F(DriverTest, FailedChecksStopBeforeAnyPriceIsFetched) {
     // An unbound definition: three faults, in check order, and nothing fetched.
-    classMyData1 d(classMyData1::NoBind{});
-    d.nreturns = 60;
-    d.suavitzat = 1;
-    d.npunts = 10;
-    classMyData2 s;
+    Definition d(Definition::NoBind{});
+    d.parameters.return_count = 60;
+    d.parameters.smoothing = 1;
+    d.parameters.point_count = 10;
+    Analysis s;
     EXPECT_FALSE(s.GlobalSolver(d));
     EXPECT_EQ(Errors(s), (std::vector<std::string>{"error acces a DB", "error: no hi ha cap gestora seleccionada",
                                                    "error: no hi ha cap fons seleccionat"}));
@@ -226,77 +226,77 @@ TEST_F(DriverTest, FailedChecksStopBeforeAnyPriceIsFetched) {
 
 TEST_F(DriverTest, ProblemLoadFollowsTheSelectedFunds) {
     db::FundData data;
-    data.gestores = {{1, "G"}};
+    data.managers = {{1, "G"}};
     for (int i = 1; i <= 4; ++i)
-        data.fons.push_back({i, "F" + std::to_string(i), "USD", {1}, Quotes({{"2024-01-08", 1.0}})});
+        data.funds.push_back({i, "F" + std::to_string(i), "USD", {1}, Quotes({{"2024-01-08", 1.0}})});
     db::AddUnitRates(data, "USD");
     TempFundDb fdb(data);
     auto d = BoundDefinition(fdb.path(), 1, {1, 3, 4});
-    d->nomdoc = "/tmp/prova.pim";
-    d->nreturns = 5;
-    d->lag = 2.5;  // 7.5 price days round to 8 (half to even)
-    d->R1_list() = {{0.1, 0.5}, {0.2, 0.6}, {0.3, 0.7}, {0.4, 0.8}};
-    auto row = [](const char* nom, double mn, double mx, std::vector<double> coef) {
-        return Restriccio{nom, mn, mx, coef};
+    d->document_name = "/tmp/prova.pim";
+    d->parameters.return_count = 5;
+    d->parameters.lag = 2.5;  // 7.5 price days round to 8 (half to even)
+    d->fund_bounds_list() = {{0.1, 0.5}, {0.2, 0.6}, {0.3, 0.7}, {0.4, 0.8}};
+    auto row = [](const char* name, double mn, double mx, std::vector<double> coef) {
+        return LinearRestriction{name, mn, mx, coef};
     };
-    d->R2_list() = {TemplateRestriction(), row("zero 0..1", 0, 1, {0, 0, 0, 0}),
-                    row("zero 0.2..1", 0.2, 1, {0, 0, 0, 0}), row("unselected only", -1, 1, {0, 5, 0, 0}),
-                    row("real", 0, 0.5, {1, 2, 3, 4})};
+    d->restriction_list() = {TemplateRestriction(), row("zero 0..1", 0, 1, {0, 0, 0, 0}),
+                             row("zero 0.2..1", 0.2, 1, {0, 0, 0, 0}), row("unselected only", -1, 1, {0, 5, 0, 0}),
+                             row("real", 0, 0.5, {1, 2, 3, 4})};
 
-    classMyData2 s;
+    Analysis s;
     s.LoadProblem(*d);
-    EXPECT_EQ(s.nerrors, 0);
-    EXPECT_EQ(s.nomdoc, "/tmp/prova.pim");
-    EXPECT_EQ(s.gestora, "G");
-    ASSERT_EQ(s.nfons, 3);
-    EXPECT_EQ(s.pmin, (std::vector<double>{0.1, 0.3, 0.4}));
-    EXPECT_EQ(s.pmax, (std::vector<double>{0.5, 0.7, 0.8}));
-    EXPECT_EQ(s.get_series(2).nom, "F3");
+    EXPECT_EQ(s.solution.error_count, 0);
+    EXPECT_EQ(s.document_name, "/tmp/prova.pim");
+    EXPECT_EQ(s.manager, "G");
+    ASSERT_EQ(s.fund_count, 3);
+    EXPECT_EQ(s.min_weights, (std::vector<double>{0.1, 0.3, 0.4}));
+    EXPECT_EQ(s.max_weights, (std::vector<double>{0.5, 0.7, 0.8}));
+    EXPECT_EQ(s.get_series(2).name, "F3");
     EXPECT_EQ(s.get_series(2).id, 3);
-    EXPECT_EQ(s.get_series(1).np, 8);
-    EXPECT_EQ(s.get_series(1).nret, 5);
-    EXPECT_EQ(s.get_series(4).nom, "");  // out of range: an empty record
+    EXPECT_EQ(s.get_series(1).price_count, 8);
+    EXPECT_EQ(s.get_series(1).return_count, 5);
+    EXPECT_EQ(s.get_series(4).name, "");  // out of range: an empty record
 
-    ASSERT_EQ(s.nrests, 3);
-    EXPECT_EQ(s.nR2, 2);
-    EXPECT_EQ(s.rests[0].nom, "zero 0.2..1");
-    EXPECT_EQ(s.rests[0].coef, (std::vector<double>{0, 0, 0}));
-    EXPECT_EQ(s.rests[1].nom, "real");
-    EXPECT_EQ(s.rests[1].coef, (std::vector<double>{1, 3, 4}));
-    EXPECT_EQ(s.rests[1].n(), 3);
-    EXPECT_EQ(s.rests[2].nom, "suma de pessos igual a 1");
-    EXPECT_EQ(s.rests[2].coef, (std::vector<double>{1, 1, 1}));
-    EXPECT_EQ(s.rests[2].min, 1);
-    EXPECT_EQ(s.rests[2].max, 1);
+    ASSERT_EQ(s.restriction_row_count, 3);
+    EXPECT_EQ(s.user_restriction_count, 2);
+    EXPECT_EQ(s.restriction_rows[0].name, "zero 0.2..1");
+    EXPECT_EQ(s.restriction_rows[0].coef, (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(s.restriction_rows[1].name, "real");
+    EXPECT_EQ(s.restriction_rows[1].coef, (std::vector<double>{1, 3, 4}));
+    EXPECT_EQ(s.restriction_rows[1].n(), 3);
+    EXPECT_EQ(s.restriction_rows[2].name, "suma de pessos igual a 1");
+    EXPECT_EQ(s.restriction_rows[2].coef, (std::vector<double>{1, 1, 1}));
+    EXPECT_EQ(s.restriction_rows[2].min, 1);
+    EXPECT_EQ(s.restriction_rows[2].max, 1);
 
     s.TrimRestrictions();
-    EXPECT_EQ(s.nrests, 2);
-    ASSERT_EQ(s.rests.size(), 2u);
-    EXPECT_EQ(s.rests[1].nom, "real");
+    EXPECT_EQ(s.restriction_row_count, 2);
+    ASSERT_EQ(s.restriction_rows.size(), 2u);
+    EXPECT_EQ(s.restriction_rows[1].name, "real");
 
     // Without collective restrictions: the budget row only, nothing after the trim.
-    d->R2_list() = {TemplateRestriction(), row("zero 0..1", 0, 1, {0, 0, 0, 0})};
-    classMyData2 t;
+    d->restriction_list() = {TemplateRestriction(), row("zero 0..1", 0, 1, {0, 0, 0, 0})};
+    Analysis t;
     t.LoadProblem(*d);
-    ASSERT_EQ(t.nrests, 1);
-    EXPECT_EQ(t.rests[0].nom, "suma de pessos igual a 1");
+    ASSERT_EQ(t.restriction_row_count, 1);
+    EXPECT_EQ(t.restriction_rows[0].name, "suma de pessos igual a 1");
     t.TrimRestrictions();
-    EXPECT_EQ(t.nrests, 0);
-    EXPECT_TRUE(t.rests.empty());
+    EXPECT_EQ(t.restriction_row_count, 0);
+    EXPECT_TRUE(t.restriction_rows.empty());
 }
 
 TEST_F(DriverTest, ProblemLoadFailureIsAnInitLine) {
     auto d = Valid();
-    d->R1_list().resize(1);  // fewer bounds than funds: a malformed definition
-    classMyData2 s;
+    d->fund_bounds_list().resize(1);  // fewer bounds than funds: a malformed definition
+    Analysis s;
     s.LoadProblem(*d);
     EXPECT_EQ(Errors(s), std::vector<std::string>{"init error: Subscript out of range9"});
 
     // Through the driver: the half-built rows are not checked, so no
     // feasibility box follows the line.
     auto e = Valid();
-    e->lag = 40000;  // more price days than a series can count
-    classMyData2 t;
+    e->parameters.lag = 40000;  // more price days than a series can count
+    Analysis t;
     EXPECT_FALSE(t.GlobalSolver(*e));
     EXPECT_EQ(Errors(t), std::vector<std::string>{"init error: Overflow6"});
     EXPECT_TRUE(host_.messages.empty());
@@ -305,9 +305,9 @@ TEST_F(DriverTest, ProblemLoadFailureIsAnInitLine) {
     // As many restrictions as a document can hold leave no room for the
     // budget row in the row count: a line, not a count gone negative.
     auto f = Valid();
-    f->R2_list().resize(1);
-    for (int r = 0; r < 32767; ++r) f->R2_list().push_back(Restriccio{"R", 0, 1, {1, 0}});
-    classMyData2 u;
+    f->restriction_list().resize(1);
+    for (int r = 0; r < 32767; ++r) f->restriction_list().push_back(LinearRestriction{"R", 0, 1, {1, 0}});
+    Analysis u;
     EXPECT_FALSE(u.GlobalSolver(*f));
     EXPECT_EQ(Errors(u), std::vector<std::string>{"init error: Overflow6"});
 }
@@ -320,29 +320,30 @@ TEST_F(DriverTest, TheHundredthLineSaysTooManyErrors) {
     for (Date d = last; grid.size() < 130; d = d - 1)
         if (!d.IsWeekend()) grid.insert(grid.begin(), d);
     db::FundData data;
-    data.gestores = {{1, "G"}};
-    data.fons.push_back({1, "F", "USD", {1}, {{grid.front(), 10}, {grid.back(), 20}}});
+    data.managers = {{1, "G"}};
+    data.funds.push_back({1, "F", "USD", {1}, {{grid.front(), 10}, {grid.back(), 20}}});
     db::AddUnitRates(data, "USD");
     TempFundDb fdb(data);
     auto d = BoundDefinition(fdb.path(), 1, {1});
-    d->ldata = last;
-    d->nreturns = 129;
-    classMyData2 s;
+    d->parameters.last_date = last;
+    d->parameters.return_count = 129;
+    Analysis s;
     EXPECT_FALSE(s.GlobalSolver(*d));
-    ASSERT_EQ(s.nerrors, 100);
-    EXPECT_EQ(s.get_errors(99),
+    ASSERT_EQ(s.solution.error_count, 100);
+    EXPECT_EQ(s.get_error(99),
               "no es pot interpolar el preu del dia " + regional().FormatDate(grid[99]) + " del fons F");
-    EXPECT_EQ(s.get_errors(100), "Too many errors!");
-    EXPECT_EQ(s.get_errors(101), "");
+    EXPECT_EQ(s.get_error(100), "Too many errors!");
+    EXPECT_EQ(s.get_error(101), "");
     EXPECT_EQ(host_.LastStatus(), "Incorrect data. No Solved!");
 }
 
 TEST_F(DriverTest, AFreshObjectHasNoLines) {
-    classMyData2 s;
-    EXPECT_EQ(s.nerrors, -1);
-    EXPECT_EQ(s.get_errors(1), "");
-    EXPECT_EQ(s.nomdoc, "Void");
-    EXPECT_EQ(s.factor, 1);
+    Analysis s;
+    EXPECT_EQ(s.solution.error_count, -1);
+    EXPECT_EQ(s.get_error(1), "");
+    EXPECT_EQ(s.document_name, "Void");
+    EXPECT_EQ(s.statistics.factor, 1);
+    EXPECT_EQ(s.statistics.observation_count, 0u);
 }
 
 // Everything a solve leaves on the object, to compare two solves.
@@ -351,64 +352,68 @@ struct State {
     std::vector<std::string> t;
     bool operator==(const State&) const = default;
 };
-State Snapshot(const classMyData2& s) {
+State Snapshot(const Analysis& s) {
     State st;
-    st.v = {double(s.nerrors),
-            s.lag,
-            s.rvalue,
-            s.lambda,
-            double(s.suavitzat),
-            double(s.tproblem),
-            double(s.nreturns),
-            double(s.ldata.day),
-            double(s.nfons),
-            s.factor,
-            s.risc,
-            s.rend,
-            double(s.nrests),
-            double(s.npunts),
-            s.tint,
-            double(s.nR2)};
-    st.t = {s.info, s.gestora, s.nomdoc};
-    for (const auto& e : s.errors) st.t.push_back(e);
+    st.v = {double(s.solution.error_count),
+            s.parameters.lag,
+            s.parameters.fixed_value,
+            s.parameters.lambda,
+            double(s.parameters.smoothing),
+            double(s.parameters.problem_type),
+            double(s.parameters.return_count),
+            double(s.parameters.last_date.day),
+            double(s.fund_count),
+            s.statistics.factor,
+            s.solution.annual_risk,
+            s.solution.annual_return,
+            double(s.restriction_row_count),
+            double(s.parameters.point_count),
+            s.parameters.rate,
+            double(s.user_restriction_count)};
+    st.t = {s.solution.info, s.manager, s.document_name};
+    for (const auto& e : s.solution.errors) st.t.push_back(e);
     for (const auto& S : s.series) {
-        st.t.push_back(S.nom);
-        st.v.insert(st.v.end(), S.preus.begin(), S.preus.end());
-        st.v.insert(st.v.end(), S.ret.begin(), S.ret.end());
+        st.t.push_back(S.name);
+        st.v.insert(st.v.end(), S.prices.begin(), S.prices.end());
+        st.v.insert(st.v.end(), S.returns.begin(), S.returns.end());
         for (Date d : S.dates) st.v.push_back(d.day);
-        for (bool b : S.itpl) st.v.push_back(b);
-        st.v.insert(st.v.end(), {S.pini, S.pfin, double(S.dini.day), double(S.dfin.day)});
+        for (bool b : S.interpolated) st.v.push_back(b);
+        st.v.insert(st.v.end(), {S.start_price, S.end_price, double(S.start_date.day), double(S.end_date.day)});
     }
-    for (const auto* vec : {&s.rendesp, &s.covar, &s.pessos, &s.pmin, &s.pmax})
+    for (const auto* vec : {&s.statistics.expected_returns, &s.statistics.covariance, &s.solution.weights,
+                            &s.min_weights, &s.max_weights})
         st.v.insert(st.v.end(), vec->begin(), vec->end());
-    for (const auto& r : s.rests) {
-        st.t.push_back(r.nom);
+    for (const auto& r : s.restriction_rows) {
+        st.t.push_back(r.name);
         st.v.insert(st.v.end(), r.coef.begin(), r.coef.end());
         st.v.insert(st.v.end(), {r.min, r.max});
     }
-    for (const auto& p : s.punts) {
-        st.v.insert(st.v.end(), {p.rend, p.risc});
-        st.v.insert(st.v.end(), p.pessos.begin(), p.pessos.end());
+    for (const auto& p : s.solution.frontier_points) {
+        st.v.insert(st.v.end(), {p.annual_return, p.annual_risk});
+        st.v.insert(st.v.end(), p.weights.begin(), p.weights.end());
     }
     return st;
 }
 
 TEST_F(DriverTest, SolvingTwiceGivesTheSameState) {
     auto d = Valid();
-    d->tproblem = kProblemMinRisk;
-    classMyData2 s;
+    d->parameters.problem_type = kProblemMinRisk;
+    Analysis s;
     int shows = 0;
-    s.onShow = [&shows](classMyData2&) { ++shows; };
+    s.onShow = [&shows](Analysis&) { ++shows; };
     ASSERT_TRUE(s.GlobalSolver(*d));
-    EXPECT_EQ(s.nerrors, 0);
-    EXPECT_TRUE(s.errors.empty());
+    EXPECT_EQ(s.solution.error_count, 0);
+    EXPECT_TRUE(s.solution.errors.empty());
     EXPECT_EQ(host_.LastStatus(), "Solved!");
+    // The statistics say how many returns of each fund they come from.
+    EXPECT_EQ(s.statistics.observation_count, static_cast<size_t>(d->parameters.return_count));
+    EXPECT_EQ(s.statistics.observation_count, s.series.front().returns.size());
     const State first = Snapshot(s);
     ASSERT_TRUE(s.GlobalSolver(*d));
     EXPECT_EQ(Snapshot(s), first);
     EXPECT_EQ(shows, 2);
     // And a fresh object solving once ends in the same state.
-    classMyData2 t;
+    Analysis t;
     ASSERT_TRUE(t.GlobalSolver(*d));
     EXPECT_EQ(Snapshot(t), first);
 }
@@ -417,15 +422,15 @@ TEST_F(DriverTest, ARoutineThatLoggedALineHasNotSolved) {
     // Restrictions no portfolio meets: the feasibility box, then the maximum
     // return routine logs its failed solve but answers yes.
     auto d = Valid();
-    d->tproblem = kProblemMaxReturn;
-    d->R2_list()[1] = Restriccio{"impossible", 0.2, 1, {0, 0}};
-    classMyData2 s;
+    d->parameters.problem_type = kProblemMaxReturn;
+    d->restriction_list()[1] = LinearRestriction{"impossible", 0.2, 1, {0, 0}};
+    Analysis s;
     EXPECT_FALSE(s.GlobalSolver(*d));
-    EXPECT_GE(s.nerrors, 1);
+    EXPECT_GE(s.solution.error_count, 1);
     EXPECT_EQ(host_.LastStatus(), "No Solved!");
     for (const auto& st : host_.statuses) EXPECT_NE(st, "Solved!");
-    EXPECT_EQ(s.info, "");  // the outcome text agrees
-    EXPECT_EQ(s.nrests, 1);  // the kept collective row only, after the trim
+    EXPECT_EQ(s.solution.info, "");  // the outcome text agrees
+    EXPECT_EQ(s.restriction_row_count, 1);  // the kept collective row only, after the trim
 }
 
 // A host whose pending events run a callback (what a window would do).
@@ -441,7 +446,7 @@ public:
 TEST_F(DriverTest, ASolveStartedDuringASolveIsRefused) {
     EventHost h;  // replaces the fixture's host while it lives
     auto d = Valid();
-    classMyData2 s;
+    Analysis s;
     int refused = 0, running = 0;
     h.onEvents = [&] {
         if (s.Solving()) ++running;
@@ -459,9 +464,9 @@ TEST_F(DriverTest, ASolveStartedDuringASolveIsRefused) {
 TEST_F(DriverTest, ReleaseAskedDuringASolveWaitsForItsEnd) {
     EventHost h;
     auto d = Valid();
-    classMyData2 s;
+    Analysis s;
     int shows = 0, releases = 0;
-    s.onShow = [&](classMyData2&) { ++shows; };
+    s.onShow = [&](Analysis&) { ++shows; };
     s.onRelease = [&] { ++releases; };
     h.onEvents = [&] {
         s.Kill();
@@ -469,7 +474,7 @@ TEST_F(DriverTest, ReleaseAskedDuringASolveWaitsForItsEnd) {
     };
     s.GlobalSolver(*d);
     EXPECT_TRUE(s.series.empty());
-    EXPECT_TRUE(s.covar.empty());
+    EXPECT_TRUE(s.statistics.covariance.empty());
     EXPECT_EQ(shows, 0);
     EXPECT_EQ(releases, 1);
 }
@@ -483,15 +488,15 @@ TEST_F(DriverTest, AStoppedSolveKeepsTheResultsBefore) {
         bool CancelRequested() override { return cancelAt > 0 && events >= cancelAt; }
     } h;
     auto d = Valid();
-    d->tproblem = kProblemMinRisk;
-    classMyData2 s;
+    d->parameters.problem_type = kProblemMinRisk;
+    Analysis s;
     int shows = 0, releases = 0;
-    s.onShow = [&](classMyData2&) { ++shows; };
+    s.onShow = [&](Analysis&) { ++shows; };
     s.onRelease = [&] { ++releases; };
     ASSERT_TRUE(s.GlobalSolver(*d));
     const State before = Snapshot(s);
-    d->tproblem = kProblemFrontier;
-    d->npunts = 10;
+    d->parameters.problem_type = kProblemFrontier;
+    d->parameters.point_count = 10;
     for (int at : {1, 2, 5}) {  // after the first fund, after the last, at the third frontier point
         SCOPED_TRACE(at);
         h.events = 0;
@@ -502,7 +507,7 @@ TEST_F(DriverTest, AStoppedSolveKeepsTheResultsBefore) {
         EXPECT_TRUE(s.Cancelled());
         EXPECT_FALSE(s.Solving());
         EXPECT_EQ(Snapshot(s), before);
-        EXPECT_EQ(s.tproblem, 3);
+        EXPECT_EQ(s.parameters.problem_type, 3);
         EXPECT_EQ(h.LastStatus(), "cancelled");
         EXPECT_TRUE(h.messages.empty());
         EXPECT_EQ(shows, 0);
@@ -511,7 +516,7 @@ TEST_F(DriverTest, AStoppedSolveKeepsTheResultsBefore) {
     h.cancelAt = 0;
     EXPECT_TRUE(s.GlobalSolver(*d));
     EXPECT_FALSE(s.Cancelled());
-    EXPECT_EQ(s.punts.size(), 11u);
+    EXPECT_EQ(s.solution.frontier_points.size(), 11u);
     EXPECT_EQ(h.LastStatus(), "Solved!");
     EXPECT_EQ(shows, 1);
 }
@@ -529,9 +534,9 @@ TEST_F(DriverTest, ASolveOnALockedPriceTableEndsAtTheDeadlineOrTheStop) {
     std::optional<std::pair<SourceType, std::string>> binding;
     ASSERT_NO_THROW(binding = sources.Binding(SourceKind::PgOdbc));
     auto d = BoundDefinition(binding->first, binding->second, 1, {10, 11});
-    ASSERT_EQ(d->tdb, SourceType::Odbc);
-    d->ldata = Ymd(2024, 1, 12);
-    d->nreturns = 5;
+    ASSERT_EQ(d->source_type, SourceType::Odbc);
+    d->parameters.last_date = Ymd(2024, 1, 12);
+    d->parameters.return_count = 5;
     db::SetQueryTimeout(std::chrono::milliseconds(1000));
     struct Restore {
         ~Restore() { db::SetQueryTimeout(db::kDefaultQueryTimeout); }
@@ -558,7 +563,7 @@ TEST_F(DriverTest, ASolveOnALockedPriceTableEndsAtTheDeadlineOrTheStop) {
             SCOPED_TRACE(c.name);
             h.events = 0;
             h.cancelAt = c.cancelAt;
-            classMyData2 s;
+            Analysis s;
             EXPECT_FALSE(s.GlobalSolver(*d));
             EXPECT_EQ(Errors(s), c.lines);
             EXPECT_EQ(h.LastStatus(), c.status);
@@ -567,7 +572,7 @@ TEST_F(DriverTest, ASolveOnALockedPriceTableEndsAtTheDeadlineOrTheStop) {
         }
     }
     h.cancelAt = 0;
-    classMyData2 s;
+    Analysis s;
     EXPECT_TRUE(s.GlobalSolver(*d));
     EXPECT_EQ(h.LastStatus(), "Solved!");
 }
@@ -578,27 +583,27 @@ TEST_F(DriverTest, RunTimeErrorsEndInTheUnexpectedErrorBox) {
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
         const char* name;
-        std::function<void(classMyData1&)> change;
+        std::function<void(Definition&)> change;
         const char* description;
         long number;
     } cases[] = {
-        {"linear weights of an infinite coefficient", [&](classMyData1& d) { d.lambda = inf; }, "Overflow", 6},
+        {"linear weights of an infinite coefficient", [&](Definition& d) { d.parameters.lambda = inf; }, "Overflow", 6},
         {"exponential weights summing to 0",
-         [&](classMyData1& d) {
-             d.suavitzat = 0;
-             d.lambda = inf;
+         [&](Definition& d) {
+             d.parameters.smoothing = 0;
+             d.parameters.lambda = inf;
          },
          "Division by zero", 11},
-        {"annual figures of a lag of 0", [](classMyData1& d) { d.lag = 0; }, "Division by zero", 11},
+        {"annual figures of a lag of 0", [](Definition& d) { d.parameters.lag = 0; }, "Division by zero", 11},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         host_.messages.clear();
         auto d = Valid();
         c.change(*d);
-        classMyData2 s;
+        Analysis s;
         int shows = 0;
-        s.onShow = [&shows](classMyData2&) { ++shows; };
+        s.onShow = [&shows](Analysis&) { ++shows; };
         EXPECT_FALSE(s.GlobalSolver(*d));
         ASSERT_EQ(host_.messages.size(), 1u);
         const auto& m = host_.messages[0];
@@ -610,9 +615,9 @@ TEST_F(DriverTest, RunTimeErrorsEndInTheUnexpectedErrorBox) {
         EXPECT_EQ(Errors(s), std::vector<std::string>{std::string("Error greu en Solver - Descripció: ") +
                                                       c.description + " - NumErr: " + std::to_string(c.number)});
         EXPECT_EQ(host_.LastStatus(), "No Solved!");
-        EXPECT_EQ(s.info, "");
+        EXPECT_EQ(s.solution.info, "");
         EXPECT_EQ(shows, 0);
-        for (double r : s.rendesp) EXPECT_TRUE(std::isfinite(r));
+        for (double r : s.statistics.expected_returns) EXPECT_TRUE(std::isfinite(r));
         EXPECT_FALSE(s.Solving());
     }
 }
@@ -624,7 +629,7 @@ TEST_F(DriverTest, AFailingReleaseListenerIsWrittenOut) {
     auto d = Valid();
     for (const bool destroyed : {false, true}) {
         SCOPED_TRACE(destroyed ? "destroyed" : "killed");
-        auto s = std::make_unique<classMyData2>();
+        auto s = std::make_unique<Analysis>();
         ASSERT_TRUE(s->GlobalSolver(*d));
         ASSERT_FALSE(s->series.empty());
         s->onRelease = [] { throw std::runtime_error("la finestra de llistats no es tanca"); };
@@ -637,7 +642,7 @@ TEST_F(DriverTest, AFailingReleaseListenerIsWrittenOut) {
         EXPECT_NE(said.find("la finestra de llistats no es tanca"), std::string::npos) << said;
         if (s) {
             EXPECT_TRUE(s->series.empty());
-            EXPECT_TRUE(s->covar.empty());
+            EXPECT_TRUE(s->statistics.covariance.empty());
         }
     }
 }

@@ -17,9 +17,9 @@ constexpr int32_t kEdges = 1, kGaps = 2, kNoAfter = 3, kZero = 4, kEmpty = 5, kE
 
 db::FundData PriceCases() {
     db::FundData d;
-    d.gestores = {{1, "Proves"}};
-    auto fund = [&d](int32_t id, const char* nom, std::vector<db::Quote> q, const char* divisa = "USD") {
-        d.fons.push_back({id, nom, divisa, {1}, std::move(q)});
+    d.managers = {{1, "Proves"}};
+    auto fund = [&d](int32_t id, const char* name, std::vector<db::Quote> q, const char* currency = "USD") {
+        d.funds.push_back({id, name, currency, {1}, std::move(q)});
     };
     fund(kEdges, "Edges",
          Quotes({{"2024-01-02", 9},
@@ -54,7 +54,8 @@ db::FundData PriceCases() {
     fund(kOutside, "Outside",
          Quotes({{"2024-01-04", 1}, {"2024-01-10", 5}, {"2024-01-11", 6}, {"2024-01-12", 7}, {"2024-01-18", 10}}));
     // No EUR rate on the 10th: the query drops that day and it is interpolated.
-    d.divises.push_back({"EUR", Quotes({{"2024-01-08", 2}, {"2024-01-09", 2}, {"2024-01-11", 2}, {"2024-01-12", 2}})});
+    d.currencies.push_back(
+        {"EUR", Quotes({{"2024-01-08", 2}, {"2024-01-09", 2}, {"2024-01-11", 2}, {"2024-01-12", 2}})});
     db::AddUnitRates(d, "USD");
     return d;
 }
@@ -62,15 +63,15 @@ db::FundData PriceCases() {
 struct SeriesCase {
     const char* name;
     int32_t fund;
-    Date ldata;
-    int16_t nreturns;
+    Date last_date;
+    int16_t return_count;
     std::vector<const char*> dates;
-    std::vector<double> preus;
-    std::vector<bool> itpl;
-    double pini;
-    const char* dini;
-    double pfin;
-    const char* dfin;
+    std::vector<double> prices;
+    std::vector<bool> interpolated;
+    double start_price;
+    const char* start_date;
+    double end_price;
+    const char* end_date;
     std::vector<std::string> lines;
 };
 
@@ -199,33 +200,33 @@ TEST_F(PriceTest, SeriesFromTheDatabase) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto def = BoundDefinition(db_->path(), 1, {c.fund});
-        def->ldata = c.ldata;
-        def->nreturns = c.nreturns;
-        classMyData2 s;
+        def->parameters.last_date = c.last_date;
+        def->parameters.return_count = c.return_count;
+        Analysis s;
         s.LoadProblem(*def);
-        ASSERT_EQ(s.nerrors, 0);
+        ASSERT_EQ(s.solution.error_count, 0);
         s.LoadPrices(*def);
-        ASSERT_EQ(s.nfons, 1);
-        const Serie S = s.get_series(1);
-        ASSERT_EQ(S.np, static_cast<int16_t>(c.dates.size()));
+        ASSERT_EQ(s.fund_count, 1);
+        const PriceSeries S = s.get_series(1);
+        ASSERT_EQ(S.price_count, static_cast<int16_t>(c.dates.size()));
         for (size_t j = 0; j < c.dates.size(); ++j) {
             EXPECT_EQ(S.dates[j], Iso(c.dates[j])) << "day " << j + 1;
-            EXPECT_DOUBLE_EQ(S.preus[j], c.preus[j]) << "day " << j + 1;
-            EXPECT_EQ(S.itpl[j], c.itpl[j]) << "day " << j + 1;
+            EXPECT_DOUBLE_EQ(S.prices[j], c.prices[j]) << "day " << j + 1;
+            EXPECT_EQ(S.interpolated[j], c.interpolated[j]) << "day " << j + 1;
         }
-        EXPECT_EQ(S.pini, c.pini);
-        EXPECT_EQ(S.dini, Iso(c.dini));
-        EXPECT_EQ(S.pfin, c.pfin);
-        EXPECT_EQ(S.dfin, Iso(c.dfin));
+        EXPECT_EQ(S.start_price, c.start_price);
+        EXPECT_EQ(S.start_date, Iso(c.start_date));
+        EXPECT_EQ(S.end_price, c.end_price);
+        EXPECT_EQ(S.end_date, Iso(c.end_date));
         EXPECT_EQ(Errors(s), c.lines);
     }
 }
 
 TEST_F(PriceTest, StatusTextAndEventsOncePerFund) {
     auto def = BoundDefinition(db_->path(), 1, {kEdges, kEuro});
-    def->ldata = Ymd(2024, 1, 14);
-    def->nreturns = 4;
-    classMyData2 s;
+    def->parameters.last_date = Ymd(2024, 1, 14);
+    def->parameters.return_count = 4;
+    Analysis s;
     s.LoadProblem(*def);
     host_.statuses.clear();
     EXPECT_TRUE(s.LoadPrices(*def));
@@ -243,11 +244,11 @@ TEST_F(AnalysisTest, ASlowPreparationPausesByTheClock) {
     std::set<int32_t> ids;
     for (int32_t f = 1; f <= kFunds; ++f) ids.insert(f);
     auto def = BoundDefinition(db.path(), 1, ids);
-    def->ldata = SyntheticLastDay(kWeekdays);
-    def->nreturns = 600;
-    classMyData2 s;
+    def->parameters.last_date = SyntheticLastDay(kWeekdays);
+    def->parameters.return_count = 600;
+    Analysis s;
     s.LoadProblem(*def);
-    ASSERT_EQ(s.nfons, kFunds);
+    ASSERT_EQ(s.fund_count, kFunds);
     struct Stage {
         const char* what;
         std::function<bool()> run;
@@ -288,16 +289,16 @@ TEST_F(PriceTest, EngineErrorsBecomeLines) {
                 "UPDATE historic_fons SET data = '2024-01-0x' WHERE fons = 1 AND data = '2024-01-02';"
                 "INSERT INTO historic_divises (divisa, data, valor) VALUES ('USD', '2024-01-0x', 1)");
         auto def = BoundDefinition(damaged.path(), 1, {kEdges});
-        def->ldata = Ymd(2024, 1, 14);
-        def->nreturns = 4;
-        classMyData2 s;
+        def->parameters.last_date = Ymd(2024, 1, 14);
+        def->parameters.return_count = 4;
+        Analysis s;
         s.LoadProblem(*def);
         EXPECT_FALSE(s.LoadPrices(*def));
         EXPECT_EQ(Errors(s),
                   std::vector<std::string>{EngineLine([] { db::AsDate(db::Value(std::string("2024-01-0x"))); })});
-        const Serie S = s.get_series(1);
-        EXPECT_EQ(S.preus, (std::vector<double>{20, 21, 22, 23, 24}));
-        EXPECT_EQ(S.pini, 11);
+        const PriceSeries S = s.get_series(1);
+        EXPECT_EQ(S.prices, (std::vector<double>{20, 21, 22, 23, 24}));
+        EXPECT_EQ(S.start_price, 11);
     }
     // A query the engine refuses: one line per fund, each fund still visited.
     {
@@ -305,9 +306,9 @@ TEST_F(PriceTest, EngineErrorsBecomeLines) {
         ExecSql(damaged.path(), "DROP TABLE historic_divises");
         host_.events = 0;
         auto def = BoundDefinition(damaged.path(), 1, {kEdges, kGaps});
-        def->ldata = Ymd(2024, 1, 14);
-        def->nreturns = 4;
-        classMyData2 s;
+        def->parameters.last_date = Ymd(2024, 1, 14);
+        def->parameters.return_count = 4;
+        Analysis s;
         s.LoadProblem(*def);
         EXPECT_FALSE(s.LoadPrices(*def));
         auto lines = Errors(s);
@@ -353,22 +354,22 @@ TEST_F(PriceTest, RowsThatGiveNoPriceSayWhatTheyAre) {
         TempFundDb damaged(PriceCases());
         ExecSql(damaged.path(), c.sql);
         auto def = BoundDefinition(damaged.path(), 1, {c.fund});
-        def->ldata = Ymd(2024, 1, 14);
-        def->nreturns = 4;
-        classMyData2 s;
+        def->parameters.last_date = Ymd(2024, 1, 14);
+        def->parameters.return_count = 4;
+        Analysis s;
         s.LoadProblem(*def);
         EXPECT_FALSE(s.LoadPrices(*def));
         EXPECT_EQ(Errors(s), std::vector<std::string>{c.line});
-        const Serie S = s.get_series(1);
-        EXPECT_TRUE(S.itpl.at(c.day));
-        EXPECT_GT(S.preus.at(c.day), 0);
+        const PriceSeries S = s.get_series(1);
+        EXPECT_TRUE(S.interpolated.at(c.day));
+        EXPECT_GT(S.prices.at(c.day), 0);
     }
 }
 
 struct GapCase {
     const char* name;
-    std::vector<double> preus;
-    double pini, pfin;
+    std::vector<double> prices;
+    double start_price, end_price;
     std::vector<double> filled;
     std::vector<int> failedDays;  // the day each line names, in order
     bool answer;
@@ -399,28 +400,28 @@ TEST_F(AnalysisTest, InterpolationFillsShortGapsOnly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        classMyData2 s;
-        Serie S;
-        S.nom = "F";
-        S.np = static_cast<int16_t>(c.preus.size());
-        for (int j = 0; j < S.np; ++j) S.dates.push_back(Ymd(2024, 1, 1) + j);  // days are only named here
-        S.preus = c.preus;
-        for (double p : c.preus) S.itpl.push_back(p == -1);
-        S.pini = c.pini;
-        S.pfin = c.pfin;
-        s.nfons = 1;
+        Analysis s;
+        PriceSeries S;
+        S.name = "F";
+        S.price_count = static_cast<int16_t>(c.prices.size());
+        for (int j = 0; j < S.price_count; ++j) S.dates.push_back(Ymd(2024, 1, 1) + j);  // days are only named here
+        S.prices = c.prices;
+        for (double p : c.prices) S.interpolated.push_back(p == -1);
+        S.start_price = c.start_price;
+        S.end_price = c.end_price;
+        s.fund_count = 1;
         s.series = {S};
         EXPECT_EQ(s.InterpolateSeries(1), c.answer);
-        const Serie& R = s.series[0];
+        const PriceSeries& R = s.series[0];
         std::vector<std::string> want;
         for (int day : c.failedDays)
             want.push_back("no es pot interpolar el preu del dia " + regional().FormatDate(S.dates[day - 1]) +
                            " del fons F");
         EXPECT_EQ(Errors(s), want);
-        for (size_t j = 0; j < c.preus.size(); ++j) {
-            EXPECT_DOUBLE_EQ(R.preus[j], c.filled[j]) << "day " << j + 1;
+        for (size_t j = 0; j < c.prices.size(); ++j) {
+            EXPECT_DOUBLE_EQ(R.prices[j], c.filled[j]) << "day " << j + 1;
             // Filled days and failed days stay flagged; quoted days do not.
-            EXPECT_EQ(R.itpl[j], c.preus[j] == -1) << "day " << j + 1;
+            EXPECT_EQ(R.interpolated[j], c.prices[j] == -1) << "day " << j + 1;
         }
     }
 }
@@ -443,19 +444,19 @@ TEST_F(PriceTest, PricesAreBitForBitTheProductsOfTheJoinedQuery) {
     auto reference = db::OpenSqliteFile(path);
     for (const char* manager : {"Fons Europa", "Valors Americans"}) {
         SCOPED_TRACE(manager);
-        auto def = std::make_unique<classMyData1>(classMyData1::NoBind{});
-        def->FillClass(SourceType::File, path);
+        auto def = std::make_unique<Definition>(Definition::NoBind{});
+        def->BindDatabase(SourceType::File, path);
         PickManager(*def, manager);
-        def->ldata = Ymd(2017, 12, 29);
-        def->nreturns = 2500;
-        def->lag = 1;
-        classMyData2 s;
+        def->parameters.last_date = Ymd(2017, 12, 29);
+        def->parameters.return_count = 2500;
+        def->parameters.lag = 1;
+        Analysis s;
         s.LoadProblem(*def);
         s.LoadPrices(*def);
-        ASSERT_GT(s.nfons, 4);
+        ASSERT_GT(s.fund_count, 4);
         size_t compared = 0;
-        for (int i = 1; i <= s.nfons; ++i) {
-            const Serie S = s.get_series(i);
+        for (int i = 1; i <= s.fund_count; ++i) {
+            const PriceSeries S = s.get_series(i);
             auto rs = reference->OpenRecordset(
                 kJoined, {db::Value(int64_t{S.id}), db::Value(S.dates.front() - 5), db::Value(S.dates.back() + 5)});
             for (const auto& row : rs->Rows()) {
@@ -464,9 +465,9 @@ TEST_F(PriceTest, PricesAreBitForBitTheProductsOfTheJoinedQuery) {
                 if (it == S.dates.end()) continue;
                 const size_t j = static_cast<size_t>(it - S.dates.begin());
                 const double want = db::AsDouble(row[1]);
-                EXPECT_FALSE(S.itpl[j]) << S.nom << " " << day.Iso();
-                EXPECT_EQ(std::memcmp(&S.preus[j], &want, sizeof want), 0)
-                    << S.nom << " " << day.Iso() << ": " << S.preus[j] << " against " << want;
+                EXPECT_FALSE(S.interpolated[j]) << S.name << " " << day.Iso();
+                EXPECT_EQ(std::memcmp(&S.prices[j], &want, sizeof want), 0)
+                    << S.name << " " << day.Iso() << ": " << S.prices[j] << " against " << want;
                 ++compared;
             }
         }
@@ -482,13 +483,13 @@ TEST_F(PriceTest, AFundThatFonsHoldsTwiceIsRefused) {
     ExecSql(db.path(),
             "CREATE TABLE f2 (idfons INTEGER, nom TEXT, divisa TEXT); INSERT INTO f2 SELECT * FROM fons;"
             " DROP TABLE fons; ALTER TABLE f2 RENAME TO fons; INSERT INTO fons VALUES (6, 'Euro', 'USD');");
-    d->LoadDB(SourceType::File, db.path());  // the lists stay as they were
-    d->ldata = Iso("2024-01-12");
-    d->nreturns = 3;
-    classMyData2 s;
+    d->LoadDatabase(SourceType::File, db.path());  // the lists stay as they were
+    d->parameters.last_date = Iso("2024-01-12");
+    d->parameters.return_count = 3;
+    Analysis s;
     s.GlobalSolver(*d);
-    ASSERT_EQ(s.nerrors, 1) << s.get_errors(1);
-    EXPECT_EQ(s.get_errors(1), "error: la taula fons té més d'una fila amb la clau idfons = 6");
+    ASSERT_EQ(s.solution.error_count, 1) << s.get_error(1);
+    EXPECT_EQ(s.get_error(1), "error: la taula fons té més d'una fila amb la clau idfons = 6");
 }
 
 }  // namespace

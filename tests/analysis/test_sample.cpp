@@ -39,31 +39,31 @@ Table ReadCsv(const std::string& path) {
 
 struct Expected {
     std::vector<Date> days;
-    std::vector<double> preus;
-    std::vector<bool> itpl;
-    std::vector<double> ret;
+    std::vector<double> prices;
+    std::vector<bool> interpolated;
+    std::vector<double> returns;
 };
 
-// Prices on the np weekdays up to last (gaps filled on a straight line between
+// Prices on the price_count weekdays up to last (gaps filled on a straight line between
 // the neighbouring quotes), then the lagged log returns.
-Expected Independent(const std::map<int32_t, double>& quotes, Date last, int np, int lag) {
+Expected Independent(const std::map<int32_t, double>& quotes, Date last, int price_count, int lag) {
     Expected e;
-    for (Date d = last; static_cast<int>(e.days.size()) < np; d = d - 1)
+    for (Date d = last; static_cast<int>(e.days.size()) < price_count; d = d - 1)
         if (d.Weekday() != 1 && d.Weekday() != 7) e.days.insert(e.days.begin(), d);
     for (Date d : e.days) {
         auto it = quotes.find(d.day);
-        e.preus.push_back(it == quotes.end() ? -1 : it->second);
-        e.itpl.push_back(it == quotes.end());
+        e.prices.push_back(it == quotes.end() ? -1 : it->second);
+        e.interpolated.push_back(it == quotes.end());
     }
-    for (int j = 0; j < np; ++j) {
-        if (e.preus[j] != -1) continue;
+    for (int j = 0; j < price_count; ++j) {
+        if (e.prices[j] != -1) continue;
         int a = j - 1, b = j + 1;
-        while (e.preus[b] == -1) ++b;  // the sample has no gap at either end
-        const double pa = e.preus[a], pb = e.preus[b];
-        for (int k = a + 1; k < b; ++k) e.preus[k] = pa + (pb - pa) * (k - a) / (b - a);
+        while (e.prices[b] == -1) ++b;  // the sample has no gap at either end
+        const double pa = e.prices[a], pb = e.prices[b];
+        for (int k = a + 1; k < b; ++k) e.prices[k] = pa + (pb - pa) * (k - a) / (b - a);
         j = b;
     }
-    for (int j = 0; j + lag < np; ++j) e.ret.push_back(std::log(e.preus[j + lag] / e.preus[j]));
+    for (int j = 0; j + lag < price_count; ++j) e.returns.push_back(std::log(e.prices[j + lag] / e.prices[j]));
     return e;
 }
 
@@ -83,64 +83,64 @@ TEST_F(AnalysisTest, PreparationOnTheSampleDatabase) {
         if (r != rate.end()) xom[day] = p * r->second;
     }
 
-    auto d = std::make_unique<classMyData1>(classMyData1::NoBind{});
-    d->FillClass(SourceType::File, dbPath);
+    auto d = std::make_unique<Definition>(Definition::NoBind{});
+    d->BindDatabase(SourceType::File, dbPath);
     PickManager(*d, "Valors Americans");
     const std::vector<std::string> names = {"AAPL", "BAC", "XOM"};
     std::vector<bool> ticked;
-    for (const Entrada& f : d->fons_list())
-        ticked.push_back(std::find(names.begin(), names.end(), f.nom) != names.end());
-    d->select_fons(ticked);
-    ASSERT_EQ(d->conta_fons(), 3);
-    d->ldata = Ymd(2018, 4, 11);
-    d->nreturns = 60;
-    d->lag = 5;
-    d->tproblem = kProblemMinRisk;
-    d->suavitzat = 0;
-    d->lambda = 20;
+    for (const ListEntry& f : d->fund_list())
+        ticked.push_back(std::find(names.begin(), names.end(), f.name) != names.end());
+    d->select_funds(ticked);
+    ASSERT_EQ(d->selected_fund_count(), 3);
+    d->parameters.last_date = Ymd(2018, 4, 11);
+    d->parameters.return_count = 60;
+    d->parameters.lag = 5;
+    d->parameters.problem_type = kProblemMinRisk;
+    d->parameters.smoothing = 0;
+    d->parameters.lambda = 20;
 
-    classMyData2 s;
-    ASSERT_TRUE(s.PrepareAnalysis(*d)) << (s.nerrors > 0 ? s.get_errors(1) : "");
-    ASSERT_EQ(s.nfons, 3);
+    Analysis s;
+    ASSERT_TRUE(s.PrepareAnalysis(*d)) << (s.solution.error_count > 0 ? s.get_error(1) : "");
+    ASSERT_EQ(s.fund_count, 3);
 
     std::vector<Expected> want;
     for (int i = 1; i <= 3; ++i) {
-        const std::string& nom = s.get_series(i).nom;
-        want.push_back(Independent(nom == "XOM" ? xom : usd.at(nom), d->ldata, 65, 5));
+        const std::string& name = s.get_series(i).name;
+        want.push_back(Independent(name == "XOM" ? xom : usd.at(name), d->parameters.last_date, 65, 5));
     }
     for (int i = 1; i <= 3; ++i) {
-        const Serie S = s.get_series(i);
-        SCOPED_TRACE(S.nom);
+        const PriceSeries S = s.get_series(i);
+        SCOPED_TRACE(S.name);
         const Expected& e = want[i - 1];
-        ASSERT_EQ(S.np, 65);
+        ASSERT_EQ(S.price_count, 65);
         for (int j = 0; j < 65; ++j) {
             EXPECT_EQ(S.dates[j], e.days[j]);
-            EXPECT_NEAR(S.preus[j], e.preus[j], 1e-12 * e.preus[j]) << e.days[j].Iso();
-            EXPECT_EQ(S.itpl[j], e.itpl[j]) << e.days[j].Iso();
+            EXPECT_NEAR(S.prices[j], e.prices[j], 1e-12 * e.prices[j]) << e.days[j].Iso();
+            EXPECT_EQ(S.interpolated[j], e.interpolated[j]) << e.days[j].Iso();
         }
-        ASSERT_EQ(S.nret, 60);
-        for (int j = 0; j < 60; ++j) EXPECT_NEAR(S.ret[j], e.ret[j], 1e-12) << j;
+        ASSERT_EQ(S.return_count, 60);
+        for (int j = 0; j < 60; ++j) EXPECT_NEAR(S.returns[j], e.returns[j], 1e-12) << j;
     }
 
     // A few days by hand: Good Friday 2018 is a market holiday, filled halfway;
     // the converted XOM price is the original dollar price up to the rounding
     // of the EUR file (10 digits).
-    const Serie aapl = s.get_series(1);
-    ASSERT_EQ(aapl.nom, "AAPL");
-    auto at = [](const Serie& S, Date day) {
-        for (int j = 0; j < S.np; ++j)
+    const PriceSeries aapl = s.get_series(1);
+    ASSERT_EQ(aapl.name, "AAPL");
+    auto at = [](const PriceSeries& S, Date day) {
+        for (int j = 0; j < S.price_count; ++j)
             if (S.dates[j] == day) return j;
         return -1;
     };
     const int friday = at(aapl, Ymd(2018, 3, 30));
     ASSERT_GE(friday, 0);
-    EXPECT_TRUE(aapl.itpl[friday]);
-    EXPECT_NEAR(aapl.preus[friday], (167.779999 + 166.679993) / 2, 1e-9);
-    EXPECT_FALSE(aapl.itpl[friday + 1]);
-    EXPECT_DOUBLE_EQ(aapl.preus[friday + 1], 166.679993);
-    const Serie x = s.get_series(3);
-    ASSERT_EQ(x.nom, "XOM");
-    EXPECT_NEAR(x.preus[at(x, Ymd(2018, 4, 10))], 77.07, 77.07 * 1e-9);
+    EXPECT_TRUE(aapl.interpolated[friday]);
+    EXPECT_NEAR(aapl.prices[friday], (167.779999 + 166.679993) / 2, 1e-9);
+    EXPECT_FALSE(aapl.interpolated[friday + 1]);
+    EXPECT_DOUBLE_EQ(aapl.prices[friday + 1], 166.679993);
+    const PriceSeries x = s.get_series(3);
+    ASSERT_EQ(x.name, "XOM");
+    EXPECT_NEAR(x.prices[at(x, Ymd(2018, 4, 10))], 77.07, 77.07 * 1e-9);
 
     // Expected return of XOM with exponential weights, lambda 20.
     {
@@ -148,23 +148,23 @@ TEST_F(AnalysisTest, PreparationOnTheSampleDatabase) {
         double num = 0, den = 0;
         for (int j = 1; j <= 60; ++j) {
             const double w = alpha * std::pow(1 - alpha, 60 - j);
-            num += w * want[2].ret[j - 1];
+            num += w * want[2].returns[j - 1];
             den += w;
         }
-        EXPECT_NEAR(s.get_rendesp(3), num / den, 1e-15);
+        EXPECT_NEAR(s.get_expected_return(3), num / den, 1e-15);
     }
     // Covariance of AAPL and XOM (sample covariance), through the scaled store.
     {
         double ma = 0, mx = 0;
         for (int j = 0; j < 60; ++j) {
-            ma += want[0].ret[j] / 60;
-            mx += want[2].ret[j] / 60;
+            ma += want[0].returns[j] / 60;
+            mx += want[2].returns[j] / 60;
         }
         double c = 0;
-        for (int j = 0; j < 60; ++j) c += (want[0].ret[j] - ma) * (want[2].ret[j] - mx);
+        for (int j = 0; j < 60; ++j) c += (want[0].returns[j] - ma) * (want[2].returns[j] - mx);
         c /= 59;
-        EXPECT_NEAR(s.get_covar(1, 3), c, 1e-12 * std::fabs(c) + 1e-16);
-        EXPECT_EQ(s.get_covar(1, 3), s.get_covar(3, 1));
+        EXPECT_NEAR(s.get_covariance(1, 3), c, 1e-12 * std::fabs(c) + 1e-16);
+        EXPECT_EQ(s.get_covariance(1, 3), s.get_covariance(3, 1));
         double largest = 0;
         for (int i = 1; i <= 3; ++i) largest = std::max(largest, s.cov(i, i));
         EXPECT_DOUBLE_EQ(largest, 1000);

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numeric>
 
-#include "analysis/classMyData2.h"
-#include "analysis/modsuavitzat.h"
+#include "analysis/analysis.h"
+#include "analysis/smoothing_weights.h"
 #include "core/runerror.h"
 
 namespace merivo {
@@ -13,7 +13,7 @@ namespace {
 
 struct WeightCase {
     const char* name;
-    int32_t suavitzat;
+    int32_t smoothing;
     double lambda;
     int16_t n;
     std::vector<double> weights;  // rows 1 ... n
@@ -33,7 +33,8 @@ TEST(Smoothing, WeightTablesMatchTheExactFractions) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SmoothingWeights W = c.suavitzat == 0 ? pessos_exponencial(c.lambda, c.n) : pessos_linial(c.lambda, c.n);
+        SmoothingWeights W =
+            c.smoothing == 0 ? ExponentialWeightTable(c.lambda, c.n) : LinearWeightTable(c.lambda, c.n);
         ASSERT_EQ(W.size(), static_cast<size_t>(c.n) + 1);
         double sum = 0;
         for (int i = 1; i <= c.n; ++i) {
@@ -48,7 +49,7 @@ TEST(Smoothing, WeightTablesMatchTheExactFractions) {
 }
 
 TEST(Smoothing, EmptyTableIsOneZeroRow) {
-    for (auto W : {pessos_exponencial(3, 0), pessos_linial(3, 0)}) {
+    for (auto W : {ExponentialWeightTable(3, 0), LinearWeightTable(3, 0)}) {
         ASSERT_EQ(W.size(), 1u);
         EXPECT_EQ(W[0][0], 0);
         EXPECT_EQ(W[0][1], 0);
@@ -57,7 +58,7 @@ TEST(Smoothing, EmptyTableIsOneZeroRow) {
 
 TEST(Smoothing, ExponentialWithManyOldReturnsStaysFinite) {
     // (1 - alpha)^(n - i) = 2^2999 overflows; the normalised weights do not.
-    SmoothingWeights W = pessos_exponencial(-3, 3000);
+    SmoothingWeights W = ExponentialWeightTable(-3, 3000);
     double sum = 0;
     for (int i = 1; i <= 3000; ++i) {
         ASSERT_TRUE(std::isfinite(W[i][1])) << i;
@@ -67,7 +68,7 @@ TEST(Smoothing, ExponentialWithManyOldReturnsStaysFinite) {
     EXPECT_NEAR(W[1][1], 0.5, 1e-15);  // r = 1/2: 1/2, 1/4, 1/8 ...
     EXPECT_NEAR(W[2][1], 0.25, 1e-15);
     // Where no overflow happens the direct formula is kept: lambda -3, n 2.
-    EXPECT_DOUBLE_EQ(pessos_exponencial(-3, 2)[1][1], 2. / 3);
+    EXPECT_DOUBLE_EQ(ExponentialWeightTable(-3, 2)[1][1], 2. / 3);
 }
 
 TEST(Smoothing, UndefinedExponentialWeightsRaiseRunErrors) {
@@ -82,7 +83,7 @@ TEST(Smoothing, UndefinedExponentialWeightsRaiseRunErrors) {
     };
     for (const auto& c : cases) {
         try {
-            pessos_exponencial(c.lambda, c.n);
+            ExponentialWeightTable(c.lambda, c.n);
             ADD_FAILURE() << "lambda " << c.lambda << " accepted";
         } catch (const RunError& e) {
             EXPECT_EQ(e.Number(), c.number) << "lambda " << c.lambda;
@@ -93,25 +94,25 @@ TEST(Smoothing, UndefinedExponentialWeightsRaiseRunErrors) {
 TEST(Smoothing, LambdaRule) {
     struct Case {
         double lambda;
-        int32_t suavitzat;
+        int32_t smoothing;
         bool valid;
     } cases[] = {
         {0, 1, true},    {-1e9, 1, true}, {1, 1, true},  {1, 0, false},        {0, 0, false}, {-1, 0, false},
         {0.5, 0, false}, {2, 0, true},    {-2, 0, true}, {1.0000001, 0, true}, {2, 2, false}, {0, -1, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(lambda_valida(c.lambda, c.suavitzat), c.valid) << c.lambda << " type " << c.suavitzat;
+        EXPECT_EQ(LambdaIsValid(c.lambda, c.smoothing), c.valid) << c.lambda << " type " << c.smoothing;
 }
 
 TEST(Smoothing, WeightedMeanUsesTheTypeOfSmoothing) {
-    Serie S;
-    S.nret = 4;
-    S.ret = {0.01, 0.02, 0.03, 0.04};
-    EXPECT_DOUBLE_EQ(classMyData2::WeightedMean(S, 0, 1), 0.025);
-    EXPECT_DOUBLE_EQ(classMyData2::WeightedMean(S, 0.5, 1), (0.01 * 1 + 0.02 * 3 + 0.03 * 5 + 0.04 * 7) / 16);
-    S.nret = 2;
-    S.ret = {3, 6};
-    EXPECT_DOUBLE_EQ(classMyData2::WeightedMean(S, 3, 0), 3. / 3 + 6. * 2 / 3);
+    PriceSeries S;
+    S.return_count = 4;
+    S.returns = {0.01, 0.02, 0.03, 0.04};
+    EXPECT_DOUBLE_EQ(Analysis::WeightedMean(S, 0, 1), 0.025);
+    EXPECT_DOUBLE_EQ(Analysis::WeightedMean(S, 0.5, 1), (0.01 * 1 + 0.02 * 3 + 0.03 * 5 + 0.04 * 7) / 16);
+    S.return_count = 2;
+    S.returns = {3, 6};
+    EXPECT_DOUBLE_EQ(Analysis::WeightedMean(S, 3, 0), 3. / 3 + 6. * 2 / 3);
 }
 
 }  // namespace

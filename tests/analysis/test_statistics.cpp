@@ -8,39 +8,39 @@ namespace merivo::test {
 namespace {
 
 // An analysis object holding the given price series on consecutive weekdays.
-classMyData2 WithPrices(const std::vector<std::pair<std::string, std::vector<double>>>& funds, double lag = 1) {
-    classMyData2 s;
-    s.nfons = static_cast<int16_t>(funds.size());
-    s.lag = lag;
-    for (const auto& [nom, preus] : funds) {
-        Serie S;
-        S.nom = nom;
-        S.np = static_cast<int16_t>(preus.size());
-        S.preus = preus;
-        S.itpl.assign(preus.size(), false);
-        for (size_t j = 0; j < preus.size(); ++j) S.dates.push_back(Ymd(2024, 1, 8) + static_cast<int>(j));
-        S.nret = static_cast<int16_t>(preus.size() - static_cast<size_t>(lag));
-        S.ret.assign(static_cast<size_t>(S.nret), 0.0);
+Analysis WithPrices(const std::vector<std::pair<std::string, std::vector<double>>>& funds, double lag = 1) {
+    Analysis s;
+    s.fund_count = static_cast<int16_t>(funds.size());
+    s.parameters.lag = lag;
+    for (const auto& [name, prices] : funds) {
+        PriceSeries S;
+        S.name = name;
+        S.price_count = static_cast<int16_t>(prices.size());
+        S.prices = prices;
+        S.interpolated.assign(prices.size(), false);
+        for (size_t j = 0; j < prices.size(); ++j) S.dates.push_back(Ymd(2024, 1, 8) + static_cast<int>(j));
+        S.return_count = static_cast<int16_t>(prices.size() - static_cast<size_t>(lag));
+        S.returns.assign(static_cast<size_t>(S.return_count), 0.0);
         s.series.push_back(S);
     }
-    s.rendesp.assign(funds.size(), 0.0);
-    s.covar.assign(funds.size() * funds.size(), 0.0);
-    s.nerrors = 0;
+    s.statistics.expected_returns.assign(funds.size(), 0.0);
+    s.statistics.covariance.assign(funds.size() * funds.size(), 0.0);
+    s.solution.error_count = 0;
     return s;
 }
 
-classMyData2 WithReturns(const std::vector<std::pair<std::string, std::vector<double>>>& funds) {
-    classMyData2 s;
-    s.nfons = static_cast<int16_t>(funds.size());
-    for (const auto& [nom, ret] : funds) {
-        Serie S;
-        S.nom = nom;
-        S.nret = static_cast<int16_t>(ret.size());
-        S.ret = ret;
+Analysis WithReturns(const std::vector<std::pair<std::string, std::vector<double>>>& funds) {
+    Analysis s;
+    s.fund_count = static_cast<int16_t>(funds.size());
+    for (const auto& [name, returns] : funds) {
+        PriceSeries S;
+        S.name = name;
+        S.return_count = static_cast<int16_t>(returns.size());
+        S.returns = returns;
         s.series.push_back(S);
     }
-    s.covar.assign(funds.size() * funds.size(), 0.0);
-    s.nerrors = 0;
+    s.statistics.covariance.assign(funds.size() * funds.size(), 0.0);
+    s.solution.error_count = 0;
     return s;
 }
 
@@ -62,9 +62,9 @@ TEST_F(AnalysisTest, DailyVariationWarnsAboveTwentyFivePercent) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         host_.messages.clear();
-        classMyData2 s = WithPrices(c.funds);
+        Analysis s = WithPrices(c.funds);
         EXPECT_TRUE(s.CheckDailyVariation());
-        EXPECT_EQ(s.nerrors, 0);  // a warning, never a line
+        EXPECT_EQ(s.solution.error_count, 0);  // a warning, never a line
         if (c.hits.empty()) {
             EXPECT_TRUE(host_.messages.empty());
             continue;
@@ -82,8 +82,8 @@ TEST_F(AnalysisTest, DailyVariationWarnsAboveTwentyFivePercent) {
 TEST_F(AnalysisTest, ReturnsOverTheLag) {
     struct Case {
         double lag;
-        std::vector<double> preus;
-        std::vector<double> ret;
+        std::vector<double> prices;
+        std::vector<double> returns;
     };
     const std::vector<Case> cases = {
         {1, {100, 110, 121}, {std::log(1.1), std::log(1.1)}},
@@ -91,39 +91,40 @@ TEST_F(AnalysisTest, ReturnsOverTheLag) {
         {3, {1, 2, 4, 8}, {std::log(8.)}},
     };
     for (const auto& c : cases) {
-        classMyData2 s = WithPrices({{"A", c.preus}}, c.lag);
+        Analysis s = WithPrices({{"A", c.prices}}, c.lag);
         EXPECT_TRUE(s.ComputeReturns());
-        ASSERT_EQ(s.series[0].ret.size(), c.ret.size());
-        for (size_t j = 0; j < c.ret.size(); ++j) EXPECT_NEAR(s.series[0].ret[j], c.ret[j], 1e-15) << "lag " << c.lag;
+        ASSERT_EQ(s.series[0].returns.size(), c.returns.size());
+        for (size_t j = 0; j < c.returns.size(); ++j)
+            EXPECT_NEAR(s.series[0].returns[j], c.returns[j], 1e-15) << "lag " << c.lag;
     }
 }
 
 TEST_F(AnalysisTest, ReturnOfANonPositivePriceIsOneLineAndStops) {
     for (double bad : {0.0, -1.0}) {
-        classMyData2 s = WithPrices({{"A", {1, 2, 4}}, {"B", {1, bad, 4}}, {"C", {5, 6, 7}}});
+        Analysis s = WithPrices({{"A", {1, 2, 4}}, {"B", {1, bad, 4}}, {"C", {5, 6, 7}}});
         EXPECT_FALSE(s.ComputeReturns());
         EXPECT_EQ(Errors(s), std::vector<std::string>{"error en calcul dels retorns: preu inferior o igual a 0"});
-        EXPECT_NEAR(s.series[0].ret[0], std::log(2.), 1e-15);
-        for (double r : s.series[1].ret) EXPECT_EQ(r, 0);  // never a NaN or an infinity
-        for (double r : s.series[2].ret) EXPECT_EQ(r, 0);  // later funds untouched
+        EXPECT_NEAR(s.series[0].returns[0], std::log(2.), 1e-15);
+        for (double r : s.series[1].returns) EXPECT_EQ(r, 0);  // never a NaN or an infinity
+        for (double r : s.series[2].returns) EXPECT_EQ(r, 0);  // later funds untouched
     }
 }
 
 TEST_F(AnalysisTest, ExpectedReturnsUseTheDocumentsSmoothing) {
-    classMyData2 s = WithReturns({{"A", {0.01, 0.02, 0.03, 0.04}}, {"B", {0.04, 0.0, 0.0, 0.0}}});
-    s.rendesp.assign(2, 0.0);
-    s.suavitzat = 1;
-    s.lambda = 0.5;
+    Analysis s = WithReturns({{"A", {0.01, 0.02, 0.03, 0.04}}, {"B", {0.04, 0.0, 0.0, 0.0}}});
+    s.statistics.expected_returns.assign(2, 0.0);
+    s.parameters.smoothing = 1;
+    s.parameters.lambda = 0.5;
     EXPECT_TRUE(s.ComputeExpectedReturns());
-    EXPECT_NEAR(s.rendesp[0], (0.01 * 1 + 0.02 * 3 + 0.03 * 5 + 0.04 * 7) / 16, 1e-17);
-    EXPECT_NEAR(s.rendesp[1], 0.04 / 16, 1e-17);
+    EXPECT_NEAR(s.statistics.expected_returns[0], (0.01 * 1 + 0.02 * 3 + 0.03 * 5 + 0.04 * 7) / 16, 1e-17);
+    EXPECT_NEAR(s.statistics.expected_returns[1], 0.04 / 16, 1e-17);
 }
 
 TEST_F(AnalysisTest, CovarianceExamples) {
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::vector<double>>> funds;
-        std::vector<double> covar;  // before scaling
+        std::vector<double> covariance;  // before scaling
         double factor;
         std::vector<double> scaled;
     };
@@ -139,13 +140,14 @@ TEST_F(AnalysisTest, CovarianceExamples) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        classMyData2 s = WithReturns(c.funds);
+        Analysis s = WithReturns(c.funds);
         EXPECT_TRUE(s.ComputeCovariance());
-        for (size_t k = 0; k < c.covar.size(); ++k) EXPECT_DOUBLE_EQ(s.covar[k], c.covar[k]) << k;
+        for (size_t k = 0; k < c.covariance.size(); ++k)
+            EXPECT_DOUBLE_EQ(s.statistics.covariance[k], c.covariance[k]) << k;
         s.ScaleCovariance();
-        EXPECT_DOUBLE_EQ(s.factor, c.factor);
-        for (size_t k = 0; k < c.scaled.size(); ++k) EXPECT_DOUBLE_EQ(s.covar[k], c.scaled[k]) << k;
-        EXPECT_EQ(s.nerrors, 0);
+        EXPECT_DOUBLE_EQ(s.statistics.factor, c.factor);
+        for (size_t k = 0; k < c.scaled.size(); ++k) EXPECT_DOUBLE_EQ(s.statistics.covariance[k], c.scaled[k]) << k;
+        EXPECT_EQ(s.solution.error_count, 0);
     }
 }
 
@@ -163,7 +165,7 @@ TEST_F(AnalysisTest, CovarianceMatrixMatchesThePairFormulaAndIsSymmetric) {
             for (int k = 0; k < m; ++k) r[k] = 0.5 * common[k] + noise(rng);
             funds.push_back({"F" + std::to_string(i), r});
         }
-        classMyData2 s = WithReturns(funds);
+        Analysis s = WithReturns(funds);
         s.ComputeCovariance();
         for (int i = 1; i <= n; ++i) {
             for (int j = 1; j <= n; ++j) {
@@ -172,18 +174,18 @@ TEST_F(AnalysisTest, CovarianceMatrixMatchesThePairFormulaAndIsSymmetric) {
                 EXPECT_NEAR(s.cov(i, j), plain, 1e-15 + 1e-12 * std::fabs(plain));
             }
         }
-        EXPECT_EQ(s.nerrors, 0);
+        EXPECT_EQ(s.solution.error_count, 0);
     }
 }
 
 TEST_F(AnalysisTest, CovarianceThatIsNotFiniteIsALineAndZero) {
-    classMyData2 s = WithReturns({{"Big", {1e200, -1e200, 1e200}}, {"Small", {0.1, 0.2, 0.3}}});
+    Analysis s = WithReturns({{"Big", {1e200, -1e200, 1e200}}, {"Small", {0.1, 0.2, 0.3}}});
     s.ComputeCovariance();
     EXPECT_EQ(Errors(s), std::vector<std::string>{"error en calcul de la covariança de les series Big i Big"});
-    EXPECT_EQ(s.covar[0], 0);
-    for (double x : s.covar) EXPECT_TRUE(std::isfinite(x));
+    EXPECT_EQ(s.statistics.covariance[0], 0);
+    for (double x : s.statistics.covariance) EXPECT_TRUE(std::isfinite(x));
     // The pair formula takes the same path.
-    classMyData2 t = WithReturns({{"Big", {1e200, -1e200, 1e200}}});
+    Analysis t = WithReturns({{"Big", {1e200, -1e200, 1e200}}});
     EXPECT_EQ(t.Covariance(t.series[0], t.series[0]), 0);
     EXPECT_EQ(Errors(t), std::vector<std::string>{"error en calcul de la covariança de les series Big i Big"});
 }

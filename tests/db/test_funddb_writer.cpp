@@ -54,7 +54,7 @@ TEST(FundDbWriter, AFailedWriteLeavesTheOldFileAndNoLeftovers) {
     const std::string before = test::ReadFileBytes(target);
 
     auto bad = test::SmallFundData();
-    bad.fons.push_back(bad.fons[0]);  // the same key twice: refused by the table
+    bad.funds.push_back(bad.funds[0]);  // the same key twice: refused by the table
     EXPECT_THROW(db::WriteFundDb(bad, target), db::Error);
     EXPECT_EQ(test::ReadFileBytes(target), before);
     EXPECT_EQ(test::FolderEntries(dir.path()), std::vector<std::string>{"fons.db"});
@@ -79,7 +79,7 @@ TEST(FundDbWriter, AReadOnlyFileIsNotReplaced) {
     const std::string before = test::ReadFileBytes(target);
     ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
     auto other = test::SmallFundData();
-    other.gestores[0].nom = "Una altra";
+    other.managers[0].name = "Una altra";
     try {
         db::WriteFundDb(other, target);
         FAIL() << "a read-only file was replaced";
@@ -119,17 +119,17 @@ TEST(FundDbWriter, RefusesAFolderThatIsNotThere) {
 
 TEST(FundDbWriter, UnitRatesCoverEveryPriceDateAndKeepGivenRates) {
     db::FundData d;
-    d.fons.push_back({1, "A", "USD", {}, test::Quotes({{"2024-01-03", 1}, {"2024-01-02", 2}})});
-    d.fons.push_back({2, "B", "EUR", {}, test::Quotes({{"2024-01-04", 3}, {"2024-01-02", 4}})});
-    d.divises.push_back({"USD", test::Quotes({{"2024-01-03", 1}})});
+    d.funds.push_back({1, "A", "USD", {}, test::Quotes({{"2024-01-03", 1}, {"2024-01-02", 2}})});
+    d.funds.push_back({2, "B", "EUR", {}, test::Quotes({{"2024-01-04", 3}, {"2024-01-02", 4}})});
+    d.currencies.push_back({"USD", test::Quotes({{"2024-01-03", 1}})});
     db::AddUnitRates(d, "USD");
     db::AddUnitRates(d, "CHF");
-    ASSERT_EQ(d.divises.size(), 2u);
-    for (const auto& c : d.divises) {
-        ASSERT_EQ(c.canvis.size(), 3u) << c.id;
-        EXPECT_EQ(c.canvis.front().data, Date::FromYmd(2024, 1, 2));
-        EXPECT_EQ(c.canvis.back().data, Date::FromYmd(2024, 1, 4));
-        for (const auto& q : c.canvis) EXPECT_EQ(q.valor, 1.0);
+    ASSERT_EQ(d.currencies.size(), 2u);
+    for (const auto& c : d.currencies) {
+        ASSERT_EQ(c.rates.size(), 3u) << c.id;
+        EXPECT_EQ(c.rates.front().date, Date::FromYmd(2024, 1, 2));
+        EXPECT_EQ(c.rates.back().date, Date::FromYmd(2024, 1, 4));
+        for (const auto& q : c.rates) EXPECT_EQ(q.value, 1.0);
     }
 }
 

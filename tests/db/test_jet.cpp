@@ -18,7 +18,7 @@
 
 #include "db/engine.h"
 #include "db/jet_import.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "support/funddb_fixture.h"
 #include "support/recording_host.h"
 
@@ -98,9 +98,9 @@ TEST(JetFiles, AnyNameIsOpenedAsJetByItsFirstBytes) {
 
 TEST(JetFiles, AFileWithoutTheFundTablesFailsTheFirstProbe) {
     test::RecordingHost host;
-    SourceType tipo = SourceType::File;
-    std::string tira = Fixture("jet4_empty.mdb");
-    EXPECT_EQ(CheckDatabase(tipo, tira), Answer::No);
+    SourceType type = SourceType::File;
+    std::string connection = Fixture("jet4_empty.mdb");
+    EXPECT_EQ(CheckDatabase(type, connection), Answer::No);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text, "no existeix la taula gestora o algun dels seus camps \r\nno such table: gestora");
     EXPECT_EQ(host.messages[0].caption, kAppTitle);

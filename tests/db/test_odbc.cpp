@@ -16,7 +16,7 @@
 #include "db/engine.h"
 #include "db/funddb_writer.h"
 #include "db/odbc_sources.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "support/funddb_fixture.h"
 #include "support/odbc_env.h"
 #include "support/pg_server.h"
@@ -137,12 +137,12 @@ TEST(OdbcConnect, FailuresCarryTheDriverManagersDescription) {
 
     // The database check shows the same description and answers No.
     test::RecordingHost host;
-    SourceType tipo = SourceType::Odbc;
-    std::string tira = "ODBC;DSN=NoSuchSource;UID=;PWD=;";
-    EXPECT_EQ(CheckDatabase(tipo, tira), Answer::No);
+    SourceType type = SourceType::Odbc;
+    std::string connection = "ODBC;DSN=NoSuchSource;UID=;PWD=;";
+    EXPECT_EQ(CheckDatabase(type, connection), Answer::No);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].text.find("Data source name not found"), std::string::npos) << host.messages[0].text;
-    EXPECT_EQ(tira, "ODBC;DSN=NoSuchSource;UID=;PWD=;");
+    EXPECT_EQ(connection, "ODBC;DSN=NoSuchSource;UID=;PWD=;");
 }
 
 // A connection text longer than the driver call's 16-bit length can carry
@@ -180,9 +180,9 @@ TEST(OdbcConnect, ATextLongerThanTheCallCarriesIsRefusedNotCut) {
     }
     // A document told to bind to it says so in the words of a failed connection.
     test::RecordingHost host;
-    classMyData1 d{classMyData1::NoBind{}};
-    d.FillClass(SourceType::Odbc, padded(65536 + headBytes));
-    EXPECT_EQ(d.tdb, SourceType::None);
+    Definition d{Definition::NoBind{}};
+    d.BindDatabase(SourceType::Odbc, padded(65536 + headBytes));
+    EXPECT_EQ(d.source_type, SourceType::None);
     EXPECT_EQ(host.MessageTexts(), std::vector<std::string>{"error al obrir la DB -> The connection text is " +
                                                             std::to_string(65536 + headBytes) + refused});
 }

@@ -11,10 +11,10 @@
 #include <cmath>
 
 #include "db/engine.h"
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "db/jet_import.h"
-#include "model/classMyData1.h"
-#include "model/fundquery.h"
+#include "model/definition.h"
+#include "model/fund_query.h"
 #include "model/protect.h"
 #include "support/fund_sources.h"
 #include "support/recording_host.h"
@@ -34,14 +34,15 @@ Date D(int y, int m, int d) { return Date::FromYmd(y, m, d); }
 // 30 December 1899, where day numbers change sign.
 db::FundData SourceData() {
     db::FundData d = test::SmallFundData();
-    d.gestores.push_back({4, "Delta Antiga"});
-    d.fons[0].preus.push_back({D(2024, 1, 6), 104.5});  // fund 10, Saturday
-    auto& eur = d.divises[0].canvis;
-    eur.erase(std::remove_if(eur.begin(), eur.end(), [](const db::Quote& q) { return q.data == D(2024, 1, 9); }),
+    d.managers.push_back({4, "Delta Antiga"});
+    d.funds[0].prices.push_back({D(2024, 1, 6), 104.5});  // fund 10, Saturday
+    auto& eur = d.currencies[0].rates;
+    eur.erase(std::remove_if(eur.begin(), eur.end(), [](const db::Quote& q) { return q.date == D(2024, 1, 9); }),
               eur.end());
-    d.fons.push_back({13, "Històric Antic", "USD", {4}, test::WeekdayQuotes(D(1899, 12, 18), D(1900, 1, 12), [](int i) {
-                          return 3.25 + i / 8.0;
-                      })});
+    d.funds.push_back(
+        {13, "Històric Antic", "USD", {4}, test::WeekdayQuotes(D(1899, 12, 18), D(1900, 1, 12), [](int i) {
+             return 3.25 + i / 8.0;
+         })});
     db::AddUnitRates(d, "USD");
     return d;
 }
@@ -70,7 +71,7 @@ protected:
         }
     }
     // A definition bound to this source, as a document binds to it.
-    bool Bind(classMyData1& d) {
+    bool Bind(Definition& d) {
         try {
             Sources().Bind(d, GetParam());
             return true;
@@ -83,32 +84,32 @@ protected:
     test::RecordingHost host_;
 };
 
-std::vector<std::pair<int32_t, std::string>> Listed(const std::vector<Entrada>& list) {
+std::vector<std::pair<int32_t, std::string>> Listed(const std::vector<ListEntry>& list) {
     std::vector<std::pair<int32_t, std::string>> out;
-    for (const auto& e : list) out.emplace_back(e.id, e.nom);
+    for (const auto& e : list) out.emplace_back(e.id, e.name);
     return out;
 }
 
 TEST_P(FourSources, BindsAndListsManagersAndFundsByName) {
-    classMyData1 d{classMyData1::NoBind{}};
+    Definition d{Definition::NoBind{}};
     ASSERT_TRUE(Bind(d));
     EXPECT_TRUE(host_.messages.empty()) << host_.messages[0].text;
-    EXPECT_NE(d.tdb, SourceType::None);
-    ASSERT_EQ(d.ngest(), 4);
-    EXPECT_EQ(Listed(d.gest_list()),
+    EXPECT_NE(d.source_type, SourceType::None);
+    ASSERT_EQ(d.manager_count(), 4);
+    EXPECT_EQ(Listed(d.manager_list()),
               (std::vector<std::pair<int32_t, std::string>>{
                   {1, "Alfa Gestió"}, {2, "Beta Inversions"}, {4, "Delta Antiga"}, {3, "Gamma Buida"}}));
-    EXPECT_TRUE(d.gest_list()[0].sel);
-    EXPECT_EQ(Listed(d.fons_list()),
+    EXPECT_TRUE(d.manager_list()[0].selected);
+    EXPECT_EQ(Listed(d.fund_list()),
               (std::vector<std::pair<int32_t, std::string>>{{10, "Alfa Renda"}, {11, "Comú Mixt"}}));
-    EXPECT_TRUE(d.fons_list()[0].sel && d.fons_list()[1].sel);
+    EXPECT_TRUE(d.fund_list()[0].selected && d.fund_list()[1].selected);
 
-    d.select_gestora(2);
-    EXPECT_EQ(Listed(d.fons_list()),
+    d.select_manager(2);
+    EXPECT_EQ(Listed(d.fund_list()),
               (std::vector<std::pair<int32_t, std::string>>{{12, "Beta Europa"}, {11, "Comú Mixt"}}));
-    d.select_gestora(4);
-    EXPECT_EQ(d.nfons(), 0) << "a manager without funds";
-    EXPECT_TRUE(d.fons_list().empty());
+    d.select_manager(4);
+    EXPECT_EQ(d.fund_count(), 0) << "a manager without funds";
+    EXPECT_TRUE(d.fund_list().empty());
     EXPECT_TRUE(host_.messages.empty());
 }
 
@@ -129,21 +130,21 @@ TEST_P(FourSources, TheSixProbesPassAndTheStoredTextReconnects) {
         return;
     }
     ASSERT_TRUE(b);
-    SourceType tipo = b->first;
-    std::string tira = b->second;
-    EXPECT_EQ(CheckDatabase(tipo, tira), Answer::Yes);
+    SourceType type = b->first;
+    std::string connection = b->second;
+    EXPECT_EQ(CheckDatabase(type, connection), Answer::Yes);
     EXPECT_TRUE(host_.messages.empty()) << host_.messages[0].text;
-    if (tipo == SourceType::Odbc) {
+    if (type == SourceType::Odbc) {
         // The driver's complete form is stored, and it must reconnect.
-        EXPECT_EQ(tira.rfind("ODBC;", 0), 0u) << tira;
-        EXPECT_NE(tira, b->second);
-        std::string again = tira;
-        EXPECT_EQ(CheckDatabase(tipo, again), Answer::Yes) << tira;
-        classMyData1 d{classMyData1::NoBind{}};
-        d.FillClass(SourceType::Odbc, tira);
-        EXPECT_EQ(d.ngest(), 4);
+        EXPECT_EQ(connection.rfind("ODBC;", 0), 0u) << connection;
+        EXPECT_NE(connection, b->second);
+        std::string again = connection;
+        EXPECT_EQ(CheckDatabase(type, again), Answer::Yes) << connection;
+        Definition d{Definition::NoBind{}};
+        d.BindDatabase(SourceType::Odbc, connection);
+        EXPECT_EQ(d.manager_count(), 4);
     } else {
-        EXPECT_EQ(tira, b->second);
+        EXPECT_EQ(connection, b->second);
     }
     EXPECT_TRUE(host_.messages.empty());
 }
@@ -157,7 +158,7 @@ TEST_P(FourSources, OpeningADocumentConnectsOnce) {
         EXPECT_EQ(db::JetFileReads(), reads + 1);
         return;
     }
-    classMyData1 d{classMyData1::NoBind{}};
+    Definition d{Definition::NoBind{}};
     ASSERT_TRUE(Bind(d));
     test::TempDir dir;
     // The password of an ODBC text is sealed with a key of the test's own.
@@ -169,13 +170,13 @@ TEST_P(FourSources, OpeningADocumentConnectsOnce) {
     } restore{savedKey};
     const std::string file = dir.File("document.PIM");
     ASSERT_EQ(d.SaveFile(file), Answer::Yes);
-    classMyData1 opened{classMyData1::NoBind{}};
+    Definition opened{Definition::NoBind{}};
     const uint64_t before = SourceConnections();
     ASSERT_EQ(opened.LoadFile(file), Answer::Yes);
     EXPECT_EQ(SourceConnections(), before + 1);
-    EXPECT_EQ(opened.tdb, d.tdb);
-    ASSERT_TRUE(opened.DB);
-    EXPECT_EQ(db::AsInt(opened.DB->OpenRecordset("SELECT count(*) FROM gestora")->Rows()[0][0]), 4);
+    EXPECT_EQ(opened.source_type, d.source_type);
+    ASSERT_TRUE(opened.database);
+    EXPECT_EQ(db::AsInt(opened.database->OpenRecordset("SELECT count(*) FROM gestora")->Rows()[0][0]), 4);
     EXPECT_TRUE(host_.messages.empty()) << host_.messages[0].text;
 }
 
@@ -206,19 +207,19 @@ TEST_P(FourSources, AMissingTableOrColumnFailsItsOwnProbe) {
                 EXPECT_THROW(db->Probe(fundsql::kProbes[i].sql), db::Error);
             }
         }
-        classMyData1 d{classMyData1::NoBind{}};
-        d.tdb = SourceType::File;
-        d.DB = std::move(db);
-        classMyData2 s;
+        Definition d{Definition::NoBind{}};
+        d.source_type = SourceType::File;
+        d.database = std::move(db);
+        Analysis s;
         s.CheckInput(d);
-        EXPECT_EQ(s.nerrors >= 1 && s.get_errors(1) == "error acces a DB", c.priceTable);
+        EXPECT_EQ(s.solution.error_count >= 1 && s.get_error(1) == "error acces a DB", c.priceTable);
 
         if (GetParam() == SourceKind::JetImported) continue;  // no file to check
         auto b = Binding(c.schema);
         ASSERT_TRUE(b);
-        SourceType tipo = b->first;
-        std::string tira = b->second;
-        EXPECT_EQ(CheckDatabase(tipo, tira), Answer::No);
+        SourceType type = b->first;
+        std::string connection = b->second;
+        EXPECT_EQ(CheckDatabase(type, connection), Answer::No);
         ASSERT_EQ(host_.messages.size(), 1u);
         const std::string head = std::string(fundsql::kProbes[c.failing].message) + "\r\n";
         EXPECT_EQ(host_.messages[0].text.substr(0, head.size()), head) << host_.messages[0].text;
@@ -231,14 +232,14 @@ TEST_P(FourSources, AMissingTableOrColumnFailsItsOwnProbe) {
 // the currency has a rate, times that rate, in date order.
 std::vector<std::pair<Date, double>> Expected(const db::FundData& data, int32_t fund, Date from, Date to) {
     std::vector<std::pair<Date, double>> out;
-    for (const auto& f : data.fons) {
+    for (const auto& f : data.funds) {
         if (f.id != fund) continue;
-        for (const auto& c : data.divises) {
-            if (c.id != f.divisa) continue;
-            for (const auto& q : f.preus) {
-                if (q.data < from || q.data > to) continue;
-                for (const auto& r : c.canvis)
-                    if (r.data == q.data) out.emplace_back(q.data, q.valor * r.valor);
+        for (const auto& c : data.currencies) {
+            if (c.id != f.currency) continue;
+            for (const auto& q : f.prices) {
+                if (q.date < from || q.date > to) continue;
+                for (const auto& r : c.rates)
+                    if (r.date == q.date) out.emplace_back(q.date, q.value * r.value);
             }
         }
     }
@@ -344,8 +345,8 @@ TEST_P(FourSources, TextParametersAndRefusedWrites) {
     auto again = Open();
     ASSERT_TRUE(again);
     EXPECT_EQ(db::AsInt(again->OpenRecordset("SELECT count(*) FROM historic_fons")->Rows()[0][0]),
-              static_cast<int64_t>(Sources().data().fons[0].preus.size() + Sources().data().fons[1].preus.size() +
-                                   Sources().data().fons[2].preus.size() + Sources().data().fons[3].preus.size()));
+              static_cast<int64_t>(Sources().data().funds[0].prices.size() + Sources().data().funds[1].prices.size() +
+                                   Sources().data().funds[2].prices.size() + Sources().data().funds[3].prices.size()));
 }
 
 // Enough funds to be read ahead on connections of their own: the same quotes
@@ -371,14 +372,14 @@ TEST_P(FourSources, FundsReadAheadAreTheFundsReadOneByOne) {
     std::vector<FundQuote> got;
     for (size_t k = 0; k < funds.size(); ++k) {
         if (k == 5) continue;  // skipped: the next ones still come
-        SCOPED_TRACE("fund " + std::to_string(funds[k].idfons));
+        SCOPED_TRACE("fund " + std::to_string(funds[k].fund_id));
         stream.Take(k, got);
-        const auto want = one.Read(funds[k].idfons, funds[k].from, funds[k].to);
+        const auto want = one.Read(funds[k].fund_id, funds[k].from, funds[k].to);
         ASSERT_EQ(got.size(), want.size());
         for (size_t i = 0; i < want.size(); ++i) {
             ASSERT_EQ(got[i].Day(), want[i].Day()) << i;
-            ASSERT_EQ(got[i].preu, want[i].preu) << i;
-            ASSERT_EQ(got[i].canvi, want[i].canvi) << i;
+            ASSERT_EQ(got[i].price, want[i].price) << i;
+            ASSERT_EQ(got[i].exchange_rate, want[i].exchange_rate) << i;
         }
     }
     EXPECT_EQ(got.size(), 0u) << "the last fund has no quote";
@@ -451,9 +452,9 @@ TEST_P(Deadlines, AQueryThatNeverEndsIsStoppedAtTheDeadline) {
     // A document bound to it ends without database, after the open message.
     auto b = Binding(Schema::EndlessGestora);
     ASSERT_TRUE(b);
-    classMyData1 d{classMyData1::NoBind{}};
-    d.FillClass(b->first, b->second);
-    EXPECT_EQ(d.tdb, SourceType::None);
+    Definition d{Definition::NoBind{}};
+    d.BindDatabase(b->first, b->second);
+    EXPECT_EQ(d.source_type, SourceType::None);
     ASSERT_EQ(host_.messages.size(), 1u);
     EXPECT_EQ(host_.messages[0].text.rfind("error al obrir la DB -> The database did not answer within 1.2 seconds", 0),
               0u)

@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "db/engine.h"
-#include "model/fundquery.h"
+#include "model/fund_query.h"
 #include "db/sqlite_backend.h"
 #include "support/funddb_fixture.h"
 
@@ -104,7 +104,7 @@ TEST_F(SqliteEngine, ColumnsComeTyped) {
 
 TEST_F(SqliteEngine, ParametersAreBoundNotPasted) {
     auto data = test::SmallFundData();
-    data.fons[0].nom = "L'Estalvi \"Clàssic\"";
+    data.funds[0].name = "L'Estalvi \"Clàssic\"";
     test::TempFundDb quoted(data);
     auto q = ws->OpenDatabase(quoted.path(), "");
     const std::string sql = "SELECT idfons FROM fons WHERE nom = ?";

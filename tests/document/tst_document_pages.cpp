@@ -17,10 +17,10 @@
 
 #include <cmath>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "core/host.h"
 #include "document/frmDocument.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "shell/frmMain.h"
 #include "support/funddb_fixture.h"
 #include "support/json_lite.h"
@@ -61,23 +61,23 @@ private slots:
         frmMain* m = desk.Start();
         frmDocument* doc = m->ActiveDocument();
         QVERIFY(doc);
-        classMyData1& d = doc->CurrData();
+        Definition& d = doc->CurrData();
         auto* grid1 = Child<QTableView>(doc, "DataGrid1");
         // A bound reaches the definition as its cell is committed; one
         // still being typed when page 3 is left, with the page.
         QVERIFY(ShowTab(doc, 3));
         QCOMPARE(grid1->currentIndex(), At(grid1, 0, 0));
         TypeInCell(grid1, 0, 2, "40");
-        QCOMPARE(d.R1(1).max, 0.4);
+        QCOMPARE(d.fund_bounds(1).max, 0.4);
         grid1->setCurrentIndex(At(grid1, 1, 2));
         QTest::keyClicks(grid1, "4");
         QWidget* editor = grid1->indexWidget(At(grid1, 1, 2));
         QVERIFY(editor);
         QTest::keyClicks(editor, "5");
         QTRY_COMPARE(QApplication::focusWidget(), editor);
-        QCOMPARE(d.R1(2).max, 1.0);
+        QCOMPARE(d.fund_bounds(2).max, 1.0);
         QVERIFY(ShowTab(doc, 1));
-        QCOMPARE(d.R1(2).max, 0.45);
+        QCOMPARE(d.fund_bounds(2).max, 0.45);
 
         // A tick on page 1 refills pages 3 and 4.
         ClickTick(Child<QTreeView>(doc, "ListView1"), 0);
@@ -92,7 +92,7 @@ private slots:
         TypeInField(Child<QLineEdit>(doc, "nomR2"), "Segona");
         frmDocument* other = m->NewDocument();
         QTRY_COMPARE(m->ActiveDocument(), other);
-        QCOMPARE(d.R2(2).nom, std::string("Segona"));
+        QCOMPARE(d.restriction(2).name, std::string("Segona"));
 
         // Reload shows restriction 1 again.
         doc->Reload();
@@ -171,10 +171,11 @@ private slots:
         QTest::mouseClick(Child<QPushButton>(doc, "Exec"), Qt::LeftButton);
         QTRY_COMPARE(doc->CurrPage(), 5);
 
-        classMyData1& d = doc->CurrData();
-        classMyData2& here = doc->Solution();
-        QVERIFY2(here.nerrors < 1, here.errors.empty() ? "" : here.errors.front().c_str());
-        QCOMPARE(here.nfons, int16_t(5));
+        Definition& d = doc->CurrData();
+        Analysis& here = doc->Solution();
+        QVERIFY2(here.solution.error_count < 1,
+                 here.solution.errors.empty() ? "" : here.solution.errors.front().c_str());
+        QCOMPARE(here.fund_count, int16_t(5));
         test::TempDir dir;
         const std::string file = dir.File("tecnologia.PIM");
         QCOMPARE(d.SaveFile(file), Answer::Yes);
@@ -187,22 +188,23 @@ private slots:
         QCOMPARE(j["tproblem"].num(), 3.0);
         QCOMPARE(j["funds"].size(), size_t(5));
         const double tol = 1e-9;
-        QVERIFY(std::fabs(j["rend"].num() - here.rend) < tol * (1 + std::fabs(here.rend)));
-        QVERIFY(std::fabs(j["risc"].num() - here.risc) < tol * (1 + here.risc));
+        QVERIFY(std::fabs(j["rend"].num() - here.solution.annual_return) <
+                tol * (1 + std::fabs(here.solution.annual_return)));
+        QVERIFY(std::fabs(j["risc"].num() - here.solution.annual_risk) < tol * (1 + here.solution.annual_risk));
         for (int i = 1; i <= 5; ++i) {
             const test::Json& f = j["funds"][static_cast<size_t>(i - 1)];
-            QCOMPARE(f["nom"].str(), here.series[static_cast<size_t>(i - 1)].nom);
-            QVERIFY(std::fabs(f["pes"].num() - here.get_pessos(i)) < tol);
-            QCOMPARE(f["pmin"].num(), here.get_pmin(i));
-            QCOMPARE(f["pmax"].num(), here.get_pmax(i));
+            QCOMPARE(f["nom"].str(), here.series[static_cast<size_t>(i - 1)].name);
+            QVERIFY(std::fabs(f["pes"].num() - here.get_weight(i)) < tol);
+            QCOMPARE(f["pmin"].num(), here.get_min_weight(i));
+            QCOMPARE(f["pmax"].num(), here.get_max_weight(i));
         }
         // What was solved is what the pages were given: AAPL at least 15 %,
         // AMZN at most 25 %, AMD and MA together at most 20 %.
-        QCOMPARE(here.get_pmin(1), 0.15);
-        QCOMPARE(here.get_pmax(3), 0.25);
-        QVERIFY(here.get_pessos(1) >= 0.15 - tol);
-        QVERIFY(here.get_pessos(2) + here.get_pessos(5) <= 0.2 + tol);
-        QCOMPARE(d.R2(1).nom, std::string("Xips i targetes"));
+        QCOMPARE(here.get_min_weight(1), 0.15);
+        QCOMPARE(here.get_max_weight(3), 0.25);
+        QVERIFY(here.get_weight(1) >= 0.15 - tol);
+        QVERIFY(here.get_weight(2) + here.get_weight(5) <= 0.2 + tol);
+        QCOMPARE(d.restriction(1).name, std::string("Xips i targetes"));
     }
 };
 

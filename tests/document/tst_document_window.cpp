@@ -29,14 +29,14 @@
 #include <QLegend>
 #include <QtTest>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "core/appdir.h"
 #include "core/host.h"
 #include "core/strings.h"
 #include "document/frmDocument.h"
 #include "document/page_result.h"
-#include "model/classMyData1.h"
-#include "model/pimfile.h"
+#include "model/definition.h"
+#include "model/pim_file.h"
 #include "model/defaults.h"
 #include "widgets/chart_view.h"
 #include "widgets/regional_qt.h"
@@ -155,23 +155,23 @@ private slots:
         QTabBar* bar = d->Vista()->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
         QCOMPARE(d->CurrPage(), 2);
-        auto* nreturns = Child<QLineEdit>(d, "nreturns");
-        nreturns->setText(QStringLiteral("77"));  // typed, not yet left
+        auto* return_count = Child<QLineEdit>(d, "nreturns");
+        return_count->setText(QStringLiteral("77"));  // typed, not yet left
         // A click on the tab shown stores nothing.
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-        QVERIFY(d->CurrData().nreturns != 77);
+        QVERIFY(d->CurrData().parameters.return_count != 77);
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(4).center());
         QCOMPARE(d->CurrPage(), 5);
-        QCOMPARE(d->CurrData().nreturns, int16_t(77));
+        QCOMPARE(d->CurrData().parameters.return_count, int16_t(77));
         // Leaving page 5 (or 1) writes nothing and goes on.
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
         QCOMPARE(d->CurrPage(), 1);
         // A click on another tab with a refused text in a field: the message,
         // once, and the page changes; the definition keeps its value.
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-        auto* ldata = Child<QLineEdit>(d, "ldata");
-        const Date before = d->CurrData().ldata;
-        TypeInField(ldata, QStringLiteral("31/13/1999"));
+        auto* last_date = Child<QLineEdit>(d, "ldata");
+        const Date before = d->CurrData().parameters.last_date;
+        TypeInField(last_date, QStringLiteral("31/13/1999"));
         {
             MessageBoxAnswerer ok(QMessageBox::Ok);
             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
@@ -180,24 +180,25 @@ private slots:
             QCOMPARE(ok.texts().size(), 1);
             QCOMPARE(d->CurrPage(), 3);
             QCOMPARE(d->Vista()->currentIndex(), 2);
-            QCOMPARE(d->CurrData().ldata.day, before.day);  // the refused text never reached the definition
+            QCOMPARE(d->CurrData().parameters.last_date.day,
+                     before.day);  // the refused text never reached the definition
             // Back on page 2 the text is still there, and leaving it again by
             // a tab's key shows the message again.
             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-            QCOMPARE(ldata->text(), QStringLiteral("31/13/1999"));
+            QCOMPARE(last_date->text(), QStringLiteral("31/13/1999"));
             QApplication::setActiveWindow(m);  // offscreen, the message box may leave none active
-            ldata->setFocus();
-            QTRY_VERIFY(ldata->hasFocus());
-            QTest::keyClick(ldata, Qt::Key_R, Qt::AltModifier);  // &Restriccions individuals
+            last_date->setFocus();
+            QTRY_VERIFY(last_date->hasFocus());
+            QTest::keyClick(last_date, Qt::Key_R, Qt::AltModifier);  // &Restriccions individuals
             QTRY_COMPARE(ok.texts().size(), 2);
             QCOMPARE(d->CurrPage(), 3);
         }
         // Once accepted, the value is taken as the page is left.
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-        TypeInField(ldata, QStringLiteral("31/12/1999"));
+        TypeInField(last_date, QStringLiteral("31/12/1999"));
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(4).center());
         QCOMPARE(d->CurrPage(), 5);
-        QCOMPARE(d->CurrData().ldata.day, Date::FromYmd(1999, 12, 31).day);
+        QCOMPARE(d->CurrData().parameters.last_date.day, Date::FromYmd(1999, 12, 31).day);
     }
 
     // Every page by the keyboard: the tabs' own keys where the menu bar's do
@@ -254,7 +255,7 @@ private slots:
             QVERIFY(a && a->actionInterface());
             QVERIFY(a->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
             a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-            QTRY_COMPARE(d->CurrData().tproblem, type);
+            QTRY_COMPARE(d->CurrData().parameters.problem_type, type);
         }
         QCOMPARE(label->text(), QStringLiteral("Risc (%)"));
         QAccessible::queryAccessibleInterface(Child<QRadioButton>(d, "Tp1"))
@@ -267,7 +268,7 @@ private slots:
     // comma, and "1.000" a thousand as the user writes it.
     void theUsersRegionalForms() {
         Desktop desk(RegionalFromLocale(QLocale(QLocale::Catalan, QLocale::Spain)));
-        defaults().ldata = Date::FromYmd(2000, 1, 1);
+        defaults().parameters.last_date = Date::FromYmd(2000, 1, 1);
         frmMain* m = desk.Start();
         frmDocument* d = m->ActiveDocument();
         d->ShowPage(2);
@@ -276,15 +277,15 @@ private slots:
         auto* lambda = Child<QLineEdit>(d, "lambda");
         TypeInField(lambda, QStringLiteral("1.000"));
         QCOMPARE(LeaveByTab(lambda), QString());
-        QCOMPARE(d->CurrData().lambda, 1000.0);
+        QCOMPARE(d->CurrData().parameters.lambda, 1000.0);
         TypeInField(lambda, QStringLiteral("0,97"));
         QCOMPARE(LeaveByTab(lambda), QString());
-        QCOMPARE(d->CurrData().lambda, 0.97);
+        QCOMPARE(d->CurrData().parameters.lambda, 0.97);
         // Two-digit years are still read.
-        auto* ldata = Child<QLineEdit>(d, "ldata");
-        TypeInField(ldata, QStringLiteral("31/12/99"));
-        QCOMPARE(LeaveByTab(ldata), QString());
-        QCOMPARE(d->CurrData().ldata, Date::FromYmd(1999, 12, 31));
+        auto* last_date = Child<QLineEdit>(d, "ldata");
+        TypeInField(last_date, QStringLiteral("31/12/99"));
+        QCOMPARE(LeaveByTab(last_date), QString());
+        QCOMPARE(d->CurrData().parameters.last_date, Date::FromYmd(1999, 12, 31));
         defaults() = BuiltInDefaults();
     }
 
@@ -296,7 +297,7 @@ private slots:
         Child<QLineEdit>(first, "nreturns")->setText(QStringLiteral("88"));
         frmDocument* second = m->NewDocument();
         QCOMPARE(m->ActiveDocument(), second);
-        QCOMPARE(first->CurrData().nreturns, int16_t(88));
+        QCOMPARE(first->CurrData().parameters.return_count, int16_t(88));
     }
 
     void parameterChecks_data() {
@@ -359,9 +360,11 @@ private slots:
         frmDocument* d = m->ActiveDocument();
         d->ShowPage(2);
         ClickOption(Child<QRadioButton>(d, qPrintable(QStringLiteral("Tp%1").arg(option))));
-        QCOMPARE(d->CurrData().tproblem, option);
-        classMyData1& c = d->CurrData();
-        const auto before = std::make_tuple(c.nreturns, c.lag, c.lambda, c.rvalue, c.npunts, c.tint, c.ldata.day);
+        QCOMPARE(d->CurrData().parameters.problem_type, option);
+        Definition& c = d->CurrData();
+        const auto before =
+            std::make_tuple(c.parameters.return_count, c.parameters.lag, c.parameters.lambda, c.parameters.fixed_value,
+                            c.parameters.point_count, c.parameters.rate, c.parameters.last_date.day);
         auto* edit = Child<QLineEdit>(d, qPrintable(field));
         TypeInField(edit, text);
         const QString shown = LeaveByTab(edit);
@@ -371,18 +374,28 @@ private slots:
                 QString::fromUtf8("El número de punts de la frontera ha de ser un enter fins a 32767");
             QCOMPARE(shown, message > 0 ? QString::fromStdString(LoadResString(message)) : points);
             QVERIFY2(edit->hasFocus(), "a refused field keeps the focus");
-            QCOMPARE(std::make_tuple(c.nreturns, c.lag, c.lambda, c.rvalue, c.npunts, c.tint, c.ldata.day), before);
+            QCOMPARE(std::make_tuple(c.parameters.return_count, c.parameters.lag, c.parameters.lambda,
+                                     c.parameters.fixed_value, c.parameters.point_count, c.parameters.rate,
+                                     c.parameters.last_date.day),
+                     before);
             return;
         }
         QCOMPARE(shown, QString());
         QVERIFY(!edit->hasFocus());
-        const std::map<QString, double> got = {
-            {"nreturns", c.nreturns}, {"lag", c.lag},   {"lambda", c.lambda},          {"rvalue", c.rvalue},
-            {"npunts", c.npunts},     {"tint", c.tint}, {"ldata", double(c.ldata.day)}};
+        const std::map<QString, double> got = {{"nreturns", c.parameters.return_count},
+                                               {"lag", c.parameters.lag},
+                                               {"lambda", c.parameters.lambda},
+                                               {"rvalue", c.parameters.fixed_value},
+                                               {"npunts", c.parameters.point_count},
+                                               {"tint", c.parameters.rate},
+                                               {"ldata", double(c.parameters.last_date.day)}};
         if (!member.isEmpty())
             QCOMPARE(got.at(member), value);
         else
-            QCOMPARE(std::make_tuple(c.nreturns, c.lag, c.lambda, c.rvalue, c.npunts, c.tint, c.ldata.day), before);
+            QCOMPARE(std::make_tuple(c.parameters.return_count, c.parameters.lag, c.parameters.lambda,
+                                     c.parameters.fixed_value, c.parameters.point_count, c.parameters.rate,
+                                     c.parameters.last_date.day),
+                     before);
     }
 
     void problemTypesRelabelTheFixedValue() {
@@ -390,38 +403,38 @@ private slots:
         frmMain* m = desk.Start();
         frmDocument* d = m->ActiveDocument();
         d->ShowPage(2);
-        classMyData1& c = d->CurrData();
-        auto* rvalue = Child<QLineEdit>(d, "rvalue");
+        Definition& c = d->CurrData();
+        auto* fixed_value = Child<QLineEdit>(d, "rvalue");
         auto* label = Child<QLabel>(d, "Label9");
         ClickOption(Child<QRadioButton>(d, "Tp1"));
         QCOMPARE(label->text(), QStringLiteral("Rendibilitat (%)"));
-        const QString fixed = rvalue->text();
+        const QString fixed = fixed_value->text();
         ClickOption(Child<QRadioButton>(d, "Tp0"));
         QCOMPARE(label->text(), QStringLiteral("Risc (%)"));
-        QCOMPARE(rvalue->text(), fixed);
+        QCOMPARE(fixed_value->text(), fixed);
         // The types that take no value: the field is empty and disabled, and
         // whatever it held is not checked.
-        rvalue->setText(QStringLiteral("x"));
+        fixed_value->setText(QStringLiteral("x"));
         ClickOption(Child<QRadioButton>(d, "Tp2"));
-        QCOMPARE(rvalue->text(), QString());
-        QVERIFY(!rvalue->isEnabled());
+        QCOMPARE(fixed_value->text(), QString());
+        QVERIFY(!fixed_value->isEnabled());
         ClickOption(Child<QRadioButton>(d, "Tp3"));
-        QVERIFY(!rvalue->isEnabled());
+        QVERIFY(!fixed_value->isEnabled());
         QCOMPARE(label->text(), QStringLiteral("Rendibilitat (%)"));
         d->get_data();
         ClickOption(Child<QRadioButton>(d, "Tp4"));
-        QVERIFY(rvalue->isEnabled());
+        QVERIFY(fixed_value->isEnabled());
         QCOMPARE(label->text(), QStringLiteral("Punts"));
-        QCOMPARE(rvalue->text(), QString::number(c.npunts));
+        QCOMPARE(fixed_value->text(), QString::number(c.parameters.point_count));
         ClickOption(Child<QRadioButton>(d, "Tp5"));
         QCOMPARE(label->text(), QStringLiteral("Tipus interes (%)"));
-        QCOMPARE(rvalue->text(), QString::fromStdString(regional().FormatGeneral(c.tint)));
+        QCOMPARE(fixed_value->text(), QString::fromStdString(regional().FormatGeneral(c.parameters.rate)));
         // The smoothing list sets its member at once.
         auto* smoothing = Child<QComboBox>(d, "suavitzat");
         QCOMPARE(smoothing->itemText(1), QStringLiteral("linial"));
         smoothing->setFocus();
         QTest::keyClick(smoothing, Qt::Key_Down);
-        QCOMPARE(c.suavitzat, 1);
+        QCOMPARE(c.parameters.smoothing, 1);
     }
 
     void aRefusedFieldStopsTheClickOnExecutar() {
@@ -436,7 +449,7 @@ private slots:
         QVERIFY(WaitFor([&] { return seen->seen; }));
         QTRY_VERIFY(lag->hasFocus());
         QCOMPARE(d->CurrPage(), 2);  // no solve ran
-        QCOMPARE(d->Solution().nerrors, -1);
+        QCOMPARE(d->Solution().solution.error_count, -1);
     }
 
     void enterOnExecutarSolves() {
@@ -453,7 +466,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), exec);
         QTest::keyClick(exec, Qt::Key_Return);
         QCOMPARE(d->CurrPage(), 5);
-        QCOMPARE(d->Solution().nerrors, 0);
+        QCOMPARE(d->Solution().solution.error_count, 0);
     }
 
     void resultPageStates() {
@@ -471,10 +484,10 @@ private slots:
         d->ShowResults();
         QCOMPARE(d->LogTxt()->toPlainText(), QStringLiteral("\nfirst\nsecond"));
         // A frontier of 10 then 5 points: 11 then 6 points on the chart.
-        classMyData1& c = d->CurrData();
-        c.tproblem = kProblemFrontier;
+        Definition& c = d->CurrData();
+        c.parameters.problem_type = kProblemFrontier;
         for (int n : {10, 5}) {
-            c.npunts = static_cast<int16_t>(n);
+            c.parameters.point_count = static_cast<int16_t>(n);
             d->Reload();  // the pages show the definition changed behind them
             d->SolveProblem();
             QCOMPARE(d->CurrPage(), 5);
@@ -499,7 +512,7 @@ private slots:
             QCOMPARE(QApplication::clipboard()->mimeData()->hasImage(), k.copies);
         }
         // A maximum-return solve after the frontier shows the report.
-        c.tproblem = kProblemMaxReturn;
+        c.parameters.problem_type = kProblemMaxReturn;
         d->Reload();
         d->SolveProblem();
         QVERIFY(d->LogTxt()->isVisible() && !d->MSChart1()->isVisible());
@@ -540,10 +553,10 @@ private slots:
         const QStringList boxes = ok.texts();  // then the daily-variation warning, if any
         QVERIFY(!boxes.isEmpty());
         QCOMPARE(boxes[0], QString::fromUtf8("error: les restriccions no es poden satisfer\n\n") + reason);
-        QVERIFY(d->Solution().nerrors > 0);
+        QVERIFY(d->Solution().solution.error_count > 0);
         QString detail;
-        for (int i = 1; i <= d->Solution().nerrors; ++i)
-            detail += u'\n' + QString::fromStdString(d->Solution().get_errors(i));
+        for (int i = 1; i <= d->Solution().solution.error_count; ++i)
+            detail += u'\n' + QString::fromStdString(d->Solution().get_error(i));
         QCOMPARE(d->LogTxt()->toPlainText(), u'\n' + boxes[0] + QString::fromUtf8("\n\nDetall del càlcul:") + detail);
         QVERIFY(d->LogTxt()->isVisible());
     }
@@ -641,7 +654,7 @@ private slots:
         // stays, its changes still unsaved.
         const QString folder = desk.TempPath(QStringLiteral("a-folder"));
         QVERIFY(QDir().mkpath(folder));
-        d->CurrData().nomdoc = folder.toStdString();
+        d->CurrData().document_name = folder.toStdString();
         {
             MessageBoxAnswerer answers(QMessageBox::Yes);  // the question, then the write failure (OK)
             sub->close();
@@ -652,16 +665,16 @@ private slots:
         QVERIFY(QFileInfo(folder).isDir());
 
         // Yes saves both bounds and closes.
-        d->CurrData().nomdoc = doc.toStdString();
+        d->CurrData().document_name = doc.toStdString();
         auto yes = AnswerMessageBox(QMessageBox::Yes);
         sub->close();
         QVERIFY(yes->seen);
         QVERIFY(WaitFor([&] { return sub.isNull(); }, 2000));
-        classMyData1 saved{classMyData1::NoBind{}};
+        Definition saved{Definition::NoBind{}};
         const QByteArray bytes = ReadBack(doc);
         QCOMPARE(ReadPIMText(saved, std::string_view(bytes.constData(), size_t(bytes.size()))), Answer::Yes);
-        QCOMPARE(saved.R1(1).min, 0.125);
-        QCOMPARE(saved.R1(2).max, 0.42);
+        QCOMPARE(saved.fund_bounds(1).min, 0.125);
+        QCOMPARE(saved.fund_bounds(2).max, 0.42);
 
         // Yes on a never-saved document asks for a name: cancelling keeps it.
         frmDocument* fresh = m->NewDocument();
@@ -718,12 +731,12 @@ private slots:
         // found there. A name found nowhere is refused.
         QVERIFY(m->OpenDocument(lonely));
         {
-            classMyData1 nowhere{classMyData1::NoBind{}};
+            Definition nowhere{Definition::NoBind{}};
             QFile f(doc);
             QVERIFY(f.open(QIODevice::ReadOnly));
             const QByteArray bytes = f.readAll();
             QCOMPARE(ReadPIMText(nowhere, std::string_view(bytes.constData(), size_t(bytes.size()))), Answer::Yes);
-            nowhere.connectstring = "nowhere.db";
+            nowhere.connect_string = "nowhere.db";
             QCOMPARE(nowhere.SaveFile(desk.TempPath(QStringLiteral("nowhere.PIM")).toStdString()), Answer::Yes);
         }
         {
@@ -738,7 +751,7 @@ private slots:
         const QString tpl = QString::fromStdString(AppDataFile("plantilla.rtf"));
         const QString aside = desk.TempPath(QStringLiteral("plantilla.rtf"));
         QVERIFY(QFile::rename(tpl, aside));
-        d->CurrData().tproblem = kProblemMinRisk;
+        d->CurrData().parameters.problem_type = kProblemMinRisk;
         d->SolveProblem();
         QFile::rename(aside, tpl);
         QVERIFY(d->LogTxt()->toPlainText().startsWith(QString::fromStdString(AppFolder())));

@@ -24,10 +24,10 @@
 #include <memory>
 #include <optional>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "core/host.h"
 #include "document/pages.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "model/defaults.h"
 #include "model/protect.h"
 #include "support/funddb_fixture.h"
@@ -84,15 +84,15 @@ class Pages : public QObject {
     DefaultsRecord saved_;
 
     // A new document on the test database (first manager, all funds ticked).
-    std::unique_ptr<classMyData1> NewDocument(const std::string& path = {}) {
+    std::unique_ptr<Definition> NewDocument(const std::string& path = {}) {
         defaults() = DefaultsRecord{};
-        defaults().tdb = SourceType::File;
-        defaults().connectstring = path.empty() ? db_->path() : path;
-        defaults().ldata = kFirstDay + 110;
-        defaults().nreturns = 40;
-        defaults().lag = 1;
-        defaults().tproblem = kProblemMinRisk;
-        return std::make_unique<classMyData1>();
+        defaults().source_type = SourceType::File;
+        defaults().connect_string = path.empty() ? db_->path() : path;
+        defaults().parameters.last_date = kFirstDay + 110;
+        defaults().parameters.return_count = 40;
+        defaults().parameters.lag = 1;
+        defaults().parameters.problem_type = kProblemMinRisk;
+        return std::make_unique<Definition>();
     }
 
 private slots:
@@ -126,16 +126,16 @@ private slots:
         QVERIFY(host.messages.empty());
 
         // Bound to an ODBC source: every password item masked, the sealed form too.
-        d->tdb = SourceType::Odbc;
-        d->connectstring = "ODBC;DSN=Fons;UID=u;PWD=s3cret;PASSWORD={x;y};";
+        d->source_type = SourceType::Odbc;
+        d->connect_string = "ODBC;DSN=Fons;UID=u;PWD=s3cret;PASSWORD={x;y};";
         w.pages[0]->Fill();
         QCOMPARE(info->text(), QString("ODBC;DSN=Fons;UID=u;PWD=****;PASSWORD=****;"));
         QVERIFY(!info->text().contains("s3cret"));
-        d->connectstring = ProtectConnectPassword("ODBC;DSN=Fons;UID=u;PWD=s3cret;");
-        QVERIFY(d->connectstring.find("s3cret") == std::string::npos);  // sealed
+        d->connect_string = ProtectConnectPassword("ODBC;DSN=Fons;UID=u;PWD=s3cret;");
+        QVERIFY(d->connect_string.find("s3cret") == std::string::npos);  // sealed
         w.pages[0]->Fill();
         QCOMPARE(info->text(), QString("ODBC;DSN=Fons;UID=u;PWD=****;"));
-        d->tdb = SourceType::None;
+        d->source_type = SourceType::None;
         w.pages[0]->Fill();
         QCOMPARE(info->text(), U("No està conectat a cap DB"));
     }
@@ -151,13 +151,13 @@ private slots:
         TypeInCell(grid, 1, 0, "15");
         TypeInCell(grid, 1, 2, "45");
         QVERIFY(w.Show(0));
-        QCOMPARE(d->R1(2).min, 0.15);
+        QCOMPARE(d->fund_bounds(2).min, 0.15);
 
         ClickTick(list, 1);  // the mouse on A2's check box
         QVERIFY(!Ticked(list, 1));
-        QVERIFY(!d->fons(2).sel);
+        QVERIFY(!d->fund(2).selected);
         SpaceTick(list, 4);  // the keyboard on A5
-        QVERIFY(!d->fons(5).sel);
+        QVERIFY(!d->fund(5).selected);
         QVERIFY(w.Show(1));
         QCOMPARE(grid->model()->rowCount(), 35);
         QCOMPARE(Text(grid, 0, 1), QString("A1 Renda"));
@@ -174,13 +174,13 @@ private slots:
         QCOMPARE(Text(grid, 1, 1), QString("A2 Borsa"));
         QCOMPARE(Text(grid, 1, 0), QString("15.0"));
         QCOMPARE(Text(grid, 1, 2), QString("45.0"));
-        QCOMPARE(d->R1(2).max, 0.45);
+        QCOMPARE(d->fund_bounds(2).max, 0.45);
     }
 
     void boundsInPercentEditingRulesAndTheKeyboard() {
         test::RecordingHost host;
         auto d = NewDocument();
-        d->set_R1(1, {0.1, 0.35});
+        d->set_fund_bounds(1, {0.1, 0.35});
         PagesWindow w(*d);
         auto* grid = w.Find<QTableView>("DataGrid1");
         // From the tab strip by the keyboard the focus stays there; from the
@@ -208,7 +208,7 @@ private slots:
 
         TypeInCell(grid, 0, 0, "12.5");
         QCOMPARE(Text(grid, 0, 0), QString("12.5"));
-        QCOMPARE(d->R1(1).min, 0.125);  // at once: each bound typed is an edit of its own
+        QCOMPARE(d->fund_bounds(1).min, 0.125);  // at once: each bound typed is an edit of its own
         TypeInCell(grid, 0, 2, "33.33333");
         QCOMPARE(Text(grid, 0, 2), QString("33.333"));  // "##0.0##"
         // Esc cancels an edit; an emptied bound comes back; a non-number is
@@ -231,9 +231,9 @@ private slots:
         QVERIFY(grid->tabKeyNavigation() == false);
 
         QVERIFY(w.Show(0));
-        QCOMPARE(d->R1(1).min, 0.125);
-        QCOMPARE(d->R1(1).max, 0.3333333);
-        QCOMPARE(d->R1(2).min, 0.0);
+        QCOMPARE(d->fund_bounds(1).min, 0.125);
+        QCOMPARE(d->fund_bounds(1).max, 0.3333333);
+        QCOMPARE(d->fund_bounds(2).min, 0.0);
     }
 
     // A minimum typed above its maximum is kept as typed, and both bound
@@ -278,8 +278,8 @@ private slots:
         QCOMPARE(told(1, 2), reason);
         QCOMPARE(told(0, 0), QString());
         QCOMPARE(told(1, 1), QString());
-        QCOMPARE(d->R1(2).min, min.toDouble() / 100);  // kept as typed
-        QCOMPARE(d->R1(2).max, max.toDouble() / 100);
+        QCOMPARE(d->fund_bounds(2).min, min.toDouble() / 100);  // kept as typed
+        QCOMPARE(d->fund_bounds(2).max, max.toDouble() / 100);
         QVERIFY(host.messages.empty());
         // Left and come back to, the row still tells it.
         QVERIFY(w.Show(0));
@@ -314,9 +314,9 @@ private slots:
     void managerChangeResetsTheLists() {
         test::RecordingHost host;
         auto d = NewDocument();
-        d->set_R1(1, {0.2, 0.5});
-        d->add_R2(1);
-        d->add_R2(2);
+        d->set_fund_bounds(1, {0.2, 0.5});
+        d->add_restriction(1);
+        d->add_restriction(2);
         PagesWindow w(*d);
         QVERIFY(w.Show(2));
         auto* nav = w.Find<QSpinBox>("ScrollIR2");
@@ -327,7 +327,7 @@ private slots:
         combo->setFocus();
         QTest::keyClick(combo, Qt::Key_Down);  // Alfa -> Beta
         QCOMPARE(combo->currentText(), QString("Beta"));
-        QCOMPARE(d->gest_sel(), int16_t(2));
+        QCOMPARE(d->selected_manager(), int16_t(2));
         auto* list = w.Find<QTreeView>("ListView1");
         QCOMPARE(list->model()->rowCount(), 3);
         for (int i = 0; i < 3; ++i) QVERIFY(Ticked(list, i));
@@ -338,7 +338,7 @@ private slots:
             QCOMPARE(Text(grid, r, 2), QString("100.0"));
         }
         QVERIFY(w.Show(2));
-        QCOMPARE(d->numR2(), int16_t(1));
+        QCOMPARE(d->restriction_count(), int16_t(1));
         QCOMPARE(w.Find<QLabel>("indexR2")->text(), QString("1"));
         QCOMPARE(nav->maximum(), 1);
     }
@@ -398,7 +398,7 @@ private slots:
                 actions->doAction(QAccessibleActionInterface::toggleAction());
             }
             QCOMPARE(Ticked(list, row), ticked);
-            QCOMPARE(d->fons(row + 1).sel, ticked);
+            QCOMPARE(d->fund(row + 1).selected, ticked);
             QCOMPARE(cell->state().checked, ticked);
             QCOMPARE(list->selectionModel()->selectedIndexes(), selected);
             for (int other = 0; other < 5; ++other)
@@ -415,8 +415,8 @@ private slots:
         QCOMPARE(cosi->text(QAccessible::Name), U("Cosí"));
         cosi->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         QVERIFY(!Ticked(list, 2));
-        QVERIFY(!d->fons(3).sel);
-        QVERIFY(d->fons(1).sel && d->fons(2).sel);
+        QVERIFY(!d->fund(3).selected);
+        QVERIFY(d->fund(1).selected && d->fund(2).selected);
         QVERIFY(host.messages.empty());
     }
 
@@ -437,15 +437,15 @@ private slots:
         list->setFocus();
         wheel(combo, 1);
         QCOMPARE(combo->currentText(), QString("Alfa"));
-        QCOMPARE(d->gest_sel(), int16_t(1));
+        QCOMPARE(d->selected_manager(), int16_t(1));
         combo->setFocus();
         wheel(combo, 1);
         QCOMPARE(combo->currentText(), QString("Beta"));
-        QCOMPARE(d->gest_sel(), int16_t(2));
+        QCOMPARE(d->selected_manager(), int16_t(2));
 
         // Page 4 with a refused text in a field: the wheel over the
         // navigator neither steps nor skips the field's check.
-        d->add_R2(1);  // Beta's two restrictions
+        d->add_restriction(1);  // Beta's two restrictions
         w.pages[2]->Fill();
         QVERIFY(w.Show(2));
         auto* nav = w.Find<QSpinBox>("ScrollIR2");
@@ -460,7 +460,7 @@ private slots:
         nav->setFocus();
         wheel(nav, -1);
         QCOMPARE(w.Find<QLabel>("indexR2")->text(), QString("2"));
-        QCOMPARE(d->R2(1).min, 0.05);
+        QCOMPARE(d->restriction(1).min, 0.05);
     }
 
     void aManagerWhoseFundsCannotBeReadLeavesThePageAsItWas() {
@@ -475,7 +475,7 @@ private slots:
         QCOMPARE(host.messages.size(), size_t(1));
         QVERIFY(QString::fromStdString(host.messages[0].text).contains("gestora_fons"));
         QCOMPARE(combo->currentText(), QString("Alfa"));
-        QCOMPARE(d->gest_sel(), int16_t(1));
+        QCOMPARE(d->selected_manager(), int16_t(1));
         QCOMPARE(Text(w.Find<QTreeView>("ListView1"), 0), QString("A1 Renda"));
     }
 
@@ -515,10 +515,10 @@ private slots:
         QTest::keyClick(min, Qt::Key_Tab);
         TypeInCell(grid, 0, 0, "1.5");
         QTest::mouseClick(w.Find<QPushButton>("insertarR2"), Qt::LeftButton);
-        QCOMPARE(d->numR2(), int16_t(2));
-        QCOMPARE(d->R2(1).nom, std::string("Renda fixa"));
-        QCOMPARE(d->R2(1).min, 0.2);
-        QCOMPARE(d->R2(1).coef[0], 1.5);
+        QCOMPARE(d->restriction_count(), int16_t(2));
+        QCOMPARE(d->restriction(1).name, std::string("Renda fixa"));
+        QCOMPARE(d->restriction(1).min, 0.2);
+        QCOMPARE(d->restriction(1).coef[0], 1.5);
         QCOMPARE(index->text(), QString("2"));
         QCOMPARE(nav->maximum(), 2);
         QCOMPARE(nav->value(), 2);
@@ -531,37 +531,37 @@ private slots:
         nav->setFocus();
         QTest::keyClick(nav, Qt::Key_Down);
         QCOMPARE(index->text(), QString("1"));
-        QCOMPARE(d->R2(2).max, 0.7);
+        QCOMPARE(d->restriction(2).max, 0.7);
         QCOMPARE(name->text(), U("Renda fixa"));
         QCOMPARE(Text(grid, 0, 0), QString("1.5"));
         QTest::keyClick(nav, Qt::Key_Up);
         QCOMPARE(index->text(), QString("2"));
         QTest::mouseClick(w.Find<QPushButton>("insertarR2"), Qt::LeftButton);
-        QCOMPARE(d->numR2(), int16_t(3));
+        QCOMPARE(d->restriction_count(), int16_t(3));
 
         // Delete with the last of three shown: two remain, 2 is shown.
         QCOMPARE(index->text(), QString("3"));
         TypeInField(name, "perduda");
         QTest::mouseClick(w.Find<QPushButton>("eliminarR2"), Qt::LeftButton);
-        QCOMPARE(d->numR2(), int16_t(2));
+        QCOMPARE(d->restriction_count(), int16_t(2));
         QCOMPARE(index->text(), QString("2"));
         QCOMPARE(nav->maximum(), 2);
         QCOMPARE(max->text(), QString("70"));
-        QCOMPARE(d->R2(2).nom, std::string("Dummy restriction"));
+        QCOMPARE(d->restriction(2).name, std::string("Dummy restriction"));
         // Delete down to one; the only one left is reset to the template.
         QTest::mouseClick(w.Find<QPushButton>("eliminarR2"), Qt::LeftButton);
         QCOMPARE(index->text(), QString("1"));
         QCOMPARE(name->text(), U("Renda fixa"));
         QTest::mouseClick(w.Find<QPushButton>("eliminarR2"), Qt::LeftButton);
-        QCOMPARE(d->numR2(), int16_t(1));
+        QCOMPARE(d->restriction_count(), int16_t(1));
         QCOMPARE(index->text(), QString("1"));
         QCOMPARE(name->text(), QString("Dummy restriction"));
-        QCOMPARE(d->R2(1).coef[0], 0.0);
+        QCOMPARE(d->restriction(1).coef[0], 0.0);
 
         // Leaving the page stores what is shown.
         TypeInCell(grid, 2, 0, "-2.25");
         QVERIFY(w.Show(0));
-        QCOMPARE(d->R2(1).coef[2], -2.25);
+        QCOMPARE(d->restriction(1).coef[2], -2.25);
         QVERIFY(host.messages.empty());
     }
 
@@ -583,7 +583,7 @@ private slots:
         QTest::mouseClick(w.Find<QPushButton>("insertarR2"), Qt::LeftButton);
         QCOMPARE(host.messages.size(), size_t(2));
         QTRY_COMPARE(QApplication::focusWidget(), min);
-        QCOMPARE(d->numR2(), int16_t(1));
+        QCOMPARE(d->restriction_count(), int16_t(1));
         // Esc puts back the value held; a number passes.
         QTest::keyClick(min, Qt::Key_Escape);
         QCOMPARE(min->text(), QString("0"));
@@ -599,15 +599,15 @@ private slots:
         // never reaches the definition.
         QVERIFY(w.Show(0));
         QCOMPARE(host.messages.size(), size_t(4));
-        QCOMPARE(d->R2(1).max, 1.0);
+        QCOMPARE(d->restriction(1).max, 1.0);
         QVERIFY(w.Show(2));
         QCOMPARE(max->text(), QString("100"));
         // The minimum above the maximum is not the field's business; the field
         // that still has the focus is taken when the page is left.
         TypeInField(max, "5");
         QVERIFY(w.Show(0));
-        QCOMPARE(d->R2(1).min, 0.125);
-        QCOMPARE(d->R2(1).max, 0.05);
+        QCOMPARE(d->restriction(1).min, 0.125);
+        QCOMPARE(d->restriction(1).max, 0.05);
         QCOMPARE(host.messages.size(), size_t(4));
     }
 
@@ -637,15 +637,15 @@ private slots:
         PagesWindow w(*d);
         auto* list = w.Find<QTreeView>("ListView1");
         for (int i = 0; i < 5; ++i) SpaceTick(list, i);
-        QCOMPARE(d->conta_fons(), int16_t(0));
+        QCOMPARE(d->selected_fund_count(), int16_t(0));
         QVERIFY(w.Show(2));
         for (const char* name : {"insertarR2", "eliminarR2", "indexR2", "nomR2", "min2", "max2"})
             QVERIFY2(!w.Find<QWidget>(name)->isEnabled(), name);
         QCOMPARE(w.Find<QLabel>("indexR2")->text(), QString("0"));
         QCOMPARE(w.Find<QSpinBox>("ScrollIR2")->maximum(), 0);
-        const Restriccio before = d->R2(1);
+        const LinearRestriction before = d->restriction(1);
         QVERIFY(w.Show(0));
-        QCOMPARE(d->R2(1).nom, before.nom);
+        QCOMPARE(d->restriction(1).name, before.name);
         SpaceTick(list, 2);
         QVERIFY(w.Show(2));
         QVERIFY(w.Find<QWidget>("nomR2")->isEnabled());
@@ -658,7 +658,7 @@ private slots:
     void sameNamedFundsKeepTheirOwnValues() {
         test::RecordingHost host;
         auto d = NewDocument();
-        QVERIFY(d->select_gestora(2));
+        QVERIFY(d->select_manager(2));
         PagesWindow w(*d);
         auto* grid1 = w.Find<QTableView>("DataGrid1");
         QVERIFY(w.Show(1));
@@ -672,11 +672,11 @@ private slots:
         TypeInCell(grid2, 0, 0, "1");
         TypeInCell(grid2, 1, 0, "2");
         QVERIFY(w.Show(0));
-        QCOMPARE(d->R1(1).min, 0.1);
-        QCOMPARE(d->R1(1).max, 1.0);
-        QCOMPARE(d->R1(2).min, 0.2);
-        QCOMPARE(d->R1(2).max, 0.6);
-        QCOMPARE(d->R2(1).coef, (std::vector<double>{1, 2, 0}));
+        QCOMPARE(d->fund_bounds(1).min, 0.1);
+        QCOMPARE(d->fund_bounds(1).max, 1.0);
+        QCOMPARE(d->fund_bounds(2).min, 0.2);
+        QCOMPARE(d->fund_bounds(2).max, 0.6);
+        QCOMPARE(d->restriction(1).coef, (std::vector<double>{1, 2, 0}));
     }
 
     // One row per selected fund: a bound of the 40th fund, typed on page 3,
@@ -684,11 +684,11 @@ private slots:
     void fortiethFundBoundReachesTheSolve() {
         test::RecordingHost host;
         auto d = NewDocument();
-        QVERIFY(d->select_gestora(3));
-        QCOMPARE(d->nfons(), int16_t(40));
-        classMyData2 free;
+        QVERIFY(d->select_manager(3));
+        QCOMPARE(d->fund_count(), int16_t(40));
+        Analysis free;
         QVERIFY(free.GlobalSolver(*d));
-        QVERIFY2(free.get_pessos(40) < 0.2, "the bound must make a difference");
+        QVERIFY2(free.get_weight(40) < 0.2, "the bound must make a difference");
 
         PagesWindow w(*d);
         QVERIFY(w.Show(1));
@@ -698,10 +698,10 @@ private slots:
         TypeInCell(grid, 39, 0, "20");
         QVERIFY(w.Show(2));
         QCOMPARE(w.Find<QTableView>("DataGrid2")->model()->rowCount(), 40);
-        QCOMPARE(d->R1(40).min, 0.2);
-        classMyData2 bound;
+        QCOMPARE(d->fund_bounds(40).min, 0.2);
+        Analysis bound;
         QVERIFY(bound.GlobalSolver(*d));
-        QVERIFY(bound.get_pessos(40) >= 0.2 - 1e-9);
+        QVERIFY(bound.get_weight(40) >= 0.2 - 1e-9);
     }
 };
 

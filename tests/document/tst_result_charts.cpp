@@ -23,12 +23,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "document/frmDocument.h"
 #include "document/frontier_chart.h"
 #include "document/page_result.h"
 #include "document/weights_chart.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "reporting/report.h"
 #include "widgets/qsettings_store.h"
 #include "shell/frmMain.h"
@@ -60,13 +60,13 @@ bool Press(QWidget* w) {
     return true;
 }
 
-frmDocument* Solved(Desktop& desk, int tproblem, int16_t npunts, double tint) {
+frmDocument* Solved(Desktop& desk, int problem_type, int16_t point_count, double rate) {
     frmMain* m = desk.main() ? desk.main() : desk.Start();
     frmDocument* d = m->OpenDocument(desk.SampleDocument());
     if (!d) return nullptr;
-    d->CurrData().tproblem = static_cast<ProblemType>(tproblem);
-    d->CurrData().npunts = npunts;
-    d->CurrData().tint = tint;
+    d->CurrData().parameters.problem_type = static_cast<ProblemType>(problem_type);
+    d->CurrData().parameters.point_count = point_count;
+    d->CurrData().parameters.rate = rate;
     d->Reload();
     MessageBoxAnswerer ok(QMessageBox::Ok);  // the daily-variation warning, if any
     d->SolveProblem();
@@ -94,10 +94,10 @@ private slots:
         Desktop desk;
         frmDocument* d = Solved(desk, kProblemFrontier, 10, 2.0);
         QVERIFY(d);
-        QCOMPARE(d->Solution().nerrors, 0);
+        QCOMPARE(d->Solution().solution.error_count, 0);
         PageResult* page = ResultPage(d);
         FrontierChartView* chart = page->Frontier();
-        const classMyData2& s = d->Solution();
+        const Analysis& s = d->Solution();
         // As first drawn: the frontier alone, no legend.
         QVERIFY(chart->isVisible());
         QCOMPARE(chart->Points().size(), 11);
@@ -114,18 +114,18 @@ private slots:
         QTest::keyClick(chart, Qt::Key_T);
         RunPostedEvents();
         QVERIFY(chart->FundSeries()->isVisible());
-        QCOMPARE(chart->FundSeries()->count(), int(s.nfons));
-        for (int i = 1; i <= s.nfons; ++i) {
+        QCOMPARE(chart->FundSeries()->count(), int(s.fund_count));
+        for (int i = 1; i <= s.fund_count; ++i) {
             const QPointF p = chart->FundSeries()->at(i - 1);
-            QCOMPARE(p.x(), s.AnnualRisk(s.cov(i, i) / s.factor));
-            QCOMPARE(p.y(), s.AnnualReturn(s.rendesp[size_t(i - 1)]));
+            QCOMPARE(p.x(), s.AnnualRisk(s.cov(i, i) / s.statistics.factor));
+            QCOMPARE(p.y(), s.AnnualReturn(s.statistics.expected_returns[size_t(i - 1)]));
             QVERIFY(chart->NameItems()[i - 1]->text().startsWith(QString::fromStdString(s.FundName(i)).left(10)));
         }
         // The names drawn never cover one another.
         QList<QRectF> drawn;
         for (QGraphicsSimpleTextItem* t : chart->NameItems())
             if (t->isVisible()) drawn.append(t->mapRectToParent(t->boundingRect()));
-        QVERIFY(drawn.size() > s.nfons / 2);
+        QVERIFY(drawn.size() > s.fund_count / 2);
         for (qsizetype a = 0; a < drawn.size(); ++a)
             for (qsizetype b = a + 1; b < drawn.size(); ++b) QVERIFY(!drawn[a].intersects(drawn[b]));
         QVERIFY(!chart->PortfolioSeries()->isVisible());  // no portfolio to mark on a frontier
@@ -136,9 +136,9 @@ private slots:
         QCOMPARE(line.first(), QPointF(0, 2.0));
         const double slope = (line[1].y() - line[0].y()) / (line[1].x() - line[0].x());
         bool touches = false;
-        for (const Cartera& c : s.punts) {
-            QVERIFY(c.rend <= 2.0 + slope * c.risc + 1e-9);
-            touches = touches || (c.risc == line[1].x() && c.rend == line[1].y());
+        for (const Portfolio& c : s.solution.frontier_points) {
+            QVERIFY(c.annual_return <= 2.0 + slope * c.annual_risk + 1e-9);
+            touches = touches || (c.annual_risk == line[1].x() && c.annual_return == line[1].y());
         }
         QVERIFY(touches);
         // Every fund shown: the axes took them in.
@@ -146,12 +146,12 @@ private slots:
             QVERIFY(p.x() >= chart->AxisX()->min() && p.x() <= chart->AxisX()->max());
 
         // Hover over frontier point 4: its figures and largest weights.
-        const Cartera& p4 = s.punts[4];
-        const QPointF at4 = chart->ViewPosition(QPointF(p4.risc, p4.rend));
+        const Portfolio& p4 = s.solution.frontier_points[4];
+        const QPointF at4 = chart->ViewPosition(QPointF(p4.annual_risk, p4.annual_return));
         const QString hover = chart->HoverText(at4);
         QVERIFY2(hover.startsWith(QStringLiteral("Punt 4 de la frontera")), qPrintable(hover));
-        QVERIFY(hover.contains(ChartNumber(p4.rend)) && hover.contains(ChartNumber(p4.risc)));
-        const auto top = LargestWeights(p4.pessos, 1);
+        QVERIFY(hover.contains(ChartNumber(p4.annual_return)) && hover.contains(ChartNumber(p4.annual_risk)));
+        const auto top = LargestWeights(p4.weights, 1);
         QVERIFY(hover.contains(QString::fromStdString(s.FundName(top[0].first)).left(20)));
         QVERIFY(chart->HoverText(QPointF(2, 2)).isEmpty());  // outside the plot
         // The context menu, from the keyboard's Menu key, offers the layers
@@ -180,7 +180,8 @@ private slots:
         QCOMPARE(chart->accessibleDescription(), chart->SelectedText());
         QTest::keyClick(chart, Qt::Key_Right);
         QCOMPARE(chart->SelectedPoint(), 5);
-        QCOMPARE(chart->SelectedSeries()->at(0), QPointF(s.punts[5].risc, s.punts[5].rend));
+        QCOMPARE(chart->SelectedSeries()->at(0),
+                 QPointF(s.solution.frontier_points[5].annual_risk, s.solution.frontier_points[5].annual_return));
 
         // Zoom with the wheel and with a rubber band; Home puts the axes back.
         const AxisState layered = Axes(chart);
@@ -223,8 +224,8 @@ private slots:
         frmDocument* d = Solved(desk, kProblemFrontier, 10, 0);
         PageResult* page = ResultPage(d);
         FrontierChartView* chart = page->Frontier();
-        classMyData2& s = d->Solution();
-        QVERIFY2(s.path.ok(), s.path.declined.c_str());
+        Analysis& s = d->Solution();
+        QVERIFY2(s.solution.path.ok(), s.solution.path.declined.c_str());
         QVERIFY(chart->Series()->isVisible() && !chart->PathSeries()->isVisible() && !chart->TurnSeries()->isVisible());
         QAction* layer = chart->LayerAction(FrontierChartView::kPath);
         QVERIFY(layer->isEnabled() && !layer->isChecked());
@@ -247,19 +248,20 @@ private slots:
         const PathFigure& fig = chart->Path();
         const QList<QPointF> curve = chart->PathSeries()->points();
         QCOMPARE(curve.size(), qsizetype(fig.curve.size()));
-        QVERIFY(fig.curve.size() > s.path.turns.size());
+        QVERIFY(fig.curve.size() > s.solution.path.turns.size());
         for (qsizetype i = 0; i < curve.size(); ++i) {
-            const Cartera on = s.PathPoint(fig.curve[size_t(i)].target);
-            QVERIFY2(std::fabs(curve[i].x() - on.risc) <= 1e-9 * std::max(1.0, on.risc) &&
-                         std::fabs(curve[i].y() - on.rend) <= 1e-9 * std::max(1.0, std::fabs(on.rend)),
-                     qPrintable(QString::number(i)));
+            const Portfolio on = s.PathPoint(fig.curve[size_t(i)].target);
+            QVERIFY2(
+                std::fabs(curve[i].x() - on.annual_risk) <= 1e-9 * std::max(1.0, on.annual_risk) &&
+                    std::fabs(curve[i].y() - on.annual_return) <= 1e-9 * std::max(1.0, std::fabs(on.annual_return)),
+                qPrintable(QString::number(i)));
         }
         const QList<QPointF> turns = chart->TurnSeries()->points();
-        QCOMPARE(turns.size(), qsizetype(s.path.turns.size()));
+        QCOMPARE(turns.size(), qsizetype(s.solution.path.turns.size()));
         int named = 0;
-        for (size_t k = 0; k < s.path.turns.size(); ++k) {
-            const PathTurn& t = s.path.turns[k];
-            QCOMPARE(turns[qsizetype(k)], QPointF(t.risc, t.rend));
+        for (size_t k = 0; k < s.solution.path.turns.size(); ++k) {
+            const PathTurn& t = s.solution.path.turns[k];
+            QCOMPARE(turns[qsizetype(k)], QPointF(t.annual_risk, t.annual_return));
             QVERIFY(curve.contains(turns[qsizetype(k)]));
             if (t.events.empty()) continue;
             // Two turns can be drawn within reach of one another; the one
@@ -268,7 +270,7 @@ private slots:
             if (!hover.startsWith(QStringLiteral("Punt de canvi %1\n").arg(k))) continue;
             for (const std::string& e : t.events)
                 QVERIFY2(hover.contains(QString::fromStdString(e)), qPrintable(hover));
-            QVERIFY(hover.contains(ChartNumber(t.rend)) && hover.contains(ChartNumber(t.risc)));
+            QVERIFY(hover.contains(ChartNumber(t.annual_return)) && hover.contains(ChartNumber(t.annual_risk)));
             ++named;
         }
         QVERIFY(named > 0);
@@ -282,20 +284,21 @@ private slots:
         QVERIFY(layer->isChecked() && chart->PathSeries()->isVisible());
 
         // A declined path: the layer stays chosen but has nothing to draw.
-        s.path.turns.clear();
-        s.path.declined = "a turning point breaks the optimality conditions";
+        s.solution.path.turns.clear();
+        s.solution.path.declined = "a turning point breaks the optimality conditions";
         d->ShowResults();
         QVERIFY(layer->isChecked() && !layer->isEnabled());
         QVERIFY(chart->Series()->isVisible() && !chart->PathSeries()->isVisible() && !chart->TurnSeries()->isVisible());
         QCOMPARE(chart->Points().size(), 11);
-        QCOMPARE(chart->Points()[3], QPointF(s.punts[3].risc, s.punts[3].rend));
+        QCOMPARE(chart->Points()[3],
+                 QPointF(s.solution.frontier_points[3].annual_risk, s.solution.frontier_points[3].annual_return));
     }
 
     void compositionAlongTheFrontier() {
         Desktop desk;
         frmDocument* d = Solved(desk, kProblemFrontier, 20, 0);
         PageResult* page = ResultPage(d);
-        const classMyData2& s = d->Solution();
+        const Analysis& s = d->Solution();
         QVERIFY(Press(BarButton(page, QStringLiteral("Composició"))));
         CompositionChartView* comp = page->Composition();
         QVERIFY(comp->isVisible() && !page->Frontier()->isVisible());
@@ -306,25 +309,27 @@ private slots:
         for (size_t k = 0; k < funds.size(); ++k) {
             const QList<QPointF> up = comp->Areas()[qsizetype(k)]->upperSeries()->points();
             // Points of the frontier, thinned where they crowd the axis.
-            QVERIFY(up.size() > 1 && up.size() <= qsizetype(s.punts.size()));
+            QVERIFY(up.size() > 1 && up.size() <= qsizetype(s.solution.frontier_points.size()));
             for (const QPointF& p : up)
-                QVERIFY(std::any_of(s.punts.begin(), s.punts.end(), [&](const Cartera& c) { return c.risc == p.x(); }));
+                QVERIFY(std::any_of(s.solution.frontier_points.begin(), s.solution.frontier_points.end(),
+                                    [&](const Portfolio& c) { return c.annual_risk == p.x(); }));
             double held = 0;
-            for (const Cartera& c : s.punts) held = std::max(held, c.pessos[size_t(funds[k] - 1)]);
+            for (const Portfolio& c : s.solution.frontier_points)
+                held = std::max(held, c.weights[size_t(funds[k] - 1)]);
             QVERIFY(held > 1e-6);
         }
         for (const QPointF& p : comp->Areas().last()->upperSeries()->points()) QVERIFY(std::fabs(p.y() - 100) < 1e-6);
-        QCOMPARE(comp->Areas()[0]->upperSeries()->at(0).x(), s.punts[0].risc);
+        QCOMPARE(comp->Areas()[0]->upperSeries()->at(0).x(), s.solution.frontier_points[0].annual_risk);
         // The pointer in the middle of a band at a frontier point names its fund.
         RunPostedEvents();
-        const Cartera& p5 = s.punts[5];
+        const Portfolio& p5 = s.solution.frontier_points[5];
         double below = 0;
         int named = 0;
         for (int fund : funds) {
-            const double w = 100 * p5.pessos[size_t(fund - 1)];
+            const double w = 100 * p5.weights[size_t(fund - 1)];
             if (w > 3) {
                 const QPointF at = comp->mapFromScene(comp->chart()->mapToScene(
-                    comp->chart()->mapToPosition(QPointF(p5.risc, below + w / 2), comp->Areas()[0])));
+                    comp->chart()->mapToPosition(QPointF(p5.annual_risk, below + w / 2), comp->Areas()[0])));
                 const QString t = comp->HoverText(at);
                 QVERIFY2(t.startsWith(QString::fromStdString(s.FundName(fund)) + QStringLiteral(": ") + ChartNumber(w)),
                          qPrintable(t));
@@ -336,7 +341,7 @@ private slots:
         // Against return instead of risk, from the keyboard.
         comp->setFocus();
         QTest::keyClick(comp, Qt::Key_R);
-        QCOMPARE(comp->Areas()[0]->upperSeries()->at(0).x(), s.punts[0].rend);
+        QCOMPARE(comp->Areas()[0]->upperSeries()->at(0).x(), s.solution.frontier_points[0].annual_return);
         QCOMPARE(comp->AxisX()->titleText(), QStringLiteral("Rendibilitat (%)"));
         // The view is kept for the next frontier.
         QCOMPARE(desk.store().Get("Settings", "ChartFrontierView").value_or(""), std::string("3"));
@@ -345,9 +350,9 @@ private slots:
     void portfolioViewsBesideTheReport() {
         Desktop desk;
         frmDocument* d = Solved(desk, kProblemOptimalPoint, 30, 3.0);
-        QCOMPARE(d->Solution().nerrors, 0);
+        QCOMPARE(d->Solution().solution.error_count, 0);
         PageResult* page = ResultPage(d);
-        const classMyData2& s = d->Solution();
+        const Analysis& s = d->Solution();
         // The report first, as always; the status line keeps its word.
         QVERIFY(d->LogTxt()->isVisible());
         QVERIFY(!d->ShownChart());
@@ -369,15 +374,16 @@ private slots:
         for (const TurnFigure& t : chart->Path().turns)
             for (const std::string& e : t.events) {
                 bool named = false;
-                for (int i = 1; i <= s.nfons && !named; ++i) named = e.rfind(s.FundName(i) + ' ', 0) == 0;
-                for (int j = 1; j <= s.nR2 && !named; ++j) named = e.rfind(s.get_rests(j).nom + ' ', 0) == 0;
+                for (int i = 1; i <= s.fund_count && !named; ++i) named = e.rfind(s.FundName(i) + ' ', 0) == 0;
+                for (int j = 1; j <= s.user_restriction_count && !named; ++j)
+                    named = e.rfind(s.get_restriction_row(j).name + ' ', 0) == 0;
                 QVERIFY2(named, e.c_str());
                 ++events;
             }
         QVERIFY(events > 0);
         QVERIFY(chart->PortfolioSeries()->isVisible());
         const QPointF solved = chart->PortfolioSeries()->at(0);
-        QCOMPARE(solved, QPointF(s.risc, s.rend));
+        QCOMPARE(solved, QPointF(s.solution.annual_risk, s.solution.annual_return));
         page->SetView(PageResult::kViewReport);
         const QString report = d->LogTxt()->toPlainText();
         QVERIFY(report.contains(QString::fromStdString(FormatGeneralNumber(solved.y()))));
@@ -386,14 +392,16 @@ private slots:
         // The answer is a point of the traced frontier.
         bool onFrontier = false;
         for (const QPointF& p : chart->Points())
-            onFrontier = onFrontier || (std::fabs(p.x() - s.risc) < 1e-7 && std::fabs(p.y() - s.rend) < 1e-7);
+            onFrontier = onFrontier || (std::fabs(p.x() - s.solution.annual_risk) < 1e-7 &&
+                                        std::fabs(p.y() - s.solution.annual_return) < 1e-7);
         QVERIFY(onFrontier);
         // The tangency line from the layers menu's action passes through the answer.
         chart->LayerAction(FrontierChartView::kRateLine)->trigger();
         const QList<QPointF> line = chart->RateLineSeries()->points();
         QCOMPARE(line[0], QPointF(0, 3.0));
         const double slope = (line.last().y() - line[0].y()) / (line.last().x() - line[0].x());
-        QVERIFY(std::fabs(line[0].y() + slope * s.risc - s.rend) < 1e-9 * std::max(1.0, std::fabs(s.rend)));
+        QVERIFY(std::fabs(line[0].y() + slope * s.solution.annual_risk - s.solution.annual_return) <
+                1e-9 * std::max(1.0, std::fabs(s.solution.annual_return)));
         // Hover on the portfolio names it.
         QVERIFY(chart->HoverText(chart->ViewPosition(solved)).startsWith(QStringLiteral("Cartera resolta")));
 
@@ -401,18 +409,18 @@ private slots:
         QVERIFY(Press(BarButton(page, QStringLiteral("Pesos"))));
         WeightsChartView* w = page->Weights();
         QVERIFY(w->isVisible());
-        for (int i = 0; i < s.nfons; ++i) {
+        for (int i = 0; i < s.fund_count; ++i) {
             const WeightsChartView::Bar bar = w->Drawn(i);
-            QCOMPARE(bar.weight, 100 * s.pessos[size_t(i)]);
-            QCOMPARE(bar.lo, 100 * s.pmin[size_t(i)]);
-            QCOMPARE(bar.hi, 100 * s.pmax[size_t(i)]);
+            QCOMPARE(bar.weight, 100 * s.solution.weights[size_t(i)]);
+            QCOMPARE(bar.lo, 100 * s.min_weights[size_t(i)]);
+            QCOMPARE(bar.hi, 100 * s.max_weights[size_t(i)]);
             // The pointer over the bar's middle names its fund.
             const QPointF mid = w->mapFromScene(w->chart()->mapToScene(
                 w->chart()->mapToPosition(QPointF(i, std::max(bar.weight, 1.0) / 2), w->chart()->series().last())));
             QCOMPARE(w->FundAt(mid), i);
             QVERIFY(w->BarText(i).startsWith(QString::fromStdString(s.FundName(i + 1))));
         }
-        QCOMPARE(w->Drawn(s.nfons).weight, 0.0);
+        QCOMPARE(w->Drawn(s.fund_count).weight, 0.0);
         QVERIFY(d->ShownChart() == w);
         // The chart shown is the one Edit > Copy and the copy keys take.
         w->setFocus();

@@ -20,10 +20,10 @@
 #include <QUndoStack>
 #include <QtTest>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "document/frmDocument.h"
-#include "model/classMyData1.h"
-#include "model/pimfile.h"
+#include "model/definition.h"
+#include "model/pim_file.h"
 #include "lists/frmSuavitzat.h"
 #include "shell/frmMain.h"
 #include "support_qt/desktop.h"
@@ -46,7 +46,7 @@ void Keys(frmMain* m, Qt::KeyboardModifiers mods) {
 void UndoKey(frmMain* m) { Keys(m, Qt::ControlModifier); }
 void RedoKey(frmMain* m) { Keys(m, Qt::ControlModifier | Qt::ShiftModifier); }
 
-std::string Saved(const classMyData1& d) { return FormatPIM(d); }
+std::string Saved(const Definition& d) { return FormatPIM(d); }
 
 void LeaveByTab(QLineEdit* field) { QTest::keyClick(field, Qt::Key_Tab); }
 
@@ -84,9 +84,9 @@ private slots:
             {"restriction name",
              [](frmMain*, frmDocument* doc) {
                  QVERIFY(ShowTab(doc, 4));
-                 auto* nom = Child<QLineEdit>(doc, "nomR2");
-                 TypeInField(nom, "Tecnologia");
-                 LeaveByTab(nom);
+                 auto* name = Child<QLineEdit>(doc, "nomR2");
+                 TypeInField(name, "Tecnologia");
+                 LeaveByTab(name);
              }},
             {"restriction minimum",
              [](frmMain*, frmDocument* doc) {
@@ -234,21 +234,21 @@ private slots:
         frmMain* m = desk.Start();
         frmDocument* d = m->OpenDocument(desk.SampleDocument());
         QVERIFY(ShowTab(d, 2));
-        auto* nreturns = Child<QLineEdit>(d, "nreturns");
-        TypeInField(nreturns, "250");
-        LeaveByTab(nreturns);
-        QCOMPARE(d->CurrData().nreturns, int16_t(250));
+        auto* return_count = Child<QLineEdit>(d, "nreturns");
+        TypeInField(return_count, "250");
+        LeaveByTab(return_count);
+        QCOMPARE(d->CurrData().parameters.return_count, int16_t(250));
         auto* lag = Child<QLineEdit>(d, "lag");
         QCOMPARE(QApplication::focusWidget(), lag);
         QTest::keyClicks(lag, "0");
         UndoKey(m);  // the typed "0"
         QCOMPARE(lag->text(), QStringLiteral("5"));
-        QCOMPARE(d->CurrData().nreturns, int16_t(250));
+        QCOMPARE(d->CurrData().parameters.return_count, int16_t(250));
         UndoKey(m);  // nothing typed left: the number of returns
-        QCOMPARE(d->CurrData().nreturns, int16_t(500));
-        QCOMPARE(nreturns->text(), QStringLiteral("500"));
+        QCOMPARE(d->CurrData().parameters.return_count, int16_t(500));
+        QCOMPARE(return_count->text(), QStringLiteral("500"));
         RedoKey(m);
-        QCOMPARE(d->CurrData().nreturns, int16_t(250));
+        QCOMPARE(d->CurrData().parameters.return_count, int16_t(250));
     }
 };
 

@@ -18,7 +18,7 @@
 #include <QToolBar>
 #include <QtTest>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "core/regional.h"
 #include "lists/result_lists.h"
 #include "widgets/qsettings_store.h"
@@ -37,20 +37,20 @@ using qtest::Lines;
 namespace {
 
 // Three funds A, B and C and one frontier point, set by hand.
-void FillFrontier(classMyData2& s) {
-    s.nfons = 3;
-    s.series.assign(3, Serie{});
-    s.series[0].nom = "A";
-    s.series[1].nom = "B";
-    s.series[2].nom = "C";
-    s.tproblem = kProblemFrontier;
-    s.nerrors = 0;
-    s.punts = {Cartera{4.5, 1.23456, {0.2, 0.3, 0.5}}, Cartera{6, 2, {0, 0.5, 0.5}}, Cartera{7, 3, {0, 0, 1}},
-               Cartera{8, 4, {0, 0, 1}}};
+void FillFrontier(Analysis& s) {
+    s.fund_count = 3;
+    s.series.assign(3, PriceSeries{});
+    s.series[0].name = "A";
+    s.series[1].name = "B";
+    s.series[2].name = "C";
+    s.parameters.problem_type = kProblemFrontier;
+    s.solution.error_count = 0;
+    s.solution.frontier_points = {Portfolio{4.5, 1.23456, {0.2, 0.3, 0.5}}, Portfolio{6, 2, {0, 0.5, 0.5}},
+                                  Portfolio{7, 3, {0, 0, 1}}, Portfolio{8, 4, {0, 0, 1}}};
 }
 
-bool Solve(classMyData2& s, int tproblem) {
-    auto d = qtest::SampleDefinition(tproblem);
+bool Solve(Analysis& s, int problem_type) {
+    auto d = qtest::SampleDefinition(problem_type);
     return d && s.GlobalSolver(*d);
 }
 
@@ -144,7 +144,7 @@ private slots:
     void cleanupTestCase() { desk_.reset(); }
 
     void frontierRowAndItsCopiedLine() {
-        classMyData2 s;
+        Analysis s;
         FillFrontier(s);
         ResultLists& lists = ResultLists::Of(s);
         lists.ShowTable(kFrontier);
@@ -169,7 +169,7 @@ private slots:
     }
 
     void copyKeepsListOrderAndSelectAll() {
-        classMyData2 s;
+        Analysis s;
         FillFrontier(s);
         ResultLists& lists = ResultLists::Of(s);
         lists.ShowTable(kFrontier);
@@ -190,7 +190,7 @@ private slots:
     }
 
     void escHidesAndASolveLeavesItClosed() {
-        classMyData2 s;
+        Analysis s;
         QVERIFY(Solve(s, 3));
         ResultLists& lists = ResultLists::Of(s);
         lists.ShowTable(kSolution);
@@ -205,11 +205,11 @@ private slots:
         QCOMPARE(lists.window(), w);  // kept, and shown again by the next table
         lists.ShowTable(kReturns);
         QVERIFY(w->isVisible());
-        QCOMPARE(w->table().rows.size(), size_t(s.nfons));
+        QCOMPARE(w->table().rows.size(), size_t(s.fund_count));
     }
 
     void aSolveRefillsTheTableShown() {
-        classMyData2 s;
+        Analysis s;
         QVERIFY(Solve(s, 3));
         ResultLists& lists = ResultLists::Of(s);
         lists.ShowTable(kSolution);
@@ -223,10 +223,10 @@ private slots:
     void pricesAfterASolveStoppedAtTheChecks() {
         auto d = qtest::SampleDefinition(3);
         QVERIFY(d);
-        d->nreturns = 2;  // refused by the input checks
-        classMyData2 s;
+        d->parameters.return_count = 2;  // refused by the input checks
+        Analysis s;
         QVERIFY(!s.GlobalSolver(*d));
-        QVERIFY(s.nerrors > 0);
+        QVERIFY(s.solution.error_count > 0);
         ResultLists& lists = ResultLists::Of(s);
         lists.ShowTable(kPrices);
         frmListSeries* w = lists.window();
@@ -242,7 +242,7 @@ private slots:
     void releasingTheAnalysisClosesItsWindow() {
         QPointer<frmListSeries> w;
         {
-            classMyData2 s;
+            Analysis s;
             FillFrontier(s);
             ResultLists::Of(s).ShowTable(kFrontier);
             w = ResultLists::Of(s).window();
@@ -253,7 +253,7 @@ private slots:
     }
 
     void menuFollowsTheProblemTypeAndTheListShown() {
-        classMyData2 s;
+        Analysis s;
         ResultLists::UpdateMenu(s);  // a new document: nothing has run
         QCOMPARE(MenuState(), QStringLiteral("-d -d -d -d -d -d -d -d"));
 
@@ -273,7 +273,7 @@ private slots:
         QCOMPARE(MenuState(), QStringLiteral("-e Ce -e -e -e -e -e -e"));
         QVERIFY(!w->IsMixed(kFrontier));
         QVERIFY(w->IsMixed(kSmoothingWeights));
-        QCOMPARE(w->table().rows.size(), size_t(s.nreturns));
+        QCOMPARE(w->table().rows.size(), size_t(s.parameters.return_count));
 
         // A table button of the window moves the marks as well.
         ClickButton(w, "Preus");
@@ -288,23 +288,23 @@ private slots:
     }
 
     void menuAfterEachProblemType_data() {
-        QTest::addColumn<int>("tproblem");
+        QTest::addColumn<int>("problem_type");
         QTest::addColumn<QString>("state");
         const QString others = QStringLiteral(" -e -e -e -e -e -e -e");
         for (int t = 0; t <= 5; ++t)
             QTest::addRow("type %d", t) << t << (t == 4 ? QStringLiteral("-e") : QStringLiteral("-d")) + others;
     }
     void menuAfterEachProblemType() {
-        QFETCH(int, tproblem);
+        QFETCH(int, problem_type);
         QFETCH(QString, state);
-        classMyData2 s;
-        QVERIFY(Solve(s, tproblem));
+        Analysis s;
+        QVERIFY(Solve(s, problem_type));
         ResultLists::UpdateMenu(s);
         QCOMPARE(MenuState(), state);
     }
 
     void eachAnalysisHasItsOwnWindow() {
-        classMyData2 a, b;
+        Analysis a, b;
         QVERIFY(Solve(a, 4));
         QVERIFY(Solve(b, 3));
         ResultLists::Of(a).ShowTable(kFrontier);
@@ -322,7 +322,7 @@ private slots:
     // the button's state (not only a click), and the mark stays on the
     // table shown.
     void tableButtonsFollowTheirToggledState() {
-        classMyData2 s;
+        Analysis s;
         QVERIFY(Solve(s, 4));
         ResultLists& lists = ResultLists::Of(s);
         lists.ShowTable(kSolution);
@@ -344,7 +344,7 @@ private slots:
     // tooltip, percent columns marked, the returns' days; Copy keeps the full
     // texts; the choice is remembered for the next window.
     void readableNumbersAndTheirFullValues() {
-        classMyData2 s;
+        Analysis s;
         FillFrontier(s);
         ResultLists& lists = ResultLists::Of(s);
         lists.ShowTable(kFrontier);
@@ -369,15 +369,15 @@ private slots:
         QVERIFY(QString::fromStdString(w->CopyTextOfSelection()).contains(u"\r\n0\t1.2346\t4.5\t20.0\t30.0\t50.0\r\n"));
 
         {
-            classMyData2 next;
+            Analysis next;
             QVERIFY(Solve(next, 3));
             ResultLists::Of(next).ShowTable(kLogReturns);
             frmListSeries* v = ResultLists::Of(next).window();
             QVERIFY(v->readable());
             QCOMPARE(v->list()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("data"));
-            const Serie& first = next.series[0];
+            const PriceSeries& first = next.series[0];
             const QString day = QString::fromStdString(
-                regional().FormatDate(first.dates[size_t(std::nearbyint(1 + double(next.lag))) - 1]));
+                regional().FormatDate(first.dates[size_t(std::nearbyint(1 + double(next.parameters.lag))) - 1]));
             QCOMPARE(v->list()->model()->index(0, 0).data().toString(), day);
         }
         // From the keyboard too: Ctrl+L.
@@ -392,7 +392,7 @@ private slots:
     // The export button: the name typed without an extension gets the
     // chosen kind's; a file that cannot be replaced is reported and kept.
     void aNameWithQuotesIsExportedAsTyped() {
-        classMyData2 s;
+        Analysis s;
         FillFrontier(s);
         ResultLists& lists = ResultLists::Of(s);
         lists.ShowTable(kFrontier);
@@ -412,7 +412,7 @@ private slots:
     }
 
     void exportButtonAsksForTheNameAndReportsAFailure() {
-        classMyData2 s;
+        Analysis s;
         FillFrontier(s);
         ResultLists& lists = ResultLists::Of(s);
         lists.ShowTable(kFrontier);
@@ -479,7 +479,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, infilter);
         if (!qtest::HaveCalc()) QSKIP("LibreOffice (libreoffice-calc-nogui) is not installed");
-        classMyData2 s;
+        Analysis s;
         QVERIFY(Solve(s, 3));
         ResultLists& lists = ResultLists::Of(s);
         lists.ShowTable(kPrices);
@@ -506,15 +506,15 @@ private slots:
     // copied, exported): every correlation stands on both sides of the
     // diagonal, none is a 0 that is not the figure.
     void theMatrixReadsTheSameAboveAndBelowItsDiagonal() {
-        classMyData2 s;
+        Analysis s;
         QVERIFY(Solve(s, 3));
-        QVERIFY(s.nfons >= 3);
+        QVERIFY(s.fund_count >= 3);
         ResultLists& lists = ResultLists::Of(s);
         lists.ShowTable(kCovCorr);
         frmListSeries* w = lists.window();
         QVERIFY(w->isVisible());
         QAbstractItemModel* m = w->list()->model();
-        QCOMPARE(m->rowCount(), s.nfons);
+        QCOMPARE(m->rowCount(), s.fund_count);
         QList<QStringList> shown;
         for (int r = 0; r < m->rowCount(); ++r) {
             shown.append(QStringList());
@@ -533,9 +533,9 @@ private slots:
         const std::pair<const char*, QList<QStringList>> forms[] = {
             {"shown", shown}, {"copied", copied}, {"exported", exported}};
         for (const auto& [form, rows] : forms) {
-            QCOMPARE(rows.size(), s.nfons);
-            for (int i = 0; i < s.nfons; ++i)
-                for (int j = 0; j < s.nfons; ++j) {
+            QCOMPARE(rows.size(), s.fund_count);
+            for (int i = 0; i < s.fund_count; ++i)
+                for (int j = 0; j < s.fund_count; ++j) {
                     const QString where = QStringLiteral("%1 %2,%3").arg(QLatin1String(form)).arg(i).arg(j);
                     QVERIFY2(rows[i][j + 1] == rows[j][i + 1], qPrintable(where));
                     QVERIFY2(rows[i][j + 1] != u"0", qPrintable(where));
@@ -556,15 +556,15 @@ private slots:
                                    QStringLiteral("@SUM(1)"),
                                    QStringLiteral("\tTabulat"),
                                    QStringLiteral("Renda fixa")};
-        classMyData2 s;
-        s.nfons = int(names.size());
-        s.series.assign(names.size(), Serie{});
+        Analysis s;
+        s.fund_count = int(names.size());
+        s.series.assign(names.size(), PriceSeries{});
         for (int i = 0; i < names.size(); ++i) {
-            s.series[size_t(i)].nom = names[i].toStdString();
-            s.pessos.push_back(i == 3 ? -0.005 : 0.1 * i);
+            s.series[size_t(i)].name = names[i].toStdString();
+            s.solution.weights.push_back(i == 3 ? -0.005 : 0.1 * i);
         }
-        s.tproblem = kProblemMinRisk;
-        s.nerrors = 0;
+        s.parameters.problem_type = kProblemMinRisk;
+        s.solution.error_count = 0;
         ResultLists& lists = ResultLists::Of(s);
         lists.ShowTable(kSolution);
         frmListSeries* w = lists.window();
@@ -584,7 +584,7 @@ private slots:
             QCOMPARE(c[0], want);
             QVERIFY2(line.startsWith(u'"'), qPrintable(line));  // a text cell
             bool ok = false;
-            QCOMPARE(c[1].toDouble(&ok), s.pessos[size_t(i)] * 100);
+            QCOMPARE(c[1].toDouble(&ok), s.solution.weights[size_t(i)] * 100);
             QVERIFY2(ok && !line.endsWith(u'"'), qPrintable(line));  // a number cell
         }
     }
@@ -594,7 +594,7 @@ private slots:
     // writes them back as CSV.
     void aSpreadsheetTakesTheCopiedCells() {
         if (!qtest::HaveCalc()) QSKIP("LibreOffice (libreoffice-calc-nogui) is not installed");
-        classMyData2 s;
+        Analysis s;
         QVERIFY(Solve(s, 3));
         ResultLists& lists = ResultLists::Of(s);
         lists.ShowTable(kPrices);

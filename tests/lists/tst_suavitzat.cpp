@@ -6,11 +6,11 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "analysis/modsuavitzat.h"
+#include "analysis/smoothing_weights.h"
 #include "core/regional.h"
 #include "core/strings.h"
 #include "document/frmDocument.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "model/defaults.h"
 #include "lists/frmSuavitzat.h"
 #include "widgets/chart_view.h"
@@ -72,7 +72,7 @@ private slots:
         QCOMPARE(w.Combo1->itemText(1), QStringLiteral("linial"));
         const QList<QPointF> pts = w.MSChart1->Points();
         QCOMPARE(pts.size(), 61);
-        const SmoothingWeights want = pessos_exponencial(20, 60);
+        const SmoothingWeights want = ExponentialWeightTable(20, 60);
         for (int i = 0; i <= 60; ++i) {
             QCOMPARE(pts[i].x(), want[size_t(i)][0]);
             QCOMPARE(pts[i].y(), want[size_t(i)][1]);
@@ -84,10 +84,10 @@ private slots:
         main_->Action("mnuFileClose")->trigger();  // the save question answered No
         QTRY_VERIFY(main_->Documents().isEmpty());
         frmSuavitzat w(main_);
-        QCOMPARE(w.snreturns->text(), QString::number(defaults().nreturns));
-        QCOMPARE(w.slambda->text(), QString::fromStdString(regional().FormatGeneral(defaults().lambda)));
-        QCOMPARE(w.Combo1->currentIndex(), defaults().suavitzat);
-        QCOMPARE(w.MSChart1->Points().size(), defaults().nreturns + 1);
+        QCOMPARE(w.snreturns->text(), QString::number(defaults().parameters.return_count));
+        QCOMPARE(w.slambda->text(), QString::fromStdString(regional().FormatGeneral(defaults().parameters.lambda)));
+        QCOMPARE(w.Combo1->currentIndex(), defaults().parameters.smoothing);
+        QCOMPARE(w.MSChart1->Points().size(), defaults().parameters.return_count + 1);
         w.Apply();  // changes nothing, fails nothing
     }
 
@@ -165,9 +165,9 @@ private slots:
         QCOMPARE(doc->findChild<QLineEdit*>("nreturns")->text(), QStringLiteral("120"));
         QCOMPARE(doc->findChild<QLineEdit*>("lambda")->text(), QStringLiteral("-0.5"));
         QCOMPARE(doc->findChild<QComboBox*>("suavitzat")->currentIndex(), kSmoothLinear);
-        QCOMPARE(doc->CurrData().nreturns, 120);
-        QCOMPARE(doc->CurrData().lambda, -0.5);
-        QCOMPARE(doc->CurrData().suavitzat, kSmoothLinear);
+        QCOMPARE(doc->CurrData().parameters.return_count, 120);
+        QCOMPARE(doc->CurrData().parameters.lambda, -0.5);
+        QCOMPARE(doc->CurrData().parameters.smoothing, kSmoothLinear);
         QCOMPARE(w.MSChart1->Points().size(), 121);
 
         // A coefficient the type refuses: nothing reaches the document.
@@ -176,7 +176,7 @@ private slots:
         QTest::mouseClick(w.sapply, Qt::LeftButton);
         QCOMPARE(Messages(), std::vector<std::string>{LoadResString(sid::kMsgLambdaForSmoothing)});
         QCOMPARE(doc->findChild<QComboBox*>("suavitzat")->currentIndex(), kSmoothLinear);
-        QCOMPARE(doc->CurrData().suavitzat, kSmoothLinear);
+        QCOMPARE(doc->CurrData().parameters.smoothing, kSmoothLinear);
 
         QTest::mouseClick(w.butok, Qt::LeftButton);  // OK redraws, never closes
         QVERIFY(w.isVisible());

@@ -15,10 +15,10 @@ protected:
     ~ModelTest() override { defaults() = saved_; }
 
     // The defaults of a first run, with the default database at path.
-    void DefaultDatabase(const std::string& path, SourceType tdb = SourceType::File) {
+    void DefaultDatabase(const std::string& path, SourceType source_type = SourceType::File) {
         defaults() = DefaultsRecord{};
-        defaults().tdb = tdb;
-        defaults().connectstring = path;
+        defaults().source_type = source_type;
+        defaults().connect_string = path;
     }
 
     RecordingHost host_;

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "model_env.h"
 
 namespace merivo::test {
@@ -13,17 +13,17 @@ namespace {
 
 const std::string kOpenFailed = "error al obrir la DB -> ";
 
-void ExpectNoDatabase(const classMyData1& d) {
-    EXPECT_EQ(d.tdb, SourceType::None);
-    EXPECT_EQ(d.connectstring, "");
-    EXPECT_EQ(d.DB, nullptr);
-    EXPECT_EQ(d.ngest(), 0);
-    EXPECT_EQ(d.nfons(), 0);
-    EXPECT_TRUE(d.gest_list().empty());
-    EXPECT_TRUE(d.fons_list().empty());
-    EXPECT_TRUE(d.R1_list().empty());
-    EXPECT_EQ(d.numR2(), 1);
-    EXPECT_EQ(d.R2_list().size(), 2u);
+void ExpectNoDatabase(const Definition& d) {
+    EXPECT_EQ(d.source_type, SourceType::None);
+    EXPECT_EQ(d.connect_string, "");
+    EXPECT_EQ(d.database, nullptr);
+    EXPECT_EQ(d.manager_count(), 0);
+    EXPECT_EQ(d.fund_count(), 0);
+    EXPECT_TRUE(d.manager_list().empty());
+    EXPECT_TRUE(d.fund_list().empty());
+    EXPECT_TRUE(d.fund_bounds_list().empty());
+    EXPECT_EQ(d.restriction_count(), 1);
+    EXPECT_EQ(d.restriction_list().size(), 2u);
 }
 
 void ExpectModelMessage(const MessageCall& m, const std::string& prefix) {
@@ -41,103 +41,103 @@ protected:
 };
 
 TEST_F(Binding, NewDefinitionBindsToTheDefaultDatabase) {
-    defaults().lambda = 0.94;
-    defaults().nreturns = 120;
-    defaults().ldata = Date::FromYmd(2024, 1, 12);
-    defaults().suavitzat = 1;
-    classMyData1 d;
+    defaults().parameters.lambda = 0.94;
+    defaults().parameters.return_count = 120;
+    defaults().parameters.last_date = Date::FromYmd(2024, 1, 12);
+    defaults().parameters.smoothing = 1;
+    Definition d;
     EXPECT_TRUE(host_.messages.empty());
-    EXPECT_EQ(d.tdb, SourceType::File);
-    EXPECT_EQ(d.connectstring, db_.path());
-    ASSERT_NE(d.DB, nullptr);
+    EXPECT_EQ(d.source_type, SourceType::File);
+    EXPECT_EQ(d.connect_string, db_.path());
+    ASSERT_NE(d.database, nullptr);
 
-    ASSERT_EQ(d.ngest(), 3);
+    ASSERT_EQ(d.manager_count(), 3);
     const char* managers[] = {"Alfa Gestió", "Beta Inversions", "Gamma Buida"};
     for (int i = 1; i <= 3; ++i) {
-        EXPECT_EQ(d.gest(i).nom, managers[i - 1]);
-        EXPECT_EQ(d.gest(i).id, i);
-        EXPECT_EQ(d.gest(i).sel, i == 1);
+        EXPECT_EQ(d.manager(i).name, managers[i - 1]);
+        EXPECT_EQ(d.manager(i).id, i);
+        EXPECT_EQ(d.manager(i).selected, i == 1);
     }
-    ASSERT_EQ(d.nfons(), 2);
-    EXPECT_EQ(d.fons(1).nom, "Alfa Renda");
-    EXPECT_EQ(d.fons(1).id, 10);
-    EXPECT_EQ(d.fons(2).nom, "Comú Mixt");
-    EXPECT_EQ(d.fons(2).id, 11);
-    EXPECT_TRUE(d.fons(1).sel && d.fons(2).sel);
-    ASSERT_EQ(d.R1_list().size(), 2u);
-    EXPECT_EQ(d.R1(2).min, 0.0);
-    EXPECT_EQ(d.R1(2).max, 1.0);
-    EXPECT_EQ(d.numR2(), 1);
-    EXPECT_EQ(d.R2(0).nom, "Dummy restriction");
-    EXPECT_EQ(d.R2(1).nom, "Dummy restriction");
-    EXPECT_EQ(d.R2(1).coef, (std::vector<double>{0, 0}));
+    ASSERT_EQ(d.fund_count(), 2);
+    EXPECT_EQ(d.fund(1).name, "Alfa Renda");
+    EXPECT_EQ(d.fund(1).id, 10);
+    EXPECT_EQ(d.fund(2).name, "Comú Mixt");
+    EXPECT_EQ(d.fund(2).id, 11);
+    EXPECT_TRUE(d.fund(1).selected && d.fund(2).selected);
+    ASSERT_EQ(d.fund_bounds_list().size(), 2u);
+    EXPECT_EQ(d.fund_bounds(2).min, 0.0);
+    EXPECT_EQ(d.fund_bounds(2).max, 1.0);
+    EXPECT_EQ(d.restriction_count(), 1);
+    EXPECT_EQ(d.restriction(0).name, "Dummy restriction");
+    EXPECT_EQ(d.restriction(1).name, "Dummy restriction");
+    EXPECT_EQ(d.restriction(1).coef, (std::vector<double>{0, 0}));
 
-    EXPECT_EQ(d.tproblem, 0);
-    EXPECT_EQ(d.ldata, Date::FromYmd(2024, 1, 12));
-    EXPECT_EQ(d.nreturns, 120);
-    EXPECT_EQ(d.lag, 10);
-    EXPECT_EQ(d.lambda, 0.94);
-    EXPECT_EQ(d.rvalue, 5);
-    EXPECT_EQ(d.npunts, 100);
-    EXPECT_EQ(d.tint, 3);
-    EXPECT_EQ(d.suavitzat, 1);
-    EXPECT_EQ(d.LogTxt, "");
+    EXPECT_EQ(d.parameters.problem_type, 0);
+    EXPECT_EQ(d.parameters.last_date, Date::FromYmd(2024, 1, 12));
+    EXPECT_EQ(d.parameters.return_count, 120);
+    EXPECT_EQ(d.parameters.lag, 10);
+    EXPECT_EQ(d.parameters.lambda, 0.94);
+    EXPECT_EQ(d.parameters.fixed_value, 5);
+    EXPECT_EQ(d.parameters.point_count, 100);
+    EXPECT_EQ(d.parameters.rate, 3);
+    EXPECT_EQ(d.parameters.smoothing, 1);
+    EXPECT_EQ(d.log_text, "");
 }
 
 TEST_F(Binding, LaterDefaultsReachOnlyNewDefinitions) {
-    classMyData1 first;
-    defaults().lambda = 0.5;
-    classMyData1 second;
-    EXPECT_EQ(first.lambda, 20);
-    EXPECT_EQ(second.lambda, 0.5);
+    Definition first;
+    defaults().parameters.lambda = 0.5;
+    Definition second;
+    EXPECT_EQ(first.parameters.lambda, 20);
+    EXPECT_EQ(second.parameters.lambda, 0.5);
 }
 
 TEST_F(Binding, FillClassResetsRestrictionsAndParameters) {
-    classMyData1 d;
-    d.add_R2(1);
-    d.add_R2(2);
-    d.set_R1(1, {0.3, 0.6});
-    d.lambda = 0.1;
-    d.tproblem = kProblemFrontier;
-    d.LogTxt = "x";
-    Entrada other = d.gest(2);
-    other.sel = true;
-    d.set_gest(2, other);
+    Definition d;
+    d.add_restriction(1);
+    d.add_restriction(2);
+    d.set_fund_bounds(1, {0.3, 0.6});
+    d.parameters.lambda = 0.1;
+    d.parameters.problem_type = kProblemFrontier;
+    d.log_text = "x";
+    ListEntry other = d.manager(2);
+    other.selected = true;
+    d.set_manager(2, other);
 
-    d.FillClass(SourceType::File, db_.path());
-    EXPECT_EQ(d.numR2(), 1);
-    EXPECT_EQ(d.R2(1).coef, (std::vector<double>{0, 0}));
-    EXPECT_EQ(d.R1(1).min, 0.0);
-    EXPECT_EQ(d.gest_sel(), 1);
-    EXPECT_EQ(d.fons(1).nom, "Alfa Renda");
-    EXPECT_EQ(d.lambda, 20);
-    EXPECT_EQ(d.tproblem, 0);
-    EXPECT_EQ(d.LogTxt, "");
+    d.BindDatabase(SourceType::File, db_.path());
+    EXPECT_EQ(d.restriction_count(), 1);
+    EXPECT_EQ(d.restriction(1).coef, (std::vector<double>{0, 0}));
+    EXPECT_EQ(d.fund_bounds(1).min, 0.0);
+    EXPECT_EQ(d.selected_manager(), 1);
+    EXPECT_EQ(d.fund(1).name, "Alfa Renda");
+    EXPECT_EQ(d.parameters.lambda, 20);
+    EXPECT_EQ(d.parameters.problem_type, 0);
+    EXPECT_EQ(d.log_text, "");
     EXPECT_TRUE(host_.messages.empty());
 }
 
 TEST_F(Binding, DefaultTypeOneEndsOnTheDefaultFile) {
-    defaults().tdb = SourceType::Default;  // would name itself; read as the file type
-    classMyData1 d;
+    defaults().source_type = SourceType::Default;  // would name itself; read as the file type
+    Definition d;
     EXPECT_TRUE(host_.messages.empty());
-    EXPECT_EQ(d.tdb, SourceType::File);
-    EXPECT_EQ(d.connectstring, db_.path());
-    EXPECT_EQ(d.ngest(), 3);
+    EXPECT_EQ(d.source_type, SourceType::File);
+    EXPECT_EQ(d.connect_string, db_.path());
+    EXPECT_EQ(d.manager_count(), 3);
 }
 
 TEST_F(Binding, ManagerWithoutFundsFirst) {
     db::FundData data = SmallFundData();
-    data.gestores[2].nom = "Aaa Buida";  // the fundless manager sorts first
+    data.managers[2].name = "Aaa Buida";  // the fundless manager sorts first
     TempFundDb other(data);
     DefaultDatabase(other.path());
-    classMyData1 d;
+    Definition d;
     EXPECT_TRUE(host_.messages.empty());
-    EXPECT_EQ(d.gest(1).nom, "Aaa Buida");
-    EXPECT_EQ(d.nfons(), 0);
-    EXPECT_TRUE(d.fons_list().empty());
-    EXPECT_TRUE(d.R1_list().empty());
-    EXPECT_EQ(d.numR2(), 1);
-    EXPECT_TRUE(d.R2(1).coef.empty());
+    EXPECT_EQ(d.manager(1).name, "Aaa Buida");
+    EXPECT_EQ(d.fund_count(), 0);
+    EXPECT_TRUE(d.fund_list().empty());
+    EXPECT_TRUE(d.fund_bounds_list().empty());
+    EXPECT_EQ(d.restriction_count(), 1);
+    EXPECT_TRUE(d.restriction(1).coef.empty());
 }
 
 TEST_F(Binding, DefaultThatCannotBeOpened) {
@@ -159,7 +159,7 @@ TEST_F(Binding, DefaultThatCannotBeOpened) {
         SCOPED_TRACE(c.what);
         host_.messages.clear();
         DefaultDatabase(c.path);
-        classMyData1 d;
+        Definition d;
         ASSERT_EQ(host_.messages.size(), 1u);
         ExpectModelMessage(host_.messages[0], kOpenFailed);
         ExpectNoDatabase(d);
@@ -167,77 +167,77 @@ TEST_F(Binding, DefaultThatCannotBeOpened) {
 }
 
 TEST_F(Binding, LoadDbOnAnotherSourceReplacesTheBinding) {
-    classMyData1 d;
+    Definition d;
     TempDir dir;
-    d.LoadDB(SourceType::File, dir.File("missing.db"));
+    d.LoadDatabase(SourceType::File, dir.File("missing.db"));
     ASSERT_EQ(host_.messages.size(), 1u);
     ExpectModelMessage(host_.messages[0], kOpenFailed);
-    EXPECT_EQ(d.tdb, SourceType::None);
-    EXPECT_EQ(d.connectstring, "");
-    EXPECT_EQ(d.DB, nullptr);
-    d.load_gestora();
-    d.load_fons();
-    EXPECT_EQ(d.ngest(), 0);
-    EXPECT_EQ(d.nfons(), 0);
+    EXPECT_EQ(d.source_type, SourceType::None);
+    EXPECT_EQ(d.connect_string, "");
+    EXPECT_EQ(d.database, nullptr);
+    d.load_managers();
+    d.load_funds();
+    EXPECT_EQ(d.manager_count(), 0);
+    EXPECT_EQ(d.fund_count(), 0);
 
     struct Case {
-        SourceType tipo;
-        SourceType tdb;
+        SourceType type;
+        SourceType source_type;
     };
     // Codes a file may hold that name no type open nothing.
     const SourceType none = SourceType::None, file = SourceType::File;
     for (Case c : {Case{SourceType::Default, file}, Case{none, none}, Case{SourceOfCode(7), none},
                    Case{SourceOfCode(-2), none}, Case{file, file}}) {
-        d.LoadDB(c.tipo, db_.path());
-        EXPECT_EQ(d.tdb, c.tdb) << SourceCode(c.tipo);
-        EXPECT_EQ(d.connectstring, c.tdb != none ? db_.path() : "") << SourceCode(c.tipo);
-        EXPECT_EQ(d.DB != nullptr, c.tdb != none) << SourceCode(c.tipo);
+        d.LoadDatabase(c.type, db_.path());
+        EXPECT_EQ(d.source_type, c.source_type) << SourceCode(c.type);
+        EXPECT_EQ(d.connect_string, c.source_type != none ? db_.path() : "") << SourceCode(c.type);
+        EXPECT_EQ(d.database != nullptr, c.source_type != none) << SourceCode(c.type);
     }
     EXPECT_EQ(host_.messages.size(), 1u);
 }
 
 TEST_F(Binding, EmptyManagerTableEndsCleanly) {
     ExecSql(db_.path(), "DELETE FROM gestora");
-    classMyData1 d;
+    Definition d;
     EXPECT_TRUE(host_.messages.empty());
-    EXPECT_EQ(d.tdb, SourceType::File);
-    EXPECT_EQ(d.ngest(), 0);
-    EXPECT_EQ(d.gest_sel(), 0);
-    EXPECT_EQ(d.nfons(), 0);
-    EXPECT_TRUE(d.R1_list().empty());
-    EXPECT_EQ(d.numR2(), 1);
+    EXPECT_EQ(d.source_type, SourceType::File);
+    EXPECT_EQ(d.manager_count(), 0);
+    EXPECT_EQ(d.selected_manager(), 0);
+    EXPECT_EQ(d.fund_count(), 0);
+    EXPECT_TRUE(d.fund_bounds_list().empty());
+    EXPECT_EQ(d.restriction_count(), 1);
 }
 
 TEST_F(Binding, FundQueryListsOnlyTheSelectedManagersFunds) {
     // Names that would break a query built by pasting text.
     db::FundData data = SmallFundData();
-    data.gestores[0].nom = "Alfa' OR 1=1 --";
-    data.fons[0].nom = "Renda \"Plus\"; DROP TABLE fons";
+    data.managers[0].name = "Alfa' OR 1=1 --";
+    data.funds[0].name = "Renda \"Plus\"; DROP TABLE fons";
     TempFundDb other(data);
     DefaultDatabase(other.path());
-    classMyData1 d;
-    ASSERT_EQ(d.nfons(), 2);
-    EXPECT_EQ(d.fons(1).nom, "Comú Mixt");
-    EXPECT_EQ(d.fons(2).nom, "Renda \"Plus\"; DROP TABLE fons");
-    d.select_gestora(2);
-    ASSERT_EQ(d.nfons(), 2);
-    EXPECT_EQ(d.fons(1).id, 12);
-    EXPECT_EQ(d.fons(2).id, 11);
+    Definition d;
+    ASSERT_EQ(d.fund_count(), 2);
+    EXPECT_EQ(d.fund(1).name, "Comú Mixt");
+    EXPECT_EQ(d.fund(2).name, "Renda \"Plus\"; DROP TABLE fons");
+    d.select_manager(2);
+    ASSERT_EQ(d.fund_count(), 2);
+    EXPECT_EQ(d.fund(1).id, 12);
+    EXPECT_EQ(d.fund(2).id, 11);
 }
 
 TEST_F(Binding, AManagerWhoseFundsCannotBeReadChangesNothing) {
     TempFundDb other(SmallFundData());
     DefaultDatabase(other.path());
-    classMyData1 d;
-    d.set_R1(2, {0.1, 0.3});
-    d.select_fons({true, false});
+    Definition d;
+    d.set_fund_bounds(2, {0.1, 0.3});
+    d.select_funds({true, false});
     ExecSql(other.path(), "DROP TABLE gestora_fons");
-    EXPECT_THROW(d.select_gestora(2), db::Error);
-    EXPECT_EQ(d.gest_sel(), 1);
-    ASSERT_EQ(d.nfons(), 2);
-    EXPECT_EQ(d.fons(1).id, 10);
-    EXPECT_FALSE(d.fons(2).sel);
-    EXPECT_EQ(d.R1(2).max, 0.3);
+    EXPECT_THROW(d.select_manager(2), db::Error);
+    EXPECT_EQ(d.selected_manager(), 1);
+    ASSERT_EQ(d.fund_count(), 2);
+    EXPECT_EQ(d.fund(1).id, 10);
+    EXPECT_FALSE(d.fund(2).selected);
+    EXPECT_EQ(d.fund_bounds(2).max, 0.3);
 }
 
 // The one rule for a type and text: the default database as what it is,
@@ -245,9 +245,9 @@ TEST_F(Binding, AManagerWhoseFundsCannotBeReadChangesNothing) {
 TEST_F(Binding, TheSourceRuleIsWrittenOnce) {
     const SourceType none = SourceType::None, odbcType = SourceType::Odbc, file = SourceType::File;
     struct Case {
-        SourceType tipo;
-        std::string tira;
-        SourceType tdb;
+        SourceType type;
+        std::string connection;
+        SourceType source_type;
         std::string text;
     } cases[] = {
         {SourceType::Default, "ignored", file, ""},  // the default file, below
@@ -259,32 +259,33 @@ TEST_F(Binding, TheSourceRuleIsWrittenOnce) {
     };
     cases[0].text = db_.path();
     for (const auto& c : cases) {
-        const SourceRef r = ResolveSource(c.tipo, c.tira);
-        EXPECT_EQ(r.tdb, c.tdb) << SourceCode(c.tipo);
-        EXPECT_EQ(r.text, c.text) << SourceCode(c.tipo);
+        const SourceRef r = ResolveSource(c.type, c.connection);
+        EXPECT_EQ(r.source_type, c.source_type) << SourceCode(c.type);
+        EXPECT_EQ(r.text, c.text) << SourceCode(c.type);
     }
     struct Odbc {
-        SourceType tdb;
+        SourceType source_type;
         const char* text;
         bool odbc;
     } odbc[] = {{odbcType, "DSN=x;", true},     {file, "ODBC;DSN=x;PWD=y;", true}, {none, "odbc;DSN=x;", true},
                 {file, "/data/odbc.db", false}, {SourceType::Default, "", false},  {file, "ODBC", false}};
-    for (const auto& o : odbc) EXPECT_EQ(IsOdbcSource(o.tdb, o.text), o.odbc) << SourceCode(o.tdb) << " " << o.text;
+    for (const auto& o : odbc)
+        EXPECT_EQ(IsOdbcSource(o.source_type, o.text), o.odbc) << SourceCode(o.source_type) << " " << o.text;
 }
 
 class Check : public Binding {};
 
 TEST_F(Check, SoundDatabasePasses) {
-    SourceType tipo = SourceType::File;
-    std::string tira = db_.path();
-    EXPECT_EQ(CheckDatabase(tipo, tira), Answer::Yes);
-    EXPECT_EQ(tira, db_.path());
-    EXPECT_EQ(tipo, SourceType::File);
+    SourceType type = SourceType::File;
+    std::string connection = db_.path();
+    EXPECT_EQ(CheckDatabase(type, connection), Answer::Yes);
+    EXPECT_EQ(connection, db_.path());
+    EXPECT_EQ(type, SourceType::File);
 
-    tipo = SourceType::Default;
-    tira = "ignored";
-    EXPECT_EQ(CheckDatabase(tipo, tira), Answer::Yes);
-    EXPECT_EQ(tira, db_.path());  // the default connection text
+    type = SourceType::Default;
+    connection = "ignored";
+    EXPECT_EQ(CheckDatabase(type, connection), Answer::Yes);
+    EXPECT_EQ(connection, db_.path());  // the default connection text
     EXPECT_TRUE(host_.messages.empty());
 
     // The check closes its connection: the file can be replaced afterwards.
@@ -312,9 +313,9 @@ TEST_F(Check, EachProbeFailsWithItsOwnMessage) {
         TempFundDb damaged(SmallFundData());
         ExecSql(damaged.path(), c.damage);
         host_.messages.clear();
-        SourceType tipo = SourceType::File;
-        std::string tira = damaged.path();
-        EXPECT_EQ(CheckDatabase(tipo, tira), Answer::No);
+        SourceType type = SourceType::File;
+        std::string connection = damaged.path();
+        EXPECT_EQ(CheckDatabase(type, connection), Answer::No);
         ASSERT_EQ(host_.messages.size(), 1u);  // only the first failing probe speaks
         ExpectModelMessage(host_.messages[0], std::string(c.message) + "\r\n");
     }
@@ -325,9 +326,9 @@ TEST_F(Check, SourcesThatDoNotOpen) {
     std::ofstream(dir.File("notes.db")) << "not a database";
     for (const std::string& path : {dir.File("missing.db"), dir.File("notes.db")}) {
         host_.messages.clear();
-        SourceType tipo = SourceType::File;
-        std::string tira = path;
-        EXPECT_EQ(CheckDatabase(tipo, tira), Answer::No) << path;
+        SourceType type = SourceType::File;
+        std::string connection = path;
+        EXPECT_EQ(CheckDatabase(type, connection), Answer::No) << path;
         ASSERT_EQ(host_.messages.size(), 1u);
         const auto& m = host_.messages[0];
         EXPECT_FALSE(m.text.empty());
@@ -340,10 +341,10 @@ TEST_F(Check, SourcesThatDoNotOpen) {
 
 TEST_F(Check, OtherTypesAnswerNoSilently) {
     for (int32_t t : {0, 4, 5, -1}) {
-        SourceType tipo = SourceOfCode(t);
-        std::string tira = db_.path();
-        EXPECT_EQ(CheckDatabase(tipo, tira), Answer::No) << t;
-        EXPECT_EQ(tira, db_.path());
+        SourceType type = SourceOfCode(t);
+        std::string connection = db_.path();
+        EXPECT_EQ(CheckDatabase(type, connection), Answer::No) << t;
+        EXPECT_EQ(connection, db_.path());
     }
     EXPECT_TRUE(host_.messages.empty());
 }
@@ -361,25 +362,25 @@ TEST_F(Binding, AFundListedTwiceIsRefusedNamingTheTableAndTheKey) {
     ExecSql(db_.path(), noKeys +
                             " INSERT INTO fons VALUES (10, 'Alfa Renda bis', 'EUR');"
                             " INSERT INTO gestora_fons VALUES (2, 12);");
-    classMyData1 d{classMyData1::NoBind{}};
-    d.FillClass(SourceType::File, db_.path());
+    Definition d{Definition::NoBind{}};
+    d.BindDatabase(SourceType::File, db_.path());
     ASSERT_EQ(host_.messages.size(), 1u);
     EXPECT_EQ(host_.messages[0].text, "la taula fons té més d'una fila amb la clau idfons = 10");
-    EXPECT_EQ(d.tdb, SourceType::File) << "still bound";
-    EXPECT_EQ(d.ngest(), 3);
-    EXPECT_EQ(d.gest_sel(), 1);
-    EXPECT_EQ(d.nfons(), 0) << "Alfa Gestió lists no fund";
-    EXPECT_TRUE(d.R1_list().empty());
+    EXPECT_EQ(d.source_type, SourceType::File) << "still bound";
+    EXPECT_EQ(d.manager_count(), 3);
+    EXPECT_EQ(d.selected_manager(), 1);
+    EXPECT_EQ(d.fund_count(), 0) << "Alfa Gestió lists no fund";
+    EXPECT_TRUE(d.fund_bounds_list().empty());
 
     try {
-        d.select_gestora(2);
+        d.select_manager(2);
         ADD_FAILURE() << "a pair twice was listed";
     } catch (const db::Error& e) {
         EXPECT_EQ(e.Description(), "la taula gestora_fons té més d'una fila amb la clau gestora = 2, fons = 12");
     }
-    EXPECT_EQ(d.gest_sel(), 1) << "nothing changes";
-    EXPECT_TRUE(d.select_gestora(3));
-    EXPECT_EQ(d.nfons(), 0);
+    EXPECT_EQ(d.selected_manager(), 1) << "nothing changes";
+    EXPECT_TRUE(d.select_manager(3));
+    EXPECT_EQ(d.fund_count(), 0);
 }
 
 class OdbcCheck : public Binding {
@@ -399,27 +400,27 @@ protected:
 };
 
 TEST_F(OdbcCheck, WorkingSourceGivesTheCompleteConnectString) {
-    SourceType tipo = SourceType::Odbc;
-    std::string tira = "Driver=MerivoSQLite;Database=" + db_.path();
-    ASSERT_EQ(CheckDatabase(tipo, tira), Answer::Yes) << (host_.messages.empty() ? "" : host_.messages[0].text);
+    SourceType type = SourceType::Odbc;
+    std::string connection = "Driver=MerivoSQLite;Database=" + db_.path();
+    ASSERT_EQ(CheckDatabase(type, connection), Answer::Yes) << (host_.messages.empty() ? "" : host_.messages[0].text);
     EXPECT_TRUE(host_.messages.empty());
-    EXPECT_NE(tira.find("Database=" + db_.path()), std::string::npos) << tira;
-    EXPECT_NE(tira.find("MerivoSQLite"), std::string::npos) << tira;
+    EXPECT_NE(connection.find("Database=" + db_.path()), std::string::npos) << connection;
+    EXPECT_NE(connection.find("MerivoSQLite"), std::string::npos) << connection;
 
-    classMyData1 d{classMyData1::NoBind{}};
-    d.FillClass(tipo, tira);  // the completed text binds again
-    EXPECT_EQ(d.tdb, SourceType::Odbc);
-    EXPECT_EQ(d.connectstring, tira);
-    EXPECT_EQ(d.ngest(), 3);
-    EXPECT_EQ(d.nfons(), 2);
-    EXPECT_EQ(d.fons(2).nom, "Comú Mixt");
+    Definition d{Definition::NoBind{}};
+    d.BindDatabase(type, connection);  // the completed text binds again
+    EXPECT_EQ(d.source_type, SourceType::Odbc);
+    EXPECT_EQ(d.connect_string, connection);
+    EXPECT_EQ(d.manager_count(), 3);
+    EXPECT_EQ(d.fund_count(), 2);
+    EXPECT_EQ(d.fund(2).name, "Comú Mixt");
 }
 
 TEST_F(OdbcCheck, ProbeFailsThroughTheDriverToo) {
     ExecSql(db_.path(), "ALTER TABLE divisa RENAME COLUMN iddivisa TO codi");
-    SourceType tipo = SourceType::Odbc;
-    std::string tira = "Driver=MerivoSQLite;Database=" + db_.path();
-    EXPECT_EQ(CheckDatabase(tipo, tira), Answer::No);
+    SourceType type = SourceType::Odbc;
+    std::string connection = "Driver=MerivoSQLite;Database=" + db_.path();
+    EXPECT_EQ(CheckDatabase(type, connection), Answer::No);
     ASSERT_EQ(host_.messages.size(), 1u);
     ExpectModelMessage(host_.messages[0], "no existeix la taula divisa o algun dels seus camps \r\n");
 }

@@ -30,20 +30,20 @@ protected:
 
 TEST_F(Defaults, FirstRunHoldsTheBuiltInValues) {
     MemorySettings empty;
-    defaults().lambda = 1;
+    defaults().parameters.lambda = 1;
     LoadDefaults(empty);
     const DefaultsRecord& r = defaults();
-    EXPECT_EQ(r.tdb, SourceType::File);
-    EXPECT_EQ(r.connectstring, dir_.File("localmaster.db"));
-    EXPECT_EQ(r.tproblem, 0);
-    EXPECT_EQ(r.ldata, Date::FromYmd(2000, 1, 1));
-    EXPECT_EQ(r.nreturns, 60);
-    EXPECT_EQ(r.lag, 10);
-    EXPECT_EQ(r.lambda, 20);
-    EXPECT_EQ(r.rvalue, 5);
-    EXPECT_EQ(r.suavitzat, 0);
-    EXPECT_EQ(r.npunts, 100);
-    EXPECT_EQ(r.tint, 3);
+    EXPECT_EQ(r.source_type, SourceType::File);
+    EXPECT_EQ(r.connect_string, dir_.File("localmaster.db"));
+    EXPECT_EQ(r.parameters.problem_type, 0);
+    EXPECT_EQ(r.parameters.last_date, Date::FromYmd(2000, 1, 1));
+    EXPECT_EQ(r.parameters.return_count, 60);
+    EXPECT_EQ(r.parameters.lag, 10);
+    EXPECT_EQ(r.parameters.lambda, 20);
+    EXPECT_EQ(r.parameters.fixed_value, 5);
+    EXPECT_EQ(r.parameters.smoothing, 0);
+    EXPECT_EQ(r.parameters.point_count, 100);
+    EXPECT_EQ(r.parameters.rate, 3);
     EXPECT_TRUE(r == BuiltInDefaults());
 }
 
@@ -54,17 +54,17 @@ TEST_F(Defaults, StoredTextsAndRoundTrip) {
     rg.dateSep = "/";
     SetRegional(rg);
     DefaultsRecord r;
-    r.tdb = SourceType::File;
-    r.connectstring = "/dades/fons.db";
-    r.set_parametres({.tproblem = kProblemOptimalPoint,
-                      .ldata = Date::FromYmd(2023, 6, 30),
-                      .nreturns = 250,
-                      .lag = 5,
-                      .lambda = 0.97,
-                      .rvalue = -1.5,
-                      .npunts = 1000,
-                      .tint = 1.0 / 3,
-                      .suavitzat = 1});
+    r.source_type = SourceType::File;
+    r.connect_string = "/dades/fons.db";
+    r.parameters = {.problem_type = kProblemOptimalPoint,
+                    .last_date = Date::FromYmd(2023, 6, 30),
+                    .return_count = 250,
+                    .lag = 5,
+                    .lambda = 0.97,
+                    .fixed_value = -1.5,
+                    .point_count = 1000,
+                    .rate = 1.0 / 3,
+                    .smoothing = 1};
     defaults() = r;
 
     MemorySettings store;
@@ -87,7 +87,7 @@ TEST_F(Defaults, StoredTextsAndRoundTrip) {
 
     defaults() = BuiltInDefaults();
     LoadDefaults(store);
-    r.tint = 0.333333333333333;  // the stored text keeps 15 digits
+    r.parameters.rate = 0.333333333333333;  // the stored text keeps 15 digits
     EXPECT_TRUE(defaults() == r);
 }
 
@@ -118,20 +118,20 @@ TEST_F(Defaults, UnconvertibleValuesFallBackOneByOne) {
         store.Set("Defaults", c.key, c.text);
         LoadDefaults(store);
         DefaultsRecord want = BuiltInDefaults();
-        if (std::string(c.key) != "default_lag") want.lag = 7;
+        if (std::string(c.key) != "default_lag") want.parameters.lag = 7;
         EXPECT_TRUE(defaults() == want);
     }
     MemorySettings store;  // blanks around a number are accepted
     store.Set("Defaults", "default_npunts", " 40 ");
     LoadDefaults(store);
-    EXPECT_EQ(defaults().npunts, 40);
+    EXPECT_EQ(defaults().parameters.point_count, 40);
 }
 
 TEST_F(Defaults, OdbcPasswordIsSealedInTheStore) {
     const std::string odbc = "DSN=fons;UID=ana;PWD=s3cret;";
     defaults() = BuiltInDefaults();
-    defaults().tdb = SourceType::Odbc;
-    defaults().connectstring = odbc;
+    defaults().source_type = SourceType::Odbc;
+    defaults().connect_string = odbc;
     MemorySettings store;
     SaveDefaults(store);
     std::string stored = store.Get("Defaults", "default_connectstring").value_or("");
@@ -139,13 +139,13 @@ TEST_F(Defaults, OdbcPasswordIsSealedInTheStore) {
     EXPECT_EQ(stored.rfind("DSN=fons;UID=ana;PWD=", 0), 0u) << stored;
     defaults() = BuiltInDefaults();
     LoadDefaults(store);
-    EXPECT_EQ(defaults().tdb, SourceType::Odbc);
-    EXPECT_EQ(test::ClearConnectText(defaults().connectstring), odbc);
-    EXPECT_EQ(defaults().connectstring.find("s3cret"), std::string::npos) << "kept sealed in memory too";
+    EXPECT_EQ(defaults().source_type, SourceType::Odbc);
+    EXPECT_EQ(test::ClearConnectText(defaults().connect_string), odbc);
+    EXPECT_EQ(defaults().connect_string.find("s3cret"), std::string::npos) << "kept sealed in memory too";
 
     // A file path is stored as it stands, even when it looks like a password item.
-    defaults().tdb = SourceType::File;
-    defaults().connectstring = "/dades/PWD=x;/fons.db";
+    defaults().source_type = SourceType::File;
+    defaults().connect_string = "/dades/PWD=x;/fons.db";
     SaveDefaults(store);
     EXPECT_EQ(store.Get("Defaults", "default_connectstring"), "/dades/PWD=x;/fons.db");
 }

@@ -10,9 +10,9 @@
 
 #include "db/funddb_writer.h"
 #include "db/odbc_sources.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "model/defaults.h"
-#include "model/pimfile.h"
+#include "model/pim_file.h"
 #include "model/protect.h"
 #include "model_env.h"
 #include "support/funddb_fixture.h"
@@ -53,7 +53,7 @@ void WriteStoredForms(const std::string& head, const MaskedPassword& pw, const s
                       const std::string& setting) {
     InChild([&] {
         const std::string text = head + "PWD=" + std::string(pw.Clear().view()) + ";";
-        classMyData1 d{classMyData1::NoBind{}};
+        Definition d{Definition::NoBind{}};
         test::FillSample(d, 2, 1, text, SourceType::Odbc);
         return WritePIM(d, pim) == Answer::Yes &&
                static_cast<bool>(std::ofstream(setting) << ProtectConnectPassword(text));
@@ -127,11 +127,11 @@ TEST_F(PasswordMemory, NoClearPasswordOfOursAfterADocumentAndTheDefaultsConnectT
     ASSERT_TRUE(FindInOwnMemory(pw).empty());
 
     // A document opened and bound.
-    classMyData1 doc{classMyData1::NoBind{}};
+    Definition doc{Definition::NoBind{}};
     ASSERT_EQ(ReadPIM(doc, pim), Answer::Yes) << (host_.messages.empty() ? "" : host_.messages[0].text);
-    ASSERT_TRUE(doc.DB && doc.DB->IsOpen());
-    ExpectSealedPassword(doc.connectstring, pw);
-    ExpectSealedPassword(doc.DB->Connect(), pw);
+    ASSERT_TRUE(doc.database && doc.database->IsOpen());
+    ExpectSealedPassword(doc.connect_string, pw);
+    ExpectSealedPassword(doc.database->Connect(), pw);
     EXPECT_EQ(FindOursInOwnMemory(pw), std::vector<std::string>{}) << "after opening the document";
 
     // The defaults from the settings, and a new document bound to them.
@@ -139,11 +139,11 @@ TEST_F(PasswordMemory, NoClearPasswordOfOursAfterADocumentAndTheDefaultsConnectT
     store.Set("Defaults", "default_tdb", "2");
     store.Set("Defaults", "default_connectstring", test::ReadFileBytes(setting));
     LoadDefaults(store);
-    classMyData1 fresh;
-    ASSERT_TRUE(fresh.DB && fresh.DB->IsOpen());
-    EXPECT_GT(fresh.ngest(), 0);
-    ExpectSealedPassword(defaults().connectstring, pw);
-    ExpectSealedPassword(fresh.connectstring, pw);
+    Definition fresh;
+    ASSERT_TRUE(fresh.database && fresh.database->IsOpen());
+    EXPECT_GT(fresh.manager_count(), 0);
+    ExpectSealedPassword(defaults().connect_string, pw);
+    ExpectSealedPassword(fresh.connect_string, pw);
     EXPECT_EQ(FindOursInOwnMemory(pw), std::vector<std::string>{}) << "after binding to the defaults";
 
     // Saving both again, a second connection and the file's checksum.
@@ -152,7 +152,7 @@ TEST_F(PasswordMemory, NoClearPasswordOfOursAfterADocumentAndTheDefaultsConnectT
     EXPECT_EQ(FindOursInOwnMemory(pw), std::vector<std::string>{}) << "after saving the document";
     SaveDefaults(store);
     EXPECT_EQ(FindOursInOwnMemory(pw), std::vector<std::string>{}) << "after saving the defaults";
-    auto second = doc.DB->Reopen();
+    auto second = doc.database->Reopen();
     ASSERT_TRUE(second && second->IsOpen());
     EXPECT_EQ(FindOursInOwnMemory(pw), std::vector<std::string>{}) << "after reconnecting";
     second.reset();
@@ -161,9 +161,9 @@ TEST_F(PasswordMemory, NoClearPasswordOfOursAfterADocumentAndTheDefaultsConnectT
     EXPECT_EQ(FindOursInOwnMemory(pw), std::vector<std::string>{}) << "after the checksum";
 
     // What was saved still opens with the password.
-    classMyData1 reread{classMyData1::NoBind{}};
+    Definition reread{Definition::NoBind{}};
     ASSERT_EQ(ReadPIM(reread, again), Answer::Yes);
-    EXPECT_EQ(reread.connectstring, doc.connectstring);
+    EXPECT_EQ(reread.connect_string, doc.connect_string);
     EXPECT_TRUE(FindOursInOwnMemory(pw).empty());
     RecordProperty("driver_copies", static_cast<int>(FindInOwnMemory(pw).size()));
 }

@@ -12,9 +12,9 @@
 
 #include "core/regional.h"
 #include "support/funddb_fixture.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "model/pim_format.h"
-#include "model/pimfile.h"
+#include "model/pim_file.h"
 #include "model/protect.h"
 #include "support/pim_sample.h"
 #include "support/recording_host.h"
@@ -55,40 +55,40 @@ int OpenFds() {
 double Written(double v) { return pim::AsWritten(v); }
 
 // b is a read back of a: the same, numbers as written.
-void ExpectSameDefinition(const classMyData1& a, const classMyData1& b) {
-    EXPECT_EQ(a.tdb, b.tdb);
-    EXPECT_EQ(test::ClearConnectText(a.connectstring), test::ClearConnectText(b.connectstring));
-    ASSERT_EQ(a.ngest(), b.ngest());
-    for (int i = 0; i < a.ngest(); ++i) {
-        EXPECT_EQ(a.gest_list()[i].id, b.gest_list()[i].id);
-        EXPECT_EQ(a.gest_list()[i].nom, b.gest_list()[i].nom);
-        EXPECT_EQ(a.gest_list()[i].sel, b.gest_list()[i].sel);
+void ExpectSameDefinition(const Definition& a, const Definition& b) {
+    EXPECT_EQ(a.source_type, b.source_type);
+    EXPECT_EQ(test::ClearConnectText(a.connect_string), test::ClearConnectText(b.connect_string));
+    ASSERT_EQ(a.manager_count(), b.manager_count());
+    for (int i = 0; i < a.manager_count(); ++i) {
+        EXPECT_EQ(a.manager_list()[i].id, b.manager_list()[i].id);
+        EXPECT_EQ(a.manager_list()[i].name, b.manager_list()[i].name);
+        EXPECT_EQ(a.manager_list()[i].selected, b.manager_list()[i].selected);
     }
-    ASSERT_EQ(a.nfons(), b.nfons());
-    ASSERT_EQ(b.fons_list().size(), static_cast<size_t>(b.nfons()));
-    ASSERT_EQ(b.R1_list().size(), static_cast<size_t>(b.nfons()));
-    for (int i = 0; i < a.nfons(); ++i) {
-        EXPECT_EQ(a.fons_list()[i].id, b.fons_list()[i].id);
-        EXPECT_EQ(a.fons_list()[i].nom, b.fons_list()[i].nom);
-        EXPECT_EQ(a.fons_list()[i].sel, b.fons_list()[i].sel);
-        EXPECT_EQ(Written(a.R1_list()[i].min), b.R1_list()[i].min);
-        EXPECT_EQ(Written(a.R1_list()[i].max), b.R1_list()[i].max);
+    ASSERT_EQ(a.fund_count(), b.fund_count());
+    ASSERT_EQ(b.fund_list().size(), static_cast<size_t>(b.fund_count()));
+    ASSERT_EQ(b.fund_bounds_list().size(), static_cast<size_t>(b.fund_count()));
+    for (int i = 0; i < a.fund_count(); ++i) {
+        EXPECT_EQ(a.fund_list()[i].id, b.fund_list()[i].id);
+        EXPECT_EQ(a.fund_list()[i].name, b.fund_list()[i].name);
+        EXPECT_EQ(a.fund_list()[i].selected, b.fund_list()[i].selected);
+        EXPECT_EQ(Written(a.fund_bounds_list()[i].min), b.fund_bounds_list()[i].min);
+        EXPECT_EQ(Written(a.fund_bounds_list()[i].max), b.fund_bounds_list()[i].max);
     }
-    EXPECT_EQ(a.tproblem, b.tproblem);
-    EXPECT_EQ(a.ldata, b.ldata);
-    EXPECT_EQ(a.nreturns, b.nreturns);
-    EXPECT_EQ(Written(a.lag), b.lag);
-    EXPECT_EQ(Written(a.lambda), b.lambda);
-    EXPECT_EQ(Written(a.rvalue), b.rvalue);
-    EXPECT_EQ(a.npunts, b.npunts);
-    EXPECT_EQ(Written(a.tint), b.tint);
-    EXPECT_EQ(a.suavitzat, b.suavitzat);
-    ASSERT_EQ(a.numR2(), b.numR2());
-    ASSERT_EQ(b.R2_list().size(), static_cast<size_t>(b.numR2()) + 1);
-    EXPECT_EQ(b.R2_list()[0].nom, "Dummy restriction");
-    for (int k = 1; k <= a.numR2(); ++k) {
-        const Restriccio &x = a.R2_list()[k], &y = b.R2_list()[k];
-        EXPECT_EQ(x.nom, y.nom);
+    EXPECT_EQ(a.parameters.problem_type, b.parameters.problem_type);
+    EXPECT_EQ(a.parameters.last_date, b.parameters.last_date);
+    EXPECT_EQ(a.parameters.return_count, b.parameters.return_count);
+    EXPECT_EQ(Written(a.parameters.lag), b.parameters.lag);
+    EXPECT_EQ(Written(a.parameters.lambda), b.parameters.lambda);
+    EXPECT_EQ(Written(a.parameters.fixed_value), b.parameters.fixed_value);
+    EXPECT_EQ(a.parameters.point_count, b.parameters.point_count);
+    EXPECT_EQ(Written(a.parameters.rate), b.parameters.rate);
+    EXPECT_EQ(a.parameters.smoothing, b.parameters.smoothing);
+    ASSERT_EQ(a.restriction_count(), b.restriction_count());
+    ASSERT_EQ(b.restriction_list().size(), static_cast<size_t>(b.restriction_count()) + 1);
+    EXPECT_EQ(b.restriction_list()[0].name, "Dummy restriction");
+    for (int k = 1; k <= a.restriction_count(); ++k) {
+        const LinearRestriction &x = a.restriction_list()[k], &y = b.restriction_list()[k];
+        EXPECT_EQ(x.name, y.name);
         EXPECT_EQ(x.n(), y.n());
         EXPECT_EQ(Written(x.min), y.min);
         EXPECT_EQ(Written(x.max), y.max);
@@ -107,12 +107,12 @@ protected:
     ~PimTest() override { SetKeyFilePath(""); }
 
     // The text of d written and read back into a fresh definition (no database).
-    Answer RoundTrip(const classMyData1& d, classMyData1& back, std::string* bytes = nullptr) {
+    Answer RoundTrip(const Definition& d, Definition& back, std::string* bytes = nullptr) {
         std::string path = dir_.File("doc.PIM");
         EXPECT_EQ(WritePIM(d, path), Answer::Yes);
         std::string b = test::ReadFileBytes(path);
         if (bytes) *bytes = b;
-        back.nomdoc = path;
+        back.document_name = path;
         return ReadPIMText(back, b);
     }
 
@@ -121,9 +121,9 @@ protected:
 };
 
 TEST_F(PimTest, FullDefinitionReadsBackWithTheSameChecksumAndNoClearPassword) {
-    classMyData1 d{classMyData1::NoBind{}};
+    Definition d{Definition::NoBind{}};
     test::FillSample(d);
-    classMyData1 back{classMyData1::NoBind{}};
+    Definition back{Definition::NoBind{}};
     std::string bytes;
     ASSERT_EQ(RoundTrip(d, back, &bytes), Answer::Yes);
     EXPECT_TRUE(host_.messages.empty());
@@ -144,74 +144,74 @@ TEST_F(PimTest, FullDefinitionReadsBackWithTheSameChecksumAndNoClearPassword) {
 }
 
 TEST_F(PimTest, ClearPasswordOfAnOldFileIsReadAsItStands) {
-    classMyData1 d{classMyData1::NoBind{}};
+    Definition d{Definition::NoBind{}};
     test::FillSample(d, 2, 1);
     // Written by hand as an old program did: the password in clear.
     std::string bytes = FormatPIM(d);
     auto lines = Lines(bytes);
     lines[2] = "\"ODBC;DSN=Fons;UID=u;PWD=s3cret;Database=hist;\"";
     lines.back() = kPimUncheckedChecksum;
-    classMyData1 back{classMyData1::NoBind{}};
+    Definition back{Definition::NoBind{}};
     ASSERT_EQ(ReadPIMText(back, JoinLines(lines)), Answer::Yes);
-    EXPECT_EQ(test::ClearConnectText(back.connectstring), "ODBC;DSN=Fons;UID=u;PWD=s3cret;Database=hist;");
-    EXPECT_EQ(back.connectstring.find("s3cret"), std::string::npos) << "sealed once read";
+    EXPECT_EQ(test::ClearConnectText(back.connect_string), "ODBC;DSN=Fons;UID=u;PWD=s3cret;Database=hist;");
+    EXPECT_EQ(back.connect_string.find("s3cret"), std::string::npos) << "sealed once read";
     EXPECT_EQ(ChecksumText(Checksum(back)), ChecksumText(Checksum(d)));
 }
 
 TEST_F(PimTest, PasswordSealedForAnotherUserIsRefusedWithItsMessage) {
     if (!IsProtected(protect("probe"))) GTEST_SKIP() << "password sealing is not built in yet";
-    classMyData1 d{classMyData1::NoBind{}};
+    Definition d{Definition::NoBind{}};
     test::FillSample(d, 2, 1);
     const std::string bytes = FormatPIM(d);
     TempDir other;
     SetKeyFilePath(other.File("key"));  // someone else's key
     protect("make the other key");
-    classMyData1 r{classMyData1::NoBind{}};
+    Definition r{Definition::NoBind{}};
     EXPECT_EQ(ReadPIMText(r, bytes), Answer::Cancel);
     ASSERT_EQ(host_.messages.size(), 1u);
     EXPECT_NE(host_.messages[0].text.find("protegida per a un altre usuari"), std::string::npos);
 }
 
 TEST_F(PimTest, OldWindows1252FileWithTimeOfDayLoads) {
-    classMyData1 d{classMyData1::NoBind{}};
-    d.nomdoc = MERIVO_FIXTURES "/pim/old_cp1252.PIM";
-    ASSERT_EQ(ReadPIMText(d, test::ReadFileBytes(d.nomdoc)), Answer::Yes)
+    Definition d{Definition::NoBind{}};
+    d.document_name = MERIVO_FIXTURES "/pim/old_cp1252.PIM";
+    ASSERT_EQ(ReadPIMText(d, test::ReadFileBytes(d.document_name)), Answer::Yes)
         << (host_.messages.empty() ? "" : host_.messages[0].text);
-    EXPECT_EQ(d.connectstring, "C:\\dades\\fons.mdb");
-    ASSERT_EQ(d.ngest(), 2);
-    EXPECT_EQ(d.gest_list()[0].nom, "Gestió Alfa");
-    ASSERT_EQ(d.nfons(), 2);
-    EXPECT_EQ(d.fons_list()[0].nom, "Fons Renda Fixa €");
-    EXPECT_EQ(d.R1_list()[0].max, 0.5);
-    EXPECT_EQ(d.R1_list()[1].min, 0.1);
-    EXPECT_EQ(d.ldata, Date::FromYmd(2000, 1, 31));
-    EXPECT_EQ(d.lambda, 0.25);
-    ASSERT_EQ(d.numR2(), 1);
-    EXPECT_EQ(d.R2_list()[1].coef, (std::vector<double>{1, 0}));
-    EXPECT_EQ(d.suavitzat, 1);
+    EXPECT_EQ(d.connect_string, "C:\\dades\\fons.mdb");
+    ASSERT_EQ(d.manager_count(), 2);
+    EXPECT_EQ(d.manager_list()[0].name, "Gestió Alfa");
+    ASSERT_EQ(d.fund_count(), 2);
+    EXPECT_EQ(d.fund_list()[0].name, "Fons Renda Fixa €");
+    EXPECT_EQ(d.fund_bounds_list()[0].max, 0.5);
+    EXPECT_EQ(d.fund_bounds_list()[1].min, 0.1);
+    EXPECT_EQ(d.parameters.last_date, Date::FromYmd(2000, 1, 31));
+    EXPECT_EQ(d.parameters.lambda, 0.25);
+    ASSERT_EQ(d.restriction_count(), 1);
+    EXPECT_EQ(d.restriction_list()[1].coef, (std::vector<double>{1, 0}));
+    EXPECT_EQ(d.parameters.smoothing, 1);
 }
 
 TEST_F(PimTest, TextsTheOldFormCannotHoldReadBackExactly) {
-    classMyData1 d{classMyData1::NoBind{}};
+    Definition d{Definition::NoBind{}};
     test::FillSample(d, 3, 1, "C:\\dades\\fons \"nou\".mdb", SourceType::File);
     const std::vector<std::string> names = {
         "Fons \"Estrella\"",  // double quotes
         "línia 1\r\nlínia 2",  // a line break
         "Łódź 東京 \U0001F600",  // outside Windows-1252
     };
-    for (size_t i = 0; i < names.size(); ++i) d.fons_list()[i].nom = names[i];
-    d.R2_list()[1].nom = "\"&#x41;\"";  // looks like the escape itself
-    d.gest_list()[0].nom = "tab\there, bell\x07, delete\x7F";  // other controls are written as they are
-    classMyData1 back{classMyData1::NoBind{}};
+    for (size_t i = 0; i < names.size(); ++i) d.fund_list()[i].name = names[i];
+    d.restriction_list()[1].name = "\"&#x41;\"";  // looks like the escape itself
+    d.manager_list()[0].name = "tab\there, bell\x07, delete\x7F";  // other controls are written as they are
+    Definition back{Definition::NoBind{}};
     std::string bytes;
     ASSERT_EQ(RoundTrip(d, back, &bytes), Answer::Yes);
-    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(back.fons_list()[i].nom, names[i]);
-    EXPECT_EQ(back.R2_list()[1].nom, "\"&#x41;\"");
-    EXPECT_EQ(back.connectstring, d.connectstring);
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(back.fund_list()[i].name, names[i]);
+    EXPECT_EQ(back.restriction_list()[1].name, "\"&#x41;\"");
+    EXPECT_EQ(back.connect_string, d.connect_string);
     EXPECT_EQ(Lines(bytes)[2], "\"C:\\dades\\fons \"\"nou\"\".mdb\"");
     EXPECT_EQ(Lines(bytes)[4], "7,\"tab\there, bell\x07, delete\x7F\",#FALSE#");
     EXPECT_EQ(Lines(bytes)[9], "101,\"l\xEDnia 1\"&#xD;\"&#xA;l\xEDnia 2\",#FALSE#,0.01,0.997");
-    EXPECT_EQ(back.gest_list()[0].nom, d.gest_list()[0].nom);
+    EXPECT_EQ(back.manager_list()[0].name, d.manager_list()[0].name);
     ExpectSameDefinition(d, back);
 }
 
@@ -226,7 +226,7 @@ TEST_F(PimTest, OddConnectionTextsEitherReadBackOrAreNotSaved) {
     for (const auto& text : texts) {
         SCOPED_TRACE(text);
         host_.messages.clear();
-        classMyData1 d{classMyData1::NoBind{}};
+        Definition d{Definition::NoBind{}};
         test::FillSample(d, 1, 1, text, SourceType::Odbc);
         const std::string path = dir_.File("odd.PIM");
         std::remove(path.c_str());
@@ -235,14 +235,14 @@ TEST_F(PimTest, OddConnectionTextsEitherReadBackOrAreNotSaved) {
             EXPECT_FALSE(std::ifstream(path).good());
             continue;
         }
-        classMyData1 back{classMyData1::NoBind{}};
+        Definition back{Definition::NoBind{}};
         ASSERT_EQ(ReadPIMText(back, test::ReadFileBytes(path)), Answer::Yes);
-        EXPECT_EQ(test::ClearConnectText(back.connectstring), text);
+        EXPECT_EQ(test::ClearConnectText(back.connect_string), text);
     }
 }
 
 TEST_F(PimTest, HeaderDifferingInAnyCharacterIsNotAPimFile) {
-    classMyData1 d{classMyData1::NoBind{}};
+    Definition d{Definition::NoBind{}};
     test::FillSample(d, 2, 1);
     const std::string good = FormatPIM(d);
     const std::string rest = good.substr(good.find("\r\n"));
@@ -255,8 +255,8 @@ TEST_F(PimTest, HeaderDifferingInAnyCharacterIsNotAPimFile) {
         std::string path = dir_.File("bad.PIM");
         test::WriteFileBytes(path, first + rest);
         host_.messages.clear();
-        classMyData1 r{classMyData1::NoBind{}};
-        r.nomdoc = path;
+        Definition r{Definition::NoBind{}};
+        r.document_name = path;
         int fds = OpenFds();
         EXPECT_EQ(ReadPIM(r, path), Answer::No);
         EXPECT_EQ(OpenFds(), fds);  // closed again
@@ -269,7 +269,7 @@ TEST_F(PimTest, HeaderDifferingInAnyCharacterIsNotAPimFile) {
 }
 
 TEST_F(PimTest, ChangedCoefficientIsInvalidUnlessTheChecksumIsReserved) {
-    classMyData1 d{classMyData1::NoBind{}};
+    Definition d{Definition::NoBind{}};
     test::FillSample(d, 4, 3);
     auto lines = Lines(FormatPIM(d));
     // The coefficient line of restriction 2: after 4 + 3 + 1 + 4 + 8 + 1 lines and restriction 1's two.
@@ -277,8 +277,8 @@ TEST_F(PimTest, ChangedCoefficientIsInvalidUnlessTheChecksumIsReserved) {
     ASSERT_EQ(std::count(lines[coefLine].begin(), lines[coefLine].end(), ','), 3);
     lines[coefLine].replace(0, lines[coefLine].find(','), "0.123");
 
-    classMyData1 r{classMyData1::NoBind{}};
-    r.nomdoc = "/a/cartera.PIM";
+    Definition r{Definition::NoBind{}};
+    r.document_name = "/a/cartera.PIM";
     EXPECT_EQ(ReadPIMText(r, JoinLines(lines)), Answer::No);
     ASSERT_EQ(host_.messages.size(), 1u);
     EXPECT_EQ(host_.messages[0].text, "/a/cartera.PIM és un fitxer PIM invàlid");
@@ -286,14 +286,14 @@ TEST_F(PimTest, ChangedCoefficientIsInvalidUnlessTheChecksumIsReserved) {
 
     host_.messages.clear();
     lines.back() = kPimUncheckedChecksum;
-    classMyData1 r2{classMyData1::NoBind{}};
+    Definition r2{Definition::NoBind{}};
     EXPECT_EQ(ReadPIMText(r2, JoinLines(lines)), Answer::Yes);
     EXPECT_TRUE(host_.messages.empty());
-    EXPECT_EQ(r2.R2_list()[2].coef[0], 0.123);
+    EXPECT_EQ(r2.restriction_list()[2].coef[0], 0.123);
 }
 
 TEST_F(PimTest, StoredCoefficientCountCountsInTheChecksumOnly) {
-    classMyData1 d{classMyData1::NoBind{}};
+    Definition d{Definition::NoBind{}};
     test::FillSample(d, 4, 3);
     auto lines = Lines(FormatPIM(d));
     // Restriction 1's line, after 4 + 3 + 1 + 4 + 8 + 1 lines: name, n, min, max.
@@ -302,20 +302,20 @@ TEST_F(PimTest, StoredCoefficientCountCountsInTheChecksumOnly) {
     line.replace(15, 1, "9");
     lines.back() = ChecksumText(Checksum(d) + 5);
 
-    classMyData1 back{classMyData1::NoBind{}};
+    Definition back{Definition::NoBind{}};
     ASSERT_EQ(ReadPIMText(back, JoinLines(lines)), Answer::Yes) << host_.messages.at(0).text;
-    EXPECT_EQ(back.R2(1).n(), 4);  // the coefficients there are
+    EXPECT_EQ(back.restriction(1).n(), 4);  // the coefficients there are
     EXPECT_EQ(Lines(FormatPIM(back))[4 + 3 + 1 + 4 + 8 + 1].substr(0, 17), "\"Restricci\xF3 1\",4,");
 }
 
 TEST_F(PimTest, NoFundsMeansEachRestrictionIsOneLine) {
-    classMyData1 d{classMyData1::NoBind{}};
+    Definition d{Definition::NoBind{}};
     test::FillSample(d, 0, 2, "", SourceType::None);
     std::string bytes;
-    classMyData1 back{classMyData1::NoBind{}};
+    Definition back{Definition::NoBind{}};
     ASSERT_EQ(RoundTrip(d, back, &bytes), Answer::Yes);
     auto lines = Lines(bytes);
-    // header, tdb, connect, 1+3 managers, fund count, 8 parameters, count, 2 restrictions, smoothing, reserved,
+    // header, source_type, connect, 1+3 managers, fund count, 8 parameters, count, 2 restrictions, smoothing, reserved,
     // checksum
     ASSERT_EQ(lines.size(), 3 + 4 + 1 + 8 + 1 + 2 + 3u);
     EXPECT_EQ(lines[7], "0");
@@ -324,7 +324,7 @@ TEST_F(PimTest, NoFundsMeansEachRestrictionIsOneLine) {
     EXPECT_EQ(lines[18].substr(0, 17), "\"Restricci\xF3 2\",0,");
     EXPECT_EQ(lines[19], "1");
     ExpectSameDefinition(d, back);
-    EXPECT_TRUE(back.R2_list()[1].coef.empty());
+    EXPECT_TRUE(back.restriction_list()[1].coef.empty());
 }
 
 TEST(PimChecksumTerm, Values) {
@@ -341,22 +341,22 @@ TEST(PimChecksumTerm, Values) {
 
 TEST(PimChecksum, SumsEveryStoredValueInFileOrder) {
     SetRegional(Regional{});
-    classMyData1 d{classMyData1::NoBind{}};
-    d.tdb = SourceType::File;
-    d.connectstring = "ab";
-    d.gest_list() = {{5, "c", true}};
-    d.fons_list() = {{9, "", false}};
-    d.R1_list() = {{0.5, 0.75}};
-    d.set_parametres({.tproblem = kProblemFixedReturn,
-                      .ldata = Date(100),
-                      .nreturns = 3,
-                      .lag = 1,
-                      .lambda = 2,
-                      .rvalue = 3,
-                      .npunts = 5,
-                      .tint = 4,
-                      .suavitzat = 1});
-    d.R2_list() = {TemplateRestriction(), Restriccio{"d", 0.125, 1, {2}}};
+    Definition d{Definition::NoBind{}};
+    d.source_type = SourceType::File;
+    d.connect_string = "ab";
+    d.manager_list() = {{5, "c", true}};
+    d.fund_list() = {{9, "", false}};
+    d.fund_bounds_list() = {{0.5, 0.75}};
+    d.parameters = {.problem_type = kProblemFixedReturn,
+                    .last_date = Date(100),
+                    .return_count = 3,
+                    .lag = 1,
+                    .lambda = 2,
+                    .fixed_value = 3,
+                    .point_count = 5,
+                    .rate = 4,
+                    .smoothing = 1};
+    d.restriction_list() = {TemplateRestriction(), LinearRestriction{"d", 0.125, 1, {2}}};
     double expected = ChecksumTerm(kPimHeader) + 3 + (97 + 98) + 1 + (5 + 99 + 2) + 1 + (9 + 0 + 1 + 0.5 + 0.75) +
                       (1 + 100 + 3 + 1 + 2 + 3 + 5 + 4) + 1 + (100 + 1 + 0.125 + 1 + 2) + 1;
     EXPECT_DOUBLE_EQ(Checksum(d), expected);
@@ -371,10 +371,10 @@ struct Malformed {
 };
 
 TEST_F(PimTest, MalformedFilesAreRefusedWithTheirMessage) {
-    classMyData1 d{classMyData1::NoBind{}};
+    Definition d{Definition::NoBind{}};
     test::FillSample(d, 2, 1);
     const auto good = Lines(FormatPIM(d));
-    // Layout: 0 header, 1 tdb, 2 connect, 3 g, 4-6 managers, 7 n, 8-9 funds, 10-17 parameters,
+    // Layout: 0 header, 1 source_type, 2 connect, 3 g, 4-6 managers, 7 n, 8-9 funds, 10-17 parameters,
     // 18 r, 19 restriction, 20 coefficients, 21 smoothing, 22 reserved, 23 checksum.
     auto set = [](size_t i, std::string v) {
         return [i, v](std::vector<std::string> l) {
@@ -442,8 +442,8 @@ TEST_F(PimTest, MalformedFilesAreRefusedWithTheirMessage) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         host_.messages.clear();
-        classMyData1 r{classMyData1::NoBind{}};
-        r.nomdoc = "/d/x.PIM";
+        Definition r{Definition::NoBind{}};
+        r.document_name = "/d/x.PIM";
         EXPECT_EQ(ReadPIMText(r, c.make(good)), Answer::Cancel);
         ASSERT_EQ(host_.messages.size(), 1u);
         EXPECT_NE(host_.messages[0].text.find(c.message), std::string::npos) << host_.messages[0].text;
@@ -453,27 +453,27 @@ TEST_F(PimTest, MalformedFilesAreRefusedWithTheirMessage) {
 }
 
 TEST_F(PimTest, ItemFormsTheReaderAccepts) {
-    classMyData1 d{classMyData1::NoBind{}};
+    Definition d{Definition::NoBind{}};
     test::FillSample(d, 1, 1);
     auto lines = Lines(FormatPIM(d));
-    // 0 header, 1 tdb, 2 connect, 3 g, 4-6 managers, 7 n, 8 fund, 9-16 parameters, 17 r, 18 restriction, 19 coef
+    // 0 header, 1 source_type, 2 connect, 3 g, 4-6 managers, 7 n, 8 fund, 9-16 parameters, 17 r, 18 restriction, 19 coef
     lines[8] = " 100 , \"Fons\" , #TRUE# , .5 , 1.0E+00 ";
     lines[13] = "-2.5e-3";
     lines[14] = "+4";
     lines[19] = "1e-05";
     lines.back() = kPimUncheckedChecksum;
-    classMyData1 r{classMyData1::NoBind{}};
+    Definition r{Definition::NoBind{}};
     ASSERT_EQ(ReadPIMText(r, JoinLines(lines)), Answer::Yes) << host_.messages.at(0).text;
-    EXPECT_EQ(r.fons_list()[0].nom, "Fons");
-    EXPECT_EQ(r.R1_list()[0].min, 0.5);
-    EXPECT_EQ(r.R1_list()[0].max, 1.0);
-    EXPECT_EQ(r.lambda, -2.5e-3);
-    EXPECT_EQ(r.rvalue, 4);
-    EXPECT_EQ(r.R2_list()[1].coef[0], 1e-5);
+    EXPECT_EQ(r.fund_list()[0].name, "Fons");
+    EXPECT_EQ(r.fund_bounds_list()[0].min, 0.5);
+    EXPECT_EQ(r.fund_bounds_list()[0].max, 1.0);
+    EXPECT_EQ(r.parameters.lambda, -2.5e-3);
+    EXPECT_EQ(r.parameters.fixed_value, 4);
+    EXPECT_EQ(r.restriction_list()[1].coef[0], 1e-5);
     // LF-only line ends read as well.
     std::string lf = JoinLines(lines);
     lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
-    classMyData1 r2{classMyData1::NoBind{}};
+    Definition r2{Definition::NoBind{}};
     EXPECT_EQ(ReadPIMText(r2, lf), Answer::Yes);
 }
 
@@ -489,15 +489,15 @@ std::string Digits(const std::string& item) {
 }
 
 TEST_F(PimTest, NumbersAreWrittenWithAtMost15DigitsAndReadBackValid) {
-    classMyData1 d{classMyData1::NoBind{}};
+    Definition d{Definition::NoBind{}};
     test::FillSample(d, 3, 1);
-    d.R1_list()[0].min = 0.1 + 0.2;  // 0.30000000000000004 in full
-    d.R1_list()[1].max = 1.0 / 3.0;
-    d.R1_list()[2].min = 1e-300;
-    d.lambda = 123456789.123456789;
-    d.rvalue = 58514.81 - 0.3;
-    d.R2_list()[1].coef = {-0.0, 5e-324, 1.7976931348623157e308};
-    classMyData1 back{classMyData1::NoBind{}};
+    d.fund_bounds_list()[0].min = 0.1 + 0.2;  // 0.30000000000000004 in full
+    d.fund_bounds_list()[1].max = 1.0 / 3.0;
+    d.fund_bounds_list()[2].min = 1e-300;
+    d.parameters.lambda = 123456789.123456789;
+    d.parameters.fixed_value = 58514.81 - 0.3;
+    d.restriction_list()[1].coef = {-0.0, 5e-324, 1.7976931348623157e308};
+    Definition back{Definition::NoBind{}};
     std::string bytes;
     ASSERT_EQ(RoundTrip(d, back, &bytes), Answer::Yes) << host_.messages.at(0).text;
     ExpectSameDefinition(d, back);
@@ -506,12 +506,12 @@ TEST_F(PimTest, NumbersAreWrittenWithAtMost15DigitsAndReadBackValid) {
         for (std::string item; std::getline(items, item, ',');) EXPECT_LE(Digits(item).size(), 15u) << line;
     }
     EXPECT_EQ(Lines(bytes)[8].substr(Lines(bytes)[8].rfind(",#") + 1), "#TRUE#,0.3,1");
-    EXPECT_TRUE(std::isfinite(back.R2(1).coef[2]));
+    EXPECT_TRUE(std::isfinite(back.restriction(1).coef[2]));
     EXPECT_EQ(Lines(bytes).back(), pim::NumberText(Checksum(back)));
     EXPECT_EQ(Checksum(back), Checksum(d));
 
     // A value the writer cannot write is refused, with nothing written.
-    d.tint = std::nan("");
+    d.parameters.rate = std::nan("");
     host_.messages.clear();
     EXPECT_EQ(WritePIM(d, dir_.File("nan.PIM")), Answer::Cancel);
     ASSERT_EQ(host_.messages.size(), 1u);
@@ -520,19 +520,19 @@ TEST_F(PimTest, NumbersAreWrittenWithAtMost15DigitsAndReadBackValid) {
 }
 
 TEST_F(PimTest, FilesWrittenWithSeventeenDigitsStillLoad) {
-    classMyData1 d{classMyData1::NoBind{}};
+    Definition d{Definition::NoBind{}};
     test::FillSample(d, 2, 1);
     auto lines = Lines(FormatPIM(d));
     // As the earlier writer wrote it: the shortest exact form of each value,
     // and the checksum of the exact values.
     ASSERT_EQ(lines[8].substr(lines[8].size() - 4), ",0,1");
     lines[8].replace(lines[8].size() - 3, 1, "0.30000000000000004");
-    d.R1_list()[0].min = 0.1 + 0.2;
+    d.fund_bounds_list()[0].min = 0.1 + 0.2;
     char buf[64];
     lines.back() = std::string(buf, std::to_chars(buf, buf + sizeof buf, pim::ChecksumOf(d, {0, {}, true})).ptr);
-    classMyData1 back{classMyData1::NoBind{}};
+    Definition back{Definition::NoBind{}};
     ASSERT_EQ(ReadPIMText(back, JoinLines(lines)), Answer::Yes) << host_.messages.at(0).text;
-    EXPECT_EQ(back.R1(1).min, 0.1 + 0.2);
+    EXPECT_EQ(back.fund_bounds(1).min, 0.1 + 0.2);
 }
 
 }  // namespace

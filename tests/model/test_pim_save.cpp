@@ -14,8 +14,8 @@
 
 #include "core/regional.h"
 #include "core/strings.h"
-#include "model/classMyData1.h"
-#include "model/pimfile.h"
+#include "model/definition.h"
+#include "model/pim_file.h"
 #include "model/protect.h"
 #include "support/funddb_fixture.h"
 #include "support/pim_sample.h"
@@ -54,7 +54,7 @@ protected:
     ~PimSaveTest() override { SetKeyFilePath(""); }
 
     // A saved small document at path; the host's calls are cleared after.
-    void SaveOld(classMyData1& d, const std::string& path) {
+    void SaveOld(Definition& d, const std::string& path) {
         test::FillSample(d, 2, 1, "/x/fons.db", SourceType::File);
         ASSERT_EQ(d.SaveFile(path), Answer::Yes);
         host_.messages.clear();
@@ -73,26 +73,26 @@ protected:
 };
 
 TEST_F(PimSaveTest, NeverSavedDocumentAsksForANameThroughTheDialog) {
-    classMyData1 d{classMyData1::NoBind{}};
+    Definition d{Definition::NoBind{}};
     test::FillSample(d, 2, 1, "/x/fons.db", SourceType::File);
-    d.nomdoc = "Document1";
+    d.document_name = "Document1";
     const std::string path = dir_.File("cartera.PIM");
 
     host_.saveAnswers = {std::nullopt, std::string(), path};
     EXPECT_EQ(d.SaveFile(), Answer::Cancel);  // cancelled
-    EXPECT_EQ(d.nomdoc, "Document1");
+    EXPECT_EQ(d.document_name, "Document1");
     EXPECT_EQ(d.SaveFile(), Answer::No);  // an empty name
-    EXPECT_EQ(d.nomdoc, "Document1");
+    EXPECT_EQ(d.document_name, "Document1");
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(d.SaveFile(), Answer::Yes);
-    EXPECT_EQ(d.nomdoc, path);
+    EXPECT_EQ(d.document_name, path);
     ASSERT_EQ(host_.saveAsks.size(), 3u);
     EXPECT_EQ(host_.saveAsks[0].title, "Guardar com");
     EXPECT_EQ(host_.saveAsks[0].filter, "Arxius tipus PIM (*.PIM)|*.PIM|Tots els arxius (*.*)|*.*");
     EXPECT_EQ(host_.saveAsks[0].proposed, "Document1");
 
     // Saved once, it writes to its file without asking.
-    d.lambda = 0.5;
+    d.parameters.lambda = 0.5;
     EXPECT_EQ(d.SaveFile(), Answer::Yes);
     EXPECT_EQ(host_.saveAsks.size(), 3u);
     EXPECT_EQ(test::ReadFileBytes(path), FormatPIM(d));
@@ -100,12 +100,12 @@ TEST_F(PimSaveTest, NeverSavedDocumentAsksForANameThroughTheDialog) {
 }
 
 TEST_F(PimSaveTest, ReplacingKeepsPermissionsAndSymbolicLinks) {
-    classMyData1 d{classMyData1::NoBind{}};
+    Definition d{Definition::NoBind{}};
     const std::string real = dir_.File("real.PIM"), link = dir_.File("link.PIM");
     SaveOld(d, real);
     ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
     ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
-    d.tint = 9;
+    d.parameters.rate = 9;
     ASSERT_EQ(d.SaveFile(link), Answer::Yes);
     struct stat st {};
     ASSERT_EQ(::lstat(link.c_str(), &st), 0);
@@ -117,7 +117,7 @@ TEST_F(PimSaveTest, ReplacingKeepsPermissionsAndSymbolicLinks) {
 }
 
 TEST_F(PimSaveTest, FileSizeLimitMidWriteLeavesThePreviousFile) {
-    classMyData1 d{classMyData1::NoBind{}};
+    Definition d{Definition::NoBind{}};
     const std::string path = dir_.File("doc.PIM");
     SaveOld(d, path);
     const std::string before = test::ReadFileBytes(path);
@@ -134,7 +134,7 @@ TEST_F(PimSaveTest, FileSizeLimitMidWriteLeavesThePreviousFile) {
 
     EXPECT_EQ(answer, Answer::Cancel);
     ExpectSaveError(path, std::system_category().message(EFBIG));
-    EXPECT_EQ(d.nomdoc, path);
+    EXPECT_EQ(d.document_name, path);
     EXPECT_EQ(test::ReadFileBytes(path), before);
     EXPECT_EQ(test::FolderEntries(dir_.path()), (std::vector<std::string>{"doc.PIM"}));  // no temporary left
 }
@@ -144,7 +144,7 @@ TEST_F(PimSaveTest, FullFileSystemLeavesThePreviousFile) {
     std::filesystem::create_directory(mnt);
     SmallFs fs(mnt, "size=64k");
     if (!fs.ok()) GTEST_SKIP() << "cannot mount a small file system here";
-    classMyData1 d{classMyData1::NoBind{}};
+    Definition d{Definition::NoBind{}};
     const std::string path = mnt + "/doc.PIM";
     SaveOld(d, path);
     const std::string before = test::ReadFileBytes(path);
@@ -165,24 +165,24 @@ TEST_F(PimSaveTest, ReadOnlyFolderLeavesThePreviousFile) {
     std::filesystem::create_directory(mnt);
     SmallFs fs(mnt, "size=1m");
     if (!fs.ok()) GTEST_SKIP() << "cannot mount a small file system here";
-    classMyData1 d{classMyData1::NoBind{}};
+    Definition d{Definition::NoBind{}};
     const std::string path = mnt + "/doc.PIM";
     SaveOld(d, path);
     const std::string before = test::ReadFileBytes(path);
     ASSERT_TRUE(fs.ReadOnly());
-    d.rvalue = 11;
+    d.parameters.fixed_value = 11;
     EXPECT_EQ(d.SaveFile(), Answer::Cancel);
     ExpectSaveError(path, std::system_category().message(EROFS));
     EXPECT_EQ(test::ReadFileBytes(path), before);
 }
 
 TEST_F(PimSaveTest, ReadOnlyFileIsNotReplaced) {
-    classMyData1 d{classMyData1::NoBind{}};
+    Definition d{Definition::NoBind{}};
     const std::string path = dir_.File("doc.PIM");
     SaveOld(d, path);
     const std::string before = test::ReadFileBytes(path);
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-    d.rvalue = 11;
+    d.parameters.fixed_value = 11;
     EXPECT_EQ(d.SaveFile(), Answer::Cancel);
     ExpectSaveError(path, std::system_category().message(EACCES));
     EXPECT_EQ(test::ReadFileBytes(path), before);
@@ -193,7 +193,7 @@ TEST_F(PimSaveTest, ReadOnlyFileIsNotReplaced) {
 }
 
 TEST_F(PimSaveTest, VanishedFolderAndDevicesFailWithTheirDescription) {
-    classMyData1 d{classMyData1::NoBind{}};
+    Definition d{Definition::NoBind{}};
     const std::string sub = dir_.File("sub");
     std::filesystem::create_directory(sub);
     SaveOld(d, sub + "/doc.PIM");
@@ -201,12 +201,12 @@ TEST_F(PimSaveTest, VanishedFolderAndDevicesFailWithTheirDescription) {
 
     EXPECT_EQ(d.SaveFile(), Answer::Cancel);
     ExpectSaveError(sub + "/doc.PIM", std::system_category().message(ENOENT));
-    EXPECT_EQ(d.nomdoc, sub + "/doc.PIM");
+    EXPECT_EQ(d.document_name, sub + "/doc.PIM");
 
     // Saving under another name that fails keeps the old name.
     host_.messages.clear();
     EXPECT_EQ(d.SaveFile(sub + "/other.PIM"), Answer::Cancel);
-    EXPECT_EQ(d.nomdoc, sub + "/doc.PIM");
+    EXPECT_EQ(d.document_name, sub + "/doc.PIM");
 
     // A device is written into, never replaced.
     host_.messages.clear();
@@ -228,22 +228,22 @@ TEST_F(PimSaveTest, VanishedFolderAndDevicesFailWithTheirDescription) {
     EXPECT_EQ(d.SaveFile(fifo), Answer::Cancel);
     ExpectSaveError(fifo, std::system_category().message(ENXIO));
     host_.messages.clear();
-    classMyData1 r{classMyData1::NoBind{}};
+    Definition r{Definition::NoBind{}};
     EXPECT_EQ(r.LoadFile(fifo), Answer::No);
     ASSERT_EQ(host_.messages.size(), 1u);
     EXPECT_EQ(host_.messages[0].text, "No es pot obrir " + fifo + ": no és un fitxer normal");
 }
 
 TEST_F(PimSaveTest, DocumentWithoutDatabaseSavesButDoesNotOpen) {
-    classMyData1 d{classMyData1::NoBind{}};
+    Definition d{Definition::NoBind{}};
     test::FillSample(d, 0, 1, "", SourceType::None);
     const std::string path = dir_.File("nodb.PIM");
     ASSERT_EQ(d.SaveFile(path), Answer::Yes);
     EXPECT_TRUE(host_.messages.empty());
 
-    classMyData1 r{classMyData1::NoBind{}};
+    Definition r{Definition::NoBind{}};
     EXPECT_EQ(r.LoadFile(path), Answer::No);
-    EXPECT_EQ(r.nomdoc, path);
+    EXPECT_EQ(r.document_name, path);
     ASSERT_EQ(host_.messages.size(), 1u);
     EXPECT_EQ(host_.messages[0].text, "No es possible obrir la base de dades");
     EXPECT_EQ(host_.messages[0].icon, Icon::None);
@@ -252,26 +252,26 @@ TEST_F(PimSaveTest, DocumentWithoutDatabaseSavesButDoesNotOpen) {
 
 TEST_F(PimSaveTest, OpeningBindsToTheDatabaseTheFileNames) {
     test::TempFundDb db(test::SmallFundData());
-    classMyData1 d{classMyData1::NoBind{}};
+    Definition d{Definition::NoBind{}};
     test::FillSample(d, 3, 2, db.path(), SourceType::File);
     const std::string path = dir_.File("cartera.PIM");
     ASSERT_EQ(d.SaveFile(path), Answer::Yes);
 
-    classMyData1 r{classMyData1::NoBind{}};
+    Definition r{Definition::NoBind{}};
     ASSERT_EQ(r.LoadFile(path), Answer::Yes);
     EXPECT_TRUE(host_.messages.empty()) << host_.messages.at(0).text;
-    EXPECT_EQ(r.nomdoc, path);
-    EXPECT_EQ(r.tdb, SourceType::File);
-    EXPECT_EQ(r.connectstring, db.path());
-    ASSERT_TRUE(r.DB);
-    EXPECT_TRUE(r.DB->IsOpen());
+    EXPECT_EQ(r.document_name, path);
+    EXPECT_EQ(r.source_type, SourceType::File);
+    EXPECT_EQ(r.connect_string, db.path());
+    ASSERT_TRUE(r.database);
+    EXPECT_TRUE(r.database->IsOpen());
     // The file's lists stand; binding does not reload them.
-    EXPECT_EQ(r.nfons(), 3);
-    EXPECT_EQ(r.fons_list()[1].nom, d.fons_list()[1].nom);
+    EXPECT_EQ(r.fund_count(), 3);
+    EXPECT_EQ(r.fund_list()[1].name, d.fund_list()[1].name);
     EXPECT_EQ(ChecksumText(Checksum(r)), ChecksumText(Checksum(d)));
 
     // A missing file is an error with its description.
-    classMyData1 m{classMyData1::NoBind{}};
+    Definition m{Definition::NoBind{}};
     EXPECT_EQ(m.LoadFile(dir_.File("none.PIM")), Answer::No);
     ASSERT_EQ(host_.messages.size(), 1u);
     EXPECT_EQ(host_.messages[0].text,

@@ -6,8 +6,8 @@
 #include <ctime>
 
 #include "core/regional.h"
-#include "model/classMyData1.h"
-#include "model/pimfile.h"
+#include "model/definition.h"
+#include "model/pim_file.h"
 #include "model/properties.h"
 #include "support/funddb_fixture.h"
 #include "support/pim_sample.h"
@@ -24,22 +24,22 @@ protected:
 };
 
 TEST_F(PropertiesTest, NeverSavedDocument) {
-    classMyData1 d{classMyData1::NoBind{}};
+    Definition d{Definition::NoBind{}};
     test::FillSample(d, 3, 1, "/x/fons.db", SourceType::File);
-    d.nomdoc = "Document2";
+    d.document_name = "Document2";
     FileProperties p = GetFileProperties(d, Date::FromYmd(2024, 3, 9));
     EXPECT_EQ(p.title, "Propietats del fitxer Document2");
-    EXPECT_EQ(p.nom, "Document2 ");
-    EXPECT_EQ(p.ubicacio, "Document2 ");
-    EXPECT_EQ(p.tamany, "0 ");
+    EXPECT_EQ(p.name, "Document2 ");
+    EXPECT_EQ(p.location, "Document2 ");
+    EXPECT_EQ(p.size_text, "0 ");
     EXPECT_EQ(p.format, "PIM Format v.1.0.0 ");
-    EXPECT_EQ(p.cdata, "09/03/2024 ");
+    EXPECT_EQ(p.modified, "09/03/2024 ");
     EXPECT_EQ(p.crc, ChecksumText(Checksum(d)) + " ");
     EXPECT_NE(p.crc, "0 ");
 }
 
 TEST_F(PropertiesTest, SavedDocumentShowsItsFileAndTheChecksumInMemory) {
-    classMyData1 d{classMyData1::NoBind{}};
+    Definition d{Definition::NoBind{}};
     test::FillSample(d, 3, 1, "/x/fons.db", SourceType::File);
     const std::string path = dir_.File("cartera.PIM");
     ASSERT_EQ(d.SaveFile(path), Answer::Yes);
@@ -56,22 +56,22 @@ TEST_F(PropertiesTest, SavedDocumentShowsItsFileAndTheChecksumInMemory) {
     ASSERT_EQ(::utime(path.c_str(), &times), 0);
 
     FileProperties p = GetFileProperties(d, Date::FromYmd(2024, 3, 9));
-    EXPECT_EQ(p.nom, "cartera ");
-    EXPECT_EQ(p.ubicacio, path + " ");
-    EXPECT_EQ(p.tamany, std::to_string(st.st_size) + " ");
-    EXPECT_EQ(p.cdata, "04/03/2021 ");
+    EXPECT_EQ(p.name, "cartera ");
+    EXPECT_EQ(p.location, path + " ");
+    EXPECT_EQ(p.size_text, std::to_string(st.st_size) + " ");
+    EXPECT_EQ(p.modified, "04/03/2021 ");
     const std::string crc = p.crc;
 
     // An unsaved change moves the checksum, not the file's facts.
-    d.rvalue += 1;
+    d.parameters.fixed_value += 1;
     FileProperties q = GetFileProperties(d, Date::FromYmd(2024, 3, 9));
     EXPECT_NE(q.crc, crc);
-    EXPECT_EQ(q.tamany, p.tamany);
-    EXPECT_EQ(q.cdata, p.cdata);
+    EXPECT_EQ(q.size_text, p.size_text);
+    EXPECT_EQ(q.modified, p.modified);
 
     // A folder under the document's name is not its file.
-    d.nomdoc = dir_.path();
-    EXPECT_EQ(GetFileProperties(d, Date::FromYmd(2024, 3, 9)).tamany, "0 ");
+    d.document_name = dir_.path();
+    EXPECT_EQ(GetFileProperties(d, Date::FromYmd(2024, 3, 9)).size_text, "0 ");
 }
 
 }  // namespace

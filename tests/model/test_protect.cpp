@@ -6,9 +6,9 @@
 
 #include "db/odbc_sources.h"
 #include "support/funddb_fixture.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "model/defaults.h"
-#include "model/pimfile.h"
+#include "model/pim_file.h"
 #include "model/protect.h"
 #include "support/pim_sample.h"
 #include "support/recording_host.h"
@@ -152,8 +152,8 @@ TEST_F(ProtectTest, ShownConnectionTextsMaskEveryPassword) {
 
 TEST_F(ProtectTest, DefaultsStoreNoClearPasswordAndReadTheWholeTextBack) {
     const std::string text = "ODBC;DSN=Fons;UID=gestor;PWD={Clau;Secreta};Database=hist;";
-    defaults().tdb = SourceType::Odbc;
-    defaults().connectstring = text;
+    defaults().source_type = SourceType::Odbc;
+    defaults().connect_string = text;
     MemorySettings store;
     SaveDefaults(store);
     for (const auto& [key, value] : store.values()) {
@@ -165,13 +165,13 @@ TEST_F(ProtectTest, DefaultsStoreNoClearPasswordAndReadTheWholeTextBack) {
 
     defaults() = DefaultsRecord{};
     LoadDefaults(store);
-    EXPECT_EQ(defaults().tdb, SourceType::Odbc);
-    EXPECT_EQ(test::ClearConnectText(defaults().connectstring), text);
+    EXPECT_EQ(defaults().source_type, SourceType::Odbc);
+    EXPECT_EQ(test::ClearConnectText(defaults().connect_string), text);
     EXPECT_TRUE(host_.messages.empty());
 
     // A Jet path is no connection text and is stored as it stands.
-    defaults().tdb = SourceType::File;
-    defaults().connectstring = "/dades/PWD=x;.db";
+    defaults().source_type = SourceType::File;
+    defaults().connect_string = "/dades/PWD=x;.db";
     SaveDefaults(store);
     EXPECT_EQ(store.Get("Defaults", "default_connectstring"), std::optional<std::string>("/dades/PWD=x;.db"));
 }
@@ -182,8 +182,8 @@ TEST_F(ProtectTest, DefaultsSealedByAnotherUserLoadWithAnEmptyPasswordAndAMessag
     store.Set("Defaults", "default_connectstring", "ODBC;DSN=Fons;UID=u;PWD=" + SealedByOtherUser("pw") + ";");
     store.Set("Defaults", "default_nreturns", "90");
     LoadDefaults(store);
-    EXPECT_EQ(defaults().connectstring, "ODBC;DSN=Fons;UID=u;PWD=;");
-    EXPECT_EQ(defaults().nreturns, 90) << "the other settings still load";
+    EXPECT_EQ(defaults().connect_string, "ODBC;DSN=Fons;UID=u;PWD=;");
+    EXPECT_EQ(defaults().parameters.return_count, 90) << "the other settings still load";
     ASSERT_EQ(host_.messages.size(), 1u);
     EXPECT_NE(host_.messages[0].text.find("protegida per a un altre usuari"), std::string::npos);
     EXPECT_EQ(host_.messages[0].caption, kAppTitle);
@@ -195,8 +195,8 @@ TEST_F(ProtectTest, AKeyThatCannotBeKeptLeavesThePasswordOutInsteadOfInClear) {
     SetKeyFilePath(dir_.File("blocked/passwords.key"));
     EXPECT_THROW(protect("pw"), ProtectError);
 
-    defaults().tdb = SourceType::Odbc;
-    defaults().connectstring = "ODBC;DSN=Fons;UID=u;PWD=pw;";
+    defaults().source_type = SourceType::Odbc;
+    defaults().connect_string = "ODBC;DSN=Fons;UID=u;PWD=pw;";
     MemorySettings store;
     SaveDefaults(store);
     EXPECT_EQ(store.Get("Defaults", "default_connectstring"), std::optional<std::string>("ODBC;DSN=Fons;UID=u;PWD=;"));
@@ -219,11 +219,11 @@ TEST_F(ProtectTest, ADamagedKeyFileIsNeitherOverwrittenNorUsed) {
 // Garbage in the key file is the key's fault, not another user's: the
 // settings and a document say the key is damaged.
 TEST_F(ProtectTest, ADamagedKeyFileIsSaidToBeDamagedWhereAPasswordIsRead) {
-    defaults().tdb = SourceType::Odbc;
-    defaults().connectstring = "ODBC;DSN=Fons;UID=u;PWD=pw;";
+    defaults().source_type = SourceType::Odbc;
+    defaults().connect_string = "ODBC;DSN=Fons;UID=u;PWD=pw;";
     MemorySettings store;
     SaveDefaults(store);
-    classMyData1 d{classMyData1::NoBind{}};
+    Definition d{Definition::NoBind{}};
     test::FillSample(d, 2, 1);
     const std::string file = dir_.File("document.PIM");
     ASSERT_EQ(WritePIM(d, file), Answer::Yes);
@@ -231,8 +231,8 @@ TEST_F(ProtectTest, ADamagedKeyFileIsSaidToBeDamagedWhereAPasswordIsRead) {
     SetKeyFilePath(keyFile_);  // a new run: the key is read again
 
     LoadDefaults(store);
-    classMyData1 back{classMyData1::NoBind{}};
-    back.nomdoc = file;
+    Definition back{Definition::NoBind{}};
+    back.document_name = file;
     EXPECT_EQ(ReadPIM(back, file), Answer::Cancel);
     ASSERT_EQ(host_.messages.size(), 2u);
     for (const auto& m : host_.messages) {
@@ -240,7 +240,7 @@ TEST_F(ProtectTest, ADamagedKeyFileIsSaidToBeDamagedWhereAPasswordIsRead) {
             << m.text;
         EXPECT_EQ(m.text.find("altre usuari"), std::string::npos) << m.text;
     }
-    EXPECT_EQ(defaults().connectstring, "ODBC;DSN=Fons;UID=u;PWD=;");
+    EXPECT_EQ(defaults().connect_string, "ODBC;DSN=Fons;UID=u;PWD=;");
 }
 
 TEST_F(ProtectTest, AKeyringTakesTheKeyWhenItCanAndTheFileServesWhenItCannot) {

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "optimiser/problem.h"
+#include "optimiser/portfolio_problem.h"
 #include "optimiser/qp_solver.h"
 
 namespace merivo::test {
 
-inline Restriccio Row(const std::string& nom, std::vector<double> coef, double min, double max) {
-    Restriccio r;
-    r.nom = nom;
+inline LinearRestriction Row(const std::string& name, std::vector<double> coef, double min, double max) {
+    LinearRestriction r;
+    r.name = name;
     r.min = min;
     r.max = max;
     r.coef = std::move(coef);
@@ -22,42 +22,42 @@ inline Restriccio Row(const std::string& nom, std::vector<double> coef, double m
 }
 
 struct ProblemCase {
-    std::vector<double> rendesp;  // per period
+    std::vector<double> expected_returns;  // per period
     std::vector<std::vector<double>> cov;  // unscaled, per period
-    std::vector<double> pmin, pmax;  // default 0 ... 1
-    std::vector<Restriccio> rows;  // the user's rows, before the budget row
+    std::vector<double> min_weights, max_weights;  // default 0 ... 1
+    std::vector<LinearRestriction> rows;  // the user's rows, before the budget row
     double lag = 5;
 };
 
 // Scales the covariance like the analysis object (largest entry 1000).
-inline void SetCovariance(Problem& p, const std::vector<std::vector<double>>& cov) {
+inline void SetCovariance(PortfolioProblem& p, const std::vector<std::vector<double>>& cov) {
     const size_t n = cov.size();
     double big = 0;
     for (const auto& r : cov)
         for (double x : r) big = std::max(big, std::fabs(x));
-    p.factor = big > 0 ? 1000.0 / big : 1.0;
-    p.covar.assign(n * n, 0.0);
+    p.statistics.factor = big > 0 ? 1000.0 / big : 1.0;
+    p.statistics.covariance.assign(n * n, 0.0);
     for (size_t i = 0; i < n; ++i)
-        for (size_t j = 0; j < n; ++j) p.covar[i * n + j] = cov[i][j] * p.factor;
+        for (size_t j = 0; j < n; ++j) p.statistics.covariance[i * n + j] = cov[i][j] * p.statistics.factor;
 }
 
-inline void Load(Problem& p, const ProblemCase& s) {
-    const size_t n = s.rendesp.size();
+inline void Load(PortfolioProblem& p, const ProblemCase& s) {
+    const size_t n = s.expected_returns.size();
     p.ResetSolverState();
-    p.nfons = static_cast<int16_t>(n);
-    p.lag = s.lag;
-    p.rendesp = s.rendesp;
+    p.fund_count = static_cast<int16_t>(n);
+    p.parameters.lag = s.lag;
+    p.statistics.expected_returns = s.expected_returns;
     SetCovariance(p, s.cov);
-    p.pmin = s.pmin.empty() ? std::vector<double>(n, 0.0) : s.pmin;
-    p.pmax = s.pmax.empty() ? std::vector<double>(n, 1.0) : s.pmax;
-    p.pessos.assign(n, 0.0);
-    p.rests = s.rows;
-    p.nR2 = static_cast<int16_t>(s.rows.size());
-    p.rests.push_back(Problem::BudgetRow(static_cast<int16_t>(n)));
-    p.nrests = static_cast<int16_t>(p.rests.size());
-    p.punts.clear();
-    p.errors.clear();
-    p.nerrors = 0;
+    p.min_weights = s.min_weights.empty() ? std::vector<double>(n, 0.0) : s.min_weights;
+    p.max_weights = s.max_weights.empty() ? std::vector<double>(n, 1.0) : s.max_weights;
+    p.solution.weights.assign(n, 0.0);
+    p.restriction_rows = s.rows;
+    p.user_restriction_count = static_cast<int16_t>(s.rows.size());
+    p.restriction_rows.push_back(PortfolioProblem::BudgetRow(static_cast<int16_t>(n)));
+    p.restriction_row_count = static_cast<int16_t>(p.restriction_rows.size());
+    p.solution.frontier_points.clear();
+    p.solution.errors.clear();
+    p.solution.error_count = 0;
     p.SetOutcome(SolveOutcome::Optimal);
 }
 
@@ -67,17 +67,18 @@ inline void Load(Problem& p, const ProblemCase& s) {
 inline ProblemCase FromReturns(const std::vector<std::vector<double>>& ret, size_t pinned, double at) {
     ProblemCase s;
     const size_t n = ret.front().size(), T = ret.size();
-    s.rendesp.assign(n, 0.0);
+    s.expected_returns.assign(n, 0.0);
     for (const auto& r : ret)
-        for (size_t i = 0; i < n; ++i) s.rendesp[i] += r[i] / static_cast<double>(T);
+        for (size_t i = 0; i < n; ++i) s.expected_returns[i] += r[i] / static_cast<double>(T);
     s.cov.assign(n, std::vector<double>(n, 0.0));
     for (const auto& r : ret)
         for (size_t i = 0; i < n; ++i)
             for (size_t j = 0; j < n; ++j)
-                s.cov[i][j] += (r[i] - s.rendesp[i]) * (r[j] - s.rendesp[j]) / static_cast<double>(T - 1);
-    s.pmin.assign(n, 0.0);
-    s.pmax.assign(n, 1.0);
-    s.pmin[pinned] = s.pmax[pinned] = at;
+                s.cov[i][j] +=
+                    (r[i] - s.expected_returns[i]) * (r[j] - s.expected_returns[j]) / static_cast<double>(T - 1);
+    s.min_weights.assign(n, 0.0);
+    s.max_weights.assign(n, 1.0);
+    s.min_weights[pinned] = s.max_weights[pinned] = at;
     return s;
 }
 
@@ -101,12 +102,12 @@ inline ProblemCase SevenFundsTiedAtTheTop() {
 
 // Both ends of the frontier of s, as FindExtremes gives them (per period);
 // false when it failed.
-inline bool Extremes(const ProblemCase& s, Cartera& vmin, Cartera& emax) {
-    Problem probe;
+inline bool Extremes(const ProblemCase& s, Portfolio& vmin, Portfolio& emax) {
+    PortfolioProblem probe;
     Load(probe, s);
     bool ok = false;
     probe.FindExtremes(vmin, emax, ok);
-    return ok && probe.nerrors == 0;
+    return ok && probe.solution.error_count == 0;
 }
 
 // A fault injector in front of the real solver: every call is solved, then

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/precondition.h"
-#include "optimiser/problem.h"
+#include "optimiser/portfolio_problem.h"
 #include "optimiser/qp_solver.h"
 #include "problem_fixture.h"
 #include "support/recording_host.h"
@@ -27,39 +27,39 @@ using test::ProblemCase;
 using test::Row;
 
 // Loads s into p and finds both ends, tracing the path as the problem types do.
-bool Traced(const ProblemCase& s, Problem& p) {
+bool Traced(const ProblemCase& s, PortfolioProblem& p) {
     test::Load(p, s);
-    Cartera vmin, emax;
+    Portfolio vmin, emax;
     bool ok = false;
     p.FindExtremes(vmin, emax, ok);
     return ok;
 }
 
 // The path of s as the problem types trace it.
-FrontierPath PathOf(const ProblemCase& s, Problem& p) {
+FrontierPath PathOf(const ProblemCase& s, PortfolioProblem& p) {
     EXPECT_TRUE(Traced(s, p));
-    return p.path;
+    return p.solution.path;
 }
 
 // The problem's rows and bounds with the return row pinned at target, the
 // objective q_scale times the stored covariance.
-qp::QpProblem Pinned(const Problem& p, double target, double q_scale) {
+qp::QpProblem Pinned(const PortfolioProblem& p, double target, double q_scale) {
     qp::QpProblem q;
-    q.n = p.nfons;
-    for (int j = 0; j < p.nrests; ++j) {
-        const Restriccio& r = p.rests[static_cast<size_t>(j)];
+    q.n = p.fund_count;
+    for (int j = 0; j < p.restriction_row_count; ++j) {
+        const LinearRestriction& r = p.restriction_rows[static_cast<size_t>(j)];
         q.A.insert(q.A.end(), r.coef.begin(), r.coef.end());
         q.rlo.push_back(r.min);
         q.rhi.push_back(r.max);
     }
-    q.A.insert(q.A.end(), p.rendesp.begin(), p.rendesp.end());
+    q.A.insert(q.A.end(), p.statistics.expected_returns.begin(), p.statistics.expected_returns.end());
     q.rlo.push_back(target);
     q.rhi.push_back(target);
-    q.m = p.nrests + 1;
-    q.lo = p.pmin;
-    q.hi = p.pmax;
+    q.m = p.restriction_row_count + 1;
+    q.lo = p.min_weights;
+    q.hi = p.max_weights;
     q.c.assign(static_cast<size_t>(q.n), 0.0);
-    q.Q = p.covar;
+    q.Q = p.statistics.covariance;
     for (double& v : q.Q) v *= q_scale;
     return q;
 }
@@ -226,7 +226,7 @@ std::vector<double> Finished(const qp::QpProblem& q, const std::vector<double>& 
 // the path's weights there, where the two differ past the seventh digit
 // (weights) or the tenth (variance), the cold weights are finished on their
 // own face first (finishing costs more than the solve).
-qp::QpResult Cold(const Problem& p, double target, const std::vector<double>* path = nullptr) {
+qp::QpResult Cold(const PortfolioProblem& p, double target, const std::vector<double>* path = nullptr) {
     qp::Options o;
     o.warm_start = false;
     const qp::QpProblem q = Pinned(p, target, 2);
@@ -254,7 +254,7 @@ struct Known {
 
 ProblemCase Funds(std::vector<double> r, std::vector<double> var) {
     ProblemCase s;
-    s.rendesp = std::move(r);
+    s.expected_returns = std::move(r);
     s.cov = Diagonal(var);
     return s;
 }
@@ -284,8 +284,8 @@ std::vector<Known> KnownCases() {
     {
         // Fund 3 pinned at 20 % by equal bounds: the other two share 80 %.
         ProblemCase s = Funds({0.001, 0.002, 0.003}, {1e-4, 4e-4, 1e-4});
-        s.pmin = {0, 0, 0.2};
-        s.pmax = {1, 1, 0.2};
+        s.min_weights = {0, 0, 0.2};
+        s.max_weights = {1, 1, 0.2};
         k.push_back(
             {"a fund pinned by equal bounds", s, {0.00156, 0.0022}, {}, {{0, {0.64, 0.16, 0.2}}, {1, {0, 0.8, 0.2}}}});
     }
@@ -312,7 +312,7 @@ std::vector<Known> KnownCases() {
         // free; the path holds the copy at zero, and every variance is the
         // cold one.
         ProblemCase s;
-        s.rendesp = {0.001, 0.002, 0.001};
+        s.expected_returns = {0.001, 0.002, 0.001};
         s.cov = {{1e-4, 0, 1e-4}, {0, 4e-4, 0}, {1e-4, 0, 1e-4}};
         k.push_back({"a singular covariance of rank n - 1", s, {0.0012, 0.002}, {}, {{1, {0, 1, 0}}}, false});
     }
@@ -321,11 +321,11 @@ std::vector<Known> KnownCases() {
         // n - 1, but the direction the covariance does not see changes the
         // budget and the return, so each target has one portfolio.
         ProblemCase s;
-        s.rendesp = {0.001, 0.002, 0.0015};
+        s.expected_returns = {0.001, 0.002, 0.0015};
         s.cov = {{1e-4, 0, 2e-4}, {0, 4e-4, 0}, {2e-4, 0, 4e-4}};
         k.push_back({"a fund that is another one twice over", s, {}, {}, {{3, {0, 1, 0}}}});
         // Two such pairs: rank n - 2.
-        s.rendesp = {0.001, 0.002, 0.0025, 0.003};
+        s.expected_returns = {0.001, 0.002, 0.0025, 0.003};
         s.cov = {{1e-4, 2e-4, 0, 0}, {2e-4, 4e-4, 0, 0}, {0, 0, 1e-4, 3e-4}, {0, 0, 3e-4, 9e-4}};
         k.push_back({"two funds that are others two and three times over", s, {}, {}, {}});
     }
@@ -336,7 +336,7 @@ TEST(Path, KnownTurningPointsEventsAndWeights) {
     for (const Known& c : KnownCases()) {
         SCOPED_TRACE(c.what);
         test::RecordingHost host;
-        Problem p;
+        PortfolioProblem p;
         const FrontierPath path = PathOf(c.problem, p);
         ASSERT_TRUE(path.ok()) << path.declined;
         EXPECT_TRUE(path.declined.empty());
@@ -345,7 +345,7 @@ TEST(Path, KnownTurningPointsEventsAndWeights) {
             for (size_t k = 0; k < c.targets.size(); ++k) EXPECT_NEAR(path.turns[k].target, c.targets[k], 1e-12) << k;
         }
         for (const auto& [k, ev] : c.events) EXPECT_EQ(path.turns.at(k).events, ev) << k;
-        for (const auto& [k, w] : c.weights) EXPECT_LT(MaxDiff(path.turns.at(k).pessos, w), 1e-9) << k;
+        for (const auto& [k, w] : c.weights) EXPECT_LT(MaxDiff(path.turns.at(k).weights, w), 1e-9) << k;
         // Every turning point and midpoint is the cold answer at its target.
         for (size_t k = 0; k < path.turns.size(); ++k) {
             std::vector<double> at = {path.turns[k].target};
@@ -363,14 +363,14 @@ TEST(Path, KnownTurningPointsEventsAndWeights) {
         // Ascending returns and variances.
         for (size_t k = 1; k < path.turns.size(); ++k) {
             EXPECT_GT(path.turns[k].target, path.turns[k - 1].target);
-            EXPECT_GE(path.turns[k].risc, path.turns[k - 1].risc - 1e-9);
+            EXPECT_GE(path.turns[k].annual_risk, path.turns[k - 1].annual_risk - 1e-9);
         }
     }
 }
 
 TEST(Path, ARestrictionBindsThenReleases) {
     test::RecordingHost host;
-    Problem p;
+    PortfolioProblem p;
     ProblemCase s = Funds({0.001, 0.002, 0.003}, {1e-4, 1e-4, 4e-4});
     s.rows = {Row("Financeres", {0, 1, 0}, 0, 0.45)};
     const FrontierPath path = PathOf(s, p);
@@ -385,7 +385,7 @@ TEST(Path, ARestrictionBindsThenReleases) {
     // While it binds, fund 2 holds its 45 %.
     int held = 0;
     for (size_t k = 1; k < path.turns.size(); ++k) {
-        if (path.turns[k].pessos[1] < 0.45 - 1e-12 || path.turns[k - 1].pessos[1] < 0.45 - 1e-12) continue;
+        if (path.turns[k].weights[1] < 0.45 - 1e-12 || path.turns[k - 1].weights[1] < 0.45 - 1e-12) continue;
         ++held;
         EXPECT_NEAR(p.PathWeights((path.turns[k].target + path.turns[k - 1].target) / 2)[1], 0.45, 1e-12);
     }
@@ -394,19 +394,19 @@ TEST(Path, ARestrictionBindsThenReleases) {
 
 TEST(Path, ReadsBetweenTurningPointsAndAtVarianceInClosedForm) {
     test::RecordingHost host;
-    Problem p;
+    PortfolioProblem p;
     const FrontierPath path = PathOf(Funds({0.001, 0.002, 0.003}, {1e-4, 1e-4, 1e-4}), p);
     ASSERT_EQ(path.turns.size(), 3u);
     // Beyond either end: that end.
-    EXPECT_EQ(p.PathWeights(-1), path.turns.front().pessos);
-    EXPECT_EQ(p.PathWeights(1), path.turns.back().pessos);
+    EXPECT_EQ(p.PathWeights(-1), path.turns.front().weights);
+    EXPECT_EQ(p.PathWeights(1), path.turns.back().weights);
     // On the first segment w = 1/3 + b (r - 2e-3) with b = (t - 2e-3) / 2e-6.
     const double t = 0.0024, b = (t - 0.002) / 2e-6;
     const std::vector<double> w = {1.0 / 3 - b * 1e-3, 1.0 / 3, 1.0 / 3 + b * 1e-3};
     EXPECT_LT(MaxDiff(p.PathWeights(t), w), 1e-12);
-    const Cartera c = p.PathPoint(t);
-    EXPECT_NEAR(c.rend, p.AnnualReturn(t), 1e-9);
-    EXPECT_NEAR(c.risc, p.AnnualRisk(p.PortfolioVariance(w)), 1e-9);
+    const Portfolio c = p.PathPoint(t);
+    EXPECT_NEAR(c.annual_return, p.AnnualReturn(t), 1e-9);
+    EXPECT_NEAR(c.annual_risk, p.AnnualRisk(p.PortfolioVariance(w)), 1e-9);
     // The return of a given variance, on either segment.
     for (double r : {0.0021, 0.0024, 0.0028, 0.00295}) {
         double found = 0;
@@ -417,7 +417,7 @@ TEST(Path, ReadsBetweenTurningPointsAndAtVarianceInClosedForm) {
     EXPECT_FALSE(p.PathReturnAtVariance(1, none));
     // A new problem starts without the last one's path (the chart draws it).
     p.ResetSolverState();
-    EXPECT_FALSE(p.path.ok());
+    EXPECT_FALSE(p.solution.path.ok());
     EXPECT_TRUE(p.PathWeights(0.0024).empty());
 }
 
@@ -426,41 +426,42 @@ TEST(Path, ReadsBetweenTurningPointsAndAtVarianceInClosedForm) {
 // two uncorrelated funds: weights proportional to C^-1 (r - rf).
 TEST(Path, TangencyIsTheBestRatioOverThePath) {
     test::RecordingHost host;
-    Problem p;
+    PortfolioProblem p;
     test::Load(p, Funds({0.001, 0.002}, {1e-4, 4e-4}));
-    p.npunts = 5;
-    p.tint = 0;
+    p.parameters.point_count = 5;
+    p.parameters.rate = 0;
     ASSERT_TRUE(p.OptimalPoint());
-    ASSERT_TRUE(p.path.has_tangency);
-    const double ratio = (p.rend - p.tint) / p.risc;
-    EXPECT_GE(p.path.tangency_ratio, ratio - 1e-12);
+    ASSERT_TRUE(p.solution.path.has_tangency);
+    const double ratio = (p.solution.annual_return - p.parameters.rate) / p.solution.annual_risk;
+    EXPECT_GE(p.solution.path.tangency_ratio, ratio - 1e-12);
     // C^-1 r = (10, 5) x 1e-4 scale: 2/3 and 1/3.
-    EXPECT_LT(MaxDiff(p.path.tangency.pessos, {2.0 / 3, 1.0 / 3}), 1e-9);
-    EXPECT_NEAR(p.path.tangency_ratio, p.path.tangency.rend / p.path.tangency.risc, 1e-12);
+    EXPECT_LT(MaxDiff(p.solution.path.tangency.weights, {2.0 / 3, 1.0 / 3}), 1e-9);
+    EXPECT_NEAR(p.solution.path.tangency_ratio,
+                p.solution.path.tangency.annual_return / p.solution.path.tangency.annual_risk, 1e-12);
 }
 
 TEST(Path, AnotherSolverOrNoWarmStartMeansPointByPoint) {
     test::RecordingHost host;
     const ProblemCase s = Funds({0.001, 0.002, 0.003}, {1e-4, 1e-4, 1e-4});
     {
-        Problem p;
+        PortfolioProblem p;
         test::Load(p, s);
         int calls = 0;
         p.solver = test::FaultySolver({}, &calls);
-        p.npunts = 5;
+        p.parameters.point_count = 5;
         ASSERT_TRUE(p.EfficientFrontier());
-        EXPECT_FALSE(p.path.ok());
+        EXPECT_FALSE(p.solution.path.ok());
         EXPECT_EQ(calls, 7);  // the two extremes and five points
     }
     {
-        Problem p;
+        PortfolioProblem p;
         test::Load(p, s);
         p.solver_memory.warm_start = false;
-        Cartera vmin, emax;
+        Portfolio vmin, emax;
         bool ok = false;
         p.FindExtremes(vmin, emax, ok);
         EXPECT_TRUE(ok);
-        EXPECT_FALSE(p.path.ok());
+        EXPECT_FALSE(p.solution.path.ok());
     }
 }
 
@@ -468,14 +469,14 @@ TEST(Path, AnotherSolverOrNoWarmStartMeansPointByPoint) {
 // with its reason, and the frontier comes point by point as before.
 TEST(Path, ADeclinedPathSaysWhyAndTheFrontierStillComes) {
     test::RecordingHost host;
-    Problem p;
+    PortfolioProblem p;
     test::Load(p, Funds({0.001, 0.002, 0.003}, {0, 0, 0}));
-    p.npunts = 5;
+    p.parameters.point_count = 5;
     ASSERT_TRUE(p.EfficientFrontier());
-    EXPECT_FALSE(p.path.ok());
-    EXPECT_EQ(p.path.declined, "no risk to trade against the return");
-    ASSERT_EQ(p.punts.size(), 6u);
-    EXPECT_NEAR(p.punts.back().rend, p.AnnualReturn(0.003), 1e-9);
+    EXPECT_FALSE(p.solution.path.ok());
+    EXPECT_EQ(p.solution.path.declined, "no risk to trade against the return");
+    ASSERT_EQ(p.solution.frontier_points.size(), 6u);
+    EXPECT_NEAR(p.solution.frontier_points.back().annual_return, p.AnnualReturn(0.003), 1e-9);
 }
 
 // ---------------------------------------------------------------- random family
@@ -504,7 +505,7 @@ ProblemCase RandomCase(std::mt19937& gen, bool tied, bool shortHistory) {
         for (int t = 0; t < T; ++t)
             ret[static_cast<size_t>(t)][static_cast<size_t>(i)] =
                 0.01 * (beta * market[static_cast<size_t>(t)] + noise * N(gen));
-        s.rendesp.push_back(1e-3 * std::floor(U(gen) * levels) / levels);
+        s.expected_returns.push_back(1e-3 * std::floor(U(gen) * levels) / levels);
     }
     s.cov.assign(static_cast<size_t>(n), std::vector<double>(static_cast<size_t>(n), 0.0));
     if (tied) {
@@ -521,22 +522,22 @@ ProblemCase RandomCase(std::mt19937& gen, bool tied, bool shortHistory) {
                         (r[static_cast<size_t>(i)] - mean[static_cast<size_t>(i)]) *
                         (r[static_cast<size_t>(j)] - mean[static_cast<size_t>(j)]) / (T - 1);
     }
-    s.pmin.assign(static_cast<size_t>(n), 0.0);
-    s.pmax.assign(static_cast<size_t>(n), 1.0);
+    s.min_weights.assign(static_cast<size_t>(n), 0.0);
+    s.max_weights.assign(static_cast<size_t>(n), 1.0);
     double room = 0;
     for (int i = 0; i < n; ++i) {
         const double u = U(gen);
-        if (u < 0.3) s.pmax[static_cast<size_t>(i)] = 0.2 + 0.5 * U(gen);
+        if (u < 0.3) s.max_weights[static_cast<size_t>(i)] = 0.2 + 0.5 * U(gen);
         if (u > 0.95 && room < 0.5) {
-            s.pmin[static_cast<size_t>(i)] = s.pmax[static_cast<size_t>(i)] = 0.05;  // pinned
+            s.min_weights[static_cast<size_t>(i)] = s.max_weights[static_cast<size_t>(i)] = 0.05;  // pinned
             room += 0.05;
         }
-        if (u > 0.85 && u <= 0.95) s.pmin[static_cast<size_t>(i)] = 0.02;
+        if (u > 0.85 && u <= 0.95) s.min_weights[static_cast<size_t>(i)] = 0.02;
     }
     double capacity = 0;
-    for (double h : s.pmax) capacity += h;
+    for (double h : s.max_weights) capacity += h;
     if (capacity < 1.05)
-        for (double& h : s.pmax) h = 1;
+        for (double& h : s.max_weights) h = 1;
     const int rows = static_cast<int>(U(gen) * 31);
     const double w0 = 1.0 / n;
     for (int r = 0; r < rows; ++r) {
@@ -558,27 +559,27 @@ ProblemCase RandomCase(std::mt19937& gen, bool tied, bool shortHistory) {
 
 void CheckPath(const ProblemCase& s, bool unique, Family& fam) {
     test::RecordingHost host;
-    Problem p;
+    PortfolioProblem p;
     if (!Traced(s, p)) return;  // an impossible set: nothing to trace
     ++fam.problems;
-    if (!p.path.ok()) {
+    if (!p.solution.path.ok()) {
         ++fam.declined;
-        ++fam.reasons[p.path.declined];
+        ++fam.reasons[p.solution.path.declined];
         if (unique) ++fam.declinedFullRank;
-        EXPECT_FALSE(p.path.declined.empty());
+        EXPECT_FALSE(p.solution.path.declined.empty());
         return;
     }
-    fam.turns += static_cast<int>(p.path.turns.size());
-    const auto& T = p.path.turns;
+    fam.turns += static_cast<int>(p.solution.path.turns.size());
+    const auto& T = p.solution.path.turns;
     {
         // The first turning point is the minimum variance itself.
-        Problem cold;
+        PortfolioProblem cold;
         test::Load(cold, s);
         cold.use_path = false;
-        Cartera vmin, emax;
+        Portfolio vmin, emax;
         bool ok = false;
         cold.FindExtremes(vmin, emax, ok);
-        const double vc = cold.PortfolioVariance(vmin.pessos), vp = p.PortfolioVariance(T.front().pessos);
+        const double vc = cold.PortfolioVariance(vmin.weights), vp = p.PortfolioVariance(T.front().weights);
         if (ok)
             fam.worstObjective = std::max(fam.worstObjective, (vp - vc) / std::max(vc, 1e-300));
         else
@@ -609,7 +610,7 @@ void CheckPath(const ProblemCase& s, bool unique, Family& fam) {
             // multipliers; between two with the cold answer's (which hold for
             // the path's weights only if these are optimal too).
             const bool turn = a.t == T[k].target;
-            const qp::QpProblem q = Pinned(p, a.t, turn ? 2 / p.factor : 2);  // the units of the multipliers
+            const qp::QpProblem q = Pinned(p, a.t, turn ? 2 / p.statistics.factor : 2);  // the units of the multipliers
             if (turn)
                 fam.worstKkt = std::max(fam.worstKkt, qp::CheckKkt(q, w, a.y, a.z).worst());
             else if (cold.status == qp::Status::Optimal)
@@ -634,76 +635,77 @@ TEST(Path, FixedRiskStopsBelowItsSegmentWithTheWholePathsAnswer) {
     while (problems.size() < 8) {
         ProblemCase s = RandomCase(gen, false, false);
         test::RecordingHost host;
-        Problem whole;
-        if (Traced(s, whole) && whole.path.turns.size() >= 4) problems.push_back(s);
+        PortfolioProblem whole;
+        if (Traced(s, whole) && whole.solution.path.turns.size() >= 4) problems.push_back(s);
     }
     int stoppedEarly = 0;
     for (size_t c = 0; c < problems.size(); ++c) {
         test::RecordingHost host;
-        Problem whole;
+        PortfolioProblem whole;
         const FrontierPath full = PathOf(problems[c], whole);
         ASSERT_TRUE(full.ok() && full.complete) << c << ": " << full.declined;
         const auto& T = full.turns;
-        const double vmin = whole.PortfolioVariance(T.front().pessos), vtop = whole.PortfolioVariance(T.back().pessos);
+        const double vmin = whole.PortfolioVariance(T.front().weights),
+                     vtop = whole.PortfolioVariance(T.back().weights);
         std::vector<double> targets = {vmin / 2, vmin, vtop, 2 * vtop};
         for (size_t k = 0; k < T.size(); ++k) {
-            targets.push_back(whole.PortfolioVariance(T[k].pessos));
+            targets.push_back(whole.PortfolioVariance(T[k].weights));
             if (k > 0)
                 targets.push_back(whole.PortfolioVariance(whole.PathWeights((T[k - 1].target + T[k].target) / 2)));
         }
         for (const double v : targets) {
             const std::string at = std::to_string(c) + " at " + std::to_string(v / vtop) + " of the top";
-            Problem p, cold;
-            for (Problem* q : {&p, &cold}) {
+            PortfolioProblem p, cold;
+            for (PortfolioProblem* q : {&p, &cold}) {
                 test::Load(*q, problems[c]);
-                q->rvalue = q->AnnualRisk(v);
+                q->parameters.fixed_value = q->AnnualRisk(v);
             }
             cold.use_path = false;
             ASSERT_TRUE(p.MaxReturnFixedRisk()) << at;
             ASSERT_TRUE(cold.MaxReturnFixedRisk()) << at;
-            ASSERT_EQ(p.nerrors, 0) << at;
-            ASSERT_TRUE(p.path.ok()) << at << ": " << p.path.declined;
-            const double tv = p.RiskToVariance(p.rvalue);
+            ASSERT_EQ(p.solution.error_count, 0) << at;
+            ASSERT_TRUE(p.solution.path.ok()) << at << ": " << p.solution.path.declined;
+            const double tv = p.RiskToVariance(p.parameters.fixed_value);
             double r = tv < vmin ? T.front().target : T.back().target;
             if (tv >= vmin && tv <= vtop) {
                 ASSERT_TRUE(whole.PathReturnAtVariance(tv, r)) << at;
             }
             const std::vector<double> expected = whole.PathWeights(r);
-            EXPECT_LT(MaxDiff(p.pessos, expected), 1e-12) << at;
-            EXPECT_NEAR(p.risc, p.AnnualRisk(whole.PortfolioVariance(expected)), 1e-12) << at;
+            EXPECT_LT(MaxDiff(p.solution.weights, expected), 1e-12) << at;
+            EXPECT_NEAR(p.solution.annual_risk, p.AnnualRisk(whole.PortfolioVariance(expected)), 1e-12) << at;
             // Beyond the ends the messages are the point-by-point solve's; inside,
             // its bisection comes within its own tolerance of the root (at an
             // end itself, rounding decides which side either is on).
             const bool beyond = tv > vtop * (1 + 1e-9) || tv < vmin * (1 - 1e-9);
             const bool inside = tv < vtop * (1 - 1e-9) && tv > vmin * (1 + 1e-9);
             if (beyond) {
-                EXPECT_EQ(p.info, cold.info) << at;
-                EXPECT_LT(MaxDiff(p.pessos, cold.pessos), 1e-7) << at;
+                EXPECT_EQ(p.solution.info, cold.solution.info) << at;
+                EXPECT_LT(MaxDiff(p.solution.weights, cold.solution.weights), 1e-7) << at;
             } else if (inside) {
-                EXPECT_EQ(p.info, cold.info) << at;
-                EXPECT_NEAR(p.risc, cold.risc, 1e-6) << at;
-                EXPECT_NEAR(p.rend, cold.rend, 1e-5) << at;
+                EXPECT_EQ(p.solution.info, cold.solution.info) << at;
+                EXPECT_NEAR(p.solution.annual_risk, cold.solution.annual_risk, 1e-6) << at;
+                EXPECT_NEAR(p.solution.annual_return, cold.solution.annual_return, 1e-5) << at;
             }
             // The walk goes on below the lowest segment only when the target is
             // in it (or when the walk down failed and the path was walked up:
             // some random problems here).
-            const bool lowest = T.size() < 2 || tv <= whole.PortfolioVariance(T[1].pessos) * (1 + 1e-9);
+            const bool lowest = T.size() < 2 || tv <= whole.PortfolioVariance(T[1].weights) * (1 + 1e-9);
             if (!lowest && tv <= vtop) {
                 if (c < 2) {
-                    EXPECT_FALSE(p.path.complete) << at;
+                    EXPECT_FALSE(p.solution.path.complete) << at;
                 }
-                EXPECT_EQ(p.path.complete, p.path.turns.size() == T.size()) << at;
-                stoppedEarly += !p.path.complete;
+                EXPECT_EQ(p.solution.path.complete, p.solution.path.turns.size() == T.size()) << at;
+                stoppedEarly += !p.solution.path.complete;
             }
             if (tv < vmin * (1 - 1e-12)) {
-                EXPECT_TRUE(p.path.complete) << at;
+                EXPECT_TRUE(p.solution.path.complete) << at;
             }
             // What was walked is the whole path's top part, turn for turn.
-            const size_t K = p.path.turns.size();
+            const size_t K = p.solution.path.turns.size();
             ASSERT_LE(K, T.size()) << at;
             for (size_t k = 1; k <= K; ++k) {
-                EXPECT_NEAR(p.path.turns[K - k].target, T[T.size() - k].target, 1e-12) << at;
-                EXPECT_LT(MaxDiff(p.path.turns[K - k].pessos, T[T.size() - k].pessos), 1e-12) << at;
+                EXPECT_NEAR(p.solution.path.turns[K - k].target, T[T.size() - k].target, 1e-12) << at;
+                EXPECT_LT(MaxDiff(p.solution.path.turns[K - k].weights, T[T.size() - k].weights), 1e-12) << at;
             }
         }
     }

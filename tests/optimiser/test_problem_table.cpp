@@ -8,7 +8,7 @@
 
 #include "core/regional.h"
 #include "core/strings.h"
-#include "model/paramchecks.h"
+#include "model/parameter_checks.h"
 #include "optimiser/problem_types.h"
 
 namespace merivo {
@@ -42,11 +42,11 @@ TEST(ProblemTypeTable, TheFixedValueLivesInOneParameterPerType) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        Parametres p;
-        p.tproblem = static_cast<ProblemType>(c.type);
-        p.rvalue = 1.5;
-        p.npunts = 7;
-        p.tint = 2.25;
+        AnalysisParameters p;
+        p.problem_type = static_cast<ProblemType>(c.type);
+        p.fixed_value = 1.5;
+        p.point_count = 7;
+        p.rate = 2.25;
         const std::string member = c.member ? c.member : "";
         const std::optional<double> want = member == "rvalue"   ? std::optional<double>(1.5)
                                            : member == "npunts" ? std::optional<double>(7)
@@ -58,12 +58,12 @@ TEST(ProblemTypeTable, TheFixedValueLivesInOneParameterPerType) {
         EXPECT_EQ(GivesFrontier(c.type), c.frontier);
 
         // The fixed-value field writes that parameter and no other.
-        Parametres written = p;
+        AnalysisParameters written = p;
         EXPECT_EQ(SetFixedValue(written, "9"), std::nullopt);
-        Parametres expected = p;
-        if (member == "rvalue") expected.rvalue = 9;
-        if (member == "npunts") expected.npunts = 9;
-        if (member == "tint") expected.tint = 9;
+        AnalysisParameters expected = p;
+        if (member == "rvalue") expected.fixed_value = 9;
+        if (member == "npunts") expected.point_count = 9;
+        if (member == "tint") expected.rate = 9;
         EXPECT_EQ(written, expected);
     }
 }

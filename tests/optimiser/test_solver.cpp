@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "optimiser/problem.h"
+#include "optimiser/portfolio_problem.h"
 #include "optimiser/qp_solver.h"
 #include "support/synthetic_funds.h"
 
@@ -102,7 +102,7 @@ void AddRow(QpProblem& p, const std::vector<double>& coef, double lo, double hi)
 }
 
 // Minimum variance (2 cov) under bounds, the budget and optional extra rows.
-QpProblem Portfolio(const Funds& fd, double lo, double hi, int collective, unsigned seed) {
+QpProblem PortfolioQp(const Funds& fd, double lo, double hi, int collective, unsigned seed) {
     QpProblem p;
     p.n = fd.n;
     p.lo.assign(fd.n, lo);
@@ -184,7 +184,7 @@ TEST_P(RandomProblems, AnswersMeetOptimalityConditions) {
     for (unsigned seed = 1; seed <= 3; ++seed) {
         SCOPED_TRACE(seed);
         const Funds fd = MakeFunds(rc.n, rc.T, seed * 7 + rc.n, rc.duplicates);
-        QpProblem p = Portfolio(fd, rc.lo, rc.hi, rc.collective, seed);
+        QpProblem p = PortfolioQp(fd, rc.lo, rc.hi, rc.collective, seed);
 
         QpResult vmin = merivo::qp::Solve(p, Cold());
         ASSERT_EQ(vmin.status, Status::Optimal);
@@ -251,7 +251,7 @@ TEST(SolverClosedForms, MinimumVarianceWithBudgetOnly) {
     // Bounds that never bind: w = inv(S) 1 / (1' inv(S) 1).
     for (int n : {3, 8, 40}) {
         const Funds fd = MakeFunds(n, 4 * n, 11 + n);
-        QpProblem p = Portfolio(fd, -50, 50, 0, 1);
+        QpProblem p = PortfolioQp(fd, -50, 50, 0, 1);
         const QpResult r = merivo::qp::Solve(p, Cold());
         ASSERT_EQ(r.status, Status::Optimal);
         // Solve S w = 1 by Gaussian elimination with partial pivoting.
@@ -304,7 +304,7 @@ TEST(SolverClosedForms, MaximumReturnFillsGreedily) {
 
 TEST(SolverClosedForms, RowsWithEqualLimitsHold) {
     const Funds fd = MakeFunds(12, 60, 3);
-    QpProblem p = Portfolio(fd, 0, 1, 0, 1);
+    QpProblem p = PortfolioQp(fd, 0, 1, 0, 1);
     std::vector<double> group(12, 0.0);
     for (int i = 0; i < 4; ++i) group[i] = 1;
     AddRow(p, group, 0.4, 0.4);  // exactly 40 % in the first four funds
@@ -320,7 +320,7 @@ TEST(SolverClosedForms, ZeroObjectiveTakesAnyFeasiblePoint) {
     // feasible point is optimal and must be answered as such.
     const Funds fd = MakeFunds(5, 30, 4);
     for (const bool with_q : {false, true}) {
-        QpProblem p = Portfolio(fd, 0, 0.5, 1, 3);
+        QpProblem p = PortfolioQp(fd, 0, 0.5, 1, 3);
         p.Q = with_q ? std::vector<double>(25, 0.0) : std::vector<double>{};
         const QpResult r = merivo::qp::Solve(p, Cold());
         ASSERT_EQ(r.status, Status::Optimal);
@@ -439,7 +439,7 @@ TEST(SolverRandomShapes, FeasibleAreOptimalAndContradictionsRefused) {
 // on their limits together.
 TEST(SolverManyRows, CopiesOfTheBudgetAmongRandomGroups) {
     const Funds fd = MakeFunds(5, 250, 77);
-    QpProblem p = Portfolio(fd, 0, 1, 0, 1);
+    QpProblem p = PortfolioQp(fd, 0, 1, 0, 1);
     AddRowsAroundEqualWeights(p, 600, 8);
     for (int r = 0; r < 80; ++r) AddRow(p, std::vector<double>(5, 1.0), 0.9 - 0.001 * r, 1.0);
     for (int r = 0; r < 20; ++r) AddRow(p, {1, 1, 1, 0, 0}, 0.0, 1.0);
@@ -466,7 +466,7 @@ class InfeasibleSets : public ::testing::TestWithParam<InfeasibleCase> {};
 
 TEST_P(InfeasibleSets, AreRefused) {
     const Funds fd = MakeFunds(6, 40, 5);
-    QpProblem p = Portfolio(fd, 0, 1, 0, 1);
+    QpProblem p = PortfolioQp(fd, 0, 1, 0, 1);
     GetParam().make(p);
     EXPECT_EQ(merivo::qp::Solve(p, Cold()).status, Status::Infeasible);
     QpProblem lp = AsLp(p, std::vector<double>(6, 1.0));
@@ -502,7 +502,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SolverInput, MalformedProblemsAreInvalid) {
     const Funds fd = MakeFunds(3, 20, 1);
-    QpProblem base = Portfolio(fd, 0, 1, 0, 1);
+    QpProblem base = PortfolioQp(fd, 0, 1, 0, 1);
     std::vector<QpProblem> bad(4, base);
     bad[0].A.pop_back();  // sizes disagree
     bad[1].c[1] = std::nan("");  // NaN objective
@@ -535,26 +535,26 @@ namespace {
 
 // The portfolio problem p (Q = 2 cov) as the analysis object holds it: the
 // covariance as fd scales it, p's rows and bounds.
-merivo::Problem AsProblem(const QpProblem& p, const Funds& fd) {
-    merivo::Problem a;
-    a.nfons = static_cast<int16_t>(p.n);
-    a.lag = 1;
-    a.rendesp = fd.mean;
-    a.covar = fd.cov;
-    a.factor = fd.factor;
-    a.pmin = p.lo;
-    a.pmax = p.hi;
-    a.pessos.assign(static_cast<size_t>(p.n), 0.0);
+merivo::PortfolioProblem AsProblem(const QpProblem& p, const Funds& fd) {
+    merivo::PortfolioProblem a;
+    a.fund_count = static_cast<int16_t>(p.n);
+    a.parameters.lag = 1;
+    a.statistics.expected_returns = fd.mean;
+    a.statistics.covariance = fd.cov;
+    a.statistics.factor = fd.factor;
+    a.min_weights = p.lo;
+    a.max_weights = p.hi;
+    a.solution.weights.assign(static_cast<size_t>(p.n), 0.0);
     for (int j = 0; j < p.m; ++j) {
-        merivo::Restriccio r;
-        r.nom = "fila " + std::to_string(j + 1);
+        merivo::LinearRestriction r;
+        r.name = "fila " + std::to_string(j + 1);
         r.coef.assign(p.A.begin() + static_cast<long>(j) * p.n, p.A.begin() + static_cast<long>(j + 1) * p.n);
         r.min = p.rlo[static_cast<size_t>(j)];
         r.max = p.rhi[static_cast<size_t>(j)];
-        a.rests.push_back(r);
+        a.restriction_rows.push_back(r);
     }
-    a.nrests = static_cast<int16_t>(p.m);
-    a.nerrors = 0;
+    a.restriction_row_count = static_cast<int16_t>(p.m);
+    a.solution.error_count = 0;
     return a;
 }
 
@@ -565,7 +565,7 @@ struct Solved {
 };
 
 // SolveQP or SolveLP of a in mode (1 maximises), the weights starting at start.
-Solved SolveOf(merivo::Problem& a, bool quadratic, int32_t mode, std::vector<double> start) {
+Solved SolveOf(merivo::PortfolioProblem& a, bool quadratic, int32_t mode, std::vector<double> start) {
     Solved s;
     s.w = std::move(start);
     if (quadratic)
@@ -579,8 +579,8 @@ Solved SolveOf(merivo::Problem& a, bool quadratic, int32_t mode, std::vector<dou
 
 TEST(Assembly, SolvesTheQpAndLpOfTheProblem) {
     const Funds fd = MakeFunds(8, 50, 21);
-    const QpProblem p = Portfolio(fd, 0, 0.4, 1, 2);
-    merivo::Problem a = AsProblem(p, fd);
+    const QpProblem p = PortfolioQp(fd, 0, 0.4, 1, 2);
+    merivo::PortfolioProblem a = AsProblem(p, fd);
 
     const Solved q = SolveOf(a, true, 0, std::vector<double>(8, 0.0));
     ASSERT_TRUE(q.ok);
@@ -602,9 +602,9 @@ TEST(Assembly, SolvesTheQpAndLpOfTheProblem) {
 
 TEST(Assembly, FailuresLeaveTheWeightsAlone) {
     const Funds fd = MakeFunds(4, 30, 2);
-    QpProblem crossed = Portfolio(fd, 0, 1, 0, 1);
+    QpProblem crossed = PortfolioQp(fd, 0, 1, 0, 1);
     AddRow(crossed, {1, 1, 0, 0}, 0.6, 0.5);  // max below min
-    const QpProblem fine = Portfolio(fd, 0, 1, 0, 1);
+    const QpProblem fine = PortfolioQp(fd, 0, 1, 0, 1);
     struct Case {
         const char* what;
         const QpProblem& p;
@@ -612,7 +612,7 @@ TEST(Assembly, FailuresLeaveTheWeightsAlone) {
     } cases[] = {{"a row's max below its min", crossed, false}, {"the solver raises", fine, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        merivo::Problem a = AsProblem(c.p, fd);
+        merivo::PortfolioProblem a = AsProblem(c.p, fd);
         if (c.raises)
             a.solver = [](const QpProblem&, const merivo::qp::Options&, merivo::qp::WarmState*) -> QpResult {
                 throw std::runtime_error("no solver");
@@ -641,18 +641,18 @@ TEST(Assembly, ARowOpenOnOneSideKeepsItsOtherLimit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        merivo::Problem a;
-        a.nfons = 2;
-        a.rendesp = {0.002, 0.001};
-        a.covar = {1, 0, 0, 1};
-        a.pmin = {0, 0};
-        a.pmax = {1, 1};
-        merivo::Restriccio r;
+        merivo::PortfolioProblem a;
+        a.fund_count = 2;
+        a.statistics.expected_returns = {0.002, 0.001};
+        a.statistics.covariance = {1, 0, 0, 1};
+        a.min_weights = {0, 0};
+        a.max_weights = {1, 1};
+        merivo::LinearRestriction r;
         r.coef = c.coef;
         r.min = c.min;
         r.max = c.max;
-        a.rests = {r, merivo::Problem::BudgetRow(2)};
-        a.nrests = 2;
+        a.restriction_rows = {r, merivo::PortfolioProblem::BudgetRow(2)};
+        a.restriction_row_count = 2;
         const Solved best = SolveOf(a, false, 1, {0, 0});
         ASSERT_TRUE(best.ok);
         EXPECT_LE(MaxDiff(best.w, c.want), 1e-12);
@@ -678,7 +678,7 @@ class WarmSweep : public ::testing::TestWithParam<SweepCase> {};
 TEST_P(WarmSweep, MatchesColdAlongTheReturnRow) {
     const SweepCase sc = GetParam();
     const Funds fd = MakeFunds(sc.n, sc.T, 100 + sc.n, sc.duplicates);
-    QpProblem p = Portfolio(fd, 0, sc.many_rows ? 1 : 0.3, 2, 4);
+    QpProblem p = PortfolioQp(fd, 0, sc.many_rows ? 1 : 0.3, 2, 4);
     AddRowsAroundEqualWeights(p, sc.many_rows, 5);
     merivo::qp::WarmState warm;
     const QpResult vmin = merivo::qp::Solve(p, {}, &warm);
@@ -740,20 +740,20 @@ INSTANTIATE_TEST_SUITE_P(Solver, WarmSweep,
 // warm, and gives the cold optimum; off, reset or in a copy it starts cold.
 TEST(Assembly, WarmStartCanBeTurnedOffResetAndIsNotCopied) {
     const Funds fd = MakeFunds(20, 100, 8);
-    const QpProblem p = Portfolio(fd, 0, 0.3, 1, 1);
+    const QpProblem p = PortfolioQp(fd, 0, 0.3, 1, 1);
     QpProblem q = p;
     const double r0 = Dot(fd.mean, merivo::qp::Solve(p, Cold()).x), r1 = MaxReturn(p, fd);
     AddRow(q, fd.mean, r0, r0);
     // The minimum without the return row, then the row pinned at 10 targets.
-    auto sweep = [&](merivo::Problem& a) {
+    auto sweep = [&](merivo::PortfolioProblem& a) {
         const long calls = a.solver_memory.calls, warm = a.solver_memory.warm_answers;
-        a.nrests = static_cast<int16_t>(p.m);
+        a.restriction_row_count = static_cast<int16_t>(p.m);
         EXPECT_TRUE(SolveOf(a, true, 0, std::vector<double>(20, 0.0)).ok);
-        a.nrests = static_cast<int16_t>(q.m);
+        a.restriction_row_count = static_cast<int16_t>(q.m);
         for (int i = 1; i <= 10; ++i) {
             const double t = r0 + i * (r1 - r0) / 10;
             q.rlo.back() = q.rhi.back() = t;
-            a.rests.back().min = a.rests.back().max = t;
+            a.restriction_rows.back().min = a.restriction_rows.back().max = t;
             const Solved r = SolveOf(a, true, 0, std::vector<double>(20, 0.0));
             EXPECT_TRUE(r.ok) << i;
             EXPECT_LE(MaxDiff(r.w, merivo::qp::Solve(q, Cold()).x), 1e-9) << i;
@@ -761,25 +761,25 @@ TEST(Assembly, WarmStartCanBeTurnedOffResetAndIsNotCopied) {
         EXPECT_EQ(a.solver_memory.calls - calls, 11);
         return a.solver_memory.warm_answers - warm;
     };
-    merivo::Problem a = AsProblem(q, fd);
+    merivo::PortfolioProblem a = AsProblem(q, fd);
     EXPECT_GE(sweep(a), 9);
     // A step back to the middle is answered warm unless the memory was
     // dropped or copied.
     q.rlo.back() = q.rhi.back() = r0 + 0.5 * (r1 - r0);
-    a.rests.back().min = a.rests.back().max = q.rlo.back();
-    auto warmAgain = [&](merivo::Problem& b) {
+    a.restriction_rows.back().min = a.restriction_rows.back().max = q.rlo.back();
+    auto warmAgain = [&](merivo::PortfolioProblem& b) {
         const long warm = b.solver_memory.warm_answers;
         EXPECT_TRUE(SolveOf(b, true, 0, std::vector<double>(20, 0.0)).ok);
         return b.solver_memory.warm_answers > warm;
     };
-    merivo::Problem copy = a;
+    merivo::PortfolioProblem copy = a;
     EXPECT_FALSE(warmAgain(copy));
     EXPECT_TRUE(warmAgain(a));
     EXPECT_TRUE(warmAgain(a));
     a.ResetSolverState();
     EXPECT_FALSE(warmAgain(a));
 
-    merivo::Problem off = AsProblem(q, fd);
+    merivo::PortfolioProblem off = AsProblem(q, fd);
     off.solver_memory.warm_start = false;
     EXPECT_EQ(sweep(off), 0);
 }

@@ -15,144 +15,147 @@ namespace {
 class ChartFigures : public AnalysisTest {
 protected:
     // Every fund of "Valors Americans", each 0 ... 100 %, no collective row.
-    std::unique_ptr<classMyData1> Definition(int32_t tproblem, int16_t npunts = 20, double tint = 0) {
+    std::unique_ptr<Definition> MakeDefinition(int32_t problem_type, int16_t point_count = 20, double rate = 0) {
         const std::string dbPath = std::string(MERIVO_BIN_DIR) + "/localmaster.db";
         EXPECT_TRUE(std::ifstream(dbPath).good()) << dbPath << " is missing: build the sample_db target";
-        auto d = std::make_unique<classMyData1>(classMyData1::NoBind{});
-        d->FillClass(SourceType::File, dbPath);
+        auto d = std::make_unique<Definition>(Definition::NoBind{});
+        d->BindDatabase(SourceType::File, dbPath);
         PickManager(*d, "Valors Americans");
-        for (int i = 1; i <= d->nfons(); ++i) d->set_R1(i, Interval{0, 1});
-        d->set_parametres({.tproblem = static_cast<ProblemType>(tproblem),
-                           .ldata = Ymd(2018, 4, 11),
-                           .nreturns = 250,
-                           .lag = 5,
-                           .lambda = 0,
-                           .rvalue = 0,
-                           .npunts = npunts,
-                           .tint = tint,
-                           .suavitzat = 1});
+        for (int i = 1; i <= d->fund_count(); ++i) d->set_fund_bounds(i, Interval{0, 1});
+        d->parameters = {.problem_type = static_cast<ProblemType>(problem_type),
+                         .last_date = Ymd(2018, 4, 11),
+                         .return_count = 250,
+                         .lag = 5,
+                         .lambda = 0,
+                         .fixed_value = 0,
+                         .point_count = point_count,
+                         .rate = rate,
+                         .smoothing = 1};
         return d;
     }
-    void Solve(classMyData2& s, const classMyData1& d) {
-        ASSERT_TRUE(s.GlobalSolver(d)) << (s.nerrors > 0 ? s.get_errors(1) : "");
-        ASSERT_EQ(s.nerrors, 0);
+    void Solve(Analysis& s, const Definition& d) {
+        ASSERT_TRUE(s.GlobalSolver(d)) << (s.solution.error_count > 0 ? s.get_error(1) : "");
+        ASSERT_EQ(s.solution.error_count, 0);
     }
 };
 
 TEST_F(ChartFigures, FundsSitAtTheirOwnFiguresBetweenTheExtremes) {
-    classMyData2 best, least;
-    Solve(best, *Definition(kProblemMaxReturn));
-    Solve(least, *Definition(kProblemMinRisk));
+    Analysis best, least;
+    Solve(best, *MakeDefinition(kProblemMaxReturn));
+    Solve(least, *MakeDefinition(kProblemMinRisk));
     const std::vector<FundFigure> funds = FundFigures(best);
-    ASSERT_EQ(static_cast<int>(funds.size()), best.nfons);
+    ASSERT_EQ(static_cast<int>(funds.size()), best.fund_count);
     ASSERT_GT(funds.size(), 5u);
     // With every bound 0 ... 100 % the best return is the best fund's, held
     // alone; no fund is less risky than the least risky portfolio.
-    const auto top = std::max_element(funds.begin(), funds.end(), [](auto& a, auto& b) { return a.rend < b.rend; });
-    EXPECT_NEAR(best.rend, top->rend, 1e-9 * std::fabs(top->rend));
-    EXPECT_NEAR(best.pessos[static_cast<size_t>(top - funds.begin())], 1.0, 1e-9);
+    const auto top = std::max_element(funds.begin(), funds.end(),
+                                      [](auto& a, auto& b) { return a.annual_return < b.annual_return; });
+    EXPECT_NEAR(best.solution.annual_return, top->annual_return, 1e-9 * std::fabs(top->annual_return));
+    EXPECT_NEAR(best.solution.weights[static_cast<size_t>(top - funds.begin())], 1.0, 1e-9);
     for (const FundFigure& f : FundFigures(least)) {
-        EXPECT_GE(f.risc, least.risc - 1e-9) << f.nom;
-        EXPECT_FALSE(f.nom.empty());
-        EXPECT_EQ(f.pmin, 0);
-        EXPECT_EQ(f.pmax, 1);
+        EXPECT_GE(f.annual_risk, least.solution.annual_risk - 1e-9) << f.name;
+        EXPECT_FALSE(f.name.empty());
+        EXPECT_EQ(f.min_weights, 0);
+        EXPECT_EQ(f.max_weights, 1);
     }
-    EXPECT_DOUBLE_EQ(funds[0].pes, best.pessos[0]);
+    EXPECT_DOUBLE_EQ(funds[0].weight, best.solution.weights[0]);
 }
 
 TEST_F(ChartFigures, PictureFrontierIsTheSolvesOwnAndLeavesTheResultsAlone) {
-    classMyData2 frontier;
-    Solve(frontier, *Definition(kProblemFrontier, 12));
-    classMyData2 s;
-    Solve(s, *Definition(kProblemMaxReturn, 12));
-    const double rend = s.rend, risc = s.risc;
-    const std::vector<double> pessos = s.pessos;
+    Analysis frontier;
+    Solve(frontier, *MakeDefinition(kProblemFrontier, 12));
+    Analysis s;
+    Solve(s, *MakeDefinition(kProblemMaxReturn, 12));
+    const double annual_return = s.solution.annual_return, annual_risk = s.solution.annual_risk;
+    const std::vector<double> weights = s.solution.weights;
     const size_t statuses = host_.statuses.size(), events = host_.events;
 
     ASSERT_EQ(PicturePoints(s), 12);
-    const std::vector<Cartera> traced = TraceFrontier(s, PicturePoints(s));
-    ASSERT_EQ(traced.size(), frontier.punts.size());
+    const std::vector<Portfolio> traced = TraceFrontier(s, PicturePoints(s));
+    ASSERT_EQ(traced.size(), frontier.solution.frontier_points.size());
     for (size_t i = 0; i < traced.size(); ++i) {
-        EXPECT_NEAR(traced[i].rend, frontier.punts[i].rend, 1e-7) << i;
-        EXPECT_NEAR(traced[i].risc, frontier.punts[i].risc, 1e-7) << i;
+        EXPECT_NEAR(traced[i].annual_return, frontier.solution.frontier_points[i].annual_return, 1e-7) << i;
+        EXPECT_NEAR(traced[i].annual_risk, frontier.solution.frontier_points[i].annual_risk, 1e-7) << i;
     }
-    EXPECT_EQ(s.rend, rend);
-    EXPECT_EQ(s.risc, risc);
-    EXPECT_EQ(s.pessos, pessos);
-    EXPECT_TRUE(s.punts.empty());
+    EXPECT_EQ(s.solution.annual_return, annual_return);
+    EXPECT_EQ(s.solution.annual_risk, annual_risk);
+    EXPECT_EQ(s.solution.weights, weights);
+    EXPECT_TRUE(s.solution.frontier_points.empty());
     EXPECT_EQ(host_.statuses.size(), statuses);  // "Solved!" stays on the status line
     EXPECT_EQ(host_.events, events);
     // The maximum-return answer is the frontier's last point.
-    EXPECT_NEAR(traced.back().rend, rend, 1e-7);
+    EXPECT_NEAR(traced.back().annual_return, annual_return, 1e-7);
 
-    s.npunts = 3;  // refused by the frontier types: the picture takes its own
+    s.parameters.point_count = 3;  // refused by the frontier types: the picture takes its own
     EXPECT_EQ(PicturePoints(s), 100);
 }
 
 TEST_F(ChartFigures, RateLinePassesThroughTheOptimalPoint) {
-    classMyData2 s;
-    Solve(s, *Definition(kProblemOptimalPoint, 40, 2));
-    const std::vector<Cartera> traced = TraceFrontier(s, PicturePoints(s));
+    Analysis s;
+    Solve(s, *MakeDefinition(kProblemOptimalPoint, 40, 2));
+    const std::vector<Portfolio> traced = TraceFrontier(s, PicturePoints(s));
     const std::optional<RateLine> line = CapitalLine(s, traced);
     ASSERT_TRUE(line);
     EXPECT_EQ(line->x0, 0);
     EXPECT_EQ(line->y0, 2);
-    EXPECT_EQ(line->x1, s.risc);
-    EXPECT_EQ(line->y1, s.rend);
+    EXPECT_EQ(line->x1, s.solution.annual_risk);
+    EXPECT_EQ(line->y1, s.solution.annual_return);
     // The answer is a point of the picture's frontier, and no frontier point
     // lies above the line (it touches the frontier there).
-    EXPECT_TRUE(std::any_of(traced.begin(), traced.end(), [&](const Cartera& c) {
-        return std::fabs(c.rend - s.rend) < 1e-7 && std::fabs(c.risc - s.risc) < 1e-7;
+    EXPECT_TRUE(std::any_of(traced.begin(), traced.end(), [&](const Portfolio& c) {
+        return std::fabs(c.annual_return - s.solution.annual_return) < 1e-7 &&
+               std::fabs(c.annual_risk - s.solution.annual_risk) < 1e-7;
     }));
-    for (const Cartera& c : traced) EXPECT_LE(c.rend, line->y0 + line->Slope() * c.risc + 1e-6);
+    for (const Portfolio& c : traced) EXPECT_LE(c.annual_return, line->y0 + line->Slope() * c.annual_risk + 1e-6);
 
     // A frontier with a rate set: the line touches the frontier at its best
     // ratio; without a rate there is none; nor for the other types.
-    classMyData2 f;
-    Solve(f, *Definition(kProblemFrontier, 40, 2));
-    const std::optional<RateLine> fl = CapitalLine(f, f.punts);
+    Analysis f;
+    Solve(f, *MakeDefinition(kProblemFrontier, 40, 2));
+    const std::optional<RateLine> fl = CapitalLine(f, f.solution.frontier_points);
     ASSERT_TRUE(fl);
     ASSERT_GE(fl->point, 0);
     EXPECT_NEAR(fl->Slope(), line->Slope(), 1e-6);
-    f.tint = 0;
-    EXPECT_FALSE(CapitalLine(f, f.punts));
-    f.tint = 2;
-    f.tproblem = kProblemMinRisk;
-    EXPECT_FALSE(CapitalLine(f, f.punts));
+    f.parameters.rate = 0;
+    EXPECT_FALSE(CapitalLine(f, f.solution.frontier_points));
+    f.parameters.rate = 2;
+    f.parameters.problem_type = kProblemMinRisk;
+    EXPECT_FALSE(CapitalLine(f, f.solution.frontier_points));
 }
 
 // The picture's curve lies on the engine's path: every sample at the risk and
 // return the path gives at its target, through every turning point with its
 // events, and dense enough that no chord strays visibly from the curve.
 TEST_F(ChartFigures, PathCurveFollowsTheExactPath) {
-    classMyData2 s;
-    Solve(s, *Definition(kProblemFrontier, 10));
-    ASSERT_TRUE(s.path.ok()) << s.path.declined;
+    Analysis s;
+    Solve(s, *MakeDefinition(kProblemFrontier, 10));
+    ASSERT_TRUE(s.solution.path.ok()) << s.solution.path.declined;
     const PathFigure fig = PathCurve(s);
     ASSERT_TRUE(fig.ok());
     EXPECT_TRUE(fig.declined.empty());
-    ASSERT_EQ(fig.turns.size(), s.path.turns.size());
+    ASSERT_EQ(fig.turns.size(), s.solution.path.turns.size());
     ASSERT_GT(fig.turns.size(), 2u);
     bool named = false;
     for (size_t k = 0; k < fig.turns.size(); ++k) {
-        const PathTurn& t = s.path.turns[k];
+        const PathTurn& t = s.solution.path.turns[k];
         EXPECT_EQ(fig.turns[k].target, t.target) << k;
-        EXPECT_EQ(fig.turns[k].rend, t.rend) << k;
-        EXPECT_EQ(fig.turns[k].risc, t.risc) << k;
-        EXPECT_EQ(fig.turns[k].pessos, t.pessos) << k;
+        EXPECT_EQ(fig.turns[k].annual_return, t.annual_return) << k;
+        EXPECT_EQ(fig.turns[k].annual_risk, t.annual_risk) << k;
+        EXPECT_EQ(fig.turns[k].weights, t.weights) << k;
         EXPECT_EQ(fig.turns[k].events, t.events) << k;
         named = named || !t.events.empty();
     }
     EXPECT_TRUE(named);
 
     auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); };
-    const double span = fig.turns.back().risc - fig.turns.front().risc;
+    const double span = fig.turns.back().annual_risk - fig.turns.front().annual_risk;
     ASSERT_GT(span, 0);
     size_t turn = 0, inner = 0;
     for (size_t i = 0; i < fig.curve.size(); ++i) {
         const CurvePoint& c = fig.curve[i];
-        const Cartera on = s.PathPoint(c.target);
-        EXPECT_TRUE(near(c.rend, on.rend) && near(c.risc, on.risc)) << i << ": " << c.risc << " vs " << on.risc;
+        const Portfolio on = s.PathPoint(c.target);
+        EXPECT_TRUE(near(c.annual_return, on.annual_return) && near(c.annual_risk, on.annual_risk))
+            << i << ": " << c.annual_risk << " vs " << on.annual_risk;
         if (turn < fig.turns.size() && c.target == fig.turns[turn].target)
             ++turn;
         else
@@ -161,8 +164,8 @@ TEST_F(ChartFigures, PathCurveFollowsTheExactPath) {
         const CurvePoint& b = fig.curve[i - 1];
         ASSERT_GE(c.target, b.target) << i;
         // The chord's middle against the path's point at its target.
-        const Cartera mid = s.PathPoint((b.target + c.target) / 2);
-        EXPECT_LE(std::fabs(mid.risc - (b.risc + c.risc) / 2), 3e-4 * span) << i;
+        const Portfolio mid = s.PathPoint((b.target + c.target) / 2);
+        EXPECT_LE(std::fabs(mid.annual_risk - (b.annual_risk + c.annual_risk) / 2), 3e-4 * span) << i;
     }
     EXPECT_EQ(turn, fig.turns.size());  // every turning point is on the curve, in order
     EXPECT_GT(inner, 0u);  // segments drawn as curves, not chords
@@ -174,9 +177,9 @@ TEST_F(ChartFigures, PathCurveFollowsTheExactPath) {
 // brings the path of its own frontier. A declined path comes with its reason
 // and no curve, while the frontier still comes point by point.
 TEST_F(ChartFigures, PathOfThePictureAbsentOrDeclined) {
-    classMyData2 frontier, best;
-    Solve(frontier, *Definition(kProblemFrontier, 12));
-    Solve(best, *Definition(kProblemMaxReturn, 12));
+    Analysis frontier, best;
+    Solve(frontier, *MakeDefinition(kProblemFrontier, 12));
+    Solve(best, *MakeDefinition(kProblemMaxReturn, 12));
     EXPECT_FALSE(PathCurve(best).ok());
     EXPECT_TRUE(PathCurve(best).declined.empty());
     PathFigure traced;
@@ -190,16 +193,16 @@ TEST_F(ChartFigures, PathOfThePictureAbsentOrDeclined) {
     }
 
     // No risk anywhere: nothing to trade the return against.
-    Problem flat;
-    flat.nfons = 3;
-    flat.lag = 5;
-    flat.rendesp = {0.001, 0.002, 0.003};
-    flat.covar.assign(9, 0.0);
-    flat.pmin.assign(3, 0.0);
-    flat.pmax.assign(3, 1.0);
-    flat.pessos.assign(3, 0.0);
-    flat.tproblem = kProblemMaxReturn;
-    flat.nerrors = 0;
+    PortfolioProblem flat;
+    flat.fund_count = 3;
+    flat.parameters.lag = 5;
+    flat.statistics.expected_returns = {0.001, 0.002, 0.003};
+    flat.statistics.covariance.assign(9, 0.0);
+    flat.min_weights.assign(3, 0.0);
+    flat.max_weights.assign(3, 1.0);
+    flat.solution.weights.assign(3, 0.0);
+    flat.parameters.problem_type = kProblemMaxReturn;
+    flat.solution.error_count = 0;
     PathFigure declined;
     EXPECT_EQ(TraceFrontier(flat, 5, &declined).size(), 6u);
     EXPECT_FALSE(declined.ok());

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "core/regional.h"
 #include "support/funddb_fixture.h"
 #include "reporting/report.h"
@@ -21,44 +21,44 @@ namespace merivo {
 namespace {
 
 // Three funds, one collective restriction, a covariance stored times 1000.
-void FillSolved(classMyData2& s) {
-    s.nerrors = 0;
-    s.gestora = "Gestora Àlfa";
-    s.set_parametres({.tproblem = kProblemMinRisk,
-                      .ldata = Date::FromYmd(2020, 3, 31),
-                      .nreturns = 250,
-                      .lag = 1,
-                      .lambda = 0.97,
-                      .rvalue = 12.5,
-                      .npunts = 20,
-                      .tint = 3.25,
-                      .suavitzat = 0});
-    s.info = "trobada solució óptima!";
-    s.rend = 7.5;
-    s.risc = 12.25;
-    s.nfons = 3;
+void FillSolved(Analysis& s) {
+    s.solution.error_count = 0;
+    s.manager = "Gestora Àlfa";
+    s.parameters = {.problem_type = kProblemMinRisk,
+                    .last_date = Date::FromYmd(2020, 3, 31),
+                    .return_count = 250,
+                    .lag = 1,
+                    .lambda = 0.97,
+                    .fixed_value = 12.5,
+                    .point_count = 20,
+                    .rate = 3.25,
+                    .smoothing = 0};
+    s.solution.info = "trobada solució óptima!";
+    s.solution.annual_return = 7.5;
+    s.solution.annual_risk = 12.25;
+    s.fund_count = 3;
     const char* names[] = {"Alfa", "Beta", "Gamma"};
     s.series.clear();
     for (const char* n : names) {
-        Serie x;
-        x.nom = n;
+        PriceSeries x;
+        x.name = n;
         s.series.push_back(x);
     }
-    s.pessos = {0.25, 0.5, 0.25};
-    s.pmin = {0, 0.1, 0};
-    s.pmax = {1, 0.6, 0.5};
-    s.factor = 1000;
+    s.solution.weights = {0.25, 0.5, 0.25};
+    s.min_weights = {0, 0.1, 0};
+    s.max_weights = {1, 0.6, 0.5};
+    s.statistics.factor = 1000;
     const double c[9] = {1e-4, 2e-5, -3e-6, 2e-5, 3.5e-4, 0, -3e-6, 0, 1.25e-3};
-    s.covar.assign(c, c + 9);
-    for (double& v : s.covar) v *= s.factor;
-    Restriccio r;
-    r.nom = "Renda fixa";
+    s.statistics.covariance.assign(c, c + 9);
+    for (double& v : s.statistics.covariance) v *= s.statistics.factor;
+    LinearRestriction r;
+    r.name = "Renda fixa";
     r.min = 0.2;
     r.max = 0.8;
     r.coef = {1, 0, 0.5};
-    s.rests = {r};
-    s.nrests = 1;
-    s.nR2 = 1;
+    s.restriction_rows = {r};
+    s.restriction_row_count = 1;
+    s.user_restriction_count = 1;
 }
 
 struct RegionalScope {
@@ -71,7 +71,7 @@ struct Case {
     const char* name;
     std::string tpl;
     std::string expected;
-    std::function<void(classMyData2&)> tweak = nullptr;
+    std::function<void(Analysis&)> tweak = nullptr;
 };
 
 TEST(Report, TemplatesGiveTheirReports) {
@@ -93,9 +93,9 @@ TEST(Report, TemplatesGiveTheirReports) {
          "[   25.0 %" + T + "   50.0 %" + T + "   25.0 %" + T + "]"},
         {"weights of every width", "[<item21->]",
          "[    0.0 %" + T + "  100.0 %" + T + " 12.346 %" + T + " 1234.5 %" + T + "]",
-         [](classMyData2& s) {
-             s.nfons = 4;
-             s.pessos = {0, 1, 0.123456, 12.345};
+         [](Analysis& s) {
+             s.fund_count = 4;
+             s.solution.weights = {0, 1, 0.123456, 12.345};
              s.series.resize(4);
          }},
         {"one digit ends the scan of its chunk", "<item00> <item1> <item00>" + P + "<item00>",
@@ -112,34 +112,35 @@ TEST(Report, TemplatesGiveTheirReports) {
          "Alfa=Renda fixa/0.2" + P + "Beta=void restriction/0" + P + "Gamma=void restriction/0" + P},
         {"pmin and pmax", "<item09>-<item10>;" + P, "0.0-1.0;" + P + "0.1-0.6;" + P + "0.0-0.5;" + P},
         {"names cannot change the document", "<item01>" + P, "a\\{b\\}\\\\c\\tab d\\line e" + P,
-         [](classMyData2& s) {
-             s.nfons = 1;
+         [](Analysis& s) {
+             s.fund_count = 1;
              s.series.resize(1);
-             s.series[0].nom = "a{b}\\c\td\r\ne";
+             s.series[0].name = "a{b}\\c\td\r\ne";
          }},
         {"fixed value of a fixed-risk problem", "<item06>", "12.5",
-         [](classMyData2& s) { s.tproblem = kProblemFixedRisk; }},
-        {"fixed value of a frontier", "<item06>", "20", [](classMyData2& s) { s.tproblem = kProblemFrontier; }},
+         [](Analysis& s) { s.parameters.problem_type = kProblemFixedRisk; }},
+        {"fixed value of a frontier", "<item06>", "20",
+         [](Analysis& s) { s.parameters.problem_type = kProblemFrontier; }},
         {"fixed value of an optimal point", "<item06> <item07> <item08>", "3.25 recerca punt \\u243?ptim linial",
-         [](classMyData2& s) {
-             s.tproblem = kProblemOptimalPoint;
-             s.suavitzat = 1;
+         [](Analysis& s) {
+             s.parameters.problem_type = kProblemOptimalPoint;
+             s.parameters.smoothing = 1;
          }},
         {"fixed value of an unknown type", "<item06>", "?",
-         [](classMyData2& s) { s.tproblem = static_cast<ProblemType>(9); }},
+         [](Analysis& s) { s.parameters.problem_type = static_cast<ProblemType>(9); }},
         {"no funds: a list vanishes, a matrix marker reads its default", "[<item01->]<item11>" + P, "[]0.00E+00" + P,
-         [](classMyData2& s) {
-             s.nfons = 0;
+         [](Analysis& s) {
+             s.fund_count = 0;
              s.series.clear();
-             s.covar.clear();
+             s.statistics.covariance.clear();
          }},
         {"chunks split at bare line feeds too", "<item01>\n\\par", "Alfa\n\\parBeta\n\\parGamma\n\\par"},
-        {"a report is empty when errors were logged", "x <item00>", "", [](classMyData2& s) { s.add_error("e"); }},
-        {"a report is empty when nothing ran", "x <item00>", "", [](classMyData2& s) { s.nerrors = -1; }},
+        {"a report is empty when errors were logged", "x <item00>", "", [](Analysis& s) { s.add_error("e"); }},
+        {"a report is empty when nothing ran", "x <item00>", "", [](Analysis& s) { s.solution.error_count = -1; }},
         {"the last character of a template is kept", "a" + P + "}", "a" + P + "}"},
     };
     for (const Case& c : cases) {
-        classMyData2 s;
+        Analysis s;
         FillSolved(s);
         if (c.tweak) c.tweak(s);
         EXPECT_EQ(BuildReport(c.tpl, s), c.expected) << c.name;
@@ -177,7 +178,7 @@ TEST(Report, NumberFormats) {
     Regional comma;
     comma.decimal = ",";
     RegionalScope scope(comma);
-    classMyData2 s;
+    Analysis s;
     FillSolved(s);
     EXPECT_EQ(BuildReport("<item22> <item05> <item21->", s),
               "7,5 0,97    25,0 %\\tab\\|   50,0 %\\tab\\|   25,0 %\\tab\\|");
@@ -185,7 +186,7 @@ TEST(Report, NumberFormats) {
 }
 
 TEST(Report, MarkerSteps) {
-    classMyData2 s;
+    Analysis s;
     FillSolved(s);
     std::string chunk = "ab <item01> <item11-> <item15>\r\n\\par";
     std::vector<Marker> m = CollectMarkers(chunk);
@@ -216,7 +217,7 @@ TEST(Report, MarkerSteps) {
 
 TEST(Report, UnreadableTemplateGivesFolderAndDescription) {
     test::TempDir dir;
-    classMyData2 s;
+    Analysis s;
     FillSolved(s);
     const ReportOutput missing = ShowReport(s, dir.File("plantilla.rtf"));
     EXPECT_FALSE(missing.rtf);
@@ -250,24 +251,24 @@ TEST(Report, GridsAreTablesWithEveryFigureUnderItsFund) {
     };
     for (const GridCase& c : {GridCase{3, 4}, GridCase{12, 50}, GridCase{250, 50}}) {
         SCOPED_TRACE(c.funds);
-        classMyData2 s;
+        Analysis s;
         FillSolved(s);
-        s.nfons = c.funds;
-        s.series.assign(static_cast<size_t>(c.funds), Serie{});
+        s.fund_count = c.funds;
+        s.series.assign(static_cast<size_t>(c.funds), PriceSeries{});
         for (int i = 0; i < c.funds; ++i) {
             std::string n = "F" + std::to_string(i + 1) + " Renda Variable Europea Creixement Sostenible Global";
-            s.series[static_cast<size_t>(i)].nom = n.substr(0, std::max(c.nameLength, n.find(' ')));
+            s.series[static_cast<size_t>(i)].name = n.substr(0, std::max(c.nameLength, n.find(' ')));
         }
-        s.covar.resize(static_cast<size_t>(c.funds * c.funds));
-        for (size_t k = 0; k < s.covar.size(); ++k)
-            s.covar[k] = (k % 7 == 0 ? -1.0 : 1.0) * (1e-6 + k * 1e-7) * s.factor;
-        s.rests[0].coef.assign(static_cast<size_t>(c.funds), 0.0);
-        for (int i = 0; i < c.funds; i += 3) s.rests[0].coef[static_cast<size_t>(i)] = 0.125 * (i % 5);
+        s.statistics.covariance.resize(static_cast<size_t>(c.funds * c.funds));
+        for (size_t k = 0; k < s.statistics.covariance.size(); ++k)
+            s.statistics.covariance[k] = (k % 7 == 0 ? -1.0 : 1.0) * (1e-6 + k * 1e-7) * s.statistics.factor;
+        s.restriction_rows[0].coef.assign(static_cast<size_t>(c.funds), 0.0);
+        for (int i = 0; i < c.funds; i += 3) s.restriction_rows[0].coef[static_cast<size_t>(i)] = 0.125 * (i % 5);
         const rtf::Document doc = rtf::Parse(BuildReport(tpl, s));
 
         auto fundOf = [&](const std::string& name) {
             for (int i = 0; i < c.funds; ++i)
-                if (s.series[static_cast<size_t>(i)].nom == name) return i + 1;
+                if (s.series[static_cast<size_t>(i)].name == name) return i + 1;
             return 0;
         };
         auto cells = [](const rtf::Paragraph& p) {
@@ -322,7 +323,7 @@ TEST(Report, GridsAreTablesWithEveryFigureUnderItsFund) {
     }
     // A template's grid without tab stops is a table too; a list across a
     // paragraph alone, or rows with stops of their own, stay as written.
-    classMyData2 s;
+    Analysis s;
     FillSolved(s);
     const std::string P = "\r\n\\par";
     const rtf::Document bare =
@@ -342,7 +343,7 @@ TEST(Report, ShippedTemplateFillsEveryMarker) {
     for (const char* m : {"<item01>", "<item01->", "<item11>", "<item15>", "<item21>", "<item12>"})
         EXPECT_NE(tpl.find(m), std::string::npos) << m;
 
-    classMyData2 s;
+    Analysis s;
     FillSolved(s);
     const ReportOutput out = ShowReport(s, MERIVO_SOURCE_DIR "/resources/plantilla.rtf");
     ASSERT_TRUE(out.rtf);

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "reporting/report.h"
 #include "reporting/rtf_reader.h"
 
@@ -216,21 +216,21 @@ std::string ReadAll(const std::string& path) {
 }
 
 TEST(RtfReader, PlainTextOfTheShippedReport) {
-    classMyData2 s;
-    s.nerrors = 0;
-    s.gestora = "Gestora Nord";
-    s.tproblem = kProblemMaxReturn;
-    s.nfons = 2;
+    Analysis s;
+    s.solution.error_count = 0;
+    s.manager = "Gestora Nord";
+    s.parameters.problem_type = kProblemMaxReturn;
+    s.fund_count = 2;
     s.series.resize(2);
-    s.series[0].nom = "Fons Ú";
-    s.series[1].nom = "Fons Dos";
-    s.pessos = {1, 0};
-    s.pmin = {0, 0};
-    s.pmax = {1, 1};
-    s.covar = {4e-4, 1e-4, 1e-4, 9e-4};
-    s.info = "trobada solució óptima!";
-    s.rend = 9.75;
-    s.risc = 32.25;
+    s.series[0].name = "Fons Ú";
+    s.series[1].name = "Fons Dos";
+    s.solution.weights = {1, 0};
+    s.min_weights = {0, 0};
+    s.max_weights = {1, 1};
+    s.statistics.covariance = {4e-4, 1e-4, 1e-4, 9e-4};
+    s.solution.info = "trobada solució óptima!";
+    s.solution.annual_return = 9.75;
+    s.solution.annual_risk = 32.25;
     const std::string report = BuildReport(ReadAll(MERIVO_SOURCE_DIR "/resources/plantilla.rtf"), s);
     const std::string text = ToPlainText(report);
     const std::string expected_start =

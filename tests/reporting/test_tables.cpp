@@ -11,7 +11,7 @@
 #include <functional>
 #include <iterator>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "core/regional.h"
 #include "reporting/export.h"
 #include "reporting/tables.h"
@@ -25,36 +25,36 @@ struct Fixture : ::testing::Test {
 };
 
 // Three funds A, B, C; lag 5 so conversions are easy to check.
-void FillThree(classMyData2& s) {
-    s.nomdoc = "/home/ana/carteres/prova.PIM";
-    s.nfons = 3;
-    s.lag = 5;
-    s.nreturns = 2;
-    s.factor = 1;
+void FillThree(Analysis& s) {
+    s.document_name = "/home/ana/carteres/prova.PIM";
+    s.fund_count = 3;
+    s.parameters.lag = 5;
+    s.parameters.return_count = 2;
+    s.statistics.factor = 1;
     for (const char* n : {"A", "B", "C"}) {
-        Serie S;
-        S.nom = n;
-        S.np = 3;
+        PriceSeries S;
+        S.name = n;
+        S.price_count = 3;
         S.dates = {Date::FromYmd(2000, 1, 3), Date::FromYmd(2000, 1, 4), Date::FromYmd(2000, 1, 5)};
-        S.preus = {10, 10.5, 11};
-        S.itpl = {false, true, false};
-        S.nret = 2;
-        S.ret = {0.01, -0.02};
+        S.prices = {10, 10.5, 11};
+        S.interpolated = {false, true, false};
+        S.return_count = 2;
+        S.returns = {0.01, -0.02};
         s.series.push_back(S);
     }
-    s.rendesp = {0.001, 0.002, 0.003};
-    s.covar = {0.04, 0.01, 0, 0.01, 0.09, 0, 0, 0, 0.16};
-    s.pessos = {0.12345, 0.5, 0.37655};
+    s.statistics.expected_returns = {0.001, 0.002, 0.003};
+    s.statistics.covariance = {0.04, 0.01, 0, 0.01, 0.09, 0, 0, 0, 0.16};
+    s.solution.weights = {0.12345, 0.5, 0.37655};
 }
 
 }  // namespace
 
 TEST_F(Fixture, FrontierRowAndCopyFollowListOrder) {
-    classMyData2 s;
+    Analysis s;
     FillThree(s);
-    s.punts.push_back({4.5, 1.23456, {0.2, 0.3, 0.5}});
-    s.punts.push_back({5.0, 2.0, {0.1, 0.1, 0.8}});
-    s.punts.push_back({6.0, 3.0, {0.0, 0.0, 1.0}});
+    s.solution.frontier_points.push_back({4.5, 1.23456, {0.2, 0.3, 0.5}});
+    s.solution.frontier_points.push_back({5.0, 2.0, {0.1, 0.1, 0.8}});
+    s.solution.frontier_points.push_back({6.0, 3.0, {0.0, 0.0, 1.0}});
     ResultTable t = ShowFrontier(s);
     EXPECT_EQ(t.title, "prova - Frontera eficient");
     ASSERT_EQ(t.rows.size(), 3u);
@@ -67,12 +67,12 @@ TEST_F(Fixture, FrontierRowAndCopyFollowListOrder) {
 }
 
 TEST_F(Fixture, MatrixShowsVolatilitiesAndTheSameCorrelationOnBothSides) {
-    classMyData2 s;
+    Analysis s;
     FillThree(s);
     // Every pair correlated but A and C, whose 0 is a real figure.
-    s.covar = {0.04, 0.01, 0, 0.01, 0.09, -0.03, 0, -0.03, 0.16};
-    s.factor = 1000;  // stored scaled; volatilities read through the factor
-    for (double& v : s.covar) v *= 1000;
+    s.statistics.covariance = {0.04, 0.01, 0, 0.01, 0.09, -0.03, 0, -0.03, 0.16};
+    s.statistics.factor = 1000;  // stored scaled; volatilities read through the factor
+    for (double& v : s.statistics.covariance) v *= 1000;
     const ResultTable t = ShowCovCorr(s);
     ASSERT_TRUE(t.complete);
     ASSERT_EQ(t.rows.size(), 3u);
@@ -100,7 +100,7 @@ TEST_F(Fixture, MatrixShowsVolatilitiesAndTheSameCorrelationOnBothSides) {
 }
 
 TEST_F(Fixture, SolutionReturnsAndDayTables) {
-    classMyData2 s;
+    Analysis s;
     FillThree(s);
     Regional comma;
     comma.decimal = ",";
@@ -120,27 +120,27 @@ TEST_F(Fixture, SolutionReturnsAndDayTables) {
 }
 
 TEST_F(Fixture, WeightsTableFollowsTheSmoothing) {
-    classMyData2 s;
+    Analysis s;
     FillThree(s);
-    s.nreturns = 4;
-    s.suavitzat = 1;
-    s.lambda = 0.5;
+    s.parameters.return_count = 4;
+    s.parameters.smoothing = 1;
+    s.parameters.lambda = 0.5;
     ResultTable t = ShowSmoothingWeights(s);
     ASSERT_EQ(t.rows.size(), 4u);
     EXPECT_EQ(t.rows[0].cells[0], "0.0625");
     EXPECT_EQ(t.rows[3].cells[0], "0.4375");
-    s.suavitzat = 7;
+    s.parameters.smoothing = 7;
     EXPECT_TRUE(ShowSmoothingWeights(s).rows.empty());
 }
 
 // The Copy text, the view and the exports read the column count, the
 // headings and the kinds apart: on whole data they must agree in every table.
 TEST_F(Fixture, EveryColumnHasAHeadingAKindAndACopyField) {
-    classMyData2 s;
+    Analysis s;
     FillThree(s);
-    s.suavitzat = 1;
-    s.lambda = 0.5;
-    s.punts.push_back({4.5, 1.25, {0.2, 0.3, 0.5}});
+    s.parameters.smoothing = 1;
+    s.parameters.lambda = 0.5;
+    s.solution.frontier_points.push_back({4.5, 1.25, {0.2, 0.3, 0.5}});
     for (int code = kFrontier; code <= kInterpolations; ++code) {
         SCOPED_TRACE(code);
         ResultTable t = ShowTable(s, code);
@@ -156,14 +156,14 @@ TEST_F(Fixture, EveryColumnHasAHeadingAKindAndACopyField) {
 }
 
 TEST_F(Fixture, MissingDataEndsTheTableAtItsFirstItem) {
-    classMyData2 s;  // never solved: "Void"
+    Analysis s;  // never solved: "Void"
     ResultTable p = ShowPrices(s);
     EXPECT_EQ(p.title, "Void - Preus");
     EXPECT_EQ(p.headings, std::vector<std::string>{"data"});
     EXPECT_TRUE(p.rows.empty());
     EXPECT_FALSE(p.complete);
 
-    classMyData2 f;
+    Analysis f;
     FillThree(f);  // solved as another problem type: no frontier points
     ResultTable c = ShowFrontier(f);
     EXPECT_TRUE(c.rows.empty());
@@ -174,38 +174,38 @@ TEST_F(Fixture, MissingDataEndsTheTableAtItsFirstItem) {
 TEST_F(Fixture, TheRowWhereATableEndsKeepsItsLabelAndCellsSoFar) {
     struct Case {
         const char* what;
-        std::function<void(classMyData2&)> spoil;
-        ResultTable (*show)(const classMyData2&);
+        std::function<void(Analysis&)> spoil;
+        ResultTable (*show)(const Analysis&);
         size_t rows;
         std::string label;
         std::vector<std::string> cells;  // of the last row
     } cases[] = {
         {"a constant-price fund has no correlation, with the first fund either",
-         [](classMyData2& s) {
-             s.covar = {0.04, 0, 0, 0, 0, 0, 0, 0, 0.16};  // B never moves
+         [](Analysis& s) {
+             s.statistics.covariance = {0.04, 0, 0, 0, 0, 0, 0, 0, 0.16};  // B never moves
          },
          ShowCovCorr,
          1,
          "A",
          {"144.22205101856"}},
         {"a frontier point short of weights",
-         [](classMyData2& s) {
-             s.punts.push_back({4.5, 1.25, {0.2, 0.3, 0.5}});
-             s.punts.push_back({5.0, 2.0, {0.1, 0.9}});
+         [](Analysis& s) {
+             s.solution.frontier_points.push_back({4.5, 1.25, {0.2, 0.3, 0.5}});
+             s.solution.frontier_points.push_back({5.0, 2.0, {0.1, 0.9}});
          },
          ShowFrontier,
          2,
          "1",
          {"2.0", "5.0", "10.0", "90.0"}},
-        {"returns without a lag", [](classMyData2& s) { s.lag = 0; }, ShowReturns, 1, "A", {}},
+        {"returns without a lag", [](Analysis& s) { s.parameters.lag = 0; }, ShowReturns, 1, "A", {}},
         {"a series short of returns",
-         [](classMyData2& s) { s.series[1].ret.resize(1); },
+         [](Analysis& s) { s.series[1].returns.resize(1); },
          ShowLogReturns,
          2,
          "2",
          {"-0.02"}},
         {"a series short of prices",
-         [](classMyData2& s) { s.series[2].preus.resize(2); },
+         [](Analysis& s) { s.series[2].prices.resize(2); },
          ShowPrices,
          3,
          "05/01/2000",
@@ -213,7 +213,7 @@ TEST_F(Fixture, TheRowWhereATableEndsKeepsItsLabelAndCellsSoFar) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        classMyData2 s;
+        Analysis s;
         FillThree(s);
         c.spoil(s);
         ResultTable t = c.show(s);
@@ -226,12 +226,12 @@ TEST_F(Fixture, TheRowWhereATableEndsKeepsItsLabelAndCellsSoFar) {
 }
 
 TEST_F(Fixture, ReadableViewFixesDecimalsMarksPercentsAndDatesTheReturns) {
-    classMyData2 s;
+    Analysis s;
     FillThree(s);
-    s.punts.push_back({4.5, 1.23456, {0.2, 0.3, 0.5}});
+    s.solution.frontier_points.push_back({4.5, 1.23456, {0.2, 0.3, 0.5}});
     struct Case {
         const char* decimal;
-        ResultTable (*show)(const classMyData2&);
+        ResultTable (*show)(const Analysis&);
         size_t row;
         int column;
         std::string heading, text;
@@ -265,7 +265,7 @@ TEST_F(Fixture, ReadableViewFixesDecimalsMarksPercentsAndDatesTheReturns) {
     }
     // A lag the price days cover: each return stands for its later price's day.
     SetRegional(Regional{});
-    s.lag = 1;
+    s.parameters.lag = 1;
     const ResultTable r = ShowLogReturns(s);
     EXPECT_EQ(ReadableText(r, 0, 0), "04/01/2000");
     EXPECT_EQ(ReadableText(r, 1, 0), "05/01/2000");
@@ -273,10 +273,10 @@ TEST_F(Fixture, ReadableViewFixesDecimalsMarksPercentsAndDatesTheReturns) {
 }
 
 TEST_F(Fixture, CsvUsesTheUserSeparatorsAndQuotesWhatNeedsIt) {
-    classMyData2 s;
+    Analysis s;
     FillThree(s);
-    s.series[0].nom = "Renda \"Fixa\", curta";
-    s.series[1].nom = "Mixt; 50";
+    s.series[0].name = "Renda \"Fixa\", curta";
+    s.series[1].name = "Mixt; 50";
     const std::string bom = "\xEF\xBB\xBF";
     EXPECT_EQ(CsvText(ShowSolution(s)), bom +
                                             "fons,pes (%)\r\n"
@@ -293,7 +293,7 @@ TEST_F(Fixture, CsvUsesTheUserSeparatorsAndQuotesWhatNeedsIt) {
                                             "\"Mixt; 50\";50\r\n"
                                             "C;37,655\r\n");
     // A table that ended early: its last row as far as it went.
-    s.series[2].preus.resize(2);
+    s.series[2].prices.resize(2);
     const std::string prices = CsvText(ShowPrices(s));
     EXPECT_EQ(prices.substr(prices.rfind("05/01/2000")), "05/01/2000;11;11;\r\n");
 }
@@ -302,15 +302,15 @@ TEST_F(Fixture, CsvUsesTheUserSeparatorsAndQuotesWhatNeedsIt) {
 // 33.333 three times, 99.999 %); the CSV holds every number in full, in the
 // user's form, and the rest as the list writes it.
 TEST_F(Fixture, CsvHoldsEveryNumberInFull) {
-    classMyData2 s;
+    Analysis s;
     FillThree(s);
-    s.suavitzat = 1;
-    s.lambda = 0.3;
-    s.pessos = {1.0 / 3, 1.0 / 3, 1.0 / 3};
-    s.rendesp = {1e-5 / 3, 2.0 / 7, -0.1};
-    s.series[1].preus = {10.1 / 3, 1e20 / 3, 5e-7 / 3};
-    s.series[2].ret = {-1.0 / 3, 0.1 + 0.2};
-    s.punts.push_back({4.5 / 7, 1.23456789012345678, {1.0 / 3, 1.0 / 6, 0.5}});
+    s.parameters.smoothing = 1;
+    s.parameters.lambda = 0.3;
+    s.solution.weights = {1.0 / 3, 1.0 / 3, 1.0 / 3};
+    s.statistics.expected_returns = {1e-5 / 3, 2.0 / 7, -0.1};
+    s.series[1].prices = {10.1 / 3, 1e20 / 3, 5e-7 / 3};
+    s.series[2].returns = {-1.0 / 3, 0.1 + 0.2};
+    s.solution.frontier_points.push_back({4.5 / 7, 1.23456789012345678, {1.0 / 3, 1.0 / 6, 0.5}});
     for (const char* decimal : {".", ","}) {
         Regional r;
         r.decimal = decimal;
@@ -381,12 +381,12 @@ TEST_F(Fixture, CsvKeepsFormulaLikeNamesTexts) {
         {"Renda = fixa", "Renda = fixa"},
         {" =espai", " =espai"},
     };
-    classMyData2 s;
+    Analysis s;
     FillThree(s);
-    s.nfons = static_cast<int>(std::size(cases));
+    s.fund_count = static_cast<int>(std::size(cases));
     s.series.resize(std::size(cases), s.series[0]);
-    s.pessos.assign(std::size(cases), -0.005);
-    for (size_t i = 0; i < std::size(cases); ++i) s.series[i].nom = cases[i].name;
+    s.solution.weights.assign(std::size(cases), -0.005);
+    for (size_t i = 0; i < std::size(cases); ++i) s.series[i].name = cases[i].name;
     const std::string solution = CsvText(ShowSolution(s));
     const std::string prices = CsvText(ShowPrices(s));
     std::string headings = "data";
@@ -400,7 +400,7 @@ TEST_F(Fixture, CsvKeepsFormulaLikeNamesTexts) {
 }
 
 TEST_F(Fixture, AnExportThatFailsLeavesThePreviousFileAsItWas) {
-    classMyData2 s;
+    Analysis s;
     FillThree(s);
     const ResultTable t = ShowPrices(s);
     const auto dir = std::filesystem::temp_directory_path() / ("merivo-export-" + std::to_string(getpid()));

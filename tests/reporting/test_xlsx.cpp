@@ -13,7 +13,7 @@
 #include <map>
 #include <random>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "core/precondition.h"
 #include "core/regional.h"
 #include "reporting/export.h"
@@ -97,7 +97,7 @@ struct Fixture : ::testing::Test {
 };
 
 // Funds A, B ... with the prices given, from 3 January 2000.
-void FillPrices(classMyData2& s, const std::vector<std::vector<double>>& prices) {
+void FillPrices(Analysis& s, const std::vector<std::vector<double>>& prices) {
     std::vector<std::pair<std::string, std::vector<double>>> funds;
     for (const std::vector<double>& p : prices) funds.emplace_back(std::string(1, char('A' + funds.size())), p);
     test::FillPrices(s, funds, Date::FromYmd(2000, 1, 3));
@@ -180,7 +180,7 @@ TEST_F(Fixture, NumbersKeepTheirExactValueAndTheRestIsText) {
         {std::nan(""), inf, -inf},
         {-123456789.123456789, 2.2250738585072014e-308, 9007199254740993.0},
     };
-    classMyData2 s;
+    Analysis s;
     FillPrices(s, prices);
     const ResultTable t = ShowPrices(s);
     ASSERT_EQ(t.rows.size(), 3u);
@@ -236,9 +236,9 @@ TEST_F(Fixture, TextsAreWrittenAsASpreadsheetReadsThem) {
         {"\xEF\xBF\xBE \xE2\x82\xAC \xF0\x9D\x91\xA5", "<t>_xFFFE_ \xE2\x82\xAC \xF0\x9D\x91\xA5</t>"},
         {" espai ", "<t xml:space=\"preserve\"> espai </t>"},
     };
-    classMyData2 s;
+    Analysis s;
     FillPrices(s, std::vector<std::vector<double>>(std::size(cases), {1.0}));
-    for (size_t i = 0; i < std::size(cases); ++i) s.series[i].nom = cases[i].text;
+    for (size_t i = 0; i < std::size(cases); ++i) s.series[i].name = cases[i].text;
     const ResultTable t = ShowPrices(s);
     const auto cells = Cells(Parts({&t})["xl/worksheets/sheet1.xml"]);
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -248,7 +248,7 @@ TEST_F(Fixture, TextsAreWrittenAsASpreadsheetReadsThem) {
 }
 
 TEST_F(Fixture, TheDateStyleIsTheUsersDateForm) {
-    classMyData2 s;
+    Analysis s;
     FillPrices(s, {{1, 2}});
     const ResultTable t = ShowPrices(s);
     struct Case {
@@ -353,7 +353,7 @@ TEST(XlsxBook, AStyleTheBookLacksIsTheCallersFault) {
 }
 
 TEST_F(Fixture, ACutSheetNameIsGivenInFullInANote) {
-    classMyData2 s;
+    Analysis s;
     FillPrices(s, {{1, 2}});
     ResultTable whole = ShowPrices(s), cut = ShowPrices(s);
     cut.name = "Matriu volatilitats i correlacions & <altres>";

@@ -11,10 +11,10 @@
 #include <QTextEdit>
 #include <QtTest>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "document/frmDocument.h"
 #include "document/page_result.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "reporting/report.h"
 #include "shell/frmMain.h"
 #include "support/funddb_fixture.h"
@@ -73,7 +73,7 @@ std::vector<Word> PdfWords(const QString& pdf) {
 // name starts level with it, under the heading whose first word starts at its
 // left edge nearest above it, and showing that pair's covariance. Returns
 // the faults found ("" when none) and counts the figures.
-QString CheckGrid(const std::vector<Word>& words, const classMyData2& s, int& figures) {
+QString CheckGrid(const std::vector<Word>& words, const Analysis& s, int& figures) {
     static const QRegularExpression fund(QStringLiteral("^F(\\d\\d)$"));
     static const QRegularExpression figure(QStringLiteral("^-?\\d[.,]\\d\\dE[-+]\\d\\d$"));
     double nameColumn = 1e9;
@@ -103,7 +103,7 @@ QString CheckGrid(const std::vector<Word>& words, const classMyData2& s, int& fi
         const int r = fund.match(row->text).captured(1).toInt(), c = fund.match(head->text).captured(1).toInt();
         Marker m;
         m.code = kItemCovariance;
-        m.index = (r - 1) * s.nfons + c;
+        m.index = (r - 1) * s.fund_count + c;
         const QString want = QString::fromStdString(ItemText(m, s));
         if (f.text != want)
             faults << QStringLiteral("row F%1 under F%2 shows %3, not %4").arg(r).arg(c).arg(f.text, want);
@@ -118,24 +118,24 @@ struct LongNamesDesktop {
     frmMain* main = nullptr;
     frmDocument* doc = nullptr;
 
-    // Solved as tproblem: the minimum-risk report, or a frontier.
-    bool Solve(int tproblem) {
+    // Solved as problem_type: the minimum-risk report, or a frontier.
+    bool Solve(int problem_type) {
         main = desk.Start();
         doc = main->NewDocument();
-        classMyData1& c = doc->CurrData();
-        c.FillClass(SourceType::File, db.path());
-        c.select_fons(std::vector<bool>(kFunds, true));
-        c.tproblem = static_cast<ProblemType>(tproblem);
-        c.npunts = 20;
-        c.nreturns = kReturns;
-        c.lag = 1;
+        Definition& c = doc->CurrData();
+        c.BindDatabase(SourceType::File, db.path());
+        c.select_funds(std::vector<bool>(kFunds, true));
+        c.parameters.problem_type = static_cast<ProblemType>(problem_type);
+        c.parameters.point_count = 20;
+        c.parameters.return_count = kReturns;
+        c.parameters.lag = 1;
         Date last = Date::FromYmd(2019, 1, 7);
         for (int n = 1; n < kReturns + 20; last = last + 1)
             if (!(last + 1).IsWeekend()) ++n;
-        c.ldata = last;
+        c.parameters.last_date = last;
         doc->Reload();
         doc->SolveProblem();
-        return doc->Solution().nerrors == 0;
+        return doc->Solution().solution.error_count == 0;
     }
 
     // File > Imprimir into a PDF file, the dialog accepted.
@@ -163,7 +163,7 @@ private slots:
     void longNamesStandOverTheirFiguresInOurPrintAndInAWordProcessor() {
         LongNamesDesktop t;
         QVERIFY(t.Solve(kProblemMinRisk));
-        const classMyData2& s = t.doc->Solution();
+        const Analysis& s = t.doc->Solution();
         // A screen reader reads the figures, not the view's row objects.
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(t.doc->LogTxt());
         QVERIFY(a && a->textInterface());
@@ -173,9 +173,9 @@ private slots:
         Marker m;
         m.code = kItemCovariance;
         m.index = 1;  // the first row's first figure
-        QVERIFY2(
-            read.contains(QString::fromStdString(s.get_series(1).nom) + u'\t' + QString::fromStdString(ItemText(m, s))),
-            qPrintable(read.left(2000)));
+        QVERIFY2(read.contains(QString::fromStdString(s.get_series(1).name) + u'\t' +
+                               QString::fromStdString(ItemText(m, s))),
+                 qPrintable(read.left(2000)));
         // Our own layout, as printed.
         const QString printed = t.desk.TempPath(QStringLiteral("printed.pdf"));
         QVERIFY(t.Print(printed));

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <limits>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "core/regional.h"
 #include "reporting/export.h"
 #include "reporting/tables.h"
@@ -27,7 +27,7 @@ namespace {
 
 // Funds whose names a workbook has to escape, over four days, with prices
 // a spreadsheet has to take exactly or as texts.
-void FillAwkward(classMyData2& s) {
+void FillAwkward(Analysis& s) {
     const double inf = std::numeric_limits<double>::infinity();
     test::FillPrices(s,
                      {
@@ -49,7 +49,7 @@ private slots:
 
     void everySheetAndCellReadsBack() {
         if (!qtest::HaveCalc()) QSKIP("LibreOffice (libreoffice-calc-nogui) is not installed");
-        classMyData2 s;
+        Analysis s;
         FillAwkward(s);
         const ResultTable prices = ShowPrices(s);
         const ResultTable flags = ShowInterpolations(s);

@@ -22,14 +22,14 @@ TEST(QtSettingsStore, DefaultsRoundTripWithoutAClearPassword) {
     const std::string ini = dir.File("Tarquel.ini");
 
     DefaultsRecord want = BuiltInDefaults();
-    want.tdb = SourceType::Odbc;
-    want.connectstring = "DSN=Fons;UID=ana;PWD=s3cret!;";
-    want.tproblem = kProblemFrontier;
-    want.ldata = Date::FromYmd(2017, 12, 29);
-    want.nreturns = 250;
-    want.lag = 5;
-    want.lambda = 0.75;
-    want.npunts = 40;
+    want.source_type = SourceType::Odbc;
+    want.connect_string = "DSN=Fons;UID=ana;PWD=s3cret!;";
+    want.parameters.problem_type = kProblemFrontier;
+    want.parameters.last_date = Date::FromYmd(2017, 12, 29);
+    want.parameters.return_count = 250;
+    want.parameters.lag = 5;
+    want.parameters.lambda = 0.75;
+    want.parameters.point_count = 40;
     {
         defaults() = want;
         QtSettingsStore store(QString::fromStdString(ini));
@@ -45,14 +45,14 @@ TEST(QtSettingsStore, DefaultsRoundTripWithoutAClearPassword) {
     QtSettingsStore again(QString::fromStdString(ini));
     LoadDefaults(again);
     const DefaultsRecord& got = defaults();
-    EXPECT_EQ(got.tdb, SourceType::Odbc);
-    EXPECT_EQ(test::ClearConnectText(got.connectstring), want.connectstring);
-    EXPECT_EQ(got.tproblem, 4);
-    EXPECT_EQ(got.ldata, want.ldata);
-    EXPECT_EQ(got.nreturns, 250);
-    EXPECT_EQ(got.lag, 5);
-    EXPECT_EQ(got.lambda, 0.75);
-    EXPECT_EQ(got.npunts, 40);
+    EXPECT_EQ(got.source_type, SourceType::Odbc);
+    EXPECT_EQ(test::ClearConnectText(got.connect_string), want.connect_string);
+    EXPECT_EQ(got.parameters.problem_type, 4);
+    EXPECT_EQ(got.parameters.last_date, want.parameters.last_date);
+    EXPECT_EQ(got.parameters.return_count, 250);
+    EXPECT_EQ(got.parameters.lag, 5);
+    EXPECT_EQ(got.parameters.lambda, 0.75);
+    EXPECT_EQ(got.parameters.point_count, 40);
     EXPECT_TRUE(host.messages.empty());
     defaults() = BuiltInDefaults();
 }

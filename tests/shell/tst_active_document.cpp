@@ -13,7 +13,7 @@
 #include <QTextEdit>
 #include <QtTest>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "document/frmDocument.h"
 #include "shell/frmMain.h"
 #include "support_qt/desktop.h"
@@ -27,9 +27,9 @@ namespace {
 enum class Start { ClickOnExec, KeyOnExec, ToolsMenu };
 
 // The problem type chosen with the mouse on page 2, then the solve started.
-void Solve(frmMain* m, frmDocument* doc, int tproblem, Start how) {
+void Solve(frmMain* m, frmDocument* doc, int problem_type, Start how) {
     doc->ShowPage(2);
-    auto* option = doc->findChild<QRadioButton*>(QStringLiteral("Tp%1").arg(tproblem));
+    auto* option = doc->findChild<QRadioButton*>(QStringLiteral("Tp%1").arg(problem_type));
     QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
     QVERIFY(option->isChecked());
     auto* exec = doc->findChild<QPushButton*>(QStringLiteral("Exec"));
@@ -43,7 +43,7 @@ void Solve(frmMain* m, frmDocument* doc, int tproblem, Start how) {
         case Start::ToolsMenu: m->Action("mnuToolsExec")->trigger(); break;
     }
     QTRY_COMPARE(doc->CurrPage(), 5);
-    QCOMPARE(doc->Solution().nerrors, int16_t(0));
+    QCOMPARE(doc->Solution().solution.error_count, int16_t(0));
 }
 
 }  // namespace

@@ -16,11 +16,11 @@
 #include <QToolBar>
 #include <QtTest>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "core/appdir.h"
 #include "db/funddb_writer.h"
 #include "document/frmDocument.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "model/defaults.h"
 #include "shell/frmDefaults.h"
 #include "shell/frmMain.h"
@@ -80,28 +80,28 @@ void Solve(frmMain* m, frmDocument* d) {
 
 // The same problem solved on the bundled database file by the engine alone.
 struct Expected {
-    double rend = 0, risc = 0;
-    std::vector<double> pessos;
+    double annual_return = 0, annual_risk = 0;
+    std::vector<double> weights;
 };
 Expected ExpectedAnswer() {
-    classMyData1 d{classMyData1::NoBind{}};
-    d.FillClass(SourceType::File, AppDataFile("localmaster.db"));
-    d.tproblem = kProblemMinRisk;
-    d.ldata = Date::FromYmd(2017, 12, 29);
-    d.nreturns = 250;
-    d.lag = 1;
-    classMyData2 s;
+    Definition d{Definition::NoBind{}};
+    d.BindDatabase(SourceType::File, AppDataFile("localmaster.db"));
+    d.parameters.problem_type = kProblemMinRisk;
+    d.parameters.last_date = Date::FromYmd(2017, 12, 29);
+    d.parameters.return_count = 250;
+    d.parameters.lag = 1;
+    Analysis s;
     if (!s.GlobalSolver(d)) qWarning("the reference solve failed");
-    return {s.rend, s.risc, s.pessos};
+    return {s.solution.annual_return, s.solution.annual_risk, s.solution.weights};
 }
 
 void ExpectAnswer(frmDocument* d, const Expected& want) {
-    const classMyData2& got = d->Solution();
-    QVERIFY(want.risc > 0);
-    QVERIFY(qAbs(got.rend - want.rend) <= 1e-9 * qAbs(want.rend));
-    QVERIFY(qAbs(got.risc - want.risc) <= 1e-9 * want.risc);
-    QCOMPARE(got.pessos.size(), want.pessos.size());
-    for (size_t i = 0; i < want.pessos.size(); ++i) QVERIFY(qAbs(got.pessos[i] - want.pessos[i]) <= 1e-7);
+    const Analysis& got = d->Solution();
+    QVERIFY(want.annual_risk > 0);
+    QVERIFY(qAbs(got.solution.annual_return - want.annual_return) <= 1e-9 * qAbs(want.annual_return));
+    QVERIFY(qAbs(got.solution.annual_risk - want.annual_risk) <= 1e-9 * want.annual_risk);
+    QCOMPARE(got.solution.weights.size(), want.weights.size());
+    for (size_t i = 0; i < want.weights.size(); ++i) QVERIFY(qAbs(got.solution.weights[i] - want.weights[i]) <= 1e-7);
     QVERIFY(!d->LogTxt()->toPlainText().isEmpty());
 }
 
@@ -133,8 +133,8 @@ auto ChooseFile(const std::string& path) {
 
 // A document of its own: a second collective restriction and a bound.
 void Customise(frmDocument* d) {
-    d->CurrData().add_R2(1);
-    d->CurrData().set_R1(1, {0.1, 0.5});
+    d->CurrData().add_restriction(1);
+    d->CurrData().set_fund_bounds(1, {0.1, 0.5});
     d->Reload();
 }
 
@@ -161,14 +161,14 @@ private slots:
         auto seen = Logon(m, OdbcEnv::kFonsDsn, "", "", "", QMessageBox::No);
         m->Action("mnuToolsDBOdbc")->trigger();
         QVERIFY(seen->seen);
-        QCOMPARE(d->CurrData().tdb, SourceType::Odbc);
-        QVERIFY(d->CurrData().connectstring.rfind("ODBC;DSN=MerivoFons;", 0) == 0);
+        QCOMPARE(d->CurrData().source_type, SourceType::Odbc);
+        QVERIFY(d->CurrData().connect_string.rfind("ODBC;DSN=MerivoFons;", 0) == 0);
         // Reload showed the new binding and the fresh definition.
         QVERIFY(Shown(d, "infoDB").startsWith("ODBC;DSN=MerivoFons;"));
         d->ShowPage(1);
         QTRY_VERIFY2(WholeTextShown(Child<QLabel>(d, "infoDB")), qPrintable(Shown(d, "infoDB")));
-        QCOMPARE(d->CurrData().numR2(), int16_t(1));
-        QCOMPARE(d->CurrData().R1(1).min, 0.0);
+        QCOMPARE(d->CurrData().restriction_count(), int16_t(1));
+        QCOMPARE(d->CurrData().fund_bounds(1).min, 0.0);
         d->ShowPage(2);
         QCOMPARE(Child<QLineEdit>(d, "nreturns")->text(), QString("60"));
         Solve(m, d);
@@ -187,7 +187,7 @@ private slots:
         auto seen = Logon(m, kPgDsn, test::PgServer::kUser, test::PgServer::kPassword, kPgDatabase);
         m->Action("mnuToolsDBOdbc")->trigger();
         QVERIFY(seen->seen);
-        QCOMPARE(d->CurrData().tdb, SourceType::Odbc);
+        QCOMPARE(d->CurrData().source_type, SourceType::Odbc);
         const QString info = Shown(d, "infoDB");
         QVERIFY2(info.startsWith("ODBC;DSN=MerivoPgE2e;") && info.contains("PWD=****;") && !info.contains("au"),
                  qPrintable(info));
@@ -202,8 +202,8 @@ private slots:
         frmMain* m = desk.Start();
         frmDocument* d = m->ActiveDocument();
         Customise(d);
-        const std::string before = d->CurrData().connectstring;
-        const int16_t funds = d->CurrData().nfons();
+        const std::string before = d->CurrData().connect_string;
+        const int16_t funds = d->CurrData().fund_count();
         MessageBoxAnswerer answer(QMessageBox::Ok);
         auto seen = ChooseFile(MERIVO_FIXTURES "/mdb/jet4_empty.mdb");
         m->Action("mnuToolsDBJet")->trigger();
@@ -212,11 +212,11 @@ private slots:
         QVERIFY(
             answer.texts()[0].startsWith(QString::fromStdString(kNoGestora) + "\n"));  // CR LF shown as a line break
         QCOMPARE(answer.titles()[0], QString("Tarquel"));
-        QCOMPARE(d->CurrData().tdb, SourceType::File);
-        QCOMPARE(d->CurrData().connectstring, before);
-        QCOMPARE(d->CurrData().nfons(), funds);
-        QCOMPARE(d->CurrData().numR2(), int16_t(2));
-        QCOMPARE(d->CurrData().R1(1).min, 0.1);
+        QCOMPARE(d->CurrData().source_type, SourceType::File);
+        QCOMPARE(d->CurrData().connect_string, before);
+        QCOMPARE(d->CurrData().fund_count(), funds);
+        QCOMPARE(d->CurrData().restriction_count(), int16_t(2));
+        QCOMPARE(d->CurrData().fund_bounds(1).min, 0.1);
         QCOMPARE(Shown(d, "infoDB"), QString::fromStdString(before));
     }
 
@@ -259,8 +259,8 @@ private slots:
         QVERIFY(yes.texts()[0].startsWith(QString::fromUtf8("Desitges guardar els canvis efectuats en el document ")));
         QVERIFY(QFile::exists(saved));
         QCOMPARE(d->Title(), QString("desat"));
-        QCOMPARE(d->CurrData().tdb, SourceType::File);
-        QCOMPARE(d->CurrData().connectstring, file);
+        QCOMPARE(d->CurrData().source_type, SourceType::File);
+        QCOMPARE(d->CurrData().connect_string, file);
         Solve(m, d);
         ExpectAnswer(d, want_);
     }
@@ -280,7 +280,7 @@ private slots:
             QVERIFY(seen->seen);
             QCOMPARE(question.texts(), QStringList());
         }
-        QCOMPARE(d->CurrData().connectstring, file);
+        QCOMPARE(d->CurrData().connect_string, file);
         QVERIFY(d->IsModified());
         auto asked = AnswerMessageBox(QMessageBox::Cancel);
         m->Action("mnuFileClose")->trigger();
@@ -300,12 +300,12 @@ private slots:
         });
         m->Action("mnuToolsDefaults")->trigger();
         QVERIFY(seen->seen);
-        QCOMPARE(defaults().nreturns, int16_t(45));
-        QCOMPARE(first->CurrData().nreturns, int16_t(60));
+        QCOMPARE(defaults().parameters.return_count, int16_t(45));
+        QCOMPARE(first->CurrData().parameters.return_count, int16_t(60));
         m->Action("mnuFileNew")->trigger();
         frmDocument* second = m->ActiveDocument();
         QVERIFY(second != first);
-        QCOMPARE(second->CurrData().nreturns, int16_t(45));
+        QCOMPARE(second->CurrData().parameters.return_count, int16_t(45));
         second->ShowPage(2);
         QCOMPARE(Child<QLineEdit>(second, "nreturns")->text(), QString("45"));
 
@@ -317,7 +317,7 @@ private slots:
         });
         m->Action("mnuToolsDefaults")->trigger();
         QVERIFY(seen->seen);
-        QCOMPARE(defaults().nreturns, int16_t(45));
+        QCOMPARE(defaults().parameters.return_count, int16_t(45));
 
         {
             MessageBoxAnswerer no(QMessageBox::No);
@@ -327,8 +327,8 @@ private slots:
         QVERIFY(QString::fromUtf8(test::ReadFileBytes(desk.settingsFile().toStdString()).c_str())
                     .contains("default_nreturns=45"));
         m = desk.Restart();
-        QCOMPARE(defaults().nreturns, int16_t(45));
-        QCOMPARE(m->ActiveDocument()->CurrData().nreturns, int16_t(45));
+        QCOMPARE(defaults().parameters.return_count, int16_t(45));
+        QCOMPARE(m->ActiveDocument()->CurrData().parameters.return_count, int16_t(45));
     }
 
     // An ODBC default with a password: masked in the dialog, sealed in the
@@ -358,8 +358,8 @@ private slots:
         });
         m->Action("mnuToolsDefaults")->trigger();
         QVERIFY(seen->seen);
-        QCOMPARE(defaults().tdb, SourceType::Odbc);
-        const std::string full = defaults().connectstring;
+        QCOMPARE(defaults().source_type, SourceType::Odbc);
+        const std::string full = defaults().connect_string;
         QVERIFY2(QString::fromStdString(test::ClearConnectText(full)).contains("Pa55"), full.c_str());
         QVERIFY2(!QString::fromStdString(full).contains("Pa55"), full.c_str());
         {
@@ -371,10 +371,10 @@ private slots:
         QVERIFY(stored.find("default_tdb=2") != std::string::npos);
         defaults() = BuiltInDefaults();
         m = desk.Restart();
-        QCOMPARE(defaults().connectstring, full);
+        QCOMPARE(defaults().connect_string, full);
         // Document1 of the new run is bound to that source.
         frmDocument* d = m->ActiveDocument();
-        QCOMPARE(d->CurrData().tdb, SourceType::Odbc);
+        QCOMPARE(d->CurrData().source_type, SourceType::Odbc);
         QVERIFY(!Shown(d, "infoDB").contains("Pa55"));
         defaults() = BuiltInDefaults();
     }
@@ -398,7 +398,7 @@ private slots:
         m->Action("mnuToolsDefaults")->trigger();
         QVERIFY(seen->seen);
         m->Action("mnuFileNew")->trigger();
-        QCOMPARE(m->ActiveDocument()->CurrData().connectstring, file);
+        QCOMPARE(m->ActiveDocument()->CurrData().connect_string, file);
         QCOMPARE(Shown(m->ActiveDocument(), "infoDB"), QString::fromStdString(file));
         defaults() = BuiltInDefaults();
     }
@@ -406,25 +406,25 @@ private slots:
     void propertiesOfANeverSavedAndASavedDocument() {
         Desktop desk;
         frmMain* m = desk.Start();
-        auto read = [m](QString* title, QString* tamany) {
+        auto read = [m](QString* title, QString* size_text) {
             auto seen = AnswerNext<frmProperties>([=](frmProperties* p) {
                 *title = p->windowTitle();
-                *tamany = Shown(p, "tamany");
+                *size_text = Shown(p, "tamany");
                 QTest::keyClick(p, Qt::Key_Escape);
             });
             m->Action("mnuFileProperties")->trigger();
             QVERIFY(seen->seen);
         };
-        QString title, tamany;
-        read(&title, &tamany);
+        QString title, size_text;
+        read(&title, &size_text);
         QCOMPARE(title, QString("Propietats del fitxer Document1"));
-        QCOMPARE(tamany, QString("0 "));
+        QCOMPARE(size_text, QString("0 "));
 
         const QString doc = desk.SampleDocument();
         QVERIFY(m->OpenDocument(doc));
-        read(&title, &tamany);
+        read(&title, &size_text);
         QCOMPARE(title, QString("Propietats del fitxer exemple"));
-        QCOMPARE(tamany, QString::number(QFileInfo(doc).size()) + " ");
+        QCOMPARE(size_text, QString::number(QFileInfo(doc).size()) + " ");
     }
 
     void withoutADocumentTheCommandsDoNothing() {

@@ -22,7 +22,7 @@
 #include "core/secrets.h"
 #include "db/funddb_writer.h"
 #include "db/odbc_sources.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "model/defaults.h"
 #include "shell/dbchoice.h"
 #include "shell/dbcommands.h"
@@ -104,7 +104,7 @@ class DbDialogs : public QObject {
     // A document bound to the small database, with a restriction and a bound
     // of its own, so that a rebinding shows.
     struct Doc {
-        classMyData1 def;
+        Definition def;
         int asks = 0, reloads = 0;
         Answer answer = Answer::No;
         DocumentBinding Binding() {
@@ -116,17 +116,17 @@ class DbDialogs : public QObject {
                     [this] { ++reloads; }, nullptr};
         }
     };
-    static void Customise(classMyData1& d) {
-        d.add_R2(1);
-        d.set_R1(1, {0.1, 0.5});
-        d.nreturns = 7;
+    static void Customise(Definition& d) {
+        d.add_restriction(1);
+        d.set_fund_bounds(1, {0.1, 0.5});
+        d.parameters.return_count = 7;
     }
     static void ExpectUntouched(const Doc& doc, const std::string& connect) {
-        QCOMPARE(doc.def.tdb, SourceType::File);
-        QCOMPARE(doc.def.connectstring, connect);
-        QCOMPARE(doc.def.numR2(), int16_t(2));
-        QCOMPARE(doc.def.R1(1).min, 0.1);
-        QCOMPARE(doc.def.nreturns, int16_t(7));
+        QCOMPARE(doc.def.source_type, SourceType::File);
+        QCOMPARE(doc.def.connect_string, connect);
+        QCOMPARE(doc.def.restriction_count(), int16_t(2));
+        QCOMPARE(doc.def.fund_bounds(1).min, 0.1);
+        QCOMPARE(doc.def.parameters.return_count, int16_t(7));
         QCOMPARE(doc.reloads, 0);
     }
 
@@ -136,7 +136,7 @@ private slots:
         saved_ = defaults();
         small_ = std::make_unique<test::TempFundDb>(test::SmallFundData());
         db::FundData other = test::SmallFundData();
-        other.gestores[0].nom = "Omega Fons";
+        other.managers[0].name = "Omega Fons";
         other_ = std::make_unique<test::TempFundDb>(other, "omega.sqlite");
         OdbcEnv& env = OdbcEnv::Shared();
         db::WriteFundDb(other, env.FonsFile());
@@ -147,7 +147,7 @@ private slots:
     }
     void init() {
         defaults() = DefaultsRecord{};
-        defaults().connectstring = small_->path();
+        defaults().connect_string = small_->path();
     }
     void cleanupTestCase() { defaults() = saved_; }
 
@@ -216,7 +216,7 @@ private slots:
         frmODBCLogon d(&owner_);
         QCOMPARE(d.windowTitle(), QString::fromUtf8("Inici de sesió de ODBC "));
         QCOMPARE(d.status, Answer::Cancel);
-        QCOMPARE(d.connectstring, std::string());
+        QCOMPARE(d.connect_string, std::string());
         auto* list = Child<QComboBox>(&d, "cboDSNList");
         auto* drivers = Child<QComboBox>(&d, "cboDrivers");
         QCOMPARE(Items(list), (QStringList{"(Ninguno)", "Fons", "MerivoAltres", "MerivoFons", "MerivoPg", "Srv"}));
@@ -304,10 +304,10 @@ private slots:
         QVERIFY(d.isHidden());
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(d.status, Answer::OK);
-        QCOMPARE(QString::fromStdString(test::ClearConnectText(d.connectstring)), text);
+        QCOMPARE(QString::fromStdString(test::ClearConnectText(d.connect_string)), text);
         if (!pwd.isEmpty()) {
             // Kept sealed for the process, and no longer in the field.
-            auto item = db::FindConnectItem(d.connectstring, "PWD");
+            auto item = db::FindConnectItem(d.connect_string, "PWD");
             QVERIFY(item && OpenInMemory(item->value));
             QVERIFY(pwdField->text().isEmpty());
         }
@@ -322,7 +322,7 @@ private slots:
         Child<QLineEdit>(&d, "txtPWD")->setText(QString::fromUtf8("Clàu€ñ\xF0\x9F\x98\x80"));
         QTest::mouseClick(Child<QPushButton>(&d, "cmdOK"), Qt::LeftButton);
         QCOMPARE(d.status, Answer::OK);
-        QCOMPARE(test::ClearConnectText(d.connectstring),
+        QCOMPARE(test::ClearConnectText(d.connect_string),
                  std::string("ODBC;DSN=MerivoFons;UID=u;PWD=Clàu€ñ\xF0\x9F\x98\x80;"));
     }
 
@@ -413,7 +413,7 @@ private slots:
 
         QTest::keyClick(field, Qt::Key_Return);
         QCOMPARE(d.status, Answer::OK);
-        QCOMPARE(QString::fromStdString(test::ClearConnectText(d.connectstring)),
+        QCOMPARE(QString::fromStdString(test::ClearConnectText(d.connect_string)),
                  "ODBC;DSN=MerivoFons;UID=u;PWD=" + pw + ";");
         QVERIFY2(unmasked().isEmpty(), qPrintable(unmasked()));  // emptied as it was sealed
     }
@@ -429,7 +429,7 @@ private slots:
             if (QString(how) == "close") d.close();
             QVERIFY2(d.isHidden(), how);
             QCOMPARE(d.status, Answer::Cancel);
-            QCOMPARE(d.connectstring, std::string());
+            QCOMPARE(d.connect_string, std::string());
         }
     }
 
@@ -523,13 +523,13 @@ private slots:
         DBJetCommand(&owner_, doc.Binding());
         QCOMPARE(doc.asks, 2);
         QCOMPARE(doc.reloads, 1);
-        QCOMPARE(doc.def.tdb, SourceType::File);
-        QCOMPARE(doc.def.connectstring, other_->path());
-        QCOMPARE(doc.def.ngest(), int16_t(3));
-        QCOMPARE(doc.def.gest(3).nom, std::string("Omega Fons"));
-        QCOMPARE(doc.def.numR2(), int16_t(1));
-        QCOMPARE(doc.def.R1(1).min, 0.0);
-        QCOMPARE(doc.def.nreturns, int16_t(60));
+        QCOMPARE(doc.def.source_type, SourceType::File);
+        QCOMPARE(doc.def.connect_string, other_->path());
+        QCOMPARE(doc.def.manager_count(), int16_t(3));
+        QCOMPARE(doc.def.manager(3).name, std::string("Omega Fons"));
+        QCOMPARE(doc.def.restriction_count(), int16_t(1));
+        QCOMPARE(doc.def.fund_bounds(1).min, 0.0);
+        QCOMPARE(doc.def.parameters.return_count, int16_t(60));
         QCOMPARE(host.messages.size(), size_t(1));
 
         // The file dialog cancelled: nothing at all.
@@ -586,12 +586,12 @@ private slots:
         QVERIFY(seen->seen);
         QCOMPARE(doc.asks, 1);
         QCOMPARE(doc.reloads, 1);
-        QCOMPARE(doc.def.tdb, SourceType::Odbc);
-        const QString bound = QString::fromStdString(doc.def.connectstring);
+        QCOMPARE(doc.def.source_type, SourceType::Odbc);
+        const QString bound = QString::fromStdString(doc.def.connect_string);
         QVERIFY2(bound.startsWith("ODBC;DSN=MerivoFons;") &&
                      bound.contains("Database=" + QString::fromStdString(OdbcEnv::Shared().FonsFile())),
                  qPrintable(bound));
-        QCOMPARE(doc.def.gest(3).nom, std::string("Omega Fons"));
+        QCOMPARE(doc.def.manager(3).name, std::string("Omega Fons"));
         QCOMPARE(host.messages.size(), size_t(1));
     }
 
@@ -615,10 +615,10 @@ private slots:
         });
         DBOdbcCommand(&owner_, doc.Binding());
         QVERIFY(seen->seen);
-        QCOMPARE(doc.def.tdb, SourceType::Odbc);
-        QVERIFY(doc.def.DB && doc.def.DB->IsOpen());
+        QCOMPARE(doc.def.source_type, SourceType::Odbc);
+        QVERIFY(doc.def.database && doc.def.database->IsOpen());
         {
-            auto item = db::FindConnectItem(doc.def.connectstring, "PWD");
+            auto item = db::FindConnectItem(doc.def.connect_string, "PWD");
             QVERIFY(item);
             auto clear = OpenInMemory(item->value);
             QVERIFY(clear);

@@ -35,8 +35,9 @@ QLineEdit* Field(QWidget* d, const char* name) { return Child<QLineEdit>(d, name
 
 // The record's fields that the dialog edits, for comparing whole records.
 auto Fields(const DefaultsRecord& r) {
-    return std::make_tuple(r.tdb, r.connectstring, r.tproblem, r.ldata.day, r.nreturns, r.lag, r.lambda, r.rvalue,
-                           r.suavitzat, r.npunts, r.tint);
+    return std::make_tuple(r.source_type, r.connect_string, r.parameters.problem_type, r.parameters.last_date.day,
+                           r.parameters.return_count, r.parameters.lag, r.parameters.lambda, r.parameters.fixed_value,
+                           r.parameters.smoothing, r.parameters.point_count, r.parameters.rate);
 }
 
 }  // namespace
@@ -51,11 +52,11 @@ class DefaultsDialog : public QObject {
 
     DefaultsRecord Stored() {
         DefaultsRecord r = BuiltInDefaults();
-        r.tproblem = kProblemFrontier;
-        r.nreturns = 250;
-        r.npunts = 40;
-        r.lambda = 0.75;
-        r.suavitzat = 1;
+        r.parameters.problem_type = kProblemFrontier;
+        r.parameters.return_count = 250;
+        r.parameters.point_count = 40;
+        r.parameters.lambda = 0.75;
+        r.parameters.smoothing = 1;
         return r;
     }
 
@@ -207,16 +208,16 @@ private slots:
         QVERIFY(d.isHidden());
         QCOMPARE(d.result(), int(QDialog::Accepted));
         const DefaultsRecord& r = defaults();
-        QCOMPARE(r.nreturns, int16_t(45));
-        QCOMPARE(r.ldata, Date::FromYmd(2017, 12, 29));
-        QCOMPARE(r.lag, 5.0);
-        QCOMPARE(r.lambda, 0.94);
-        QCOMPARE(r.npunts, int16_t(20));
-        QCOMPARE(r.tint, 2.5);
-        QCOMPARE(r.rvalue, 12.0);
-        QCOMPARE(r.tproblem, 1);
-        QCOMPARE(r.suavitzat, 0);
-        QCOMPARE(r.connectstring, Stored().connectstring);
+        QCOMPARE(r.parameters.return_count, int16_t(45));
+        QCOMPARE(r.parameters.last_date, Date::FromYmd(2017, 12, 29));
+        QCOMPARE(r.parameters.lag, 5.0);
+        QCOMPARE(r.parameters.lambda, 0.94);
+        QCOMPARE(r.parameters.point_count, int16_t(20));
+        QCOMPARE(r.parameters.rate, 2.5);
+        QCOMPARE(r.parameters.fixed_value, 12.0);
+        QCOMPARE(r.parameters.problem_type, 1);
+        QCOMPARE(r.parameters.smoothing, 0);
+        QCOMPARE(r.connect_string, Stored().connect_string);
     }
 
     // Enter on OK does not leave the field: OK checks every field itself and
@@ -275,8 +276,8 @@ private slots:
         }
         // Original values even clear a field that would fail its check; OK
         // then applies the built-in values.
-        defaults().tdb = SourceType::Odbc;
-        defaults().connectstring = "ODBC;DSN=MerivoFons;UID=u;PWD=p;";
+        defaults().source_type = SourceType::Odbc;
+        defaults().connect_string = "ODBC;DSN=MerivoFons;UID=u;PWD=p;";
         frmDefaults d(&owner_);
         Show(d);
         QLineEdit* returns = Field(&d, "nreturns");
@@ -304,13 +305,13 @@ private slots:
     }
 
     void passwordIsShownMasked() {
-        defaults().tdb = SourceType::Odbc;
-        defaults().connectstring = "ODBC;DSN=Fons;UID=u;PWD={s3;cret};Database=hist;";
+        defaults().source_type = SourceType::Odbc;
+        defaults().connect_string = "ODBC;DSN=Fons;UID=u;PWD={s3;cret};Database=hist;";
         frmDefaults d(&owner_);
         auto* label = Child<QLabel>(&d, "connectstring");
         QVERIFY2(!label->text().contains("s3"), qPrintable(label->text()));
         QCOMPARE(label->accessibleName(), QString("ODBC;DSN=Fons;UID=u;PWD=****;Database=hist;"));
-        QCOMPARE(d.ConnectionText(), defaults().connectstring);
+        QCOMPARE(d.ConnectionText(), defaults().connect_string);
     }
 
     // Default DB: a file refused by the check keeps the database; one with
@@ -344,8 +345,8 @@ private slots:
         QCOMPARE(Child<QLabel>(&d, "connectstring")->accessibleName(), QString::fromStdString(funds_->path()));
         QCOMPARE(Fields(defaults()), Fields(Stored()));  // only OK changes the record
         QTest::mouseClick(Child<QPushButton>(&d, "OKButton"), Qt::LeftButton);
-        QCOMPARE(defaults().tdb, SourceType::File);
-        QCOMPARE(defaults().connectstring, funds_->path());
+        QCOMPARE(defaults().source_type, SourceType::File);
+        QCOMPARE(defaults().connect_string, funds_->path());
     }
 
     void defaultDatabaseFromAnOdbcSource() {
@@ -385,8 +386,8 @@ private slots:
         const QString shown = Child<QLabel>(&d, "connectstring")->text();
         QVERIFY2(!shown.contains("s3cret") && shown.contains("PWD=****"), qPrintable(shown));
         QTest::mouseClick(Child<QPushButton>(&d, "OKButton"), Qt::LeftButton);
-        QCOMPARE(defaults().tdb, SourceType::Odbc);
-        QCOMPARE(QString::fromStdString(defaults().connectstring), text);
+        QCOMPARE(defaults().source_type, SourceType::Odbc);
+        QCOMPARE(QString::fromStdString(defaults().connect_string), text);
     }
 };
 

@@ -19,7 +19,7 @@
 #include <QTextEdit>
 #include <QtTest>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "document/frmDocument.h"
 #include "reporting/tables.h"
 #include "reporting/xlsx_book.h"
@@ -36,9 +36,9 @@ using namespace merivo::qtest;
 
 namespace {
 
-void Solve(frmDocument* doc, int tproblem) {
+void Solve(frmDocument* doc, int problem_type) {
     doc->ShowPage(2);
-    auto* option = doc->findChild<QRadioButton*>(QStringLiteral("Tp%1").arg(tproblem));
+    auto* option = doc->findChild<QRadioButton*>(QStringLiteral("Tp%1").arg(problem_type));
     QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
     QVERIFY(option->isChecked());
     QTest::mouseClick(doc->findChild<QPushButton*>(QStringLiteral("Exec")), Qt::LeftButton);
@@ -115,10 +115,10 @@ private slots:
             QSKIP("pdftotext (poppler-utils) is not installed");
         const QString text = Run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
         // Every fund of the solution is named in the printed report.
-        const classMyData2& s = doc->Solution();
-        QVERIFY(s.nfons > 0);
-        for (const Serie& S : s.series)
-            QVERIFY2(text.contains(QString::fromStdString(S.nom)), qPrintable(QString::fromStdString(S.nom)));
+        const Analysis& s = doc->Solution();
+        QVERIFY(s.fund_count > 0);
+        for (const PriceSeries& S : s.series)
+            QVERIFY2(text.contains(QString::fromStdString(S.name)), qPrintable(QString::fromStdString(S.name)));
 
         const QString rtf = dir.filePath(QStringLiteral("informe.rtf"));
         QCOMPARE(QString::fromStdString(ExportReport(*doc->LogTxt(), rtf)), QString());
@@ -207,7 +207,7 @@ private slots:
         // The frontier's sheet: a heading row and one row per point.
         for (const QString& f : files)
             if (f.endsWith(QStringLiteral("-Frontera eficient.csv")))
-                QCOMPARE(Lines(f).size(), doc->Solution().npunts + 2);
+                QCOMPARE(Lines(f).size(), doc->Solution().parameters.point_count + 2);
     }
 };
 

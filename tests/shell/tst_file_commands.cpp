@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "document/frmDocument.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "widgets/qsettings_store.h"
 #include "shell/frmMain.h"
 #include "support_qt/desktop.h"
@@ -97,7 +97,7 @@ private slots:
         m->Action("mnuFileSave")->trigger();
         QVERIFY(c.seen->seen);
         QCOMPARE(d4->Title(), QStringLiteral("Document4"));
-        QCOMPARE(d4->CurrData().nomdoc, std::string("Document4"));
+        QCOMPARE(d4->CurrData().document_name, std::string("Document4"));
     }
 
     void saveAsWithoutExtensionAndOverwrite() {
@@ -114,7 +114,7 @@ private slots:
         QCOMPARE(d->Title(), QStringLiteral("cartera"));
         // Saving as an existing file asks first; No keeps the file.
         const QByteArray before = Bytes(target);
-        d->CurrData().nreturns = 123;
+        d->CurrData().parameters.return_count = 123;
         // (after No the dialog is back for another name: it is cancelled)
         AnswersInTurn answers({[&](QWidget* w) { TypeName(qobject_cast<QFileDialog*>(w), target); },
                                [](QWidget* w) { static_cast<QMessageBox*>(w)->button(QMessageBox::No)->click(); },
@@ -150,7 +150,7 @@ private slots:
         QCOMPARE(proposed, (QStringList{"Document1", "Document2"}));
         QVERIFY2(QFile::exists(a) && QFile::exists(b),
                  qPrintable(dialogs.titles().join(u'|') + " " + QDir(desk.TempPath(".")).entryList().join(u',') + " " +
-                            QString::fromStdString(m->Documents().last()->CurrData().nomdoc)));
+                            QString::fromStdString(m->Documents().last()->CurrData().document_name)));
         QVERIFY(Bytes(desk.SampleDocument()).contains("321"));
     }
 
@@ -167,8 +167,8 @@ private slots:
         QCOMPARE(docs.size(), 3);
         QCOMPARE(docs[1]->Title(), QStringLiteral("exemple"));
         QCOMPARE(docs[2]->Title(), QStringLiteral("exemple"));
-        docs[1]->CurrData().nreturns = 444;
-        QCOMPARE(docs[2]->CurrData().nreturns, int16_t(500));
+        docs[1]->CurrData().parameters.return_count = 444;
+        QCOMPARE(docs[2]->CurrData().parameters.return_count, int16_t(500));
         // Cancelling Open does nothing.
         auto c = AnswerFileDialog(QString());
         m->Action("mnuFileOpen")->trigger();
@@ -287,7 +287,7 @@ private slots:
         Desktop desk;
         frmMain* m = desk.Start();
         frmDocument* d = m->OpenDocument(desk.SampleDocument());
-        d->CurrData().tproblem = kProblemMinRisk;
+        d->CurrData().parameters.problem_type = kProblemMinRisk;
         d->Reload();
         d->SolveProblem();
         QPrinter* printer = m->Printer();

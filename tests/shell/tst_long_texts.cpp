@@ -9,7 +9,7 @@
 
 #include "core/appdir.h"
 #include "document/frmDocument.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "shell/frmMain.h"
 #include "support_qt/desktop.h"
 #include "support_qt/dialog_answers.h"
@@ -45,9 +45,9 @@ private slots:
         frmMain* m = desk.Restart();
         QVERIFY2(!frozen.hasExpired(), "start-up froze on the long value");
         frmDocument* d = m->ActiveDocument();
-        QCOMPARE(d->CurrData().tdb, SourceType::File);
-        QCOMPARE(d->CurrData().connectstring, AppDataFile("localmaster.db"));
-        QCOMPARE(d->CurrData().nreturns, int16_t(77));
+        QCOMPARE(d->CurrData().source_type, SourceType::File);
+        QCOMPARE(d->CurrData().connect_string, AppDataFile("localmaster.db"));
+        QCOMPARE(d->CurrData().parameters.return_count, int16_t(77));
         QVERIFY(ok.texts().isEmpty());
     }
 
@@ -66,8 +66,8 @@ private slots:
         QVERIFY(shown.contains("/no/such/yyy") && shown.contains("yyy/end.db"));
 
         frmDocument* d = m->ActiveDocument();
-        d->CurrData().tdb = SourceType::File;
-        d->CurrData().connectstring = path.toStdString();
+        d->CurrData().source_type = SourceType::File;
+        d->CurrData().connect_string = path.toStdString();
         d->Reload();
         const QString label = Child<QLabel>(d, "infoDB")->text();
         QVERIFY2(label.size() <= 1000, qPrintable(QString::number(label.size())));

@@ -13,7 +13,7 @@
 #include <QtTest>
 
 #include "document/frmDocument.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "model/defaults.h"
 #include "widgets/qsettings_store.h"
 #include "shell/frmMain.h"
@@ -206,14 +206,14 @@ private slots:
     void defaultsReachTheFirstDocumentOfTheNextRun() {
         Desktop desk;
         desk.Start();
-        defaults().nreturns = 45;
+        defaults().parameters.return_count = 45;
         {
             MessageBoxAnswerer no(QMessageBox::No);
             QVERIFY(desk.Close());
         }
         defaults() = BuiltInDefaults();
         frmMain* m = desk.Start();
-        QCOMPARE(m->Documents().first()->CurrData().nreturns, int16_t(45));
+        QCOMPARE(m->Documents().first()->CurrData().parameters.return_count, int16_t(45));
     }
 
     void windowMenuListsTheDocuments() {

@@ -19,7 +19,7 @@
 
 #include "analysis/statistics.h"
 #include "document/frmDocument.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "shell/command_errors.h"
 #include "shell/frmMain.h"
 #include "shell/qt_host.h"
@@ -248,7 +248,7 @@ private slots:
         QCOMPARE(ok.titles().value(0), QStringLiteral("Tarquel"));
         for (frmDocument* d : m->Documents()) {
             QVERIFY(d->Title().startsWith(QStringLiteral("Document")));
-            QVERIFY(!QString::fromStdString(d->CurrData().nomdoc).contains(u'/'));
+            QVERIFY(!QString::fromStdString(d->CurrData().document_name).contains(u'/'));
         }
     }
 

@@ -5,9 +5,9 @@
 #include <QtTest>
 
 #include "core/regional.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "model/defaults.h"
-#include "model/pimfile.h"
+#include "model/pim_file.h"
 #include "model/properties.h"
 #include "shell/frmProperties.h"
 #include "support/funddb_fixture.h"
@@ -26,22 +26,22 @@ QString Value(QWidget* w, const char* name) {
 }
 
 struct Shown {
-    QString title, captions, nom, ubicacio, tamany, format, cdata, crc;
+    QString title, captions, name, location, size_text, format, modified, crc;
 };
 
 // ShowProperties as the command runs it; the window is read while it is up
 // and closed by the key or button given.
-Shown ShowAndRead(const classMyData1& d, const char* close) {
+Shown ShowAndRead(const Definition& d, const char* close) {
     Shown s;
     auto seen = AnswerNext<frmProperties>([&s, close](frmProperties* w) {
         s.title = w->windowTitle();
         for (const char* c : {"lblnom", "lblubicacio", "lbltamany", "lblformat", "lblcdata", "lblcrc"})
             s.captions += Value(w, c) + "|";
-        s.nom = Value(w, "nom");
-        s.ubicacio = Value(w, "ubicacio");
-        s.tamany = Value(w, "tamany");
+        s.name = Value(w, "nom");
+        s.location = Value(w, "ubicacio");
+        s.size_text = Value(w, "tamany");
         s.format = Value(w, "format");
-        s.cdata = Value(w, "cdata");
+        s.modified = Value(w, "cdata");
         s.crc = Value(w, "crc");
         if (QString(close) == "esc")
             QTest::keyClick(w, Qt::Key_Escape);
@@ -66,16 +66,16 @@ private slots:
     void initTestCase() { SetRegional(Regional{}); }
 
     void neverSavedDocument() {
-        classMyData1 d{classMyData1::NoBind{}};
-        d.nomdoc = "Document2";
+        Definition d{Definition::NoBind{}};
+        d.document_name = "Document2";
         const Shown s = ShowAndRead(d, "OKButton");
         QCOMPARE(s.title, QString("Propietats del fitxer Document2"));
         QCOMPARE(s.captions, QString::fromUtf8("Nom|Ubicació|Tamany|Format|Modificat el|CRC|"));
-        QCOMPARE(s.nom, QString("Document2 "));
-        QCOMPARE(s.ubicacio, QString("Document2 "));
-        QCOMPARE(s.tamany, QString("0 "));
+        QCOMPARE(s.name, QString("Document2 "));
+        QCOMPARE(s.location, QString("Document2 "));
+        QCOMPARE(s.size_text, QString("0 "));
         QCOMPARE(s.format, QString("PIM Format v.1.0.0 "));
-        QCOMPARE(s.cdata, QString::fromStdString(regional().FormatDate(Today()) + " "));
+        QCOMPARE(s.modified, QString::fromStdString(regional().FormatDate(Today()) + " "));
         QCOMPARE(s.crc, QString::fromStdString(ChecksumText(Checksum(d)) + " "));
     }
 
@@ -83,8 +83,8 @@ private slots:
         test::TempFundDb db(test::SmallFundData());
         test::RecordingHost host;
         DefaultsRecord saved = defaults();
-        defaults().connectstring = db.path();
-        classMyData1 d;
+        defaults().connect_string = db.path();
+        Definition d;
         defaults() = saved;
         const std::string path = dir_.File("cartera.PIM");
         QCOMPARE(d.SaveFile(path), Answer::Yes);
@@ -92,19 +92,19 @@ private slots:
 
         Shown s = ShowAndRead(d, "esc");
         QCOMPARE(s.title, QString("Propietats del fitxer cartera"));
-        QCOMPARE(s.nom, QString("cartera "));
-        QCOMPARE(s.ubicacio, QString::fromStdString(path + " "));
-        QCOMPARE(s.tamany, size);
+        QCOMPARE(s.name, QString("cartera "));
+        QCOMPARE(s.location, QString::fromStdString(path + " "));
+        QCOMPARE(s.size_text, size);
         const QString crc = s.crc;
         QCOMPARE(crc, QString::fromStdString(ChecksumText(Checksum(d)) + " "));
 
         // A change not yet saved: the checksum follows memory, size the file.
-        d.nreturns = 45;
+        d.parameters.return_count = 45;
         s = ShowAndRead(d, "CancelButton");
-        QCOMPARE(s.tamany, size);
+        QCOMPARE(s.size_text, size);
         QVERIFY(s.crc != crc);
         s = ShowAndRead(d, "enter");
-        QCOMPARE(s.nom, QString("cartera "));
+        QCOMPARE(s.name, QString("cartera "));
     }
 };
 

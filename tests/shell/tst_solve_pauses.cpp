@@ -13,10 +13,10 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "db/odbc_sources.h"
 #include "document/frmDocument.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "shell/frmMain.h"
 #include "support/funddb_fixture.h"
 #include "support/odbc_env.h"
@@ -77,30 +77,30 @@ private slots:
         Desktop desk;
         frmMain* m = desk.Start();
         frmDocument* d = m->NewDocument();
-        classMyData1& c = d->CurrData();
+        Definition& c = d->CurrData();
         if (odbc)
-            c.FillClass(SourceType::Odbc,
-                        "ODBC;Driver=" + std::string(test::OdbcEnv::kSqliteDriver) + ";Database=" + db_->path());
+            c.BindDatabase(SourceType::Odbc,
+                           "ODBC;Driver=" + std::string(test::OdbcEnv::kSqliteDriver) + ";Database=" + db_->path());
         else
-            c.FillClass(SourceType::File, db_->path());
-        c.select_fons(std::vector<bool>(kFunds, true));
-        QCOMPARE(c.conta_fons(), kFunds);
-        c.tproblem = kProblemFrontier;
-        c.npunts = 1000;
-        c.nreturns = kReturns;
-        c.lag = 1;
-        c.ldata = test::SyntheticLastDay(kWeekdays) - 7;
+            c.BindDatabase(SourceType::File, db_->path());
+        c.select_funds(std::vector<bool>(kFunds, true));
+        QCOMPARE(c.selected_fund_count(), kFunds);
+        c.parameters.problem_type = kProblemFrontier;
+        c.parameters.point_count = 1000;
+        c.parameters.return_count = kReturns;
+        c.parameters.lag = 1;
+        c.parameters.last_date = test::SyntheticLastDay(kWeekdays) - 7;
         d->Reload();
         d->ShowPage(2);
 
         ShotsDuringTheSolve shots;
         QTest::mouseClick(Child<QPushButton>(d, "Exec"), Qt::LeftButton);
 
-        QCOMPARE(d->Solution().nerrors, 0);
-        QCOMPARE(d->Solution().punts.size(), size_t{1001});
+        QCOMPARE(d->Solution().solution.error_count, 0);
+        QCOMPARE(d->Solution().solution.frontier_points.size(), size_t{1001});
         // The last fund's status stays on through the returns and the
         // covariance: the funds before it are the price stage's own.
-        const std::string lastFund = "rescatant historic de " + d->Solution().series.back().nom;
+        const std::string lastFund = "rescatant historic de " + d->Solution().series.back().name;
         QVERIFY2(std::any_of(
                      shots.statusesFired.begin(), shots.statusesFired.end(),
                      [&](const std::string& s) { return s.rfind("rescatant historic de", 0) == 0 && s != lastFund; }),
@@ -126,21 +126,21 @@ private slots:
         Desktop desk;
         frmMain* m = desk.Start();
         frmDocument* d = m->NewDocument();
-        classMyData1& c = d->CurrData();
-        c.FillClass(SourceType::Odbc, connect);
-        c.select_fons(std::vector<bool>(20, true));
-        QCOMPARE(c.conta_fons(), 20);
-        c.tproblem = kProblemMinRisk;
-        c.nreturns = 250;
-        c.lag = 1;
-        c.ldata = test::SyntheticLastDay(300) - 7;
+        Definition& c = d->CurrData();
+        c.BindDatabase(SourceType::Odbc, connect);
+        c.select_funds(std::vector<bool>(20, true));
+        QCOMPARE(c.selected_fund_count(), 20);
+        c.parameters.problem_type = kProblemMinRisk;
+        c.parameters.return_count = 250;
+        c.parameters.lag = 1;
+        c.parameters.last_date = test::SyntheticLastDay(300) - 7;
         d->Reload();
         d->ShowPage(2);
 
         ShotsDuringTheSolve shots;
         QTest::mouseClick(Child<QPushButton>(d, "Exec"), Qt::LeftButton);
 
-        QCOMPARE(d->Solution().nerrors, 0);
+        QCOMPARE(d->Solution().solution.error_count, 0);
         QVERIFY2(shots.stagesFired.count(""), "no timer shot before the first fund was read");
         delete m->SubWindowOf(d);
     }

@@ -19,10 +19,10 @@
 #include <QToolBar>
 #include <QtTest>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "db/odbc_sources.h"
 #include "document/frmDocument.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "widgets/solve_session.h"
 #include "shell/frmMain.h"
 #include "support/funddb_fixture.h"
@@ -77,11 +77,11 @@ std::string ConnectText() {
 
 // The minimum-risk portfolio of the first manager's funds, 250 returns.
 void SetParameters(frmDocument* d) {
-    classMyData1& c = d->CurrData();
-    c.tproblem = kProblemMinRisk;
-    c.ldata = Date::FromYmd(2017, 12, 29);
-    c.nreturns = 250;
-    c.lag = 1;
+    Definition& c = d->CurrData();
+    c.parameters.problem_type = kProblemMinRisk;
+    c.parameters.last_date = Date::FromYmd(2017, 12, 29);
+    c.parameters.return_count = 250;
+    c.parameters.lag = 1;
     d->Reload();
 }
 
@@ -144,11 +144,12 @@ private:
 };
 
 struct Results {
-    double rend = 0, risc = 0;
-    std::vector<double> pessos;
+    double annual_return = 0, annual_risk = 0;
+    std::vector<double> weights;
     QString report;
     static Results Of(frmDocument* d) {
-        return {d->Solution().rend, d->Solution().risc, d->Solution().pessos, d->LogTxt()->toPlainText()};
+        return {d->Solution().solution.annual_return, d->Solution().solution.annual_risk,
+                d->Solution().solution.weights, d->LogTxt()->toPlainText()};
     }
     bool operator==(const Results&) const = default;
 };
@@ -175,14 +176,14 @@ class SolveSafety : public QObject {
         desk_ = std::make_unique<Desktop>();
         m_ = desk_->Start();
         d_ = m_->ActiveDocument();
-        d_->CurrData().FillClass(SourceType::Odbc, ConnectText());
-        QCOMPARE(d_->CurrData().tdb, SourceType::Odbc);
+        d_->CurrData().BindDatabase(SourceType::Odbc, ConnectText());
+        QCOMPARE(d_->CurrData().source_type, SourceType::Odbc);
         d_->Reload();
         SetParameters(d_);
         Exec(d_);
         QCOMPARE(m_->StatusText(), QString("Solved!"));
         solved_ = Results::Of(d_);
-        QVERIFY(solved_.risc > 0 && !solved_.report.isEmpty());
+        QVERIFY(solved_.annual_risk > 0 && !solved_.report.isEmpty());
         SetSlowness(kRowSeconds);
     }
 
@@ -266,8 +267,8 @@ private slots:
 
     void commandsOnTheSolvingDocumentAreRefused() {
         StartBound();
-        const std::string connect = d_->CurrData().connectstring;
-        const classMyData2* analysis = &d_->Solution();
+        const std::string connect = d_->CurrData().connect_string;
+        const Analysis* analysis = &d_->Solution();
         const int documents = int(m_->Documents().size());
         const char* locked[] = {"mnuFileClose",
                                 "mnuFileSave",
@@ -311,7 +312,7 @@ private slots:
         QVERIFY(ran && RanWhileTheServerQueried());
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(", ")));
         QCOMPARE(int(m_->Documents().size()), documents);
-        QCOMPARE(d_->CurrData().connectstring, connect);
+        QCOMPARE(d_->CurrData().connect_string, connect);
         QCOMPARE(&d_->Solution(), analysis);
         QVERIFY(Results::Of(d_) == solved_);
         for (const char* name : locked) QVERIFY2(m_->Action(name)->isEnabled(), name);

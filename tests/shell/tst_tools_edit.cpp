@@ -22,12 +22,12 @@
 #include <QUndoStack>
 #include <QtTest>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "document/frmDocument.h"
 #include "document/page_result.h"
 #include "document/report_view.h"
 #include "reporting/rtf_reader.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "lists/frmSuavitzat.h"
 #include "lists/result_lists.h"
 #include "widgets/chart_view.h"
@@ -43,10 +43,10 @@ using merivo::qtest::Desktop;
 namespace {
 
 // The problem type chosen on page 2 and "Executar" pressed, as a user does.
-void Solve(frmDocument* doc, int tproblem) {
+void Solve(frmDocument* doc, int problem_type) {
     doc->ShowPage(2);
     // On the option's circle: a click past its text does not choose it.
-    auto* option = doc->findChild<QRadioButton*>(QStringLiteral("Tp%1").arg(tproblem));
+    auto* option = doc->findChild<QRadioButton*>(QStringLiteral("Tp%1").arg(problem_type));
     QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
     QVERIFY(option->isChecked());
     QTest::mouseClick(doc->findChild<QPushButton*>(QStringLiteral("Exec")), Qt::LeftButton);
@@ -138,7 +138,7 @@ private slots:
         frmListSeries* list = ListOf(doc);
         QVERIFY(list && list->isVisible());
         QCOMPARE(list->windowTitle(), QStringLiteral("exemple - Frontera eficient"));
-        QCOMPARE(list->table().rows.size(), size_t(doc->Solution().npunts + 1));
+        QCOMPARE(list->table().rows.size(), size_t(doc->Solution().parameters.point_count + 1));
         QVERIFY(list->IsMixed(kFrontier));
         QCOMPARE(MenuState(m), QStringLiteral("Ce -e -e -e -e -e -e -e"));
 
@@ -206,7 +206,7 @@ private slots:
         doc->findChild<QComboBox*>("suavitzat")->setCurrentIndex(0);
         qtest::TypeInField(doc->findChild<QLineEdit*>("lambda"), QStringLiteral("0.5"));
         QTest::mouseClick(doc->findChild<QPushButton*>(QStringLiteral("Exec")), Qt::LeftButton);
-        QVERIFY(doc->Solution().nerrors > 0);
+        QVERIFY(doc->Solution().solution.error_count > 0);
         Choose(m, "mnuToolsPreus");
         frmListSeries* list = ListOf(doc);
         QVERIFY(list && list->isVisible());
@@ -231,9 +231,9 @@ private slots:
             QTest::mouseClick(dlg->sapply, Qt::LeftButton);
             QVERIFY(dlg->isVisible());
             QCOMPARE(doc->findChild<QLineEdit*>("nreturns")->text(), QStringLiteral("120"));
-            QCOMPARE(doc->CurrData().nreturns, 120);
-            QCOMPARE(doc->CurrData().lambda, 0.5);
-            QCOMPARE(doc->CurrData().suavitzat, 1);
+            QCOMPARE(doc->CurrData().parameters.return_count, 120);
+            QCOMPARE(doc->CurrData().parameters.lambda, 0.5);
+            QCOMPARE(doc->CurrData().parameters.smoothing, 1);
             QTest::mouseClick(dlg->butko, Qt::LeftButton);
         });
         m->Action("mnuToolsSuavitzat")->trigger();
@@ -268,7 +268,7 @@ private slots:
             QVERIFY2(doc->ResultPage()->ReportText() == written, how);
             QVERIFY2(QApplication::clipboard()->text() == QStringLiteral("Enganxat"), how);
             QVERIFY2(doc->UndoStack()->index() == edits, how);
-            QCOMPARE(doc->CurrData().tproblem, kProblemMinRisk);
+            QCOMPARE(doc->CurrData().parameters.problem_type, kProblemMinRisk);
         };
 
         // The keys in the report, with nothing selected and with all of it.
@@ -367,7 +367,7 @@ private slots:
         QVERIFY(clip->hasImage());
         QVERIFY(!clip->hasFormat("text/rtf"));
         QCOMPARE(clip->text(), chart->DataText());
-        QCOMPARE(chart->Points().size(), doc->Solution().npunts + 1);
+        QCOMPARE(chart->Points().size(), doc->Solution().parameters.point_count + 1);
     }
 
     // Undo with nothing to undo says nothing.
@@ -406,12 +406,12 @@ private slots:
         QCOMPARE(ResultLists::Find(doc->Solution())->listKind(), kReturns);
         QTest::keyClick(list->list(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(list->list(), Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(QApplication::clipboard()->text().count(QStringLiteral("\r\n")), doc->Solution().nfons + 1);
+        QCOMPARE(QApplication::clipboard()->text().count(QStringLiteral("\r\n")), doc->Solution().fund_count + 1);
 
-        frmSuavitzat suavitzat(m);
+        frmSuavitzat smoothing(m);
         frmAbout about(m);
         for (QWidget* w :
-             {static_cast<QWidget*>(list), static_cast<QWidget*>(&suavitzat), static_cast<QWidget*>(&about)}) {
+             {static_cast<QWidget*>(list), static_cast<QWidget*>(&smoothing), static_cast<QWidget*>(&about)}) {
             for (QWidget* c : w->findChildren<QWidget*>()) {
                 const bool control = c->focusPolicy() != Qt::NoFocus || qobject_cast<QAbstractButton*>(c);
                 if (!control || !c->isVisibleTo(w) || c->objectName().startsWith("qt_") || c->window() != w) continue;

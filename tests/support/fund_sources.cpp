@@ -105,19 +105,19 @@ std::optional<std::pair<SourceType, std::string>> FundSources::Binding(SourceKin
     return std::nullopt;
 }
 
-void FundSources::Bind(classMyData1& d, SourceKind k) {
+void FundSources::Bind(Definition& d, SourceKind k) {
     if (auto b = Binding(k)) {
-        d.FillClass(b->first, b->second);
+        d.BindDatabase(b->first, b->second);
         return;
     }
-    d.FillClass(SourceType::None, "");  // the defaults and a fresh restriction, without database
-    d.tdb = SourceType::File;
-    d.connectstring = name_ + ".mdb";
-    d.DB = Open(k);
-    d.load_gestora();
-    d.load_fons();
-    d.load_R1();
-    d.load_R2();
+    d.BindDatabase(SourceType::None, "");  // the defaults and a fresh restriction, without database
+    d.source_type = SourceType::File;
+    d.connect_string = name_ + ".mdb";
+    d.database = Open(k);
+    d.load_managers();
+    d.load_funds();
+    d.load_fund_bounds();
+    d.load_restrictions();
 }
 
 std::unique_ptr<db::Database> FundSources::Open(SourceKind k, Schema s) {

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "db/engine.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "db/funddb_writer.h"
 #include "support/funddb_fixture.h"
 
@@ -47,9 +47,9 @@ public:
     // path, which has no file.
     std::optional<std::pair<SourceType, std::string>> Binding(SourceKind k, Schema s = Schema::Whole);
 
-    // Binds a definition as a document binds (FillClass); the Jet import path,
+    // Binds a definition as a document binds (BindDatabase); the Jet import path,
     // having no file, gets the same steps with its database handed in.
-    void Bind(classMyData1& d, SourceKind k);
+    void Bind(Definition& d, SourceKind k);
 
 private:
     std::string SqlitePath(Schema s);

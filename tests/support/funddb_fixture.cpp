@@ -47,12 +47,13 @@ std::vector<db::Quote> Quotes(std::initializer_list<std::pair<const char*, doubl
 
 db::FundData SmallFundData() {
     db::FundData d;
-    d.gestores = {{1, "Alfa Gestió"}, {2, "Beta Inversions"}, {3, "Gamma Buida"}};
+    d.managers = {{1, "Alfa Gestió"}, {2, "Beta Inversions"}, {3, "Gamma Buida"}};
     const Date first = Date::FromYmd(2024, 1, 2), last = Date::FromYmd(2024, 1, 12);
-    d.fons.push_back({10, "Alfa Renda", "USD", {1}, WeekdayQuotes(first, last, [](int i) { return 100.0 + i; })});
-    d.fons.push_back({11, "Comú Mixt", "USD", {1, 2}, WeekdayQuotes(first, last, [](int i) { return 50.0 - i; })});
-    d.fons.push_back({12, "Beta Europa", "EUR", {2}, WeekdayQuotes(first, last, [](int i) { return 20.0 + i / 2.0; })});
-    d.divises.push_back({"EUR", WeekdayQuotes(first, last, [](int) { return 1.1; })});
+    d.funds.push_back({10, "Alfa Renda", "USD", {1}, WeekdayQuotes(first, last, [](int i) { return 100.0 + i; })});
+    d.funds.push_back({11, "Comú Mixt", "USD", {1, 2}, WeekdayQuotes(first, last, [](int i) { return 50.0 - i; })});
+    d.funds.push_back(
+        {12, "Beta Europa", "EUR", {2}, WeekdayQuotes(first, last, [](int i) { return 20.0 + i / 2.0; })});
+    d.currencies.push_back({"EUR", WeekdayQuotes(first, last, [](int) { return 1.1; })});
     db::AddUnitRates(d, "USD");
     return d;
 }
@@ -67,15 +68,15 @@ db::FundData RandomWalkFundData(const std::vector<ManagerFunds>& managers, Date 
     int32_t key = 0;
     for (size_t m = 0; m < managers.size(); ++m) {
         const int32_t manager = static_cast<int32_t>(m + 1);
-        d.gestores.push_back({manager, managers[m].manager});
+        d.managers.push_back({manager, managers[m].manager});
         for (const std::string& name : managers[m].funds) {
             db::FundRecord f{++key, name, "USD", {manager}, {}};
             double p = 10 + key % 17;
             for (Date x : days) {
                 p *= std::exp(step(rng));
-                f.preus.push_back({x, p});
+                f.prices.push_back({x, p});
             }
-            d.fons.push_back(std::move(f));
+            d.funds.push_back(std::move(f));
         }
     }
     db::AddUnitRates(d, "USD");

@@ -16,34 +16,34 @@ std::unique_ptr<db::Database> JetImportedFundDb(const db::FundData& data, const 
     const auto day = [](Date d) { return JetCell(static_cast<double>(d.day)); };
 
     copy.AddTable(name("gestora"), {{"idgestora", db::kJetLongInt}, {"nom", db::kJetText}});
-    for (const auto& g : data.gestores) copy.AddRow({id(g.id), g.nom});
+    for (const auto& g : data.managers) copy.AddRow({id(g.id), g.name});
     copy.AddIndex({"idgestora"});
 
     copy.AddTable(name("fons"), {{"idfons", db::kJetLongInt}, {"nom", db::kJetText}, {"divisa", db::kJetText}});
-    for (const auto& f : data.fons) copy.AddRow({id(f.id), f.nom, f.divisa});
+    for (const auto& f : data.funds) copy.AddRow({id(f.id), f.name, f.currency});
     copy.AddIndex({"idfons"});
 
     copy.AddTable(name("gestora_fons"), {{"gestora", db::kJetLongInt}, {"fons", db::kJetLongInt}});
-    for (const auto& f : data.fons)
-        for (int32_t g : f.gestores) copy.AddRow({id(g), id(f.id)});
+    for (const auto& f : data.funds)
+        for (int32_t g : f.managers) copy.AddRow({id(g), id(f.id)});
     copy.AddIndex({"gestora", "fons"});
     copy.AddIndex({"fons"});
 
     copy.AddTable(name("divisa"), {{name("divisa.iddivisa"), db::kJetText}});
-    for (const auto& c : data.divises) copy.AddRow({c.id});
+    for (const auto& c : data.currencies) copy.AddRow({c.id});
     copy.AddIndex({name("divisa.iddivisa")});
 
     copy.AddTable(
         name("historic_fons"),
         {{"fons", db::kJetLongInt}, {name("historic_fons.data"), db::kJetDateTime}, {"valor", db::kJetDouble}});
-    for (const auto& f : data.fons)
-        for (const auto& q : f.preus) copy.AddRow({id(f.id), day(q.data), q.valor});
+    for (const auto& f : data.funds)
+        for (const auto& q : f.prices) copy.AddRow({id(f.id), day(q.date), q.value});
     copy.AddIndex({"fons", name("historic_fons.data")});
 
     copy.AddTable(name("historic_divises"),
                   {{"divisa", db::kJetText}, {"data", db::kJetDateTime}, {"valor", db::kJetDouble}});
-    for (const auto& c : data.divises)
-        for (const auto& q : c.canvis) copy.AddRow({c.id, day(q.data), q.valor});
+    for (const auto& c : data.currencies)
+        for (const auto& q : c.rates) copy.AddRow({c.id, day(q.date), q.value});
     copy.AddIndex({"divisa", "data"});
 
     return copy.Finish(connect);

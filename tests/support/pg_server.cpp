@@ -332,21 +332,21 @@ void PgServer::LoadFundData(const db::FundData& data, const std::string& name) {
         "CREATE TABLE historic_divises (divisa varchar(10) NOT NULL, data date NOT NULL,"
         " valor double precision NOT NULL, PRIMARY KEY (divisa, data));\n";
     sql += "COPY gestora FROM stdin;\n";
-    for (const auto& g : data.gestores) sql += std::to_string(g.id) + "\t" + CopyText(g.nom) + "\n";
+    for (const auto& g : data.managers) sql += std::to_string(g.id) + "\t" + CopyText(g.name) + "\n";
     sql += "\\.\nCOPY fons FROM stdin;\n";
-    for (const auto& f : data.fons)
-        sql += std::to_string(f.id) + "\t" + CopyText(f.nom) + "\t" + CopyText(f.divisa) + "\n";
+    for (const auto& f : data.funds)
+        sql += std::to_string(f.id) + "\t" + CopyText(f.name) + "\t" + CopyText(f.currency) + "\n";
     sql += "\\.\nCOPY gestora_fons FROM stdin;\n";
-    for (const auto& f : data.fons)
-        for (int32_t g : f.gestores) sql += std::to_string(g) + "\t" + std::to_string(f.id) + "\n";
+    for (const auto& f : data.funds)
+        for (int32_t g : f.managers) sql += std::to_string(g) + "\t" + std::to_string(f.id) + "\n";
     sql += "\\.\nCOPY divisa FROM stdin;\n";
-    for (const auto& c : data.divises) sql += CopyText(c.id) + "\n";
+    for (const auto& c : data.currencies) sql += CopyText(c.id) + "\n";
     sql += "\\.\nCOPY historic_fons FROM stdin;\n";
-    for (const auto& f : data.fons)
-        for (const auto& q : f.preus) sql += std::to_string(f.id) + "\t" + q.data.Iso() + "\t" + Real(q.valor) + "\n";
+    for (const auto& f : data.funds)
+        for (const auto& q : f.prices) sql += std::to_string(f.id) + "\t" + q.date.Iso() + "\t" + Real(q.value) + "\n";
     sql += "\\.\nCOPY historic_divises FROM stdin;\n";
-    for (const auto& c : data.divises)
-        for (const auto& q : c.canvis) sql += CopyText(c.id) + "\t" + q.data.Iso() + "\t" + Real(q.valor) + "\n";
+    for (const auto& c : data.currencies)
+        for (const auto& q : c.rates) sql += CopyText(c.id) + "\t" + q.date.Iso() + "\t" + Real(q.value) + "\n";
     sql += "\\.\n";
     // The role may write: read-only has to come from the connection.
     sql += std::string("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO ") + kUser + ";\n";

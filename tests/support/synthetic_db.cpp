@@ -19,26 +19,26 @@ Date SyntheticLastDay(int weekdays) { return Weekdays(weekdays).back(); }
 
 db::FundData SyntheticFundData(int funds, int weekdays) {
     db::FundData d;
-    d.gestores = {{1, "Gestora Sintètica"}};
+    d.managers = {{1, "Gestora Sintètica"}};
     const std::vector<Date> days = Weekdays(weekdays);
     std::mt19937_64 rng(42);
     std::normal_distribution<double> step(0.0002, 0.01), rateStep(0.0, 0.005);
     db::CurrencyRecord usd{"USD", {}}, eur{"EUR", {}};
     double rate = 1.2;
     for (Date x : days) {
-        usd.canvis.push_back({x, 1.0});
-        eur.canvis.push_back({x, rate});
+        usd.rates.push_back({x, 1.0});
+        eur.rates.push_back({x, rate});
         rate *= std::exp(rateStep(rng));
     }
-    d.divises = {usd, eur};
+    d.currencies = {usd, eur};
     for (int f = 1; f <= funds; ++f) {
         db::FundRecord r{f, "Fons " + std::to_string(f), f % 5 == 0 ? "EUR" : "USD", {1}, {}};
         double p = 10 + f;
         for (size_t k = 0; k < days.size(); ++k) {
             p *= std::exp(step(rng));
-            if (k % 97 != 13) r.preus.push_back({days[k], p});
+            if (k % 97 != 13) r.prices.push_back({days[k], p});
         }
-        d.fons.push_back(std::move(r));
+        d.funds.push_back(std::move(r));
     }
     return d;
 }

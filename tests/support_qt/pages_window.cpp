@@ -6,7 +6,7 @@
 
 namespace merivo::qtest {
 
-PagesWindow::PagesWindow(classMyData1& d) {
+PagesWindow::PagesWindow(Definition& d) {
     window.resize(508, 383);  // 7620 x 5750 twips at 96 dpi
     tabs = new QTabWidget(&window);
     auto* layout = new QVBoxLayout(&window);

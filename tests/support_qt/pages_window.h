@@ -11,7 +11,7 @@ namespace merivo::qtest {
 
 class PagesWindow {
 public:
-    explicit PagesWindow(classMyData1& d);
+    explicit PagesWindow(Definition& d);
 
     // A click on the tab of page i (0, 1, 2 for pages 1, 3, 4); answers
     // whether that page is shown.

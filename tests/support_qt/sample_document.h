@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "model/classMyData1.h"
+#include "model/definition.h"
 
 namespace merivo::qtest {
 
@@ -14,6 +14,6 @@ std::string SampleDocumentPath();
 
 // The sample definition with the problem type set; nullptr (and a warning)
 // when the files cannot be read.
-std::unique_ptr<classMyData1> SampleDefinition(int tproblem);
+std::unique_ptr<Definition> SampleDefinition(int problem_type);
 
 }  // namespace merivo::qtest

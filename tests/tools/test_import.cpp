@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "db/engine.h"
-#include "model/fundquery.h"
+#include "model/fund_query.h"
 #include "db/funddb_import.h"
 #include "support/funddb_fixture.h"
 
@@ -188,40 +188,40 @@ TEST(ImportReader, ReadsManagersCurrenciesAndPrices) {
     Write(dir, files);
     const db::FundData d = db::ReadImportManifest(dir.File("m.txt"));
 
-    ASSERT_EQ(d.gestores.size(), 3u);
-    EXPECT_EQ(d.gestores[0].nom, "Alfa Gestió");
-    EXPECT_EQ(d.gestores[1].nom, "Beta");
-    EXPECT_EQ(d.gestores[2].nom, "Gamma \"G\"");
-    ASSERT_EQ(d.fons.size(), 4u);
+    ASSERT_EQ(d.managers.size(), 3u);
+    EXPECT_EQ(d.managers[0].name, "Alfa Gestió");
+    EXPECT_EQ(d.managers[1].name, "Beta");
+    EXPECT_EQ(d.managers[2].name, "Gamma \"G\"");
+    ASSERT_EQ(d.funds.size(), 4u);
     struct Want {
         int32_t id;
-        std::string nom, divisa;
-        std::vector<int32_t> gestores;
+        std::string name, currency;
+        std::vector<int32_t> managers;
         size_t prices;
     } want[] = {
         {1, "A", "USD", {1}, 3}, {2, "B, Inc.", "USD", {1, 2}, 2}, {3, "C", "EUR", {2}, 3}, {4, "E", "EUR", {2, 3}, 1}};
     for (size_t i = 0; i < 4; ++i) {
-        SCOPED_TRACE(want[i].nom);
-        EXPECT_EQ(d.fons[i].id, want[i].id);
-        EXPECT_EQ(d.fons[i].nom, want[i].nom);
-        EXPECT_EQ(d.fons[i].divisa, want[i].divisa);
-        EXPECT_EQ(d.fons[i].gestores, want[i].gestores);
-        EXPECT_EQ(d.fons[i].preus.size(), want[i].prices);
+        SCOPED_TRACE(want[i].name);
+        EXPECT_EQ(d.funds[i].id, want[i].id);
+        EXPECT_EQ(d.funds[i].name, want[i].name);
+        EXPECT_EQ(d.funds[i].currency, want[i].currency);
+        EXPECT_EQ(d.funds[i].managers, want[i].managers);
+        EXPECT_EQ(d.funds[i].prices.size(), want[i].prices);
     }
     // Sorted by date whatever the file's order.
-    ASSERT_EQ(d.fons[0].preus.size(), 3u);
-    EXPECT_EQ(d.fons[0].preus[0].data, Date::FromYmd(2024, 1, 2));
-    EXPECT_EQ(d.fons[0].preus[0].valor, 10.0);
-    EXPECT_EQ(d.fons[0].preus[2].valor, 12.0);
+    ASSERT_EQ(d.funds[0].prices.size(), 3u);
+    EXPECT_EQ(d.funds[0].prices[0].date, Date::FromYmd(2024, 1, 2));
+    EXPECT_EQ(d.funds[0].prices[0].value, 10.0);
+    EXPECT_EQ(d.funds[0].prices[2].value, 12.0);
 
     // The common currency first, at 1 on every date any fund has a price.
-    ASSERT_EQ(d.divises.size(), 2u);
-    EXPECT_EQ(d.divises[0].id, "USD");
-    ASSERT_EQ(d.divises[0].canvis.size(), 4u);
-    EXPECT_EQ(d.divises[0].canvis.back().data, Date::FromYmd(2024, 1, 5));
-    for (const auto& q : d.divises[0].canvis) EXPECT_EQ(q.valor, 1.0);
-    EXPECT_EQ(d.divises[1].id, "EUR");
-    EXPECT_EQ(d.divises[1].canvis.size(), 3u);
+    ASSERT_EQ(d.currencies.size(), 2u);
+    EXPECT_EQ(d.currencies[0].id, "USD");
+    ASSERT_EQ(d.currencies[0].rates.size(), 4u);
+    EXPECT_EQ(d.currencies[0].rates.back().date, Date::FromYmd(2024, 1, 5));
+    for (const auto& q : d.currencies[0].rates) EXPECT_EQ(q.value, 1.0);
+    EXPECT_EQ(d.currencies[1].id, "EUR");
+    EXPECT_EQ(d.currencies[1].rates.size(), 3u);
 }
 
 TEST(ImportReader, LinesMayEndInLfCrLfOrCr) {
@@ -237,18 +237,18 @@ TEST(ImportReader, LinesMayEndInLfCrLfOrCr) {
         return db::ReadImportManifest(dir.File("m.txt"));
     };
     const db::FundData lf = read("\n");
-    ASSERT_EQ(lf.fons.size(), 3u);
+    ASSERT_EQ(lf.funds.size(), 3u);
     for (const char* end : {"\r\n", "\r"}) {
         SCOPED_TRACE(end[1] ? "CR LF" : "CR");
         const db::FundData other = read(end);
-        ASSERT_EQ(other.fons.size(), lf.fons.size());
-        for (size_t i = 0; i < lf.fons.size(); ++i) {
-            EXPECT_EQ(other.fons[i].nom, lf.fons[i].nom);
-            EXPECT_EQ(other.fons[i].preus.size(), lf.fons[i].preus.size());
+        ASSERT_EQ(other.funds.size(), lf.funds.size());
+        for (size_t i = 0; i < lf.funds.size(); ++i) {
+            EXPECT_EQ(other.funds[i].name, lf.funds[i].name);
+            EXPECT_EQ(other.funds[i].prices.size(), lf.funds[i].prices.size());
         }
-        EXPECT_EQ(other.gestores.size(), lf.gestores.size());
-        ASSERT_EQ(other.divises.size(), lf.divises.size());
-        EXPECT_EQ(other.divises[1].canvis.size(), lf.divises[1].canvis.size());
+        EXPECT_EQ(other.managers.size(), lf.managers.size());
+        ASSERT_EQ(other.currencies.size(), lf.currencies.size());
+        EXPECT_EQ(other.currencies[1].rates.size(), lf.currencies[1].rates.size());
     }
 }
 
@@ -262,7 +262,7 @@ TEST(ImportReader, PricesOnDaysWithoutARateAreImportedWithOneWarningPerFund) {
     EXPECT_EQ(r.warnings[0].Text(),
               "p.csv, line 3, column 4: warning: fund \"C\" has 2 prices on days without a rate of EUR, the first on "
               "2024-01-03; they are imported, but no solve can use them.");
-    EXPECT_EQ(r.data.fons[2].preus.size(), 3u);
+    EXPECT_EQ(r.data.funds[2].prices.size(), 3u);
     EXPECT_EQ(r.files, (std::vector<std::string>{dir.File("m.txt"), dir.File("p.csv"), dir.File("r.csv")}));
     EXPECT_TRUE(db::ReadImport(MERIVO_SOURCE_DIR "/data/sample.txt").warnings.empty());
 }
@@ -361,13 +361,13 @@ TEST(ImportProgram, CountsInTheSingularAndNoHalfLineBeforeAFailure) {
 TEST(ImportProgram, ListsNamesWithTheirControlCharactersSpelledOut) {
     const db::FundData plain = test::SmallFundData();
     db::FundData named = plain;
-    named.gestores[0].nom = "Alfa\x1B[2J\tGestió";
-    named.fons[0].nom = "Alfa\nRenda";
-    named.fons[1].nom = "Comú\x1B]0;title\x07";
-    named.fons[2].nom =
+    named.managers[0].name = "Alfa\x1B[2J\tGestió";
+    named.funds[0].name = "Alfa\nRenda";
+    named.funds[1].name = "Comú\x1B]0;title\x07";
+    named.funds[2].name =
         "Beta\xC2\x9B"
         "31m\xE2\x80\xAE";
-    named.fons[2].divisa = named.divises[0].id = "\x1BR";
+    named.funds[2].currency = named.currencies[0].id = "\x1BR";
     const test::TempFundDb plainDb(plain), namedDb(named);
     const ProgramRun before = Program("--list " + plainDb.path()), list = Program("--list " + namedDb.path());
     ASSERT_EQ(list.code, 0) << list.output;
@@ -504,17 +504,17 @@ TEST(SampleDatabase, HoldsManagersFundsAndConvertsEuroPricesBack) {
     auto funds = d->OpenRecordset("SELECT idfons, nom, divisa FROM fons ORDER BY nom");
     int eur = 0;
     for (; !funds->Eof(); funds->MoveNext()) {
-        const std::string nom = db::AsText(funds->Field("nom"));
+        const std::string name = db::AsText(funds->Field("nom"));
         eur += db::AsText(funds->Field("divisa")) == "EUR";
-        const auto csv = CsvColumn(nom);
-        ASSERT_FALSE(csv.empty()) << nom;
+        const auto csv = CsvColumn(name);
+        ASSERT_FALSE(csv.empty()) << name;
         const auto quotes = prices.Read(static_cast<int32_t>(db::AsInt(funds->Field(0))), Date::FromYmd(1989, 1, 1),
                                         Date::FromYmd(2019, 1, 1));
-        EXPECT_EQ(quotes.size(), csv.size()) << nom;
+        EXPECT_EQ(quotes.size(), csv.size()) << name;
         for (const FundQuote& q : quotes) {
             const std::string day = q.Day().Iso();
             const double want = csv.at(day), got = db::AsDouble(QuoteValue(q));
-            ASSERT_LE(std::fabs(got - want), 1e-9 * want) << nom << " " << day;
+            ASSERT_LE(std::fabs(got - want), 1e-9 * want) << name << " " << day;
         }
     }
     EXPECT_GE(eur, 3);

@@ -19,8 +19,8 @@
 
 #include "core/cp1252.h"
 #include "core/host.h"
-#include "model/classMyData1.h"
-#include "model/pimfile.h"
+#include "model/definition.h"
+#include "model/pim_file.h"
 #include "support/answer_print.h"
 #include "support/funddb_fixture.h"
 #include "support/json_lite.h"
@@ -53,7 +53,7 @@ double Sum(const Json& a) {
 }
 
 // Annual return and risk in percent of weights w, with 260 days a year.
-void Annual(const Json& j, const Json& w, double lag, double& rend, double& risc) {
+void Annual(const Json& j, const Json& w, double lag, double& annual_return, double& annual_risk) {
     const Json& f = j["funds"];
     const Json& cov = j["covariance"];
     double r = 0, v = 0;
@@ -61,8 +61,8 @@ void Annual(const Json& j, const Json& w, double lag, double& rend, double& risc
         r += f[a]["rendesp"].num() * w[a].num();
         for (size_t b = 0; b < f.size(); ++b) v += w[a].num() * cov[a][b].num() * w[b].num();
     }
-    rend = 260 / lag * r * 100;
-    risc = std::sqrt(v) * std::sqrt(260 / lag) * 100;
+    annual_return = 260 / lag * r * 100;
+    annual_risk = std::sqrt(v) * std::sqrt(260 / lag) * 100;
 }
 
 Json Weights(const Json& j) {
@@ -85,7 +85,7 @@ void ExpectFeasible(const Json& j, const Json& w) {
 
 TEST(BatchSolver, EveryProblemTypeGivesConsistentJson) {
     struct Case {
-        int tproblem;
+        int problem_type;
         const char* extra;
     };
     const Case cases[] = {{0, "--set rvalue=11"},
@@ -96,29 +96,29 @@ TEST(BatchSolver, EveryProblemTypeGivesConsistentJson) {
                           {5, "--set npunts=20 --set tint=3"}};
     double minRisk = 0, maxRend = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.tproblem);
-        SolveRun r = Solve(OnSample("--json --set tproblem=" + std::to_string(c.tproblem) + " " + c.extra));
+        SCOPED_TRACE(c.problem_type);
+        SolveRun r = Solve(OnSample("--json --set tproblem=" + std::to_string(c.problem_type) + " " + c.extra));
         ASSERT_EQ(r.code, 0) << r.out;
         Json j = Json::Parse(r.out);
         EXPECT_EQ(j["status"].str(), "Solved!");
         EXPECT_TRUE(j["solved"].boolean());
         EXPECT_EQ(j["errors"].size(), 0u);
-        EXPECT_EQ(j["tproblem"].num(), c.tproblem);
+        EXPECT_EQ(j["tproblem"].num(), c.problem_type);
         EXPECT_EQ(j["gestora"].str(), "Valors Americans");
         ASSERT_EQ(j["funds"].size(), 8u);
         ASSERT_EQ(j["covariance"].size(), 8u);
         for (size_t a = 0; a < 8; ++a)
             for (size_t b = 0; b < 8; ++b) EXPECT_EQ(j["covariance"][a][b].num(), j["covariance"][b][a].num());
 
-        if (c.tproblem == 4) {
+        if (c.problem_type == 4) {
             const Json& fr = j["frontier"];
             ASSERT_EQ(fr.size(), 21u);
             for (size_t i = 0; i < fr.size(); ++i) {
                 ExpectFeasible(j, fr[i]["pessos"]);
-                double rend, risc;
-                Annual(j, fr[i]["pessos"], 5, rend, risc);
-                EXPECT_NEAR(fr[i]["rend"].num(), rend, 1e-9 * std::max(1.0, std::fabs(rend)));
-                EXPECT_NEAR(fr[i]["risc"].num(), risc, 1e-7 * risc);
+                double annual_return, annual_risk;
+                Annual(j, fr[i]["pessos"], 5, annual_return, annual_risk);
+                EXPECT_NEAR(fr[i]["rend"].num(), annual_return, 1e-9 * std::max(1.0, std::fabs(annual_return)));
+                EXPECT_NEAR(fr[i]["risc"].num(), annual_risk, 1e-7 * annual_risk);
                 if (i > 0) {
                     EXPECT_GT(fr[i]["rend"].num(), fr[i - 1]["rend"].num());
                     EXPECT_GE(fr[i]["risc"].num(), fr[i - 1]["risc"].num() - 1e-9);
@@ -130,19 +130,19 @@ TEST(BatchSolver, EveryProblemTypeGivesConsistentJson) {
         }
         Json w = Weights(j);
         ExpectFeasible(j, w);
-        double rend, risc;
-        Annual(j, w, 5, rend, risc);
-        EXPECT_NEAR(j["rend"].num(), rend, 1e-9 * std::max(1.0, std::fabs(rend)));
-        EXPECT_NEAR(j["risc"].num(), risc, 1e-7 * risc);
-        if (c.tproblem == 0) {
+        double annual_return, annual_risk;
+        Annual(j, w, 5, annual_return, annual_risk);
+        EXPECT_NEAR(j["rend"].num(), annual_return, 1e-9 * std::max(1.0, std::fabs(annual_return)));
+        EXPECT_NEAR(j["risc"].num(), annual_risk, 1e-7 * annual_risk);
+        if (c.problem_type == 0) {
             EXPECT_NEAR(j["risc"].num(), 11, 1e-4);
         }
-        if (c.tproblem == 1) {
+        if (c.problem_type == 1) {
             EXPECT_NEAR(j["rend"].num(), 12, 1e-9);
         }
-        if (c.tproblem == 2) maxRend = j["rend"].num();
-        if (c.tproblem == 3) minRisk = j["risc"].num();
-        if (c.tproblem == 5) {
+        if (c.problem_type == 2) maxRend = j["rend"].num();
+        if (c.problem_type == 3) minRisk = j["risc"].num();
+        if (c.problem_type == 5) {
             EXPECT_EQ(j["frontier"].size(), 0u);
         }
     }
@@ -395,10 +395,10 @@ TEST(BatchSolver, ALagOfZeroIsAnErrorNotASolution) {
     // A document whose lag is 0 (the parameter page refuses it; a file need not).
     std::ifstream in(kDoc, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    merivo::classMyData1 d{merivo::classMyData1::NoBind{}};
+    merivo::Definition d{merivo::Definition::NoBind{}};
     ASSERT_EQ(merivo::ReadPIMText(d, bytes), merivo::Answer::Yes);
-    d.lag = 0;
-    d.tproblem = merivo::kProblemMinRisk;
+    d.parameters.lag = 0;
+    d.parameters.problem_type = merivo::kProblemMinRisk;
     fs::path doc = fs::temp_directory_path() / ("merivo-lag0-" + std::to_string(getpid()) + ".PIM");
     std::ofstream(doc, std::ios::binary) << merivo::FormatPIM(d);
 
@@ -593,10 +593,10 @@ TEST(BatchSolver, NamesWithControlCharactersNeitherReachTheTerminalNorBreakColum
     merivo::db::FundData data =
         merivo::test::RandomWalkFundData({{manager, names}}, merivo::Date::FromYmd(2020, 1, 1), 300);
     // A jump of half its price: the daily variation message lists the fund.
-    for (size_t i = 200; i < data.fons[2].preus.size(); ++i) data.fons[2].preus[i].valor *= 1.5;
+    for (size_t i = 200; i < data.funds[2].prices.size(); ++i) data.funds[2].prices[i].value *= 1.5;
     merivo::test::TempFundDb fdb(data);
     const std::string base = "--new --db " + fdb.path() + " --set tproblem=3 --set nreturns=250 --set lag=1" +
-                             " --set ldata=" + data.fons[0].preus.back().data.Iso();
+                             " --set ldata=" + data.funds[0].prices.back().date.Iso();
 
     SolveRun report = Solve(base);
     ASSERT_EQ(report.code, 0) << report.out;
@@ -654,7 +654,7 @@ TEST(BatchSolver, NamesWithControlCharactersNeitherReachTheTerminalNorBreakColum
 
     // The error list, one line each, names the fund of a negative price.
     merivo::test::ExecSql(fdb.path(), "UPDATE historic_fons SET valor = -1 WHERE fons = 3 AND data = '" +
-                                          data.fons[2].preus[250].data.Iso() + "'");
+                                          data.funds[2].prices[250].date.Iso() + "'");
     SolveRun errors = Solve(base);
     EXPECT_EQ(errors.code, 1);
     EXPECT_EQ(RawControl(errors.out, "\n"), "");

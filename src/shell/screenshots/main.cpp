@@ -18,7 +18,7 @@
 #include <QWidget>
 
 #include "document/frmDocument.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "widgets/qsettings_store.h"
 #include "shell/frmMain.h"
 #include "shell/modmain.h"
@@ -51,17 +51,17 @@ bool Context::WithFrontier(int points, const std::function<bool()>& shoot) {
         main->MdiArea()->setActiveSubWindow(s);
         s->raise();
     }
-    classMyData1& d = sample->CurrData();
-    const ProblemType oldType = d.tproblem;
-    const int16_t oldPoints = d.npunts;
-    d.tproblem = kProblemFrontier;
-    d.npunts = static_cast<int16_t>(points);
+    Definition& d = sample->CurrData();
+    const ProblemType oldType = d.parameters.problem_type;
+    const int oldPoints = d.parameters.point_count;
+    d.parameters.problem_type = kProblemFrontier;
+    d.parameters.point_count = static_cast<int>(points);
     sample->Reload();
     sample->UndoStack()->setClean();  // shown as the saved sample, unmarked
     sample->SolveProblem();
     const bool ok = shoot();
-    d.tproblem = oldType;
-    d.npunts = oldPoints;
+    d.parameters.problem_type = oldType;
+    d.parameters.point_count = oldPoints;
     sample->Reload();
     sample->UndoStack()->setClean();
     sample->SolveProblem();

@@ -16,12 +16,12 @@
 #include <QToolTip>
 #include <QUndoStack>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "db/funddb_writer.h"
 #include "document/frmDocument.h"
 #include "document/frontier_chart.h"
 #include "document/page_result.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "optimiser/problem_types.h"
 #include "shell/frmMain.h"
 #include "shell/screenshots/shots.h"
@@ -47,17 +47,17 @@ void Layers(frmDocument* d, std::initializer_list<Layer> on) {
     for (Layer l : on) c->SetLayer(l, true);
 }
 
-// The document solved as type with npunts and tint while shoot runs, then
+// The document solved as type with point_count and rate while shoot runs, then
 // solved again as it was, its chart layers and views as first drawn.
-bool Solved(Context& ctx, frmDocument* d, ProblemType type, int npunts, double tint,
+bool Solved(Context& ctx, frmDocument* d, ProblemType type, int point_count, double rate,
             const std::function<bool()>& shoot) {
-    classMyData1& c = d->CurrData();
-    const ProblemType oldType = c.tproblem;
-    const int16_t oldPoints = c.npunts;
-    const double oldTint = c.tint;
-    c.tproblem = type;
-    c.npunts = static_cast<int16_t>(npunts);
-    c.tint = tint;
+    Definition& c = d->CurrData();
+    const ProblemType oldType = c.parameters.problem_type;
+    const int oldPoints = c.parameters.point_count;
+    const double oldTint = c.parameters.rate;
+    c.parameters.problem_type = type;
+    c.parameters.point_count = static_cast<int>(point_count);
+    c.parameters.rate = rate;
     d->Reload();
     d->UndoStack()->setClean();  // shown as saved, unmarked
     d->SolveProblem();
@@ -66,9 +66,9 @@ bool Solved(Context& ctx, frmDocument* d, ProblemType type, int npunts, double t
     const bool ok = shoot();
     Layers(d, {FrontierChartView::kPortfolio});
     Result(d)->SetView(GivesFrontier(type) ? PageResult::kViewFrontier : PageResult::kViewReport);
-    c.tproblem = oldType;
-    c.npunts = oldPoints;
-    c.tint = oldTint;
+    c.parameters.problem_type = oldType;
+    c.parameters.point_count = oldPoints;
+    c.parameters.rate = oldTint;
     d->Reload();
     d->UndoStack()->setClean();
     d->SolveProblem();
@@ -79,7 +79,7 @@ bool Solved(Context& ctx, frmDocument* d, ProblemType type, int npunts, double t
 // its own drift, loading and noise, so the frontier has some length.
 QString Write250FundDb(const QTemporaryDir& dir) {
     db::FundData d;
-    d.gestores.push_back({1, "Gestora Internacional de Fons d'Inversió Col·lectiva"});
+    d.managers.push_back({1, "Gestora Internacional de Fons d'Inversió Col·lectiva"});
     const char* kinds[] = {"Renda Variable Mercats Emergents",
                            "Renda Fixa Corporativa Europea a Llarg Termini",
                            "Mixt Flexible Global",
@@ -105,9 +105,9 @@ QString Write250FundDb(const QTemporaryDir& dir) {
         double p = 10 + k % 23;
         for (size_t t = 0; t < days.size(); ++t) {
             p *= std::exp(drift + beta * (market[t] - 0.0003) + noise * z(rng));
-            f.preus.push_back({days[t], p});
+            f.prices.push_back({days[t], p});
         }
-        d.fons.push_back(std::move(f));
+        d.funds.push_back(std::move(f));
     }
     db::AddUnitRates(d, "EUR");
     const QString path = dir.filePath(QStringLiteral("fons250.db"));
@@ -161,21 +161,21 @@ MERIVO_SHOT(46, "chart_optimal_point") {
 MERIVO_SHOT(47, "chart_250_frontier") {
     QTemporaryDir dir;
     frmDocument* d = ctx.main->NewDocument();
-    classMyData1& c = d->CurrData();
-    c.FillClass(SourceType::File, Write250FundDb(dir).toStdString());
-    c.select_fons(std::vector<bool>(250, true));
-    for (int i = 1; i <= 250; ++i) c.set_R1(i, Interval{0, 0.1});
-    c.ldata = Date::FromYmd(2024, 3, 22);
-    c.nreturns = 250;
-    c.lag = 1;
-    c.suavitzat = 1;
-    c.lambda = 0;
+    Definition& c = d->CurrData();
+    c.BindDatabase(SourceType::File, Write250FundDb(dir).toStdString());
+    c.select_funds(std::vector<bool>(250, true));
+    for (int i = 1; i <= 250; ++i) c.set_fund_bounds(i, Interval{0, 0.1});
+    c.parameters.last_date = Date::FromYmd(2024, 3, 22);
+    c.parameters.return_count = 250;
+    c.parameters.lag = 1;
+    c.parameters.smoothing = 1;
+    c.parameters.lambda = 0;
     const bool ok = Solved(ctx, d, kProblemOptimalPoint, 100, 1.0, [&] {
         QMdiSubWindow* sub = ctx.main->SubWindowOf(d);
         Result(d)->SetView(PageResult::kViewFrontier);
         Layers(d, {FrontierChartView::kFunds, FrontierChartView::kNames, FrontierChartView::kPortfolio,
                    FrontierChartView::kRateLine});
-        bool fine = d->Solution().nerrors == 0;
+        bool fine = d->Solution().solution.error_count == 0;
         fine = ctx.Grab(sub) && fine;
         // A larger window gives the chart the room: more names find a place.
         const QRect was = sub->geometry();
@@ -215,7 +215,7 @@ MERIVO_SHOT(48, "chart_frontier_path") {
         for (size_t i = 1; i < turns.size(); ++i)
             if (turns[i].events.size() > turns[k].events.size()) k = i;
         if (k < turns.size()) {
-            const QPoint at = c->ViewPosition(QPointF(turns[k].risc, turns[k].rend)).toPoint();
+            const QPoint at = c->ViewPosition(QPointF(turns[k].annual_risk, turns[k].annual_return)).toPoint();
             const QString text = c->HoverText(at);
             QToolTip::showText(c->viewport()->mapToGlobal(at), text, c);
             // The label of this tooltip, not one of an earlier one on its way out.

@@ -2,9 +2,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "document/frmDocument.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "shell/frmMain.h"
 #include "shell/frmSplash.h"
 #include "shell/screenshots/shots.h"

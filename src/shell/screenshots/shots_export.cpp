@@ -6,7 +6,7 @@
 #include <QAction>
 #include <QToolBar>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "document/frmDocument.h"
 #include "lists/result_lists.h"
 #include "shell/screenshots/shots.h"
@@ -20,34 +20,34 @@ void Readable(frmListSeries* w, bool on) {
 }
 
 // 250 funds named as fund houses name them, 520 price days, returns computed.
-std::unique_ptr<classMyData2> ManyFunds() {
-    auto s = std::make_unique<classMyData2>();
+std::unique_ptr<Analysis> ManyFunds() {
+    auto s = std::make_unique<Analysis>();
     static const char* kinds[] = {"Renda Variable Europea", "Renda Fixa Curt Termini", "Mixt Flexible Global",
                                   "Tecnologia i Innovació", "Dividend Creixement Internacional"};
     const int funds = 250, days = 520;
-    s->nomdoc = "/home/analista/Carteres globals.PIM";
-    s->nfons = funds;
-    s->lag = 1;
-    s->nreturns = days - 1;
+    s->document_name = "/home/analista/Carteres globals.PIM";
+    s->fund_count = funds;
+    s->parameters.lag = 1;
+    s->parameters.return_count = days - 1;
     std::vector<Date> dates;
     for (Date d = Date::FromYmd(2022, 1, 3); static_cast<int>(dates.size()) < days; d = d + 1)
         if (!d.IsWeekend()) dates.push_back(d);
     std::mt19937_64 rng(7);
     std::normal_distribution<double> step(0.0002, 0.009);
     for (int f = 0; f < funds; ++f) {
-        Serie S;
-        S.nom = std::string(kinds[f % 5]) + " Classe " + static_cast<char>('A' + f % 3) + " " + std::to_string(f + 1);
-        S.np = static_cast<int16_t>(days);
+        PriceSeries S;
+        S.name = std::string(kinds[f % 5]) + " Classe " + static_cast<char>('A' + f % 3) + " " + std::to_string(f + 1);
+        S.price_count = static_cast<int>(days);
         S.dates = dates;
-        S.itpl.assign(static_cast<size_t>(days), false);
+        S.interpolated.assign(static_cast<size_t>(days), false);
         double p = 8 + (f % 40) * 3.1;
-        for (int t = 0; t < days; ++t) S.preus.push_back(std::round((p *= std::exp(step(rng))) * 1e4) / 1e4);
-        S.nret = s->nreturns;
-        S.ret.assign(static_cast<size_t>(S.nret), 0.0);
+        for (int t = 0; t < days; ++t) S.prices.push_back(std::round((p *= std::exp(step(rng))) * 1e4) / 1e4);
+        S.return_count = s->parameters.return_count;
+        S.returns.assign(static_cast<size_t>(S.return_count), 0.0);
         s->series.push_back(std::move(S));
     }
     s->ComputeReturns();
-    s->nerrors = 0;
+    s->solution.error_count = 0;
     return s;
 }
 

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "document/frmDocument.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "widgets/app_refs.h"
 #include "widgets/qsettings_store.h"
 #include "shell/frmMain.h"
@@ -54,13 +54,13 @@ MERIVO_SHOT(36, "document_page2_no_fixed_value") {
     QMdiSubWindow* sub = ctx.main->SubWindowOf(ctx.sample);
     if (!sub) return false;
     ctx.main->MdiArea()->setActiveSubWindow(sub);
-    classMyData1& d = ctx.sample->CurrData();
-    const ProblemType oldType = d.tproblem;
-    d.tproblem = kProblemMinRisk;
+    Definition& d = ctx.sample->CurrData();
+    const ProblemType oldType = d.parameters.problem_type;
+    d.parameters.problem_type = kProblemMinRisk;
     ctx.sample->Reload();
     ctx.sample->ShowPage(2);
     const bool ok = ctx.Grab(sub);
-    d.tproblem = oldType;
+    d.parameters.problem_type = oldType;
     ctx.sample->Reload();
     ctx.sample->SolveProblem();
     return ok;

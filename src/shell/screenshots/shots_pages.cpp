@@ -13,7 +13,7 @@
 #include <QTreeView>
 
 #include "document/frmDocument.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "shell/frmMain.h"
 #include "shell/screenshots/shots.h"
 
@@ -93,7 +93,7 @@ MERIVO_SHOT(26, "document_page4_no_fund") {
             list->setCurrentIndex(list->model()->index(r, 0));
             Key(list, Qt::Key_Space);
         }
-        ok = doc->CurrData().conta_fons() == 0;
+        ok = doc->CurrData().selected_fund_count() == 0;
         doc->ShowPage(4);
         ok = ctx.Grab(sub) && ok;
     }

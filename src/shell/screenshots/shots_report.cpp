@@ -8,7 +8,7 @@
 #include <QScrollBar>
 #include <QTextEdit>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "document/frmDocument.h"
 #include "document/page_result.h"
 #include "optimiser/problem_types.h"
@@ -79,12 +79,12 @@ bool PrintPage(Context& ctx, frmDocument* doc, const QString& name, const QStrin
 MERIVO_SHOT(32, "report_long_names") {
     if (!ctx.sample) return false;
     ctx.sample->SolveProblem();
-    classMyData2& s = ctx.sample->Solution();
-    if (s.nerrors != 0 || GivesFrontier(s.tproblem)) return false;
+    Analysis& s = ctx.sample->Solution();
+    if (s.solution.error_count != 0 || GivesFrontier(s.parameters.problem_type)) return false;
     std::vector<std::string> kept;
     for (size_t i = 0; i < s.series.size(); ++i) {
-        kept.push_back(s.series[i].nom);
-        s.series[i].nom = kLongNames[i % std::size(kLongNames)];
+        kept.push_back(s.series[i].name);
+        s.series[i].name = kLongNames[i % std::size(kLongNames)];
     }
     ctx.sample->ShowResults();
     QMdiSubWindow* sub = ctx.main->SubWindowOf(ctx.sample);
@@ -103,7 +103,7 @@ MERIVO_SHOT(32, "report_long_names") {
     ctx.Settle();
     ok = ctx.Grab(sub, QStringLiteral("report_long_names_covariances")) && ok;
     ok = PrintPage(ctx, ctx.sample, QStringLiteral("print_report_long_names"), QStringLiteral("Matriu")) && ok;
-    for (size_t i = 0; i < kept.size(); ++i) s.series[i].nom = kept[i];
+    for (size_t i = 0; i < kept.size(); ++i) s.series[i].name = kept[i];
     sub->resize(size);
     ctx.sample->ShowResults();
     return ok;

@@ -1,7 +1,7 @@
 // The result list window, the smoothing investigation and the about box.
 #include <QMdiArea>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "document/frmDocument.h"
 #include "lists/frmSuavitzat.h"
 #include "lists/result_lists.h"

@@ -118,25 +118,27 @@ int List(const std::string& path) {
         for (; !currencies->Eof(); currencies->MoveNext()) std::cout << ' ' << Shown(currencies->Field(0));
         std::cout << "\n";
 
-        auto gestores = dbase->OpenRecordset("SELECT idgestora, nom FROM gestora ORDER BY nom");
-        for (; !gestores->Eof(); gestores->MoveNext()) {
-            const int64_t id = db::AsInt(gestores->Field("idgestora"));
-            auto fons = dbase->OpenRecordset(
+        auto managerRows = dbase->OpenRecordset("SELECT idgestora, nom FROM gestora ORDER BY nom");
+        for (; !managerRows->Eof(); managerRows->MoveNext()) {
+            const int64_t id = db::AsInt(managerRows->Field("idgestora"));
+            auto funds = dbase->OpenRecordset(
                 "SELECT f.idfons, f.nom, f.divisa, count(h.data), min(h.data), max(h.data)"
                 " FROM gestora_fons AS g INNER JOIN fons AS f ON g.fons = f.idfons"
                 " LEFT JOIN historic_fons AS h ON h.fons = f.idfons"
                 " WHERE g.gestora = ? GROUP BY f.idfons, f.nom, f.divisa ORDER BY f.nom",
                 {id});
             std::cout << "\n"
-                      << Shown(gestores->Field("nom")) << ": " << Count(fons->RecordCount(), "fund", "funds") << "\n";
-            for (; !fons->Eof(); fons->MoveNext()) {
-                const int64_t n = db::AsInt(fons->Field(3));
+                      << Shown(managerRows->Field("nom")) << ": " << Count(funds->RecordCount(), "fund", "funds")
+                      << "\n";
+            for (; !funds->Eof(); funds->MoveNext()) {
+                const int64_t n = db::AsInt(funds->Field(3));
                 char count[32];
                 std::snprintf(count, sizeof count, " %6lld prices", static_cast<long long>(n));
-                std::cout << "  " << Padded(Shown(fons->Field(1)), 24) << ' ' << Padded(Shown(fons->Field(2)), 5)
+                std::cout << "  " << Padded(Shown(funds->Field(1)), 24) << ' ' << Padded(Shown(funds->Field(2)), 5)
                           << count;
                 if (n > 0)
-                    std::cout << "  " << db::AsDate(fons->Field(4)).Iso() << " .. " << db::AsDate(fons->Field(5)).Iso();
+                    std::cout << "  " << db::AsDate(funds->Field(4)).Iso() << " .. "
+                              << db::AsDate(funds->Field(5)).Iso();
                 std::cout << "\n";
             }
         }
@@ -199,11 +201,11 @@ int Import(const std::string& manifest, const std::string& output, bool force) {
         return kFailed;
     }
     size_t prices = 0, rates = 0;
-    for (const auto& f : data.fons) prices += f.preus.size();
-    for (const auto& c : data.divises) rates += c.canvis.size();
-    std::cout << "Wrote " << output << ": " << Count(data.gestores.size(), "manager", "managers") << ", "
-              << Count(data.fons.size(), "fund", "funds") << ", "
-              << Count(data.divises.size(), "currency", "currencies") << ", " << Count(prices, "price", "prices")
+    for (const auto& f : data.funds) prices += f.prices.size();
+    for (const auto& c : data.currencies) rates += c.rates.size();
+    std::cout << "Wrote " << output << ": " << Count(data.managers.size(), "manager", "managers") << ", "
+              << Count(data.funds.size(), "fund", "funds") << ", "
+              << Count(data.currencies.size(), "currency", "currencies") << ", " << Count(prices, "price", "prices")
               << ", " << Count(rates, "rate", "rates") << ".\n";
     return kOk;
 }

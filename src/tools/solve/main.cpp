@@ -12,17 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 #include "core/appdir.h"
 #include "core/files.h"
 #include "core/secrets.h"
 #include "core/strings.h"
 #include "core/runerror.h"
 #include "db/odbc_sources.h"
-#include "model/classMyData1.h"
-#include "model/errortext.h"
-#include "model/paramchecks.h"
-#include "model/pimfile.h"
+#include "model/definition.h"
+#include "model/error_text.h"
+#include "model/parameter_checks.h"
+#include "model/pim_file.h"
 #include "optimiser/problem_types.h"
 #include "reporting/report.h"
 #include "reporting/rtf_reader.h"
@@ -114,15 +114,15 @@ struct Options {
 int Usage(const std::string& msg) { return args::Usage("merivo-solve", msg); }
 
 // Returns an error text, or empty when the definition was filled.
-std::string FillNew(classMyData1& d, const Options& o) {
+std::string FillNew(Definition& d, const Options& o) {
     if (!o.manager.empty()) {
         long id = 0;
         bool byId = ReadArgInteger(o.manager, id);
-        int16_t found = 0;
-        for (int16_t i = 1; i <= d.ngest(); ++i)
-            if ((byId && d.gest(i).id == id) || d.gest(i).nom == o.manager) found = i;
+        int found = 0;
+        for (int i = 1; i <= d.manager_count(); ++i)
+            if ((byId && d.manager(i).id == id) || d.manager(i).name == o.manager) found = i;
         if (!found) return "no manager '" + o.manager + "' in the database";
-        d.select_gestora(found);
+        d.select_manager(found);
     }
     if (!o.funds.empty())
         if (auto err = SelectFundsArg(d, o.funds)) return *err;
@@ -131,7 +131,7 @@ std::string FillNew(classMyData1& d, const Options& o) {
     bool first = true;
     for (const std::string& r : o.restrictions) {
         // The fresh definition holds one empty restriction: the first one given replaces it.
-        if (auto err = PutRestrictionArg(d, static_cast<int16_t>(first ? 1 : d.numR2() + 1), r)) return *err;
+        if (auto err = PutRestrictionArg(d, static_cast<int>(first ? 1 : d.restriction_count() + 1), r)) return *err;
         first = false;
     }
     return {};
@@ -146,7 +146,7 @@ std::string ReadFile(const std::string& path, bool& ok) {
 }
 
 // The annual figure, or NaN (written null) where the lag admits none.
-double AnnualOrNull(const classMyData2& s, double r) {
+double AnnualOrNull(const Analysis& s, double r) {
     try {
         return s.AnnualReturn(r);
     } catch (const RunError&) {
@@ -154,8 +154,8 @@ double AnnualOrNull(const classMyData2& s, double r) {
     }
 }
 
-bool TracesPath(int32_t tproblem) {
-    const ProblemTypeRow* type = FindProblemType(tproblem);
+bool TracesPath(int32_t problem_type) {
+    const ProblemTypeRow* type = FindProblemType(problem_type);
     return type && type->traces_path;
 }
 
@@ -175,108 +175,124 @@ std::string TabSeparated(ResultTable t) {
     return CopyAllText(t);
 }
 
-void PrintPath(const classMyData2& s) {
-    if (!TracesPath(s.tproblem)) {
+void PrintPath(const Analysis& s) {
+    if (!TracesPath(s.parameters.problem_type)) {
         std::cout << "no path: the problem type traces none\n";
         return;
     }
-    if (!s.path.ok()) {
+    if (!s.solution.path.ok()) {
         std::cout << "no path: "
-                  << (s.path.declined.empty() ? "the problem was not solved" : EscapeControls(s.path.declined)) << "\n";
+                  << (s.solution.path.declined.empty() ? "the problem was not solved"
+                                                       : EscapeControls(s.solution.path.declined))
+                  << "\n";
         return;
     }
     std::cout << "rend\trisc\tevents\n";
     char line[64];
-    for (const PathTurn& t : s.path.turns) {
-        std::snprintf(line, sizeof line, "%.6f\t%.6f\t", t.rend, t.risc);
+    for (const PathTurn& t : s.solution.path.turns) {
+        std::snprintf(line, sizeof line, "%.6f\t%.6f\t", t.annual_return, t.annual_risk);
         std::cout << line << EscapeControls(Events(t)) << "\n";
     }
-    if (!s.path.complete) std::cout << "(walked down to the fixed risk only)\n";
-    if (s.path.has_tangency) {
-        std::snprintf(line, sizeof line, "%.6f\t%.6f\t", s.path.tangency.rend, s.path.tangency.risc);
-        std::cout << line << "tangency, ratio " << json::Number(s.path.tangency_ratio) << "\n";
+    if (!s.solution.path.complete) std::cout << "(walked down to the fixed risk only)\n";
+    if (s.solution.path.has_tangency) {
+        std::snprintf(line, sizeof line, "%.6f\t%.6f\t", s.solution.path.tangency.annual_return,
+                      s.solution.path.tangency.annual_risk);
+        std::cout << line << "tangency, ratio " << json::Number(s.solution.path.tangency_ratio) << "\n";
     }
 }
 
-void WritePath(json::Writer& w, const classMyData2& s) {
+void WritePath(json::Writer& w, const Analysis& s) {
     w.Key("path");
-    if (!s.path.ok() && s.path.declined.empty()) {
+    if (!s.solution.path.ok() && s.solution.path.declined.empty()) {
         w.Null();
     } else {
         w.BeginObject();
         w.Key("declined");
-        if (s.path.ok())
+        if (s.solution.path.ok())
             w.Null();
         else
-            w.Str(s.path.declined);
+            w.Str(s.solution.path.declined);
         // false: the walk stopped below the fixed risk's segment, so the first
         // turn is not the minimum variance.
-        w.Key("complete").Bool(s.path.complete);
+        w.Key("complete").Bool(s.solution.path.complete);
         w.Key("turns").BeginArray();
-        for (const PathTurn& t : s.path.turns) {
-            w.BeginObject().Key("target").Num(t.target).Key("rend").Num(t.rend).Key("risc").Num(t.risc);
+        for (const PathTurn& t : s.solution.path.turns) {
+            w.BeginObject().Key("target").Num(t.target).Key("rend").Num(t.annual_return).Key("risc").Num(t.annual_risk);
             w.Key("events").BeginArray();
             for (const std::string& e : t.events) w.Str(e);
-            w.EndArray().Key("pessos").NumArray(t.pessos).EndObject();
+            w.EndArray().Key("pessos").NumArray(t.weights).EndObject();
         }
         w.EndArray().EndObject();
     }
-    const ProblemTypeRow* type = FindProblemType(s.tproblem);
+    const ProblemTypeRow* type = FindProblemType(s.parameters.problem_type);
     if (!type || !type->best_ratio) return;
     w.Key("tangency");
-    if (!s.path.has_tangency) {
+    if (!s.solution.path.has_tangency) {
         w.Null();
         return;
     }
-    const Cartera& c = s.path.tangency;
-    w.BeginObject().Key("rend").Num(c.rend).Key("risc").Num(c.risc).Key("ratio").Num(s.path.tangency_ratio);
-    w.Key("pessos").NumArray(c.pessos).EndObject();
+    const Portfolio& c = s.solution.path.tangency;
+    w.BeginObject()
+        .Key("rend")
+        .Num(c.annual_return)
+        .Key("risc")
+        .Num(c.annual_risk)
+        .Key("ratio")
+        .Num(s.solution.path.tangency_ratio);
+    w.Key("pessos").NumArray(c.weights).EndObject();
 }
 
-void WriteJson(const Options&, const classMyData2& s, bool solved, const ConsoleHost& host) {
+void WriteJson(const Options&, const Analysis& s, bool solved, const ConsoleHost& host) {
     json::Writer w;
     w.BeginObject();
     w.Key("status").Str(host.Status());
     w.Key("solved").Bool(solved);
-    w.Key("info").Str(s.info);
+    w.Key("info").Str(s.solution.info);
     w.Key("errors").BeginArray();
-    for (int i = 1; i <= s.nerrors; ++i) w.Str(s.get_errors(i));
+    for (int i = 1; i <= s.solution.error_count; ++i) w.Str(s.get_error(i));
     w.EndArray();
     w.Key("messages").BeginArray();
     for (const auto& m : host.Messages())
         w.BeginObject().Key("caption").Str(m.caption).Key("text").Str(m.text).EndObject();
     w.EndArray();
-    w.Key("tproblem").Int(s.tproblem);
-    w.Key("gestora").Str(s.gestora);
+    w.Key("tproblem").Int(s.parameters.problem_type);
+    w.Key("gestora").Str(s.manager);
     w.Key("funds").BeginArray();
-    for (int i = 1; i <= s.nfons && i <= static_cast<int>(s.series.size()); ++i) {
-        const Serie& S = s.series[static_cast<size_t>(i - 1)];
+    for (int i = 1; i <= s.fund_count && i <= static_cast<int>(s.series.size()); ++i) {
+        const PriceSeries& S = s.series[static_cast<size_t>(i - 1)];
         w.BeginObject();
         w.Key("id").Int(S.id);
-        w.Key("nom").Str(S.nom);
-        w.Key("rendesp").Num(s.get_rendesp(i));
-        w.Key("rend").Num(AnnualOrNull(s, s.get_rendesp(i)));
-        w.Key("pmin").Num(s.get_pmin(i));
-        w.Key("pmax").Num(s.get_pmax(i));
-        w.Key("pes").Num(s.get_pessos(i));
+        w.Key("nom").Str(S.name);
+        w.Key("rendesp").Num(s.get_expected_return(i));
+        w.Key("rend").Num(AnnualOrNull(s, s.get_expected_return(i)));
+        w.Key("pmin").Num(s.get_min_weight(i));
+        w.Key("pmax").Num(s.get_max_weight(i));
+        w.Key("pes").Num(s.get_weight(i));
         w.EndObject();
     }
     w.EndArray();
-    w.Key("rend").Num(s.rend);
-    w.Key("risc").Num(s.risc);
-    w.Key("factor").Num(s.factor);
+    w.Key("rend").Num(s.solution.annual_return);
+    w.Key("risc").Num(s.solution.annual_risk);
+    w.Key("factor").Num(s.statistics.factor);
     w.Key("covariance").BeginArray();
-    for (int i = 1; i <= s.nfons; ++i) {
+    for (int i = 1; i <= s.fund_count; ++i) {
         std::vector<double> row;
-        for (int j = 1; j <= s.nfons; ++j) row.push_back(s.get_covar(i, j));
+        for (int j = 1; j <= s.fund_count; ++j) row.push_back(s.get_covariance(i, j));
         w.NumArray(row);
     }
     w.EndArray();
     w.Key("frontier").BeginArray();
-    for (const Cartera& p : s.punts)
-        w.BeginObject().Key("rend").Num(p.rend).Key("risc").Num(p.risc).Key("pessos").NumArray(p.pessos).EndObject();
+    for (const Portfolio& p : s.solution.frontier_points)
+        w.BeginObject()
+            .Key("rend")
+            .Num(p.annual_return)
+            .Key("risc")
+            .Num(p.annual_risk)
+            .Key("pessos")
+            .NumArray(p.weights)
+            .EndObject();
     w.EndArray();
-    if (TracesPath(s.tproblem)) WritePath(w, s);
+    if (TracesPath(s.parameters.problem_type)) WritePath(w, s);
     w.EndObject();
     std::cout << w.Text() << "\n";
 }
@@ -335,26 +351,26 @@ int Run(int argc, char** argv) {
     ConsoleHost console;
     SetHost(&console);
 
-    SourceType tipo = !o.db.empty() ? SourceType::File : !o.odbc.empty() ? SourceType::Odbc : SourceType::Default;
-    std::string tira = !o.db.empty() ? o.db : o.odbc;
-    if (tipo == SourceType::File) {
+    SourceType type = !o.db.empty() ? SourceType::File : !o.odbc.empty() ? SourceType::Odbc : SourceType::Default;
+    std::string connection = !o.db.empty() ? o.db : o.odbc;
+    if (type == SourceType::File) {
         // Named from the folder this runs in; a saved document must find it
         // from any other (a relative path is looked for beside the document).
         std::error_code ec;
-        const std::filesystem::path full = std::filesystem::absolute(tira, ec);
-        if (!ec) tira = full.lexically_normal().string();
+        const std::filesystem::path full = std::filesystem::absolute(connection, ec);
+        if (!ec) connection = full.lexically_normal().string();
     }
 
-    classMyData1 d{classMyData1::NoBind{}};
+    Definition d{Definition::NoBind{}};
     if (o.isNew) {
         OpenSource checked;
-        if (tipo != SourceType::Default && CheckDatabase(tipo, tira, &checked) != Answer::Yes) return kExitUsage;
-        d.FillClass(tipo, tira, &checked);
-        if (d.tdb == SourceType::None) return kExitUsage;
-        d.nomdoc = "Document1";
+        if (type != SourceType::Default && CheckDatabase(type, connection, &checked) != Answer::Yes) return kExitUsage;
+        d.BindDatabase(type, connection, &checked);
+        if (d.source_type == SourceType::None) return kExitUsage;
+        d.document_name = "Document1";
         std::string err = FillNew(d, o);
         if (!err.empty()) return Usage(err);
-    } else if (tipo == SourceType::Default) {
+    } else if (type == SourceType::Default) {
         if (d.LoadFile(o.document) != Answer::Yes) return kExitUsage;
     } else {
         bool readOk = false;
@@ -363,24 +379,24 @@ int Run(int argc, char** argv) {
             std::fprintf(stderr, "merivo-solve: cannot read %s\n", o.document.c_str());
             return kExitUsage;
         }
-        d.nomdoc = o.document;
+        d.document_name = o.document;
         if (ReadPIMText(d, bytes) != Answer::Yes) return kExitUsage;
         OpenSource checked;
-        if (CheckDatabase(tipo, tira, &checked) != Answer::Yes) return kExitUsage;
-        d.LoadDB(tipo, tira, &checked);
-        if (d.tdb == SourceType::None) return kExitUsage;
-        d.nomdoc = o.document;
+        if (CheckDatabase(type, connection, &checked) != Answer::Yes) return kExitUsage;
+        d.LoadDatabase(type, connection, &checked);
+        if (d.source_type == SourceType::None) return kExitUsage;
+        d.document_name = o.document;
     }
     for (const std::string& s : o.sets) {
         auto eq = s.find('=');
         if (eq == std::string::npos) return Usage("--set takes MEMBER=VALUE, not '" + s + "'");
-        if (auto msg = SetParameterArg(d, s.substr(0, eq), s.substr(eq + 1))) {
+        if (auto msg = SetParameterArg(d.parameters, s.substr(0, eq), s.substr(eq + 1))) {
             console.Message(*msg, kAppTitle, Icon::None, Buttons::OK);
             return kExitUsage;
         }
     }
 
-    classMyData2 s;
+    Analysis s;
     bool solved = s.GlobalSolver(d);
 
     if (o.save) {
@@ -406,8 +422,8 @@ int Run(int argc, char** argv) {
     } else if (!o.tables.empty() || o.path) {
         for (const std::string& t : o.tables) std::cout << TabSeparated(ShowTable(s, *TableCodeByName(t)));
         if (o.path) PrintPath(s);
-    } else if (s.nerrors > 0) {
-        for (int i = 1; i <= s.nerrors; ++i) std::cout << EscapeControls(s.get_errors(i)) << "\n";
+    } else if (s.solution.error_count > 0) {
+        for (int i = 1; i <= s.solution.error_count; ++i) std::cout << EscapeControls(s.get_error(i)) << "\n";
     } else {
         ReportOutput r = ShowReport(s, "", EscapeControls);
         std::cout << (r.rtf ? rtf::ToPlainText(r.text) : r.text + "\n");

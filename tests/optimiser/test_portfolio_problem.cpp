@@ -11,7 +11,7 @@
 #include "core/precondition.h"
 #include "core/regional.h"
 #include "core/runerror.h"
-#include "optimiser/problem.h"
+#include "optimiser/portfolio_problem.h"
 #include "problem_fixture.h"
 #include "support/recording_host.h"
 
@@ -27,23 +27,23 @@ constexpr const char* kReturnRow = "restriccio sobre la rendibilitat de la carte
 // Three funds, uncorrelated, variances 1, 4 and 9 (x 1e-4).
 ProblemCase ThreeFunds() {
     ProblemCase s;
-    s.rendesp = {0.001, 0.002, 0.003};
+    s.expected_returns = {0.001, 0.002, 0.003};
     s.cov = Diagonal({1e-4, 4e-4, 9e-4});
     return s;
 }
 
 TEST(ErrorList, KeepsNinetyNineLinesThenTooManyErrors) {
-    Problem p;
-    EXPECT_EQ(p.nerrors, -1);
-    EXPECT_EQ(p.get_errors(1), "");
+    PortfolioProblem p;
+    EXPECT_EQ(p.solution.error_count, -1);
+    EXPECT_EQ(p.get_error(1), "");
     for (int i = 1; i <= 150; ++i) p.add_error("line " + std::to_string(i));
-    EXPECT_EQ(p.nerrors, 100);
-    EXPECT_EQ(p.errors.size(), 100u);
-    EXPECT_EQ(p.get_errors(1), "line 1");
-    EXPECT_EQ(p.get_errors(99), "line 99");
-    EXPECT_EQ(p.get_errors(100), "Too many errors!");
-    EXPECT_EQ(p.get_errors(0), "");
-    EXPECT_EQ(p.get_errors(101), "");
+    EXPECT_EQ(p.solution.error_count, 100);
+    EXPECT_EQ(p.solution.errors.size(), 100u);
+    EXPECT_EQ(p.get_error(1), "line 1");
+    EXPECT_EQ(p.get_error(99), "line 99");
+    EXPECT_EQ(p.get_error(100), "Too many errors!");
+    EXPECT_EQ(p.get_error(0), "");
+    EXPECT_EQ(p.get_error(101), "");
 }
 
 TEST(ConstraintModel, IsVoidRestriction) {
@@ -58,69 +58,70 @@ TEST(ConstraintModel, IsVoidRestriction) {
         {{}, 0, 1, true},           {{0, 1e-300, 0}, 0, 1, false}, {{0, 0, 0}, std::nan(""), 1, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Problem::IsVoidRestriction(Row("r", c.coef, c.min, c.max)), c.isVoid) << c.min << " .. " << c.max;
+        EXPECT_EQ(PortfolioProblem::IsVoidRestriction(Row("r", c.coef, c.min, c.max)), c.isVoid)
+            << c.min << " .. " << c.max;
 }
 
 TEST(ConstraintModel, AccessorsReadDefaultsOutOfRangeAndIgnoreWritesThere) {
-    Problem p;
+    PortfolioProblem p;
     test::Load(p, ThreeFunds());
-    p.pessos = {0.2, 0.3, 0.5};
+    p.solution.weights = {0.2, 0.3, 0.5};
     // Reads in range, and the covariance divided by factor.
-    EXPECT_DOUBLE_EQ(p.get_rendesp(2), 0.002);
-    EXPECT_DOUBLE_EQ(p.get_pessos(3), 0.5);
-    EXPECT_DOUBLE_EQ(p.get_pmax(1), 1.0);
-    EXPECT_NEAR(p.get_covar(3, 3), 9e-4, 1e-18);
-    EXPECT_NE(p.factor, 1.0);
-    p.set_covar(1, 2, 2e-4);
-    EXPECT_DOUBLE_EQ(p.cov(1, 2), 2e-4 * p.factor);
+    EXPECT_DOUBLE_EQ(p.get_expected_return(2), 0.002);
+    EXPECT_DOUBLE_EQ(p.get_weight(3), 0.5);
+    EXPECT_DOUBLE_EQ(p.get_max_weight(1), 1.0);
+    EXPECT_NEAR(p.get_covariance(3, 3), 9e-4, 1e-18);
+    EXPECT_NE(p.statistics.factor, 1.0);
+    p.set_covariance(1, 2, 2e-4);
+    EXPECT_DOUBLE_EQ(p.cov(1, 2), 2e-4 * p.statistics.factor);
 
     for (int i : {0, -1, 4, 32767}) {
-        EXPECT_EQ(p.get_rendesp(i), 0.0) << i;
-        EXPECT_EQ(p.get_pessos(i), 0.0) << i;
-        EXPECT_EQ(p.get_pmin(i), 0.0) << i;
-        EXPECT_EQ(p.get_pmax(i), 0.0) << i;
-        EXPECT_EQ(p.get_covar(i, 1), 0.0) << i;
-        EXPECT_EQ(p.get_covar(1, i), 0.0) << i;
-        p.set_rendesp(i, 7);
-        p.set_pessos(i, 7);
-        p.set_pmin(i, 7);
-        p.set_pmax(i, 7);
-        p.set_covar(i, i, 7);
+        EXPECT_EQ(p.get_expected_return(i), 0.0) << i;
+        EXPECT_EQ(p.get_weight(i), 0.0) << i;
+        EXPECT_EQ(p.get_min_weight(i), 0.0) << i;
+        EXPECT_EQ(p.get_max_weight(i), 0.0) << i;
+        EXPECT_EQ(p.get_covariance(i, 1), 0.0) << i;
+        EXPECT_EQ(p.get_covariance(1, i), 0.0) << i;
+        p.set_expected_return(i, 7);
+        p.set_weight(i, 7);
+        p.set_min_weight(i, 7);
+        p.set_max_weight(i, 7);
+        p.set_covariance(i, i, 7);
     }
-    EXPECT_EQ(p.rendesp, (std::vector<double>{0.001, 0.002, 0.003}));
-    EXPECT_EQ(p.pessos, (std::vector<double>{0.2, 0.3, 0.5}));
-    EXPECT_EQ(p.pmin, std::vector<double>(3, 0.0));
-    EXPECT_EQ(p.pmax, std::vector<double>(3, 1.0));
+    EXPECT_EQ(p.statistics.expected_returns, (std::vector<double>{0.001, 0.002, 0.003}));
+    EXPECT_EQ(p.solution.weights, (std::vector<double>{0.2, 0.3, 0.5}));
+    EXPECT_EQ(p.min_weights, std::vector<double>(3, 0.0));
+    EXPECT_EQ(p.max_weights, std::vector<double>(3, 1.0));
 
-    // Rows: 1 ... nrests; outside, the placeholder with nfons zero coefficients.
+    // Rows: 1 ... restriction_row_count; outside, the placeholder with fund_count zero coefficients.
     for (int i : {0, 2, -3}) {
-        Restriccio v = p.get_rests(i);
-        EXPECT_EQ(v.nom, "void restriction") << i;
+        LinearRestriction v = p.get_restriction_row(i);
+        EXPECT_EQ(v.name, "void restriction") << i;
         EXPECT_EQ(v.n(), 3);
         EXPECT_EQ(v.min, 0.0);
         EXPECT_EQ(v.max, 0.0);
         EXPECT_EQ(v.coef, std::vector<double>(3, 0.0));
     }
-    p.set_rests(2, Row("x", {1, 1, 1}, 0, 0));
-    EXPECT_EQ(p.rests.size(), 1u);
+    p.set_restriction_row(2, Row("x", {1, 1, 1}, 0, 0));
+    EXPECT_EQ(p.restriction_rows.size(), 1u);
 
-    // Points: the bounds of punts; outside, an empty point.
-    p.punts.assign(2, Cartera{1.5, 2.5, {1, 0, 0}});
-    EXPECT_EQ(p.get_punts(1).rend, 1.5);
-    EXPECT_TRUE(p.get_punts(2).pessos.empty());
-    EXPECT_EQ(p.get_punts(-1).rend, 0.0);
-    p.set_punts(2, Cartera{9, 9, {}});
-    EXPECT_EQ(p.punts.size(), 2u);
+    // Points: the bounds of frontier_points; outside, an empty point.
+    p.solution.frontier_points.assign(2, Portfolio{1.5, 2.5, {1, 0, 0}});
+    EXPECT_EQ(p.get_frontier_point(1).annual_return, 1.5);
+    EXPECT_TRUE(p.get_frontier_point(2).weights.empty());
+    EXPECT_EQ(p.get_frontier_point(-1).annual_return, 0.0);
+    p.set_frontier_point(2, Portfolio{9, 9, {}});
+    EXPECT_EQ(p.solution.frontier_points.size(), 2u);
 }
 
 TEST(ConstraintModel, ACovarianceOutsideTheFundsIsTheCallersFault) {
-    Problem p;
-    p.nfons = 2;
-    p.covar = {1, 2, 2, 5};
+    PortfolioProblem p;
+    p.fund_count = 2;
+    p.statistics.covariance = {1, 2, 2, 5};
     EXPECT_EQ(p.cov(2, 1), 2);
     struct Case {
         const char* name;
-        int nfons, i, j;
+        int fund_count, i, j;
         const char* came;
     };
     const std::vector<Case> cases = {
@@ -130,9 +131,9 @@ TEST(ConstraintModel, ACovarianceOutsideTheFundsIsTheCallersFault) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        p.nfons = static_cast<int16_t>(c.nfons);
+        p.fund_count = static_cast<int16_t>(c.fund_count);
         try {
-            const Problem& read = p;
+            const PortfolioProblem& read = p;
             read.cov(c.i, c.j);
             ADD_FAILURE() << "no error";
         } catch (const PreconditionError& e) {
@@ -143,34 +144,34 @@ TEST(ConstraintModel, ACovarianceOutsideTheFundsIsTheCallersFault) {
 }
 
 TEST(ConstraintModel, RecordCopiesNeverShareStorage) {
-    Problem p;
+    PortfolioProblem p;
     test::Load(p, ThreeFunds());
-    Restriccio r = p.get_rests(1);
+    LinearRestriction r = p.get_restriction_row(1);
     r.coef[0] = 42;
-    EXPECT_EQ(p.rests[0].coef[0], 1.0);
-    Restriccio mine = Row("mine", {1, 2, 3}, 0, 1);
-    p.set_rests(1, mine);
+    EXPECT_EQ(p.restriction_rows[0].coef[0], 1.0);
+    LinearRestriction mine = Row("mine", {1, 2, 3}, 0, 1);
+    p.set_restriction_row(1, mine);
     mine.coef[1] = 99;
-    EXPECT_EQ(p.rests[0].coef[1], 2.0);
+    EXPECT_EQ(p.restriction_rows[0].coef[1], 2.0);
 
-    p.punts.assign(1, Cartera{1, 2, {0.5, 0.5, 0}});
-    Cartera c = p.get_punts(0);
-    c.pessos[0] = 7;
-    EXPECT_EQ(p.punts[0].pessos[0], 0.5);
-    Cartera d{3, 4, {1, 0, 0}};
-    p.set_punts(0, d);
-    d.pessos[0] = 8;
-    EXPECT_EQ(p.punts[0].pessos[0], 1.0);
+    p.solution.frontier_points.assign(1, Portfolio{1, 2, {0.5, 0.5, 0}});
+    Portfolio c = p.get_frontier_point(0);
+    c.weights[0] = 7;
+    EXPECT_EQ(p.solution.frontier_points[0].weights[0], 0.5);
+    Portfolio d{3, 4, {1, 0, 0}};
+    p.set_frontier_point(0, d);
+    d.weights[0] = 8;
+    EXPECT_EQ(p.solution.frontier_points[0].weights[0], 1.0);
 }
 
 TEST(Conversions, TwoHundredSixtyTradingDays) {
-    Problem p;
-    p.lag = 5;
+    PortfolioProblem p;
+    p.parameters.lag = 5;
     EXPECT_NEAR(p.AnnualReturn(0.001), 5.2, 1e-12);
     EXPECT_NEAR(p.ReturnToPeriod(5.2), 0.001, 1e-15);
     EXPECT_NEAR(p.AnnualRisk(1e-4), 100 * std::sqrt(1e-4 * 52), 1e-12);
     for (double lag : {1.0, 5.0, 20.0, 260.0}) {
-        p.lag = lag;
+        p.parameters.lag = lag;
         for (double x : {0.0, 3.7, -12.5, 150.0}) {
             EXPECT_NEAR(p.AnnualReturn(p.ReturnToPeriod(x)), x, 1e-12) << lag;
             EXPECT_NEAR(p.AnnualRisk(p.RiskToVariance(std::fabs(x))), std::fabs(x), 1e-12) << lag;
@@ -183,19 +184,19 @@ TEST(Conversions, TwoHundredSixtyTradingDays) {
 TEST(Conversions, ALagWithoutPeriodsRaisesTheEnginesNumbers) {
     struct Case {
         double lag;
-        double (Problem::*convert)(double) const;
+        double (PortfolioProblem::*convert)(double) const;
         long number;
         const char* description;
     } cases[] = {
-        {0, &Problem::AnnualReturn, 11, "Division by zero"},
-        {0, &Problem::AnnualRisk, 11, "Division by zero"},
-        {0, &Problem::ReturnToPeriod, 11, "Division by zero"},
-        {0, &Problem::RiskToVariance, 11, "Division by zero"},
-        {-5, &Problem::AnnualRisk, 5, "Invalid procedure call or argument"},
+        {0, &PortfolioProblem::AnnualReturn, 11, "Division by zero"},
+        {0, &PortfolioProblem::AnnualRisk, 11, "Division by zero"},
+        {0, &PortfolioProblem::ReturnToPeriod, 11, "Division by zero"},
+        {0, &PortfolioProblem::RiskToVariance, 11, "Division by zero"},
+        {-5, &PortfolioProblem::AnnualRisk, 5, "Invalid procedure call or argument"},
     };
     for (const auto& c : cases) {
-        Problem p;
-        p.lag = c.lag;
+        PortfolioProblem p;
+        p.parameters.lag = c.lag;
         try {
             (p.*c.convert)(1);
             ADD_FAILURE() << c.description << " not raised";
@@ -207,59 +208,59 @@ TEST(Conversions, ALagWithoutPeriodsRaisesTheEnginesNumbers) {
 }
 
 TEST(Portfolio, ReturnAndVarianceOfAWeightVector) {
-    Problem p;
+    PortfolioProblem p;
     ProblemCase s = ThreeFunds();
     s.cov[0][1] = s.cov[1][0] = 1e-4;
     test::Load(p, s);
     const std::vector<double> w{0.5, 0.5, 0};
-    EXPECT_NEAR(Problem::PortfolioReturn(p.rendesp, w), 0.0015, 1e-18);
+    EXPECT_NEAR(PortfolioProblem::PortfolioReturn(p.statistics.expected_returns, w), 0.0015, 1e-18);
     EXPECT_NEAR(p.PortfolioVariance(w), 0.25e-4 + 1e-4 + 0.5e-4, 1e-18);
-    EXPECT_EQ(Problem::PortfolioReturn(p.rendesp, {}), 0.0);
+    EXPECT_EQ(PortfolioProblem::PortfolioReturn(p.statistics.expected_returns, {}), 0.0);
     EXPECT_EQ(p.PortfolioVariance({}), 0.0);
 }
 
 TEST(ReturnRow, AddSetRemove) {
-    Problem p;
+    PortfolioProblem p;
     ProblemCase s = ThreeFunds();
     s.rows = {Row("renda variable", {1, 1, 0}, 0, 0.8)};
     test::Load(p, s);
-    p.rvalue = 5.2;
+    p.parameters.fixed_value = 5.2;
     p.AddReturnRestriction();
-    ASSERT_EQ(p.nrests, 3);
-    EXPECT_EQ(p.rests[2].nom, kReturnRow);
-    EXPECT_EQ(p.rests[2].coef, p.rendesp);
-    EXPECT_NEAR(p.rests[2].min, 0.001, 1e-15);
+    ASSERT_EQ(p.restriction_row_count, 3);
+    EXPECT_EQ(p.restriction_rows[2].name, kReturnRow);
+    EXPECT_EQ(p.restriction_rows[2].coef, p.statistics.expected_returns);
+    EXPECT_NEAR(p.restriction_rows[2].min, 0.001, 1e-15);
 
     // A second add moves the row already there.
-    p.rvalue = 10.4;
+    p.parameters.fixed_value = 10.4;
     p.AddReturnRestriction();
-    ASSERT_EQ(p.nrests, 3);
-    EXPECT_EQ(p.rests.size(), 3u);
-    EXPECT_NEAR(p.rests[2].min, 0.002, 1e-15);
-    EXPECT_NEAR(p.rests[2].max, 0.002, 1e-15);
+    ASSERT_EQ(p.restriction_row_count, 3);
+    EXPECT_EQ(p.restriction_rows.size(), 3u);
+    EXPECT_NEAR(p.restriction_rows[2].min, 0.002, 1e-15);
+    EXPECT_NEAR(p.restriction_rows[2].max, 0.002, 1e-15);
 
     p.SetReturnRestriction(0.001, 0.003);
-    EXPECT_EQ(p.rests[2].min, 0.001);
-    EXPECT_EQ(p.rests[2].max, 0.003);
+    EXPECT_EQ(p.restriction_rows[2].min, 0.001);
+    EXPECT_EQ(p.restriction_rows[2].max, 0.003);
 
     // Rows after the return row move up when it goes.
-    p.rests.push_back(Row("darrera", {0, 0, 1}, 0, 1));
-    p.nrests = 4;
+    p.restriction_rows.push_back(Row("darrera", {0, 0, 1}, 0, 1));
+    p.restriction_row_count = 4;
     p.RemoveReturnRestriction();
-    ASSERT_EQ(p.nrests, 3);
-    EXPECT_EQ(p.rests[2].nom, "darrera");
-    EXPECT_EQ(p.rests[2].coef, (std::vector<double>{0, 0, 1}));
+    ASSERT_EQ(p.restriction_row_count, 3);
+    EXPECT_EQ(p.restriction_rows[2].name, "darrera");
+    EXPECT_EQ(p.restriction_rows[2].coef, (std::vector<double>{0, 0, 1}));
 
     // Without a return row, remove and set change nothing.
-    const auto before = p.rests;
+    const auto before = p.restriction_rows;
     p.RemoveReturnRestriction();
     p.SetReturnRestriction(1, 2);
-    EXPECT_EQ(p.nrests, 3);
-    ASSERT_EQ(p.rests.size(), before.size());
+    EXPECT_EQ(p.restriction_row_count, 3);
+    ASSERT_EQ(p.restriction_rows.size(), before.size());
     for (size_t j = 0; j < before.size(); ++j) {
-        EXPECT_EQ(p.rests[j].nom, before[j].nom);
-        EXPECT_EQ(p.rests[j].min, before[j].min);
-        EXPECT_EQ(p.rests[j].coef, before[j].coef);
+        EXPECT_EQ(p.restriction_rows[j].name, before[j].name);
+        EXPECT_EQ(p.restriction_rows[j].min, before[j].min);
+        EXPECT_EQ(p.restriction_rows[j].coef, before[j].coef);
     }
 }
 
@@ -268,41 +269,42 @@ TEST(ReturnRow, AUsersRowUnderItsNameIsTheUsers) {
     // keeps it and its limits; only the row the search adds is the return row.
     struct Case {
         const char* what;
-        bool (Problem::*run)();
-    } cases[] = {{"minimum risk", &Problem::MinRisk},
-                 {"maximum return", &Problem::MaxReturn},
-                 {"fixed return", &Problem::MinRiskFixedReturn},
-                 {"fixed risk", &Problem::MaxReturnFixedRisk},
-                 {"optimal point", &Problem::OptimalPoint}};
+        bool (PortfolioProblem::*run)();
+    } cases[] = {{"minimum risk", &PortfolioProblem::MinRisk},
+                 {"maximum return", &PortfolioProblem::MaxReturn},
+                 {"fixed return", &PortfolioProblem::MinRiskFixedReturn},
+                 {"fixed risk", &PortfolioProblem::MaxReturnFixedRisk},
+                 {"optimal point", &PortfolioProblem::OptimalPoint}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         test::RecordingHost host;
         ProblemCase s = ThreeFunds();
         s.rows = {Row(kReturnRow, {1, 0, 0}, 0.5, 1)};
-        Cartera vmin, emax;
+        Portfolio vmin, emax;
         ASSERT_TRUE(test::Extremes(s, vmin, emax));
-        Problem p;
+        PortfolioProblem p;
         test::Load(p, s);
         // Targets half-way along the frontier, so the searches run.
-        p.rvalue = c.run == &Problem::MaxReturnFixedRisk ? p.AnnualRisk((vmin.risc + emax.risc) / 2)
-                                                         : p.AnnualReturn((vmin.rend + emax.rend) / 2);
-        p.npunts = 5;
+        p.parameters.fixed_value = c.run == &PortfolioProblem::MaxReturnFixedRisk
+                                       ? p.AnnualRisk((vmin.annual_risk + emax.annual_risk) / 2)
+                                       : p.AnnualReturn((vmin.annual_return + emax.annual_return) / 2);
+        p.parameters.point_count = 5;
         EXPECT_TRUE((p.*c.run)());
-        EXPECT_EQ(p.nerrors, 0) << p.get_errors(1);
-        ASSERT_EQ(p.nrests, 2);
-        EXPECT_EQ(p.rests[0].nom, kReturnRow);
-        EXPECT_EQ(p.rests[0].min, 0.5);
-        EXPECT_EQ(p.rests[0].max, 1);
-        EXPECT_EQ(p.rests[0].coef, (std::vector<double>{1, 0, 0}));
-        EXPECT_EQ(p.rests[1].role, RowRole::Budget);
-        EXPECT_GE(p.pessos[0], 0.5 - 1e-9);
+        EXPECT_EQ(p.solution.error_count, 0) << p.get_error(1);
+        ASSERT_EQ(p.restriction_row_count, 2);
+        EXPECT_EQ(p.restriction_rows[0].name, kReturnRow);
+        EXPECT_EQ(p.restriction_rows[0].min, 0.5);
+        EXPECT_EQ(p.restriction_rows[0].max, 1);
+        EXPECT_EQ(p.restriction_rows[0].coef, (std::vector<double>{1, 0, 0}));
+        EXPECT_EQ(p.restriction_rows[1].role, RowRole::Budget);
+        EXPECT_GE(p.solution.weights[0], 0.5 - 1e-9);
     }
 }
 
 TEST(Solves, LinearProgrammeMaximisesAndMinimisesTheReturn) {
-    Problem p;
+    PortfolioProblem p;
     ProblemCase s = ThreeFunds();
-    s.pmax = {1, 1, 0.6};
+    s.max_weights = {1, 1, 0.6};
     test::Load(p, s);
     std::vector<double> w(3, 0.0);
     double obj = 0;
@@ -321,13 +323,13 @@ TEST(Solves, LinearProgrammeMaximisesAndMinimisesTheReturn) {
 
 TEST(Solves, QuadraticObjectiveIsTheUnscaledVarianceWhateverTheFactor) {
     ProblemCase s;
-    s.rendesp = {0.001, 0.002};
+    s.expected_returns = {0.001, 0.002};
     s.cov = {{1e-4, 0}, {0, 4e-4}};
     for (double factor : {1.0, 500.0, 1000.0 / 4e-4}) {
-        Problem p;
+        PortfolioProblem p;
         test::Load(p, s);
-        p.factor = factor;
-        for (size_t k = 0; k < 4; ++k) p.covar[k] = s.cov[k / 2][k % 2] * factor;
+        p.statistics.factor = factor;
+        for (size_t k = 0; k < 4; ++k) p.statistics.covariance[k] = s.cov[k / 2][k % 2] * factor;
         std::vector<double> w(2, 0.0);
         double v = 0;
         bool ok = false;
@@ -344,28 +346,28 @@ TEST(Solves, QuadraticObjectiveIsTheUnscaledVarianceWhateverTheFactor) {
 TEST(Solves, AFailedSolveKeepsTheWeightsAndNeverGivesNaN) {
     struct Case {
         const char* what;
-        void (*spoil)(Problem&);
+        void (*spoil)(PortfolioProblem&);
     } cases[] = {
         {"row max below min",
-         [](Problem& p) {
-             p.rests.insert(p.rests.begin(), Row("x", {1, 0, 0}, 0.6, 0.4));
+         [](PortfolioProblem& p) {
+             p.restriction_rows.insert(p.restriction_rows.begin(), Row("x", {1, 0, 0}, 0.6, 0.4));
          }},
         {"zero row 0.2 .. 1",
-         [](Problem& p) {
-             p.rests.insert(p.rests.begin(), Row("x", {0, 0, 0}, 0.2, 1));
+         [](PortfolioProblem& p) {
+             p.restriction_rows.insert(p.restriction_rows.begin(), Row("x", {0, 0, 0}, 0.2, 1));
          }},
         {"bounds below the budget",
-         [](Problem& p) {
-             p.pmax = {0.3, 0.3, 0.3};
+         [](PortfolioProblem& p) {
+             p.max_weights = {0.3, 0.3, 0.3};
          }},
-        {"NaN return", [](Problem& p) { p.rendesp[1] = std::nan(""); }},
-        {"NaN covariance", [](Problem& p) { p.covar[4] = std::nan(""); }},
+        {"NaN return", [](PortfolioProblem& p) { p.statistics.expected_returns[1] = std::nan(""); }},
+        {"NaN covariance", [](PortfolioProblem& p) { p.statistics.covariance[4] = std::nan(""); }},
     };
     for (const auto& c : cases) {
-        Problem p;
+        PortfolioProblem p;
         test::Load(p, ThreeFunds());
         c.spoil(p);
-        p.nrests = static_cast<int16_t>(p.rests.size());
+        p.restriction_row_count = static_cast<int16_t>(p.restriction_rows.size());
         const std::vector<double> before{0.25, 0.25, 0.5};
         for (bool quadratic : {false, true}) {
             // The QP does not read the returns, the LP not the covariance.
@@ -411,17 +413,17 @@ TEST(CheckRestrictions, RefusesImpossibleSetsAndSaysWhy) {
          "interval de 20.0 % a 100.0 %"},
         {"minimum weights above the budget",
          [](ProblemCase& s) {
-             s.pmin = {0.5, 0.4, 0.3};
+             s.min_weights = {0.5, 0.4, 0.3};
          },
          false, "la suma dels pesos mínims dels fons és del 120.0 %, per sobre del 100.0 %"},
         {"maximum weights below the budget",
          [](ProblemCase& s) {
-             s.pmax = {0.3, 0.3, 0.3};
+             s.max_weights = {0.3, 0.3, 0.3};
          },
          false, "la suma dels pesos màxims dels fons és del 90.0 %, per sota del 100.0 %"},
         {"row range outside its limits under bounds and budget",
          [](ProblemCase& s) {
-             s.pmax = {0.5, 0.5, 0.5};
+             s.max_weights = {0.5, 0.5, 0.5};
              s.rows = {Row("fons 1 i 2", {1, 1, 0}, 0, 0.4)};
          },
          false,
@@ -434,8 +436,8 @@ TEST(CheckRestrictions, RefusesImpossibleSetsAndSaysWhy) {
          false, "la restricció \"al revés\" té el mínim (60.0 %) per sobre del màxim (40.0 %)"},
         {"fund bounds crossed",
          [](ProblemCase& s) {
-             s.pmin = {0, 0.5, 0};
-             s.pmax = {1, 0.4, 1};
+             s.min_weights = {0, 0.5, 0};
+             s.max_weights = {1, 0.4, 1};
          },
          false, "fons 2: el pes mínim (50.0 %) és superior al pes màxim (40.0 %)"},
         {"two rows that clash only together",
@@ -462,13 +464,13 @@ TEST(CheckRestrictions, RefusesImpossibleSetsAndSaysWhy) {
         test::RecordingHost host;
         ProblemCase s = ThreeFunds();
         c.shape(s);
-        Problem p;
+        PortfolioProblem p;
         test::Load(p, s);
-        p.pessos = {0.1, 0.2, 0.7};
+        p.solution.weights = {0.1, 0.2, 0.7};
         EXPECT_EQ(p.CheckRestrictions(), c.feasible) << c.what;
-        EXPECT_EQ(p.rendesp, std::vector<double>(3, 0.0)) << c.what;
-        EXPECT_EQ(p.pessos, (std::vector<double>{0.1, 0.2, 0.7})) << c.what;
-        EXPECT_EQ(p.nerrors, 0) << c.what;
+        EXPECT_EQ(p.statistics.expected_returns, std::vector<double>(3, 0.0)) << c.what;
+        EXPECT_EQ(p.solution.weights, (std::vector<double>{0.1, 0.2, 0.7})) << c.what;
+        EXPECT_EQ(p.solution.error_count, 0) << c.what;
         if (c.feasible) {
             EXPECT_TRUE(host.messages.empty()) << c.what;
             continue;
@@ -489,7 +491,7 @@ TEST(CheckRestrictions, AClashAmongManyRowsIsNamedWithinABoundedSearch) {
         SCOPED_TRACE(many);
         test::RecordingHost host;
         ProblemCase s;
-        s.rendesp.assign(5, 0.001);
+        s.expected_returns.assign(5, 0.001);
         s.cov = Diagonal({1e-4, 2e-4, 3e-4, 4e-4, 5e-4});
         std::mt19937 gen(static_cast<unsigned>(many));
         std::uniform_real_distribution<double> U(0, 1);
@@ -509,7 +511,7 @@ TEST(CheckRestrictions, AClashAmongManyRowsIsNamedWithinABoundedSearch) {
         }
         s.rows.insert(s.rows.begin() + many / 3, Row("almenys", {1, 1, 0, 0, 0}, 0.55, 1));
         s.rows.insert(s.rows.begin() + 2 * many / 3, Row("com a molt", {1, 1, 1, 0, 0}, 0, 0.5));
-        Problem p;
+        PortfolioProblem p;
         test::Load(p, s);
         int calls = 0;
         p.solver = test::FaultySolver({}, &calls);
@@ -523,7 +525,7 @@ TEST(CheckRestrictions, AClashAmongManyRowsIsNamedWithinABoundedSearch) {
 }
 
 TEST(CheckRestrictions, ExplanationUsesTheDecimalSeparatorAndTheFundNames) {
-    struct Named : Problem {
+    struct Named : PortfolioProblem {
         std::string FundName(int i) const override { return i == 2 ? "Fons Renda Fixa" : "altre"; }
     };
     Regional r;
@@ -531,8 +533,8 @@ TEST(CheckRestrictions, ExplanationUsesTheDecimalSeparatorAndTheFundNames) {
     SetRegional(r);
     test::RecordingHost host;
     ProblemCase s = ThreeFunds();
-    s.pmin = {0, 0.255, 0};
-    s.pmax = {1, 0.125, 1};
+    s.min_weights = {0, 0.255, 0};
+    s.max_weights = {1, 0.125, 1};
     Named p;
     test::Load(p, s);
     EXPECT_FALSE(p.CheckRestrictions());
@@ -542,7 +544,7 @@ TEST(CheckRestrictions, ExplanationUsesTheDecimalSeparatorAndTheFundNames) {
               "pes màxim (12,5 %)");
     // Kept for the result page, until a check that passes.
     EXPECT_EQ(p.infeasibility, host.messages[0].text);
-    p.pmin[1] = 0.1;
+    p.min_weights[1] = 0.1;
     EXPECT_TRUE(p.CheckRestrictions());
     EXPECT_EQ(p.infeasibility, "");
     SetRegional(Regional{});

@@ -1,11 +1,11 @@
 #pragma once
-// The optimisation problem as the analysis object hands it over: weight bounds,
-// restriction rows, expected returns, the scaled covariance and its factor, the
-// lag, the result members and the error list. It knows nothing of databases or
-// price series; the analysis object (classMyData2) derives from it.
+// The optimisation problem as the analysis object hands it over: the
+// parameters, weight bounds, restriction rows and the statistics, and the
+// solution a solve leaves. It knows nothing of databases or price series; the
+// analysis object (Analysis) derives from it.
 //
-// Vectors are 1-based in meaning: element 0 of pessos is fund 1. covar is
-// nfons x nfons, row-major, and stores the covariance multiplied by factor.
+// Vectors are 1-based in meaning: element 0 of weights is fund 1. covariance is
+// fund_count x fund_count, row-major, and stores the covariance multiplied by factor.
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -19,10 +19,10 @@
 
 namespace merivo {
 
-struct Cartera {
-    double rend = 0;
-    double risc = 0;
-    std::vector<double> pessos;
+struct Portfolio {
+    double annual_return = 0;
+    double annual_risk = 0;
+    std::vector<double> weights;
 };
 
 // A turning point of the efficient path: where a fund reaches or leaves a
@@ -30,8 +30,8 @@ struct Cartera {
 // weights are affine in the return target.
 struct PathTurn {
     double target = 0;  // per-period expected return
-    double rend = 0, risc = 0;  // annual percent
-    std::vector<double> pessos;
+    double annual_return = 0, annual_risk = 0;  // annual percent
+    std::vector<double> weights;
     // Multipliers of the variance problem (w'Cw): y for the rows as traced
     // (the user's rows, the budget row, the return row), z for the funds'
     // bounds; those of the segment below and of the one above, which differ
@@ -49,7 +49,7 @@ struct FrontierPath {
     // The best excess return per unit of risk over the whole path (optimal
     // point problems), in annual figures.
     bool has_tangency = false;
-    Cartera tangency;
+    Portfolio tangency;
     double tangency_ratio = 0;
     // false when the walk stopped below a fixed risk's segment: the first
     // turn is then not the minimum variance.
@@ -97,39 +97,56 @@ struct SolverMemory {
     double q_twice = 0;
 };
 
+// What the analysis estimates from the price series, the optimiser's input.
+struct Statistics {
+    std::vector<double> expected_returns;  // per period
+    std::vector<double> covariance;  // row-major fund_count x fund_count, scaled by factor
+    double factor = 1;
+    size_t observation_count = 0;  // returns per fund behind both
+};
+
+// What the last solve left: its outcome, the portfolio or the frontier, the
+// exact path and the error list.
+struct Solution {
+    std::string info;  // OutcomeText(outcome), as the report and the files read it
+    SolveOutcome outcome = SolveOutcome::None;
+    int error_count = -1;
+    std::vector<std::string> errors;
+    double annual_risk = 0;
+    double annual_return = 0;
+    std::vector<double> weights;
+    std::vector<Portfolio> frontier_points;  // points 0 ... point_count
+    // The exact efficient path, traced by the fixed-return, fixed-risk,
+    // frontier and optimal-point problems; they read their points from it and
+    // solve point by point only where it was declined. It stays after the
+    // solve for whoever draws the frontier.
+    FrontierPath path;
+};
+
 // A fund's minimum weight above its maximum (fractions): the reason, naming
 // the fund and both bounds; nullopt when they do not cross.
 std::optional<std::string> CrossedBoundsReason(const std::string& fund, double min, double max);
 
-// The parameters (Parametres) come as one value from the definition; the
-// optimiser reads tproblem, lag, rvalue, npunts and tint of them.
-class Problem : public Parametres {
+class PortfolioProblem {
 public:
-    Problem() = default;
-    virtual ~Problem() = default;
-    Problem(const Problem&) = default;
-    Problem(Problem&&) = default;
-    Problem& operator=(const Problem&) = default;
-    Problem& operator=(Problem&&) = default;
+    PortfolioProblem() = default;
+    virtual ~PortfolioProblem() = default;
+    PortfolioProblem(const PortfolioProblem&) = default;
+    PortfolioProblem(PortfolioProblem&&) = default;
+    PortfolioProblem& operator=(const PortfolioProblem&) = default;
+    PortfolioProblem& operator=(PortfolioProblem&&) = default;
 
     // Members (see the analysis object for the rest).
-    std::string info;  // OutcomeText(outcome), as the report and the files read it
-    SolveOutcome outcome = SolveOutcome::None;
-    int16_t nerrors = -1;
-    int16_t nfons = 0;
-    double factor = 1;
-    double risc = 0;
-    double rend = 0;
-    int16_t nrests = 0;
-
-    std::vector<std::string> errors;
-    std::vector<double> rendesp;
-    std::vector<double> covar;  // row-major nfons x nfons, scaled by factor
-    std::vector<double> pessos;
-    std::vector<double> pmin, pmax;
-    std::vector<Restriccio> rests;  // rows 1 ... nrests
-    int16_t nR2 = 0;
-    std::vector<Cartera> punts;  // points 0 ... npunts
+    // As one value from the definition; the optimiser reads problem_type, lag,
+    // fixed_value, point_count and rate of them.
+    AnalysisParameters parameters;
+    Solution solution;
+    Statistics statistics;
+    int fund_count = 0;
+    int restriction_row_count = 0;
+    std::vector<double> min_weights, max_weights;
+    std::vector<LinearRestriction> restriction_rows;  // rows 1 ... restriction_row_count
+    int user_restriction_count = 0;
 
     // The solver behind the LP and QP assembly; tests put a fault injector
     // in front of it.
@@ -139,43 +156,43 @@ public:
     // Sets the outcome and its text.
     void SetOutcome(SolveOutcome o);
 
-    // 1-based; both funds among the nfons and covar as large as nfons x nfons
+    // 1-based; both funds among the fund_count and covariance as large as fund_count x fund_count
     // (else a PreconditionError).
-    double& cov(int i, int j) { return covar[CovIndex(i, j)]; }
-    double cov(int i, int j) const { return covar[CovIndex(i, j)]; }
+    double& cov(int i, int j) { return statistics.covariance[CovIndex(i, j)]; }
+    double cov(int i, int j) const { return statistics.covariance[CovIndex(i, j)]; }
 
     // Error list: at most 99 lines and "Too many errors!".
     void add_error(const std::string& msg);
 
     // Constraint model.
-    static bool IsVoidRestriction(const Restriccio& row);
+    static bool IsVoidRestriction(const LinearRestriction& row);
     // The budget row over n funds: every weight once, summing to 1.
-    static Restriccio BudgetRow(int16_t n);
+    static LinearRestriction BudgetRow(int n);
 
-    // Accessors: 1-based (punts 0-based). Out of range a read gives 0, "", an
-    // empty portfolio or a "void restriction" with nfons zero coefficients,
+    // Accessors: 1-based (frontier_points 0-based). Out of range a read gives 0, "", an
+    // empty portfolio or a "void restriction" with fund_count zero coefficients,
     // and a write does nothing.
-    double get_rendesp(int i) const;
-    void set_rendesp(int i, double v);
-    double get_covar(int i, int j) const;  // stored / factor
-    void set_covar(int i, int j, double v);  // v * factor
-    double get_pessos(int i) const;
-    void set_pessos(int i, double v);
-    double get_pmin(int i) const;
-    void set_pmin(int i, double v);
-    double get_pmax(int i) const;
-    void set_pmax(int i, double v);
-    Restriccio get_rests(int i) const;
-    void set_rests(int i, const Restriccio& r);
-    Cartera get_punts(int i) const;
-    void set_punts(int i, const Cartera& c);
-    std::string get_errors(int i) const;
+    double get_expected_return(int i) const;
+    void set_expected_return(int i, double v);
+    double get_covariance(int i, int j) const;  // stored / factor
+    void set_covariance(int i, int j, double v);  // v * factor
+    double get_weight(int i) const;
+    void set_weight(int i, double v);
+    double get_min_weight(int i) const;
+    void set_min_weight(int i, double v);
+    double get_max_weight(int i) const;
+    void set_max_weight(int i, double v);
+    LinearRestriction get_restriction_row(int i) const;
+    void set_restriction_row(int i, const LinearRestriction& r);
+    Portfolio get_frontier_point(int i) const;
+    void set_frontier_point(int i, const Portfolio& c);
+    std::string get_error(int i) const;
 
     // Solves and their helpers.
     void SolveLP(double& objective, std::vector<double>& weights, int32_t& mode, bool& ok);
     void SolveQP(double& objective, std::vector<double>& weights, int32_t& mode, bool& ok);
     static double PortfolioReturn(const std::vector<double>& returns, const std::vector<double>& weights);
-    double PortfolioVariance(const std::vector<double>& weights) const;  // covar, factor
+    double PortfolioVariance(const std::vector<double>& weights) const;  // covariance, factor
     bool CheckRestrictions();
     void AddReturnRestriction();
     void SetReturnRestriction(double lower, double upper);
@@ -189,7 +206,7 @@ public:
     // stop_variance: when the path is traced, its walk down may stop at the
     // first turning point below that variance (path.complete false); vmin is
     // then that point, the lowest traced.
-    void FindExtremes(Cartera& vmin, Cartera& emax, bool& ok,
+    void FindExtremes(Portfolio& vmin, Portfolio& emax, bool& ok,
                       double stop_variance = -std::numeric_limits<double>::infinity());
     bool MaxReturn();
     bool MinRisk();
@@ -198,17 +215,12 @@ public:
     bool EfficientFrontier();
     bool OptimalPoint();
 
-    // The exact efficient path, traced by the fixed-return, fixed-risk,
-    // frontier and optimal-point problems; they read their points from it and
-    // solve point by point only where it was declined. It stays after the
-    // solve for whoever draws the frontier.
-    FrontierPath path;
     bool use_path = true;  // off: point by point, as another solver would do
     // The minimum-variance weights at a per-period return target, read from
     // the path (a target beyond either end takes that end).
     std::vector<double> PathWeights(double target) const;
-    // The same point in annual figures (rend, risc) with its weights.
-    Cartera PathPoint(double target) const;
+    // The same point in annual figures (annual_return, annual_risk) with its weights.
+    Portfolio PathPoint(double target) const;
     // The per-period return on the path whose variance is v, on the first
     // segment that reaches it, in closed form; false when no point has it.
     bool PathReturnAtVariance(double v, double& target) const;
@@ -233,9 +245,9 @@ protected:
     // the solver is given. Optimal with the weights written; the objective is
     // written whenever the solver ran (scaled back, sign restored, never NaN),
     // and an optimum without a finite objective or weights is NotConverged.
-    // The LP's objective is rendesp unless linear is given; the columns are
-    // the funds within pmin ... pmax unless lo and hi give others (an LP only).
-    qp::Status CallSolver(const std::vector<Restriccio>& rows, int mrows, bool quadratic, double& objective,
+    // The LP's objective is expected_returns unless linear is given; the columns are
+    // the funds within min_weights ... max_weights unless lo and hi give others (an LP only).
+    qp::Status CallSolver(const std::vector<LinearRestriction>& rows, int mrows, bool quadratic, double& objective,
                           std::vector<double>& weights, int32_t mode, const std::vector<double>* linear = nullptr,
                           const std::vector<double>* lo = nullptr, const std::vector<double>* hi = nullptr) const;
     // Rows (numbers from 1) of a smallest group of the candidates that no
@@ -244,14 +256,14 @@ protected:
     std::vector<int> ClashingGroup(const std::vector<int>& candidates, int budget) const;
     // Row number (1-based) of the return row, 0 when there is none.
     int FindReturnRow() const;
-    // The result's rend and risc from a per-period return r and variance v.
+    // The result's annual_return and annual_risk from a per-period return r and variance v.
     void TakeAnnual(double r, double v);
-    void TakeExtreme(const Cartera& c);
+    void TakeExtreme(const Portfolio& c);
     // One LP (the maximum return) or QP (the minimum variance) over the rows
     // as they stand, taken as the result: the objective gives one figure, the
     // weights the other. failure is the error line when the solver fails.
     void SolveResult(bool quadratic, const char* failure);
-    void StartFrontier(const Cartera& vmin, const Cartera& emax, double& step);
+    void StartFrontier(const Portfolio& vmin, const Portfolio& emax, double& step);
     // The path is this solver's own: another function behind the solves, or
     // the warm start turned off, means point by point.
     bool PathUsable() const;

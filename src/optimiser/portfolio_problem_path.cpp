@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "optimiser/problem.h"
+#include "optimiser/portfolio_problem.h"
 #include "optimiser/qp_solver.h"
 
 namespace merivo {
@@ -18,19 +18,20 @@ struct Segment {
 
 }  // namespace
 
-bool Problem::PathUsable() const {
+bool PortfolioProblem::PathUsable() const {
     if (!use_path || !solver_memory.warm_start) return false;
     const auto* f = solver.target<SolveFunction*>();
     return f && *f == &qp::Solve;
 }
 
-bool Problem::TracePath(const std::vector<double>& top, double stop_variance) {
-    path = FrontierPath{};
-    const int n = nfons, m = nrests;
+bool PortfolioProblem::TracePath(const std::vector<double>& top, double stop_variance) {
+    solution.path = FrontierPath{};
+    const int n = fund_count, m = restriction_row_count;
     const size_t nn = static_cast<size_t>(n > 0 ? n : 0);
-    if (n < 1 || m < 0 || rests.size() < static_cast<size_t>(m) || covar.size() < nn * nn || rendesp.size() < nn ||
-        pmin.size() < nn || pmax.size() < nn || top.size() < nn) {
-        path.declined = "the problem is incomplete";
+    if (n < 1 || m < 0 || restriction_rows.size() < static_cast<size_t>(m) || statistics.covariance.size() < nn * nn ||
+        statistics.expected_returns.size() < nn || min_weights.size() < nn || max_weights.size() < nn ||
+        top.size() < nn) {
+        solution.path.declined = "the problem is incomplete";
         return false;
     }
     qp::QpProblem p;
@@ -40,97 +41,98 @@ bool Problem::TracePath(const std::vector<double>& top, double stop_variance) {
     p.rlo.resize(static_cast<size_t>(p.m));
     p.rhi.resize(static_cast<size_t>(p.m));
     for (int j = 0; j < m; ++j) {
-        const Restriccio& r = rests[static_cast<size_t>(j)];
+        const LinearRestriction& r = restriction_rows[static_cast<size_t>(j)];
         for (size_t i = 0; i < nn && i < r.coef.size(); ++i) p.A[static_cast<size_t>(j) * nn + i] = r.coef[i];
         p.rlo[static_cast<size_t>(j)] = r.min;
         p.rhi[static_cast<size_t>(j)] = r.max;
     }
-    for (size_t i = 0; i < nn; ++i) p.A[static_cast<size_t>(m) * nn + i] = rendesp[i];
-    p.lo.assign(pmin.begin(), pmin.begin() + n);
-    p.hi.assign(pmax.begin(), pmax.begin() + n);
+    for (size_t i = 0; i < nn; ++i) p.A[static_cast<size_t>(m) * nn + i] = statistics.expected_returns[i];
+    p.lo.assign(min_weights.begin(), min_weights.begin() + n);
+    p.hi.assign(max_weights.begin(), max_weights.begin() + n);
     p.c.assign(nn, 0.0);
     // Twice the stored covariance from its upper triangle, as the assembly lays it.
     p.Q.assign(nn * nn, 0.0);
     bool any = false;
     for (size_t i = 0; i < nn; ++i)
         for (size_t j = i; j < nn; ++j) {
-            const double v = 2 * covar[i * nn + j];
+            const double v = 2 * statistics.covariance[i * nn + j];
             p.Q[i * nn + j] = p.Q[j * nn + i] = v;
             any = any || v != 0;
         }
     if (!any) p.Q.clear();
     // The solver's objective is w'Cw, factor times the variance.
     const qp::PathResult r =
-        qp::TracePath(p, std::vector<double>(top.begin(), top.begin() + n), stop_variance * factor);
+        qp::TracePath(p, std::vector<double>(top.begin(), top.begin() + n), stop_variance * statistics.factor);
     if (!r.ok) {
-        path.declined = r.why;
+        solution.path.declined = r.why;
         return false;
     }
-    path.complete = r.complete;
+    solution.path.complete = r.complete;
 
     auto fundEvent = [&](int i, int8_t below, int8_t above) -> std::string {
         const std::string name = FundName(i + 1);
-        const bool zeroMin = pmin[static_cast<size_t>(i)] == 0;
+        const bool zeroMin = min_weights[static_cast<size_t>(i)] == 0;
         if (above == 2) return name + " reaches its maximum";
         if (above == 0)
             return name + (below == 1 ? (zeroMin ? " enters" : " leaves its minimum") : " leaves its maximum");
         return name + (zeroMin ? " leaves" : " reaches its minimum");
     };
-    path.turns.resize(r.turns.size());
+    solution.path.turns.resize(r.turns.size());
     for (size_t k = 0; k < r.turns.size(); ++k) {
         const qp::PathTurn& t = r.turns[k];
-        PathTurn& out = path.turns[k];
+        PathTurn& out = solution.path.turns[k];
         out.target = t.t;
-        out.pessos = t.x;
+        out.weights = t.x;
         out.y = t.y;
         out.z = t.z;
         out.y_above = t.y_above;
         out.z_above = t.z_above;
         for (auto* v : {&out.y, &out.z, &out.y_above, &out.z_above})
-            for (double& x : *v) x /= factor;
-        out.rend = AnnualReturn(PortfolioReturn(rendesp, out.pessos));
-        out.risc = AnnualRisk(PortfolioVariance(out.pessos));
+            for (double& x : *v) x /= statistics.factor;
+        out.annual_return = AnnualReturn(PortfolioReturn(statistics.expected_returns, out.weights));
+        out.annual_risk = AnnualRisk(PortfolioVariance(out.weights));
         if (t.col_below.empty() || t.col_above.empty()) continue;
         for (size_t i = 0; i < nn; ++i)
             if (t.col_below[i] != t.col_above[i])
                 out.events.push_back(fundEvent(static_cast<int>(i), t.col_below[i], t.col_above[i]));
         for (int j = 0; j < m; ++j) {  // the return row (m) is pinned throughout
             const bool was = t.row_below[static_cast<size_t>(j)] != 0, is = t.row_above[static_cast<size_t>(j)] != 0;
-            if (was != is) out.events.push_back(rests[static_cast<size_t>(j)].nom + (is ? " binds" : " releases"));
+            if (was != is)
+                out.events.push_back(restriction_rows[static_cast<size_t>(j)].name + (is ? " binds" : " releases"));
         }
     }
     return true;
 }
 
-std::vector<double> Problem::PathWeights(double target) const {
-    const auto& T = path.turns;
+std::vector<double> PortfolioProblem::PathWeights(double target) const {
+    const auto& T = solution.path.turns;
     if (T.empty()) return {};
-    if (!(target > T.front().target)) return T.front().pessos;
-    if (!(target < T.back().target)) return T.back().pessos;
+    if (!(target > T.front().target)) return T.front().weights;
+    if (!(target < T.back().target)) return T.back().weights;
     const auto it =
         std::upper_bound(T.begin(), T.end(), target, [](double v, const PathTurn& t) { return v < t.target; });
     const PathTurn& b = *it;
     const PathTurn& a = *(it - 1);
     const double span = b.target - a.target;
-    if (!(span > 0)) return b.pessos;
+    if (!(span > 0)) return b.weights;
     const double s = (target - a.target) / span;
-    std::vector<double> w(a.pessos.size());
-    for (size_t i = 0; i < w.size(); ++i) w[i] = a.pessos[i] + s * (b.pessos[i] - a.pessos[i]);
+    std::vector<double> w(a.weights.size());
+    for (size_t i = 0; i < w.size(); ++i) w[i] = a.weights[i] + s * (b.weights[i] - a.weights[i]);
     return w;
 }
 
-Cartera Problem::PathPoint(double target) const {
-    Cartera c;
-    c.pessos = PathWeights(target);
-    if (c.pessos.empty()) return c;
-    c.rend = AnnualReturn(PortfolioReturn(rendesp, c.pessos));
-    c.risc = AnnualRisk(PortfolioVariance(c.pessos));
+Portfolio PortfolioProblem::PathPoint(double target) const {
+    Portfolio c;
+    c.weights = PathWeights(target);
+    if (c.weights.empty()) return c;
+    c.annual_return = AnnualReturn(PortfolioReturn(statistics.expected_returns, c.weights));
+    c.annual_risk = AnnualRisk(PortfolioVariance(c.weights));
     return c;
 }
 
-bool Problem::FrontierAt(double target, std::vector<double>& weights, double& variance) {
+bool PortfolioProblem::FrontierAt(double target, std::vector<double>& weights, double& variance) {
     // A path stopped early holds no returns below its lowest turn.
-    if (path.ok() && path.complete) {
+    if (solution.path.ok() && solution.path.complete) {
         weights = PathWeights(target);
         variance = PortfolioVariance(weights);
         return true;
@@ -145,7 +147,7 @@ bool Problem::FrontierAt(double target, std::vector<double>& weights, double& va
 namespace {
 
 // The variance of wa + s (wb - wa) as a quadratic in s, unscaled.
-Segment SegmentOf(const Problem& p, const std::vector<double>& wa, const std::vector<double>& wb) {
+Segment SegmentOf(const PortfolioProblem& p, const std::vector<double>& wa, const std::vector<double>& wb) {
     const size_t n = wa.size();
     std::vector<double> d(n);
     for (size_t i = 0; i < n; ++i) d[i] = wb[i] - wa[i];
@@ -154,7 +156,7 @@ Segment SegmentOf(const Problem& p, const std::vector<double>& wa, const std::ve
     double g = 0, h = 0;
     for (size_t i = 0; i < n; ++i) {
         if (d[i] == 0) continue;
-        const double* row = &p.covar[i * n];
+        const double* row = &p.statistics.covariance[i * n];
         double qa = 0, qd = 0;
         for (size_t j = 0; j < n; ++j) {
             qa += row[j] * wa[j];
@@ -163,23 +165,23 @@ Segment SegmentOf(const Problem& p, const std::vector<double>& wa, const std::ve
         g += d[i] * qa;
         h += d[i] * qd;
     }
-    s.g = g / p.factor;
-    s.h = h / p.factor;
+    s.g = g / p.statistics.factor;
+    s.h = h / p.statistics.factor;
     return s;
 }
 
 }  // namespace
 
-bool Problem::PathReturnAtVariance(double v, double& target) const {
-    const auto& T = path.turns;
-    if (T.empty() || !(v >= PortfolioVariance(T.front().pessos))) return false;
+bool PortfolioProblem::PathReturnAtVariance(double v, double& target) const {
+    const auto& T = solution.path.turns;
+    if (T.empty() || !(v >= PortfolioVariance(T.front().weights))) return false;
     // The variance rises along the path: the segment is the first whose upper
     // end reaches v, judged on the turning points' own variances so that
     // rounding in a segment's quadratic leaves no gap between two of them.
     for (size_t k = 1; k < T.size(); ++k) {
         const PathTurn &a = T[k - 1], &b = T[k];
-        if (!(v <= PortfolioVariance(b.pessos))) continue;
-        const Segment s = SegmentOf(*this, a.pessos, b.pessos);
+        if (!(v <= PortfolioVariance(b.weights))) continue;
+        const Segment s = SegmentOf(*this, a.weights, b.weights);
         // h s^2 + 2 g s + (va - v) = 0, the root in [0, 1].
         double x;
         if (s.h > 0) {
@@ -192,40 +194,41 @@ bool Problem::PathReturnAtVariance(double v, double& target) const {
         target = a.target + x * (b.target - a.target);
         return true;
     }
-    if (T.size() == 1 && v == PortfolioVariance(T[0].pessos)) {
+    if (T.size() == 1 && v == PortfolioVariance(T[0].weights)) {
         target = T[0].target;
         return true;
     }
     return false;
 }
 
-void Problem::FindTangency() {
-    const auto& T = path.turns;
-    path.has_tangency = false;
+void PortfolioProblem::FindTangency() {
+    const auto& T = solution.path.turns;
+    solution.path.has_tangency = false;
     if (T.empty()) return;
     const double P = AnnualReturn(1.0);  // annual percent per unit of per-period return
     auto consider = [&](const std::vector<double>& w) {
-        const double r = AnnualReturn(PortfolioReturn(rendesp, w)), risk = AnnualRisk(PortfolioVariance(w));
+        const double r = AnnualReturn(PortfolioReturn(statistics.expected_returns, w)),
+                     risk = AnnualRisk(PortfolioVariance(w));
         if (!(risk > 0)) return;  // no ratio without risk
-        const double ratio = (r - tint) / risk;
-        if (path.has_tangency && !(ratio > path.tangency_ratio)) return;
-        path.has_tangency = true;
-        path.tangency_ratio = ratio;
-        path.tangency = Cartera{r, risk, w};
+        const double ratio = (r - parameters.rate) / risk;
+        if (solution.path.has_tangency && !(ratio > solution.path.tangency_ratio)) return;
+        solution.path.has_tangency = true;
+        solution.path.tangency_ratio = ratio;
+        solution.path.tangency = Portfolio{r, risk, w};
     };
-    consider(T.front().pessos);
+    consider(T.front().weights);
     for (size_t k = 1; k < T.size(); ++k) {
         const PathTurn &a = T[k - 1], &b = T[k];
-        consider(b.pessos);
+        consider(b.weights);
         // (alpha + beta s) / sqrt(v(s)) has one stationary point: beta v = (alpha + beta s) v' / 2.
-        const Segment s = SegmentOf(*this, a.pessos, b.pessos);
-        const double alpha = P * a.target - tint, beta = P * (b.target - a.target);
+        const Segment s = SegmentOf(*this, a.weights, b.weights);
+        const double alpha = P * a.target - parameters.rate, beta = P * (b.target - a.target);
         const double den = beta * s.g - alpha * s.h;
         if (den == 0) continue;
         const double x = (alpha * s.g - beta * s.va) / den;
         if (!(x > 0 && x < 1)) continue;
-        std::vector<double> w(a.pessos.size());
-        for (size_t i = 0; i < w.size(); ++i) w[i] = a.pessos[i] + x * (b.pessos[i] - a.pessos[i]);
+        std::vector<double> w(a.weights.size());
+        for (size_t i = 0; i < w.size(); ++i) w[i] = a.weights[i] + x * (b.weights[i] - a.weights[i]);
         consider(w);
     }
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/regional.h"
-#include "optimiser/problem.h"
+#include "optimiser/portfolio_problem.h"
 #include "optimiser/problem_internal.h"
 #include "optimiser/qp_solver.h"
 
@@ -58,7 +58,7 @@ void BudgetRange(const std::vector<double>& a, const std::vector<double>& lo, co
     vmin = fill(order.rbegin(), order.rend());
 }
 
-std::string ShownName(const Restriccio& r) { return r.role == RowRole::Return ? kReturnRowShownAs : r.nom; }
+std::string ShownName(const LinearRestriction& r) { return r.role == RowRole::Return ? kReturnRowShownAs : r.name; }
 
 std::string JoinNames(const std::vector<std::string>& names) {
     std::string s;
@@ -76,13 +76,14 @@ std::optional<std::string> CrossedBoundsReason(const std::string& fund, double m
            Pct(max, kBoundDecimals) + ")";
 }
 
-std::string Problem::ExplainInfeasibility() const {
-    const int n = nfons;
-    if (n < 1 || pmin.size() < static_cast<size_t>(n) || pmax.size() < static_cast<size_t>(n)) return "";
+std::string PortfolioProblem::ExplainInfeasibility() const {
+    const int n = fund_count;
+    if (n < 1 || min_weights.size() < static_cast<size_t>(n) || max_weights.size() < static_cast<size_t>(n)) return "";
     const size_t nn = static_cast<size_t>(n);
-    const int m = std::min<int>(nrests, static_cast<int>(rests.size()));
-    std::vector<double> lo(pmin.begin(), pmin.begin() + n), hi(pmax.begin(), pmax.begin() + n);
-    auto coefs = [&](const Restriccio& r) {
+    const int m = std::min<int>(restriction_row_count, static_cast<int>(restriction_rows.size()));
+    std::vector<double> lo(min_weights.begin(), min_weights.begin() + n),
+        hi(max_weights.begin(), max_weights.begin() + n);
+    auto coefs = [&](const LinearRestriction& r) {
         std::vector<double> a(nn, 0.0);
         for (size_t i = 0; i < nn && i < r.coef.size(); ++i) a[i] = r.coef[i];
         return a;
@@ -111,7 +112,7 @@ std::string Problem::ExplainInfeasibility() const {
     int budget = 0;
     double b = 1;
     for (int j = 1; j <= m && !budget; ++j) {
-        const Restriccio& r = rests[static_cast<size_t>(j - 1)];
+        const LinearRestriction& r = restriction_rows[static_cast<size_t>(j - 1)];
         if (r.role != RowRole::Budget || r.min != r.max || r.coef.size() < nn) continue;
         if (std::all_of(r.coef.begin(), r.coef.begin() + n, [](double c) { return c == 1.0; })) {
             budget = j;
@@ -136,7 +137,7 @@ std::string Problem::ExplainInfeasibility() const {
     std::vector<int> candidates;  // rows that may clash only together
     for (int j = 1; j <= m; ++j) {
         if (j == budget) continue;
-        const Restriccio& r = rests[static_cast<size_t>(j - 1)];
+        const LinearRestriction& r = restriction_rows[static_cast<size_t>(j - 1)];
         const std::string name = ShownName(r);
         if (r.min > r.max && !Close(r.min, r.max)) {
             lines.push_back("la restricció " + Quoted(name) + " té el mínim (" + Pct(r.min) +
@@ -166,7 +167,8 @@ std::string Problem::ExplainInfeasibility() const {
     // No row is impossible alone: name a smallest group that is.
     if (lines.empty() && !candidates.empty()) {
         std::vector<std::string> names;
-        for (int j : ClashingGroup(candidates, budget)) names.push_back(ShownName(rests[static_cast<size_t>(j - 1)]));
+        for (int j : ClashingGroup(candidates, budget))
+            names.push_back(ShownName(restriction_rows[static_cast<size_t>(j - 1)]));
         if (names.size() == 1)
             lines.push_back("la restricció " + JoinNames(names) + " no es pot complir amb els límits de pes dels fons");
         else if (names.size() > 1)
@@ -182,16 +184,16 @@ std::string Problem::ExplainInfeasibility() const {
     return text;
 }
 
-std::vector<int> Problem::ClashingGroup(const std::vector<int>& candidates, int budget) const {
-    const int n = nfons;
+std::vector<int> PortfolioProblem::ClashingGroup(const std::vector<int>& candidates, int budget) const {
+    const int n = fund_count;
     const size_t nn = static_cast<size_t>(n);
     int solves = 0;
     const std::vector<double> ones(nn, 1.0);  // any bounded objective decides feasibility
     auto feasible = [&](const std::vector<int>& keep) {
         ++solves;
-        std::vector<Restriccio> rows;
-        for (int j : keep) rows.push_back(rests[static_cast<size_t>(j - 1)]);
-        if (budget) rows.push_back(rests[static_cast<size_t>(budget - 1)]);
+        std::vector<LinearRestriction> rows;
+        for (int j : keep) rows.push_back(restriction_rows[static_cast<size_t>(j - 1)]);
+        if (budget) rows.push_back(restriction_rows[static_cast<size_t>(budget - 1)]);
         double objective = 0;
         std::vector<double> w(nn, 0.0);
         return CallSolver(rows, static_cast<int>(rows.size()), false, objective, w, 0, &ones) == qp::Status::Optimal;
@@ -202,12 +204,12 @@ std::vector<int> Problem::ClashingGroup(const std::vector<int>& candidates, int 
     // candidate row (rows scaled to a largest coefficient of 1) is least. The
     // rows at that violation clash: were they met together, a step towards
     // that point would lower it.
-    auto scale = [&](const Restriccio& r) {
+    auto scale = [&](const LinearRestriction& r) {
         double s = 0;
         for (size_t i = 0; i < nn && i < r.coef.size(); ++i) s = std::max(s, std::fabs(r.coef[i]));
         return s > 0 ? s : 1.0;
     };
-    auto coefs = [&](const Restriccio& r, double s, double t) {
+    auto coefs = [&](const LinearRestriction& r, double s, double t) {
         std::vector<double> a(nn + 1, 0.0);
         for (size_t i = 0; i < nn && i < r.coef.size(); ++i) a[i] = r.coef[i] / s;
         a[nn] = t;
@@ -215,16 +217,16 @@ std::vector<int> Problem::ClashingGroup(const std::vector<int>& candidates, int 
     };
     // Each side of a row as a lower limit with an open upper one:
     // a x / s + t >= min / s and -a x / s + t >= -max / s.
-    std::vector<Restriccio> rows;
+    std::vector<LinearRestriction> rows;
     if (budget) {
-        Restriccio b = rests[static_cast<size_t>(budget - 1)];
+        LinearRestriction b = restriction_rows[static_cast<size_t>(budget - 1)];
         b.coef = coefs(b, 1.0, 0.0);
         rows.push_back(std::move(b));
     }
     for (int j : candidates) {
-        const Restriccio& r = rests[static_cast<size_t>(j - 1)];
+        const LinearRestriction& r = restriction_rows[static_cast<size_t>(j - 1)];
         const double s = scale(r);
-        Restriccio side;
+        LinearRestriction side;
         if (r.min > -qp::kInf) {
             side.coef = coefs(r, s, 1.0);
             side.min = r.min / s;
@@ -238,7 +240,8 @@ std::vector<int> Problem::ClashingGroup(const std::vector<int>& candidates, int 
             rows.push_back(side);
         }
     }
-    std::vector<double> lo(pmin.begin(), pmin.begin() + n), hi(pmax.begin(), pmax.begin() + n), c(nn + 1, 0.0);
+    std::vector<double> lo(min_weights.begin(), min_weights.begin() + n),
+        hi(max_weights.begin(), max_weights.begin() + n), c(nn + 1, 0.0);
     lo.push_back(0.0);
     hi.push_back(qp::kInf);
     c[nn] = 1.0;
@@ -251,7 +254,7 @@ std::vector<int> Problem::ClashingGroup(const std::vector<int>& candidates, int 
         for (double widen : {1e-9, 1e-7, 1e-5}) {
             std::vector<int> tight;
             for (int j : candidates) {
-                const Restriccio& r = rests[static_cast<size_t>(j - 1)];
+                const LinearRestriction& r = restriction_rows[static_cast<size_t>(j - 1)];
                 const double s = scale(r);
                 double act = 0;
                 for (size_t i = 0; i < nn && i < r.coef.size(); ++i) act += r.coef[i] * x[i];

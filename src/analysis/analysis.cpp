@@ -1,6 +1,6 @@
 // The analysis object: reset, release, the solve driver and its gates, the
 // problem load (parameter copies, series skeletons, bounds and rows).
-#include "analysis/classMyData2.h"
+#include "analysis/analysis.h"
 
 #include <cmath>
 #include <iostream>
@@ -8,7 +8,7 @@
 
 #include "core/host.h"
 #include "core/runerror.h"
-#include "model/classMyData1.h"
+#include "model/definition.h"
 #include "optimiser/problem_types.h"
 
 namespace merivo {
@@ -24,48 +24,50 @@ struct SolvingGuard {
     ~SolvingGuard() { flag = false; }
 };
 
-// A whole number of the 16-bit range from a rounded double (half to even).
-int16_t RoundToInt16(double v) {
+// A whole number of the 16-bit range from a rounded double (half to even):
+// the range a document stores the counts in.
+int RoundToInt16(double v) {
     double r = std::nearbyint(v);
-    if (!(r >= std::numeric_limits<int16_t>::min() && r <= std::numeric_limits<int16_t>::max())) throw Overflow();
-    return static_cast<int16_t>(r);
+    if (!(r >= -32768 && r <= 32767)) throw Overflow();
+    return static_cast<int>(r);
 }
 }  // namespace
 
-classMyData2::classMyData2() { Reset(); }
+Analysis::Analysis() { Reset(); }
 
-classMyData2::~classMyData2() { Release(); }
+Analysis::~Analysis() { Release(); }
 
-void classMyData2::ClearLists() {
-    errors.clear();
+void Analysis::ClearLists() {
+    solution.errors.clear();
     series.clear();
-    rendesp.clear();
-    covar.clear();
-    pessos.clear();
-    pmin.clear();
-    pmax.clear();
-    rests.clear();
-    punts.clear();
+    statistics.expected_returns.clear();
+    statistics.covariance.clear();
+    statistics.observation_count = 0;
+    solution.weights.clear();
+    min_weights.clear();
+    max_weights.clear();
+    restriction_rows.clear();
+    solution.frontier_points.clear();
 }
 
-void classMyData2::Reset() {
+void Analysis::Reset() {
     SetOutcome(SolveOutcome::None);
-    nerrors = -1;
-    set_parametres(Parametres{});
-    gestora.clear();
-    nfons = 0;
-    factor = 1;
-    risc = 0;
-    rend = 0;
-    nrests = 0;
-    nR2 = 0;
+    solution.error_count = -1;
+    parameters = AnalysisParameters{};
+    manager.clear();
+    fund_count = 0;
+    statistics.factor = 1;
+    solution.annual_risk = 0;
+    solution.annual_return = 0;
+    restriction_row_count = 0;
+    user_restriction_count = 0;
     infeasibility.clear();
-    nomdoc = "Void";
+    document_name = "Void";
     ClearLists();
     ResetSolverState();
 }
 
-void classMyData2::Release() {
+void Analysis::Release() {
     // Called by the destructor too, so nothing may leave here; and the object
     // is on its way out (closed, rebuilt), so an error list would go with it.
     // A listener that fails is written to standard error, and the lists go
@@ -80,7 +82,7 @@ void classMyData2::Release() {
     ClearLists();
 }
 
-void classMyData2::Kill() {
+void Analysis::Kill() {
     if (solving_) {
         killPending_ = true;
         return;
@@ -88,7 +90,7 @@ void classMyData2::Kill() {
     Release();
 }
 
-bool classMyData2::GlobalSolver(const classMyData1& CurrData) {
+bool Analysis::GlobalSolver(const Definition& definition) {
     if (solving_) return false;
     bool result = false;
     cancelled_ = false;
@@ -98,7 +100,7 @@ bool classMyData2::GlobalSolver(const classMyData1& CurrData) {
         // What a stopped solve puts back, moved aside (the reset would drop
         // it anyway). The hooks and the solver stay with this object: the
         // release of what is put aside must not close its result list.
-        classMyData2 before(std::move(*this));
+        Analysis before(std::move(*this));
         onShow = std::move(before.onShow);
         onRelease = std::move(before.onRelease);
         solver = std::move(before.solver);
@@ -106,11 +108,11 @@ bool classMyData2::GlobalSolver(const classMyData1& CurrData) {
         before.onRelease = nullptr;
         try {
             Reset();
-            PrepareAnalysis(CurrData);
-            if (nerrors < 1) {
+            PrepareAnalysis(definition);
+            if (solution.error_count < 1) {
                 SolveProblemType();
                 TrimRestrictions();
-                if (nerrors < 1) result = true;
+                if (solution.error_count < 1) result = true;
             }
             // A stage that caught the stop as a failure of its own has not
             // ended the solve: it ends here.
@@ -152,20 +154,20 @@ bool classMyData2::GlobalSolver(const classMyData1& CurrData) {
     return result;
 }
 
-bool classMyData2::PrepareAnalysis(const classMyData1& CurrData) {
+bool Analysis::PrepareAnalysis(const Definition& definition) {
     auto stopped = [this] {
-        if (nerrors < 1) return false;
+        if (solution.error_count < 1) return false;
         host().SetStatus(kIncorrectData);
         return true;
     };
-    CheckInput(CurrData);
+    CheckInput(definition);
     if (stopped()) return false;
-    LoadProblem(CurrData);
+    LoadProblem(definition);
     // A load that logged a line left the rows half-built: checking them would
     // only add a false box.
-    if (nerrors < 1) CheckRestrictions();
+    if (solution.error_count < 1) CheckRestrictions();
     if (stopped()) return false;
-    LoadPrices(CurrData);
+    LoadPrices(definition);
     if (stopped()) return false;
     CheckDailyVariation();
     ComputeReturns();
@@ -176,94 +178,95 @@ bool classMyData2::PrepareAnalysis(const classMyData1& CurrData) {
     return true;
 }
 
-void classMyData2::LoadProblem(const classMyData1& CurrData) {
+void Analysis::LoadProblem(const Definition& definition) {
     try {
-        nomdoc = CurrData.nomdoc;
-        set_parametres(CurrData.parametres());
-        gestora = CurrData.gest(CurrData.gest_sel()).nom;
-        nfons = CurrData.conta_fons();
+        document_name = definition.document_name;
+        parameters = definition.parameters;
+        manager = definition.manager(definition.selected_manager()).name;
+        fund_count = definition.selected_fund_count();
 
-        const int16_t np = RoundToInt16(static_cast<double>(nreturns) + lag);
+        const int price_count = RoundToInt16(static_cast<double>(parameters.return_count) + parameters.lag);
         // A series needs at least one price day and one return slot.
-        if (np < 1 || nreturns < 1) throw SubscriptOutOfRange();
-        const size_t n = static_cast<size_t>(nfons);
-        series.assign(n, Serie{});
-        std::vector<int16_t> k(n);
-        for (int i = 1; i <= nfons; ++i) {
-            k[i - 1] = CurrData.busca_fons(static_cast<int16_t>(i));
-            Entrada f = CurrData.fons(k[i - 1]);
-            Serie& S = series[i - 1];
-            S.nom = f.nom;
+        if (price_count < 1 || parameters.return_count < 1) throw SubscriptOutOfRange();
+        const size_t n = static_cast<size_t>(fund_count);
+        series.assign(n, PriceSeries{});
+        std::vector<int> k(n);
+        for (int i = 1; i <= fund_count; ++i) {
+            k[i - 1] = definition.selected_fund(static_cast<int>(i));
+            ListEntry f = definition.fund(k[i - 1]);
+            PriceSeries& S = series[i - 1];
+            S.name = f.name;
             S.id = f.id;
-            S.np = np;
-            S.dates.assign(static_cast<size_t>(np), Date(0));
-            S.preus.assign(static_cast<size_t>(np), -1.0);
-            S.itpl.assign(static_cast<size_t>(np), true);
-            S.nret = nreturns;
-            S.ret.assign(static_cast<size_t>(nreturns), 0.0);
-            S.dini = S.dfin = Date(0);
-            S.pini = S.pfin = -1;
+            S.price_count = price_count;
+            S.dates.assign(static_cast<size_t>(price_count), Date(0));
+            S.prices.assign(static_cast<size_t>(price_count), -1.0);
+            S.interpolated.assign(static_cast<size_t>(price_count), true);
+            S.return_count = parameters.return_count;
+            S.returns.assign(static_cast<size_t>(parameters.return_count), 0.0);
+            S.start_date = S.end_date = Date(0);
+            S.start_price = S.end_price = -1;
         }
 
         SetOutcome(SolveOutcome::None);
-        factor = 1;
-        risc = rend = 0;
-        rendesp.assign(n, 0.0);
-        pessos.assign(n, 0.0);
-        covar.assign(n * n, 0.0);
+        statistics.factor = 1;
+        statistics.observation_count = static_cast<size_t>(parameters.return_count);
+        solution.annual_risk = solution.annual_return = 0;
+        statistics.expected_returns.assign(n, 0.0);
+        solution.weights.assign(n, 0.0);
+        statistics.covariance.assign(n * n, 0.0);
 
         // Weight bounds follow the selected funds, not the list positions.
-        pmin.assign(n, 0.0);
-        pmax.assign(n, 0.0);
+        min_weights.assign(n, 0.0);
+        max_weights.assign(n, 0.0);
         for (size_t i = 0; i < n; ++i) {
-            Interval r = CurrData.R1(k[i]);
-            pmin[i] = r.min;
-            pmax[i] = r.max;
+            Interval r = definition.fund_bounds(k[i]);
+            min_weights[i] = r.min;
+            max_weights[i] = r.max;
         }
 
         // Collective restrictions projected on the selected funds; a row that
         // every portfolio satisfies is dropped.
-        rests.clear();
-        rests.reserve(static_cast<size_t>(CurrData.numR2()) + 1);
-        for (int r = 1; r <= CurrData.numR2(); ++r) {
-            Restriccio src = CurrData.R2(r);
-            Restriccio row;
-            row.nom = src.nom;
+        restriction_rows.clear();
+        restriction_rows.reserve(static_cast<size_t>(definition.restriction_count()) + 1);
+        for (int r = 1; r <= definition.restriction_count(); ++r) {
+            LinearRestriction src = definition.restriction(r);
+            LinearRestriction row;
+            row.name = src.name;
             row.min = src.min;
             row.max = src.max;
             row.coef.resize(n);
             for (size_t i = 0; i < n; ++i) row.coef[i] = src.coef.at(static_cast<size_t>(k[i] - 1));
             if (IsVoidRestriction(row)) continue;
-            rests.push_back(std::move(row));
+            restriction_rows.push_back(std::move(row));
         }
         // The budget row must still fit the 16-bit row count.
-        if (rests.size() >= 32767) throw Overflow();
-        nR2 = static_cast<int16_t>(rests.size());
-        rests.push_back(BudgetRow(nfons));
-        nrests = static_cast<int16_t>(nR2 + 1);
+        if (restriction_rows.size() >= 32767) throw Overflow();
+        user_restriction_count = static_cast<int>(restriction_rows.size());
+        restriction_rows.push_back(BudgetRow(fund_count));
+        restriction_row_count = static_cast<int>(user_restriction_count + 1);
 
-        punts.clear();
-        nerrors = 0;
+        solution.frontier_points.clear();
+        solution.error_count = 0;
     } catch (...) {
         ErrorInfo e = DescribeCurrentException();
         add_error("init error: " + e.description + std::to_string(e.number));
     }
 }
 
-std::string classMyData2::FundName(int i) const {
-    if (i >= 1 && static_cast<size_t>(i) <= series.size()) return series[static_cast<size_t>(i - 1)].nom;
-    return Problem::FundName(i);
+std::string Analysis::FundName(int i) const {
+    if (i >= 1 && static_cast<size_t>(i) <= series.size()) return series[static_cast<size_t>(i - 1)].name;
+    return PortfolioProblem::FundName(i);
 }
 
-bool classMyData2::SolveProblemType() {
+bool Analysis::SolveProblemType() {
     host().SetStatus("Resolent el problema...");
     SetOutcome(SolveOutcome::Optimal);
-    const int16_t before = nerrors < 0 ? 0 : nerrors;
-    const ProblemTypeRow* type = FindProblemType(tproblem);
+    const int before = solution.error_count < 0 ? 0 : solution.error_count;
+    const ProblemTypeRow* type = FindProblemType(parameters.problem_type);
     const bool ok = type && (this->*type->routine)();
     // A routine that answers yes after logging a line has not solved the
     // problem the user sees (the result page lists the lines).
-    if (!ok || nerrors > before) {
+    if (!ok || solution.error_count > before) {
         // Nor may its outcome text say it found one.
         SetOutcome(SolveOutcome::None);
         host().SetStatus("No Solved!");
@@ -273,23 +276,23 @@ bool classMyData2::SolveProblemType() {
     return true;
 }
 
-void classMyData2::TrimRestrictions() {
-    nrests = nR2;
-    if (nrests < 1) {
-        rests.clear();
-        nrests = 0;
-    } else if (rests.size() > static_cast<size_t>(nrests)) {
-        rests.resize(static_cast<size_t>(nrests));
+void Analysis::TrimRestrictions() {
+    restriction_row_count = user_restriction_count;
+    if (restriction_row_count < 1) {
+        restriction_rows.clear();
+        restriction_row_count = 0;
+    } else if (restriction_rows.size() > static_cast<size_t>(restriction_row_count)) {
+        restriction_rows.resize(static_cast<size_t>(restriction_row_count));
     }
 }
 
-Serie classMyData2::get_series(int i) const {
-    if (i < 1 || i > nfons || static_cast<size_t>(i) > series.size()) return Serie{};
+PriceSeries Analysis::get_series(int i) const {
+    if (i < 1 || i > fund_count || static_cast<size_t>(i) > series.size()) return PriceSeries{};
     return series[static_cast<size_t>(i - 1)];
 }
 
-void classMyData2::set_series(int i, const Serie& s) {
-    if (i < 1 || i > nfons || static_cast<size_t>(i) > series.size()) return;
+void Analysis::set_series(int i, const PriceSeries& s) {
+    if (i < 1 || i > fund_count || static_cast<size_t>(i) > series.size()) return;
     series[static_cast<size_t>(i - 1)] = s;
 }
 

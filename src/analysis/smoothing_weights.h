@@ -11,21 +11,21 @@ namespace merivo {
 
 using SmoothingWeights = std::vector<std::array<double, 2>>;
 
-// Smoothing types (suavitzat), as documents and the defaults store them.
+// Smoothing types (smoothing), as documents and the defaults store them.
 enum SmoothingType : int32_t { kSmoothExponential = 0, kSmoothLinear = 1 };
 
 // Both throw RunError where the coefficient makes the weights undefined
 // (exponential lambda -1, or an alternating series whose sum is 0 or overflows).
-SmoothingWeights pessos_exponencial(double lambda, int16_t n);
-SmoothingWeights pessos_linial(double lambda, int16_t n);
-// The weights of smoothing type suavitzat; a type without weights gives an
+SmoothingWeights ExponentialWeightTable(double lambda, int n);
+SmoothingWeights LinearWeightTable(double lambda, int n);
+// The weights of smoothing type smoothing; a type without weights gives an
 // empty table.
-SmoothingWeights pessos_suavitzat(int32_t suavitzat, double lambda, int16_t n);
+SmoothingWeights SmoothingWeightTable(int32_t smoothing, double lambda, int n);
 // The same weights 0-based, oldest first (statistics.h); none for a type
 // without weights.
-std::vector<double> WeightsOfSmoothing(int32_t suavitzat, double lambda, size_t n);
+std::vector<double> WeightsOfSmoothing(int32_t smoothing, double lambda, size_t n);
 
 // Linear: every lambda; exponential: lambda < -1 or lambda > 1; other types: none.
-bool lambda_valida(double lambda, int32_t suavitzat);
+bool LambdaIsValid(double lambda, int32_t smoothing);
 
 }  // namespace merivo

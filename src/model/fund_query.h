@@ -63,9 +63,9 @@ inline constexpr const char* kCurrencyRates =
 // and its currency's rate of that day (the quote is their product).
 struct FundQuote {
     std::optional<Date> day;  // nullopt: the stored date, in data, does not convert
-    db::Value data, preu, canvi;
+    db::Value date, price, exchange_rate;
     // The day; throws db::Error for a stored date that is no date.
-    Date Day() const { return day ? *day : db::AsDate(data); }
+    Date Day() const { return day ? *day : db::AsDate(date); }
 };
 
 // The price history of funds in the common currency: for each day between two
@@ -78,15 +78,15 @@ public:
     explicit FundPriceReader(db::Database& d) : db_(d) {}
     // Throws db::Error (a query refused; DuplicateKey for a fund that fons
     // holds twice).
-    std::vector<FundQuote> Read(int32_t idfons, Date from, Date to);
+    std::vector<FundQuote> Read(int32_t fund_id, Date from, Date to);
     // The same into out, whose storage is reused from fund to fund.
-    void Read(int32_t idfons, Date from, Date to, std::vector<FundQuote>& out);
+    void Read(int32_t fund_id, Date from, Date to, std::vector<FundQuote>& out);
     // How many currencies' rates have been read.
     size_t CurrenciesRead() const { return rates_.size(); }
 
 private:
     struct Rates;
-    const Rates& RatesOf(const db::Value& divisa, Date from, Date to);
+    const Rates& RatesOf(const db::Value& currency, Date from, Date to);
 
     db::Database& db_;
     std::vector<std::pair<std::vector<db::Value>, std::shared_ptr<Rates>>> rates_;  // by (divisa, from, to)
@@ -100,7 +100,7 @@ private:
 class FundPriceStream {
 public:
     struct Fund {
-        int32_t idfons;
+        int32_t fund_id;
         Date from, to;
     };
     FundPriceStream(db::Database& d, std::vector<Fund> funds);
@@ -129,7 +129,7 @@ db::Error DuplicateKey(const std::string& table, const std::string& key);
 
 // Why a manager's fund list holds fund idfons twice: the pair twice in
 // gestora_fons, else the key twice in fons.
-db::Error DuplicateFund(db::Database& d, int32_t gestora, int32_t idfons);
+db::Error DuplicateFund(db::Database& d, int32_t manager, int32_t fund_id);
 
 // The price of a quote: the product, null when either value is null.
 db::Value QuoteValue(const FundQuote& q);

@@ -1,4 +1,4 @@
-#include "model/paramchecks.h"
+#include "model/parameter_checks.h"
 
 #include <climits>
 #include <cmath>
@@ -10,8 +10,8 @@
 #include "core/regional.h"
 #include "core/string_ids.h"
 #include "core/strings.h"
-#include "model/classMyData1.h"
-#include "optimiser/problem.h"
+#include "model/definition.h"
+#include "optimiser/portfolio_problem.h"
 #include "optimiser/problem_types.h"
 
 namespace merivo {
@@ -25,10 +25,10 @@ bool IsPlainWholeNumber(const std::string& text) {
 
 namespace {
 // VB's CInt: halves go to the even neighbour.
-std::optional<int16_t> ToInt16(double v) {
+std::optional<int> ToInt16(double v) {
     double r = std::nearbyint(v);  // default rounding mode: to nearest, ties to even
     if (!std::isfinite(r) || r < -32768 || r > 32767) return std::nullopt;
-    return static_cast<int16_t>(r);
+    return static_cast<int>(r);
 }
 
 // The frontier points are stored in 16 bits; the analysis checks their range.
@@ -36,15 +36,15 @@ const char* const kPointsMessage = "El número de punts de la frontera ha de ser
 const char* const kRateMessage = "El tipus d'interés ha de ser un real";
 
 // Writes a fixed value already read as a number; the message when it does not fit.
-std::optional<std::string> WriteFixed(Parametres& d, ParamMember m, double v) {
-    if (m == ParamMember::rvalue)
-        d.rvalue = v;
-    else if (m == ParamMember::tint)
-        d.tint = v;
+std::optional<std::string> WriteFixed(AnalysisParameters& d, ParamMember m, double v) {
+    if (m == ParamMember::fixed_value)
+        d.fixed_value = v;
+    else if (m == ParamMember::rate)
+        d.rate = v;
     else {
         auto n = ToInt16(v);
         if (!n) return kPointsMessage;
-        d.npunts = *n;
+        d.point_count = *n;
     }
     return std::nullopt;
 }
@@ -60,33 +60,33 @@ std::optional<ParamMember> ParamMemberByName(const std::string& name) {
     return std::nullopt;
 }
 
-const char* FixedValueMember(int32_t tproblem) {
-    const ProblemTypeRow* t = FindProblemType(tproblem);
+const char* FixedValueMember(int32_t problem_type) {
+    const ProblemTypeRow* t = FindProblemType(problem_type);
     return t ? ParamName(t->fixed) : nullptr;
 }
 
-std::optional<std::string> SetFixedValue(Parametres& d, const std::string& text) {
-    const char* member = FixedValueMember(d.tproblem);
+std::optional<std::string> SetFixedValue(AnalysisParameters& d, const std::string& text) {
+    const char* member = FixedValueMember(d.problem_type);
     if (!member) return std::nullopt;
     auto v = regional().ParseNumber(text);
     if (!v) return LoadResString(sid::kMsgFixedValueNotReal);
     return WriteFixed(d, *ParamMemberByName(member), *v);
 }
 
-std::optional<std::string> SetParameter(Parametres& d, ParamMember m, const std::string& text) {
+std::optional<std::string> SetParameter(AnalysisParameters& d, ParamMember m, const std::string& text) {
     const Regional& rg = regional();
     switch (m) {
-        case ParamMember::ldata: {
+        case ParamMember::last_date: {
             auto v = rg.ParseDate(text);
             if (!v) return LoadResString(sid::kMsgLastDateNotDate);
-            d.ldata = *v;
+            d.last_date = *v;
             return std::nullopt;
         }
-        case ParamMember::nreturns: {
+        case ParamMember::return_count: {
             auto v = rg.ParseNumber(text);
             // Above 16 bits the value cannot be stored: refused with the field's message.
             if (!v || *v <= 2 || !IsPlainWholeNumber(text) || *v > 32767) return LoadResString(sid::kMsgReturnsCount);
-            d.nreturns = static_cast<int16_t>(*v);
+            d.return_count = static_cast<int>(*v);
             return std::nullopt;
         }
         case ParamMember::lag: {
@@ -101,42 +101,42 @@ std::optional<std::string> SetParameter(Parametres& d, ParamMember m, const std:
             d.lambda = *v;
             return std::nullopt;
         }
-        case ParamMember::rvalue:
-        case ParamMember::npunts:
-        case ParamMember::tint: {
+        case ParamMember::fixed_value:
+        case ParamMember::point_count:
+        case ParamMember::rate: {
             auto v = rg.ParseNumber(text);
             if (!v)
-                return m == ParamMember::rvalue ? LoadResString(sid::kMsgFixedValueNotReal)
-                       : m == ParamMember::tint ? kRateMessage
-                                                : kPointsMessage;
+                return m == ParamMember::fixed_value ? LoadResString(sid::kMsgFixedValueNotReal)
+                       : m == ParamMember::rate      ? kRateMessage
+                                                     : kPointsMessage;
             return WriteFixed(d, m, *v);
         }
-        case ParamMember::tproblem:
-        case ParamMember::suavitzat: {
-            const int hi = m == ParamMember::tproblem ? kProblemTypeCount - 1 : 1;
+        case ParamMember::problem_type:
+        case ParamMember::smoothing: {
+            const int hi = m == ParamMember::problem_type ? kProblemTypeCount - 1 : 1;
             if (text.size() != 1 || text[0] < '0' || text[0] > '0' + hi)
                 return std::string(ParamMemberName(m)) + " must be a whole number from 0 to " + std::to_string(hi);
-            if (m == ParamMember::tproblem)
-                d.tproblem = static_cast<ProblemType>(text[0] - '0');
+            if (m == ParamMember::problem_type)
+                d.problem_type = static_cast<ProblemType>(text[0] - '0');
             else
-                d.suavitzat = text[0] - '0';
+                d.smoothing = text[0] - '0';
             return std::nullopt;
         }
     }
     return std::nullopt;
 }
 
-std::optional<std::string> SetParameter(Parametres& d, const std::string& member, const std::string& text) {
+std::optional<std::string> SetParameter(AnalysisParameters& d, const std::string& member, const std::string& text) {
     if (auto m = ParamMemberByName(member)) return SetParameter(d, *m, text);
     return "unknown parameter: " + member;
 }
 
-std::optional<std::string> SetParameterArg(Parametres& d, const std::string& member, const std::string& text) {
-    if (member != ParamMemberName(ParamMember::ldata)) return SetParameter(d, member, text);
+std::optional<std::string> SetParameterArg(AnalysisParameters& d, const std::string& member, const std::string& text) {
+    if (member != ParamMemberName(ParamMember::last_date)) return SetParameter(d, member, text);
     // A script's date does not follow the regional conventions.
     auto day = Date::ParseIso(text);
     if (!day || text.size() != 10) return LoadResString(sid::kMsgLastDateNotDate);
-    d.ldata = *day;
+    d.last_date = *day;
     return std::nullopt;
 }
 
@@ -174,9 +174,9 @@ std::vector<std::string> Split(const std::string& s, char sep) {
 }
 
 // A fund key of the manager's fund list.
-bool FundKeyArg(const classMyData1& d, const std::string& t, int32_t& id) {
+bool FundKeyArg(const Definition& d, const std::string& t, int32_t& id) {
     long v = 0;
-    if (!ReadArgInteger(t, v) || v < INT32_MIN || v > INT32_MAX || !d.fons_index(static_cast<int32_t>(v))) return false;
+    if (!ReadArgInteger(t, v) || v < INT32_MIN || v > INT32_MAX || !d.fund_index(static_cast<int32_t>(v))) return false;
     id = static_cast<int32_t>(v);
     return true;
 }
@@ -214,15 +214,15 @@ bool ReadArgNumber(const std::string& s, double& v) {
     return end && *end == '\0' && std::isfinite(v);
 }
 
-std::optional<std::string> SelectFundsArg(classMyData1& d, const std::string& list) {
+std::optional<std::string> SelectFundsArg(Definition& d, const std::string& list) {
     std::vector<int32_t> ids;
     for (const std::string& t : Split(list, ','))
         if (!FundKeyArg(d, t, ids.emplace_back())) return NoFund(t);
-    d.select_fons_by_id(ids);
+    d.select_funds_by_id(ids);
     return std::nullopt;
 }
 
-std::optional<std::string> SetBoundArg(classMyData1& d, const std::string& arg) {
+std::optional<std::string> SetBoundArg(Definition& d, const std::string& arg) {
     auto p = Split(arg, ':');
     long id = 0;
     double lo = 0, hi = 0;
@@ -231,18 +231,18 @@ std::optional<std::string> SetBoundArg(classMyData1& d, const std::string& arg) 
         return "--bound takes ID:MIN:MAX, not '" + arg + "'";
     int32_t key = 0;
     if (!FundKeyArg(d, p[0], key)) return NoFund(p[0]);
-    d.set_R1(d.fons_index(key), Interval{lo, hi});
+    d.set_fund_bounds(d.fund_index(key), Interval{lo, hi});
     return std::nullopt;
 }
 
-std::optional<std::string> PutRestrictionArg(classMyData1& d, int16_t k, const std::string& arg) {
+std::optional<std::string> PutRestrictionArg(Definition& d, int k, const std::string& arg) {
     auto p = Split(arg, ':');
     double lo = 0, hi = 0;
     if (p.size() < 3 || p.size() > 4 || p[0].empty() || !ReadArgNumber(p[1], lo) || !ReadArgNumber(p[2], hi) ||
         !LimitTaken(lo) || !LimitTaken(hi))
         return "--restriction takes NAME:MIN:MAX:ID=COEF,..., not '" + arg + "'";
-    if (d.nfons() < 1) return "--restriction needs funds";
-    std::vector<classMyData1::FundCoef> coefs;
+    if (d.fund_count() < 1) return "--restriction needs funds";
+    std::vector<Definition::FundCoef> coefs;
     if (p.size() == 4 && !p[3].empty()) {
         for (const std::string& t : Split(p[3], ',')) {
             auto kv = Split(t, '=');
@@ -255,7 +255,7 @@ std::optional<std::string> PutRestrictionArg(classMyData1& d, int16_t k, const s
             coefs.push_back({key, c});
         }
     }
-    d.put_R2(k, p[0], lo, hi, coefs);
+    d.put_restriction(k, p[0], lo, hi, coefs);
     return std::nullopt;
 }
 

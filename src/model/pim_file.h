@@ -23,7 +23,7 @@
 
 namespace merivo {
 
-class classMyData1;
+class Definition;
 
 inline constexpr const char* kPimHeader = "PIM Format v.1.0.0";
 // The checksum line's text that marks a file whose checksum is not verified.
@@ -41,17 +41,17 @@ double ChecksumTerm(Date date);  // its day number
 
 // The checksum of the definition as it is in memory, each number counted as
 // the file writes it: the checksum a save writes for it.
-double Checksum(const classMyData1& d);
+double Checksum(const Definition& d);
 
 // The general number text the checksum is compared and shown in.
 std::string ChecksumText(double checksum);
 
 // The file's bytes for the definition (password item protected).
-std::string FormatPIM(const classMyData1& d);
+std::string FormatPIM(const Definition& d);
 
 // Writes the definition to path without ever losing the previous file:
 // Yes written, Cancel failed (after a message with the error's description).
-Answer WritePIM(const classMyData1& d, const std::string& path);
+Answer WritePIM(const Definition& d, const std::string& path);
 
 // A database file named by a relative path is looked for beside the document
 // first, then in the application folder (and its share/merivo); the first
@@ -61,11 +61,11 @@ std::string ResolveDatabasePath(const std::string& connect, const std::string& d
 
 // Reads a document file into d, checks it and binds d to the database it
 // names: Yes read and connected, No not a PIM file or checksum mismatch,
-// Cancel any other failure. Every failure shows its message; d.nomdoc names the file in them.
-Answer ReadPIM(classMyData1& d, const std::string& path);
+// Cancel any other failure. Every failure shows its message; d.document_name names the file in them.
+Answer ReadPIM(Definition& d, const std::string& path);
 
 // The parsing and checksum steps of ReadPIM on the file's bytes, without the
 // database: Yes, No or Cancel as ReadPIM, with the same messages.
-Answer ReadPIMText(classMyData1& d, std::string_view bytes);
+Answer ReadPIMText(Definition& d, std::string_view bytes);
 
 }  // namespace merivo

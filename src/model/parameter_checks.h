@@ -13,12 +13,22 @@
 
 namespace merivo {
 
-class classMyData1;
+class Definition;
 
 // ---------------------------------------------------------------- parameters
 
 // The analysis parameters, each with its own check.
-enum class ParamMember { tproblem, ldata, nreturns, lag, lambda, rvalue, npunts, tint, suavitzat };
+enum class ParamMember {
+    problem_type,
+    last_date,
+    return_count,
+    lag,
+    lambda,
+    fixed_value,
+    point_count,
+    rate,
+    smoothing
+};
 
 // The member's name, as merivo-solve's --set and the messages write it.
 const char* ParamMemberName(ParamMember m);
@@ -26,26 +36,26 @@ std::optional<ParamMember> ParamMemberByName(const std::string& name);
 
 // Answers nullopt when the value was written, else the message to show, which
 // names the member's own field (the defaults dialog has one per member).
-// tproblem and suavitzat take their index (a problem type, 0-1).
-std::optional<std::string> SetParameter(Parametres& d, ParamMember m, const std::string& text);
+// problem_type and smoothing take their index (a problem type, 0-1).
+std::optional<std::string> SetParameter(AnalysisParameters& d, ParamMember m, const std::string& text);
 // The same by the member's name; a name that is none is refused with a
 // message naming it.
-std::optional<std::string> SetParameter(Parametres& d, const std::string& member, const std::string& text);
+std::optional<std::string> SetParameter(AnalysisParameters& d, const std::string& member, const std::string& text);
 
-// merivo-solve's --set MEMBER=VALUE: as SetParameter, except that ldata is
+// merivo-solve's --set MEMBER=VALUE: as SetParameter, except that last_date is
 // written YYYY-MM-DD whatever the regional conventions are.
-std::optional<std::string> SetParameterArg(Parametres& d, const std::string& member, const std::string& text);
+std::optional<std::string> SetParameterArg(AnalysisParameters& d, const std::string& member, const std::string& text);
 
-// The member the fixed-value field edits for problem type tproblem (its row of
+// The member the fixed-value field edits for problem type problem_type (its row of
 // the problem-type table); nullptr for the types that take no value and for a
 // number that is no type.
-const char* FixedValueMember(int32_t tproblem);
+const char* FixedValueMember(int32_t problem_type);
 
-// The fixed-value field of the parameter page, for d.tproblem: a text that is
+// The fixed-value field of the parameter page, for d.problem_type: a text that is
 // no number is refused with kMsgFixedValueNotReal "El valor fixat ha de ser un real" whatever
 // member it holds, a number of points that does not fit with the points'
 // message. The types that take no value check and write nothing.
-std::optional<std::string> SetFixedValue(Parametres& d, const std::string& text);
+std::optional<std::string> SetFixedValue(AnalysisParameters& d, const std::string& text);
 
 // "#######": the text is decimal digits without a leading zero.
 bool IsPlainWholeNumber(const std::string& text);
@@ -76,12 +86,12 @@ std::optional<std::string> CrossedFundBounds(const std::string& fund, const Inte
 // merivo-solve's arguments: nullopt when the definition took them, else the
 // message (the tool's usage error).
 // --funds id,id,...: ticks exactly these funds of the manager's.
-std::optional<std::string> SelectFundsArg(classMyData1& d, const std::string& list);
+std::optional<std::string> SelectFundsArg(Definition& d, const std::string& list);
 // --bound ID:MIN:MAX, the bounds as fractions.
-std::optional<std::string> SetBoundArg(classMyData1& d, const std::string& arg);
-// --restriction NAME:MIN:MAX:ID=COEF,...: restriction k (1 ... numR2() + 1),
+std::optional<std::string> SetBoundArg(Definition& d, const std::string& arg);
+// --restriction NAME:MIN:MAX:ID=COEF,...: restriction k (1 ... restriction_count() + 1),
 // limits as fractions, the funds not named with coefficient 0.
-std::optional<std::string> PutRestrictionArg(classMyData1& d, int16_t k, const std::string& arg);
+std::optional<std::string> PutRestrictionArg(Definition& d, int k, const std::string& arg);
 
 // A whole number or a number as the tool's arguments write them (C form,
 // nothing after it); numbers must be finite.

@@ -1,7 +1,7 @@
 // The price history without a three-table join per fund: the fund's prices
 // and its currency's rates are read apart and matched on equal dates here,
 // as the join did (equal stored values: the same text, the same date).
-#include "model/fundquery.h"
+#include "model/fund_query.h"
 
 #include <algorithm>
 #include <atomic>
@@ -40,9 +40,9 @@ size_t CellHash(const db::Cell& c) {
 
 struct FundPriceReader::Rates {
     struct Row {
-        db::Value data;  // as stored
+        db::Value date;  // as stored
         std::optional<Date> day;  // nullopt: it does not convert
-        db::Value valor;
+        db::Value value;
     };
     std::vector<Row> rows;  // in date order
     std::unordered_multimap<size_t, size_t> byDate;  // CellHash of data -> row
@@ -53,11 +53,11 @@ struct FundPriceReader::Rates {
     // dates, the last one read).
     const Row* Find(const db::Cell& data, size_t& next) const {
         size_t at = next;
-        if (at >= rows.size() || !db::SameValue(data, rows[at].data)) {
+        if (at >= rows.size() || !db::SameValue(data, rows[at].date)) {
             at = rows.size();
             const auto range = byDate.equal_range(CellHash(data));
             for (auto it = range.first; it != range.second; ++it)
-                if (db::SameValue(data, rows[it->second].data) && (at == rows.size() || it->second > at))
+                if (db::SameValue(data, rows[it->second].date) && (at == rows.size() || it->second > at))
                     at = it->second;
             if (at == rows.size()) return nullptr;
         }
@@ -66,8 +66,8 @@ struct FundPriceReader::Rates {
     }
 };
 
-const FundPriceReader::Rates& FundPriceReader::RatesOf(const db::Value& divisa, Date from, Date to) {
-    std::vector<db::Value> key = {divisa, db::Value(from), db::Value(to)};
+const FundPriceReader::Rates& FundPriceReader::RatesOf(const db::Value& currency, Date from, Date to) {
+    std::vector<db::Value> key = {currency, db::Value(from), db::Value(to)};
     for (const auto& [k, r] : rates_)
         if (k == key) return *r;
     auto rates = std::make_shared<Rates>();
@@ -76,7 +76,7 @@ const FundPriceReader::Rates& FundPriceReader::RatesOf(const db::Value& divisa, 
         if (row[0].kind == db::Cell::Kind::Null) return;
         Rates::Row r{db::ToValue(row[0]), std::nullopt, db::ToValue(row[1])};
         try {
-            r.day = db::AsDate(r.data);
+            r.day = db::AsDate(r.date);
         } catch (const db::Error&) {
             // FundQuote::Day converts it again, to fail, for each price it meets.
         }
@@ -87,26 +87,26 @@ const FundPriceReader::Rates& FundPriceReader::RatesOf(const db::Value& divisa, 
     return *rates;
 }
 
-std::vector<FundQuote> FundPriceReader::Read(int32_t idfons, Date from, Date to) {
+std::vector<FundQuote> FundPriceReader::Read(int32_t fund_id, Date from, Date to) {
     std::vector<FundQuote> out;
-    Read(idfons, from, to, out);
+    Read(fund_id, from, to, out);
     return out;
 }
 
-void FundPriceReader::Read(int32_t idfons, Date from, Date to, std::vector<FundQuote>& out) {
+void FundPriceReader::Read(int32_t fund_id, Date from, Date to, std::vector<FundQuote>& out) {
     out.clear();
-    const db::Value id(static_cast<int64_t>(idfons));
+    const db::Value id(static_cast<int64_t>(fund_id));
     std::vector<db::Value> currencies;
     db_.Scan(fundsql::kFundCurrency, {id},
              [&](const db::Cell* row, int) { currencies.push_back(db::ToValue(row[0])); });
-    if (currencies.size() > 1) throw DuplicateKey("fons", "idfons = " + std::to_string(idfons));
+    if (currencies.size() > 1) throw DuplicateKey("fons", "idfons = " + std::to_string(fund_id));
     for (const db::Value& c : currencies) {
         const Rates& rates = RatesOf(c, from, to);
         size_t next = 0;
         db_.Scan(fundsql::kFundPrices, {id, db::Value(from), db::Value(to)}, [&](const db::Cell* row, int) {
             const Rates::Row* r = rates.Find(row[0], next);
             if (!r) return;
-            out.push_back({r->day, r->day ? db::Value() : r->data, db::ToValue(row[1]), r->valor});
+            out.push_back({r->day, r->day ? db::Value() : r->date, db::ToValue(row[1]), r->value});
         });
     }
 }
@@ -154,7 +154,7 @@ struct FundPriceStream::Ahead {
                 }
             }
             try {
-                reader.Read(funds[k].idfons, funds[k].from, funds[k].to, got.quotes);
+                reader.Read(funds[k].fund_id, funds[k].from, funds[k].to, got.quotes);
             } catch (...) {
                 got.error = std::current_exception();
             }
@@ -232,7 +232,7 @@ size_t FundPriceStream::Readers() const { return ahead_ ? ahead_->connections.si
 void FundPriceStream::Take(size_t k, std::vector<FundQuote>& out) {
     if (k >= funds_.size()) throw db::Error(kErrSubscript, "Subscript out of range.");
     if (reader_) {
-        reader_->Read(funds_[k].idfons, funds_[k].from, funds_[k].to, out);
+        reader_->Read(funds_[k].fund_id, funds_[k].from, funds_[k].to, out);
         return;
     }
     Ahead& a = *ahead_;
@@ -270,18 +270,18 @@ db::Error DuplicateKey(const std::string& table, const std::string& key) {
     return db::Error(kErrDuplicateKey, "la taula " + table + " té més d'una fila amb la clau " + key);
 }
 
-db::Error DuplicateFund(db::Database& d, int32_t gestora, int32_t idfons) {
-    const db::Value g(static_cast<int64_t>(gestora)), f(static_cast<int64_t>(idfons));
+db::Error DuplicateFund(db::Database& d, int32_t manager, int32_t fund_id) {
+    const db::Value g(static_cast<int64_t>(manager)), f(static_cast<int64_t>(fund_id));
     auto pairs = d.OpenRecordset(fundsql::kManagerFundPairs, {g, f});
     if (!pairs->Eof() && db::AsInt(pairs->Field(0)) > 1)
         return DuplicateKey("gestora_fons",
-                            "gestora = " + std::to_string(gestora) + ", fons = " + std::to_string(idfons));
-    return DuplicateKey("fons", "idfons = " + std::to_string(idfons));
+                            "gestora = " + std::to_string(manager) + ", fons = " + std::to_string(fund_id));
+    return DuplicateKey("fons", "idfons = " + std::to_string(fund_id));
 }
 
 db::Value QuoteValue(const FundQuote& q) {
-    if (db::IsNull(q.preu) || db::IsNull(q.canvi)) return std::monostate{};
-    return db::AsDouble(q.preu) * db::AsDouble(q.canvi);
+    if (db::IsNull(q.price) || db::IsNull(q.exchange_rate)) return std::monostate{};
+    return db::AsDouble(q.price) * db::AsDouble(q.exchange_rate);
 }
 
 }  // namespace merivo

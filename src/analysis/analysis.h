@@ -1,0 +1,97 @@
+#pragma once
+// The analysis object of a document: the parameter copies, one price and
+// return series per analysed fund, the statistics, the constraint rows, the
+// results and the error list of the last solve.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/date.h"
+#include "optimiser/portfolio_problem.h"
+
+namespace merivo {
+
+class Definition;
+
+struct PriceSeries {
+    std::string name;
+    int32_t id = 0;
+    int price_count = 0;
+    std::vector<Date> dates;  // 1 ... price_count
+    std::vector<double> prices;  // -1 = no price yet
+    std::vector<bool> interpolated;
+    int return_count = 0;
+    std::vector<double> returns;  // 1 ... return_count
+    Date start_date, end_date;
+    double start_price = -1, end_price = -1;
+};
+
+class Analysis : public PortfolioProblem {
+public:
+    Analysis();
+    ~Analysis() override;
+    Analysis(const Analysis&) = default;
+    Analysis(Analysis&&) = default;
+    Analysis& operator=(const Analysis&) = default;
+    Analysis& operator=(Analysis&&) = default;
+
+    // Members beyond the optimiser's (PortfolioProblem holds the parameters,
+    // the statistics, the solution, the bounds and the rows): copies of the
+    // definition's names.
+    std::string manager;
+
+    std::vector<PriceSeries> series;  // 1 ... fund_count
+    std::string document_name = "Void";  // the document-name copy
+
+    void Reset();
+    // Refuses (answers false, changes nothing) while a solve of this object
+    // runs: window events processed during a solve may ask for another one.
+    bool GlobalSolver(const Definition& definition);
+    bool Solving() const { return solving_; }
+    // The last solve was stopped by the user (the host's cancel request) at
+    // one of its pauses: the object holds the results of the solve before.
+    bool Cancelled() const { return cancelled_; }
+    // Releases everything. Asked during a solve, the release waits for the
+    // solve's end (and no result list refresh follows).
+    void Kill();
+
+    // Stages (each reports through add_error; the flags are informative).
+    bool PrepareAnalysis(const Definition& definition);
+    bool CheckInput(const Definition& definition);
+    void LoadProblem(const Definition& definition);
+    bool LoadPrices(const Definition& definition);
+    void StorePrice(Date date, double price, PriceSeries& S);
+    bool InterpolateSeries(int i);  // fund 1 ... fund_count
+    bool InterpolateDay(PriceSeries& S, int j);  // price day 1 ... price_count
+    bool CheckDailyVariation();
+    bool ComputeReturns();
+    static double WeightedMean(const PriceSeries& S, double lambda, int32_t smoothing);
+    bool ComputeExpectedReturns();
+    double Covariance(const PriceSeries& A, const PriceSeries& B);
+    bool ComputeCovariance();
+    void ScaleCovariance();
+    bool SolveProblemType();
+    void TrimRestrictions();
+
+    std::string FundName(int i) const override;
+
+    PriceSeries get_series(int i) const;  // a copy; an empty record out of range
+    void set_series(int i, const PriceSeries& s);
+
+    // Called after every solve (refreshes an open result list window).
+    std::function<void(Analysis&)> onShow;
+    // Called on release (closes the result list window); a failure is written to standard error.
+    std::function<void()> onRelease;
+
+private:
+    void Release();
+    void ClearLists();
+
+    size_t storeHint_ = 0;  // StorePrice: the price day after the last one stored
+    bool solving_ = false;
+    bool killPending_ = false;
+    bool cancelled_ = false;
+};
+
+}  // namespace merivo
