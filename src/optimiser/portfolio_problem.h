@@ -37,6 +37,10 @@ struct PathTurn {
     // bounds; those of the segment below and of the one above, which differ
     // where several changes meet at one target.
     std::vector<double> y, z, y_above, z_above;
+    // Per-period variance here, and the curvature d'Cd of the segment that
+    // ends here (d: its change of weights), so that the segment's variance is
+    // read in closed form (optimiser/path_segments.h).
+    double variance = 0, curvature = 0;
     // What changes here going up in return ("BAC enters", "Financeres binds"):
     // several at one target are listed funds first, then restrictions, each in
     // the problem's order.

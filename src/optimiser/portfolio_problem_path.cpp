@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "optimiser/path_reading.h"
+#include "optimiser/path_segments.h"
 #include "optimiser/portfolio_problem.h"
 #include "optimiser/qp_solver.h"
 
@@ -90,7 +92,11 @@ bool PortfolioProblem::TracePath(const std::vector<double>& top, double stop_var
         for (auto* v : {&out.y, &out.z, &out.y_above, &out.z_above})
             for (double& x : *v) x /= statistics.factor;
         out.annual_return = AnnualReturn(PortfolioReturn(statistics.expected_returns, out.weights));
-        out.annual_risk = AnnualRisk(PortfolioVariance(out.weights));
+        // The solver's Q is twice the stored covariance, which is factor times the true one.
+        const double scale = 0.5 / statistics.factor;
+        out.variance = qp::QuadraticForm(t.x, t.qx, scale);
+        if (k > 0) out.curvature = qp::SegmentCurvature(r.turns[k - 1].x, r.turns[k - 1].qx, t.x, t.qx, scale);
+        out.annual_risk = AnnualRisk(out.variance);
         if (t.col_below.empty() || t.col_above.empty()) continue;
         for (size_t i = 0; i < nn; ++i)
             if (t.col_below[i] != t.col_above[i])
@@ -105,19 +111,9 @@ bool PortfolioProblem::TracePath(const std::vector<double>& top, double stop_var
 }
 
 std::vector<double> PortfolioProblem::PathWeights(double target) const {
-    const auto& T = solution.path.turns;
-    if (T.empty()) return {};
-    if (!(target > T.front().target)) return T.front().weights;
-    if (!(target < T.back().target)) return T.back().weights;
-    const auto it =
-        std::upper_bound(T.begin(), T.end(), target, [](double v, const PathTurn& t) { return v < t.target; });
-    const PathTurn& b = *it;
-    const PathTurn& a = *(it - 1);
-    const double span = b.target - a.target;
-    if (!(span > 0)) return b.weights;
-    const double s = (target - a.target) / span;
-    std::vector<double> w(a.weights.size());
-    for (size_t i = 0; i < w.size(); ++i) w[i] = a.weights[i] + s * (b.weights[i] - a.weights[i]);
+    std::vector<double> w;
+    double v = 0;
+    ReadPath(solution.path, target, w, v);
     return w;
 }
 
@@ -133,8 +129,7 @@ Portfolio PortfolioProblem::PathPoint(double target) const {
 bool PortfolioProblem::FrontierAt(double target, std::vector<double>& weights, double& variance) {
     // A path stopped early holds no returns below its lowest turn.
     if (solution.path.ok() && solution.path.complete) {
-        weights = PathWeights(target);
-        variance = PortfolioVariance(weights);
+        ReadPath(solution.path, target, weights, variance);
         return true;
     }
     SetReturnRestriction(target, target);
@@ -216,21 +211,61 @@ void PortfolioProblem::FindTangency() {
         solution.path.tangency_ratio = ratio;
         solution.path.tangency = Portfolio{r, risk, w};
     };
-    consider(T.front().weights);
+    // The candidates in the order of the walk over the path: the first turn,
+    // then each segment's upper turn and the stationary point of the ratio
+    // on it, at share x of the segment from turn k - 1 to turn k.
+    struct Candidate {
+        std::vector<double> w;
+        double v;  // closed-form variance
+        size_t k;  // its segment's upper turn
+    };
+    const ClosedFormErrors errors(*this);
+    std::vector<Candidate> cands;
+    cands.push_back({T[0].weights, T[0].variance, 0});
     for (size_t k = 1; k < T.size(); ++k) {
         const PathTurn &a = T[k - 1], &b = T[k];
-        consider(b.weights);
-        // (alpha + beta s) / sqrt(v(s)) has one stationary point: beta v = (alpha + beta s) v' / 2.
-        const Segment s = SegmentOf(*this, a.weights, b.weights);
+        cands.push_back({b.weights, b.variance, k});
+        // (alpha + beta x) / sqrt(v(x)) has one stationary point: beta v = (alpha + beta x) v' / 2,
+        // with v(x) = va + 2 g x + h x^2. Where the closed form is all
+        // rounding (a variance near zero) the weights' own terms place it.
+        double va = a.variance, h = b.curvature, g = (b.variance - va - h) / 2;
+        if (!(errors.OfSegment(k, std::min(va, b.variance)) <= qp::kClosedFormLimit)) {
+            const Segment s = SegmentOf(*this, a.weights, b.weights);
+            va = s.va;
+            g = s.g;
+            h = s.h;
+        }
         const double alpha = P * a.target - parameters.rate, beta = P * (b.target - a.target);
-        const double den = beta * s.g - alpha * s.h;
+        const double den = beta * g - alpha * h;
         if (den == 0) continue;
-        const double x = (alpha * s.g - beta * s.va) / den;
+        const double x = (alpha * g - beta * va) / den;
         if (!(x > 0 && x < 1)) continue;
         std::vector<double> w(a.weights.size());
         for (size_t i = 0; i < w.size(); ++i) w[i] = a.weights[i] + x * (b.weights[i] - a.weights[i]);
-        consider(w);
+        cands.push_back({std::move(w), qp::SegmentValue(va, b.variance, h, x), k});
     }
+    // The best ratio on the closed forms; w'Cw then judges, in the walk's
+    // order, only the candidates that may be the best on it (see
+    // qp::RatiosDecided): one surely below the best is never the answer of
+    // a walk that keeps the first of the largest, so leaving it out changes
+    // nothing.
+    std::vector<double> ratio(cands.size(), 0.0), error(cands.size(), 0.0);
+    std::vector<char> own(cands.size(), 0);
+    size_t best = cands.size();
+    for (size_t c = 0; c < cands.size(); ++c) {
+        const double e = errors.OfSegment(cands[c].k, cands[c].v);
+        if (!(e <= qp::kClosedFormLimit)) {
+            own[c] = 1;
+            continue;
+        }
+        ratio[c] = (AnnualReturn(PortfolioReturn(statistics.expected_returns, cands[c].w)) - parameters.rate) /
+                   AnnualRisk(cands[c].v);
+        error[c] = qp::RatioError(ratio[c], e);
+        if (best == cands.size() || ratio[c] > ratio[best]) best = c;
+    }
+    for (size_t c = 0; c < cands.size(); ++c)
+        if (own[c] || c == best || !qp::RatiosDecided(ratio[c], error[c], ratio[best], error[best]))
+            consider(cands[c].w);
 }
 
 }  // namespace merivo

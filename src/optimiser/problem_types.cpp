@@ -9,6 +9,8 @@
 
 #include "core/host.h"
 #include "core/string_ids.h"
+#include "optimiser/path_reading.h"
+#include "optimiser/path_segments.h"
 #include "optimiser/portfolio_problem.h"
 #include "optimiser/qp_solver.h"
 
@@ -304,7 +306,9 @@ bool PortfolioProblem::SolveFrontierPoint(int i, double target) {
     const bool solved = FrontierAt(target, p.weights, v);
     if (solved) {
         p.annual_return = AnnualReturn(PortfolioReturn(statistics.expected_returns, p.weights));
-        p.annual_risk = AnnualRisk(PortfolioVariance(p.weights));
+        // On the path v is the segment's closed form; a solve's objective is
+        // not w'Cw to the last digit.
+        p.annual_risk = AnnualRisk(solution.path.ok() && solution.path.complete ? v : PortfolioVariance(p.weights));
     }
     return solved;
 }
@@ -341,16 +345,44 @@ bool PortfolioProblem::OptimalPoint() {
                            : 0.0;
     int bestPoint = 0;
     bool result = true;
+    // Points read from the path carry closed-form risks; a point's own w'Cw
+    // is taken only where that could decide otherwise (qp::RatiosDecided),
+    // so every comparison, and so the point the walk stops after, is the one
+    // the points' own figures give.
+    const bool closed = solution.path.ok() && solution.path.complete;
+    const ClosedFormErrors errors(*this);
+    // Each point's variance error (relative), 0 once its risk is its own.
+    std::vector<double> error(solution.frontier_points.size(), 0.0);
+    auto ownRisk = [&](int i) {
+        Portfolio& c = solution.frontier_points[static_cast<size_t>(i)];
+        if (error[static_cast<size_t>(i)] != 0) c.annual_risk = AnnualRisk(PortfolioVariance(c.weights));
+        error[static_cast<size_t>(i)] = 0;
+    };
+    auto ratioError = [&](int i, double ratio) { return qp::RatioError(ratio, error[static_cast<size_t>(i)]); };
     for (int i = 1; i <= parameters.point_count; ++i) {
         if (!SolveFrontierPoint(i, i * step + vmin.annual_return)) {
             add_error("error QP al resoldre el problema well point");
             result = false;
             break;
         }
+        if (closed) {
+            const double target = i * step + vmin.annual_return;
+            error[static_cast<size_t>(i)] =
+                errors.AtTarget(target, RiskToVariance(solution.frontier_points[static_cast<size_t>(i)].annual_risk));
+            if (!(error[static_cast<size_t>(i)] <= qp::kClosedFormLimit)) ownRisk(i);
+        }
         const Portfolio& p = solution.frontier_points[static_cast<size_t>(i)];
         if (p.annual_risk > 0) {
-            const double ratio = (p.annual_return - parameters.rate) / p.annual_risk;
+            double ratio = (p.annual_return - parameters.rate) / p.annual_risk;
+            if (haveBest && !qp::RatiosDecided(ratio, ratioError(i, ratio), best, ratioError(bestPoint, best))) {
+                ownRisk(i);
+                ownRisk(bestPoint);
+                const Portfolio& b = solution.frontier_points[static_cast<size_t>(bestPoint)];
+                ratio = (p.annual_return - parameters.rate) / p.annual_risk;
+                best = (b.annual_return - parameters.rate) / b.annual_risk;
+            }
             if (haveBest && ratio < best) {
+                ownRisk(bestPoint);
                 const Portfolio& a = solution.frontier_points[static_cast<size_t>(bestPoint)];
                 solution.annual_return = a.annual_return;
                 solution.annual_risk = a.annual_risk;

@@ -28,6 +28,9 @@ constexpr double kSchurPivot = 1e-12;
 // Singular values below this share of the largest are a dependency among the
 // active rows (looser than kRowRank: the SVD sees rows times free columns).
 constexpr double kDependency = 1e-9;
+// A direction whose equations are off by more than this (relative) comes
+// from a W that its updates let drift.
+constexpr double kDirection = 1e-9;
 // A rate of change below this share of the step's largest is no change: the
 // ratio test must not stop for rounding in a direction.
 constexpr double kRate = 1e-13;
@@ -175,11 +178,22 @@ bool Correct(const Model& md, const Point& pt, WorkingSet& ws) {
 }
 
 // Rank-one update L L' + x x' of a lower-triangular q x q block in place.
-void RankOneUpdate(Eigen::Block<MatrixXd> L, VectorXd x) {
+// The update is a sequence of rotations of the columns [L x]; rows w0 ...
+// w0 + q - 1 of W (when given), which hold L^-1 B with wx the row that
+// belonged to x's column, take the same rotations, so that they hold the new
+// L^-1 B (the row of x's column drops out: its column becomes zero).
+void RankOneUpdate(Eigen::Block<MatrixXd> L, VectorXd x, MatrixXd* W = nullptr, int w0 = 0,
+                   Eigen::RowVectorXd wx = {}) {
     const int q = static_cast<int>(L.rows());
     for (int a = 0; a < q; ++a) {
         const double r = std::hypot(L(a, a), x(a));
         const double c = r / L(a, a), s = x(a) / L(a, a);
+        if (W) {
+            const double cs = L(a, a) / r, sn = x(a) / r;
+            const Eigen::RowVectorXd wa = W->row(w0 + a);
+            W->row(w0 + a) = cs * wa + sn * wx;
+            wx = cs * wx - sn * wa;
+        }
         L(a, a) = r;
         for (int i = a + 1; i < q; ++i) {
             L(i, a) = (L(i, a) + s * x(i)) / c;
@@ -188,10 +202,18 @@ void RankOneUpdate(Eigen::Block<MatrixXd> L, VectorXd x) {
     }
 }
 
-// Drops position p from the factor of Q(free, free).
+// Drops position p from the factor of Q(free, free), and its row from W.
 void FactorRemove(Factor& f, int p) {
     const int k = static_cast<int>(f.free.size());
     MatrixXd& L = f.L;
+    const bool withW = f.w_valid && f.W.rows() == k;
+    const Eigen::RowVectorXd wp = withW ? Eigen::RowVectorXd(f.W.row(p)) : Eigen::RowVectorXd();
+    if (withW) {
+        for (int i = p + 1; i < k; ++i) f.W.row(i - 1) = f.W.row(i);
+        f.W.conservativeResize(k - 1, Eigen::NoChange);
+    } else {
+        f.w_valid = false;
+    }
     if (p < k - 1) {
         VectorXd x = L.col(p).segment(p + 1, k - p - 1);
         const int q = k - p - 1;
@@ -199,7 +221,7 @@ void FactorRemove(Factor& f, int p) {
         for (int i = p + 1; i < k; ++i) L.row(i - 1).head(p) = L.row(i).head(p);
         MatrixXd T = L.block(p + 1, p + 1, q, q);
         Eigen::Block<MatrixXd> Tb = T.block(0, 0, q, q);
-        RankOneUpdate(Tb, x);
+        RankOneUpdate(Tb, x, withW ? &f.W : nullptr, p, wp);
         L.block(p, p, q, q) = T.triangularView<Eigen::Lower>();
     }
     L.row(k - 1).head(k).setZero();
@@ -216,8 +238,18 @@ bool FactorAppend(const Model& md, Factor& f, int i) {
     const double d2 = md.Q(i, i) - l.squaredNorm();
     if (!(d2 > kPivot * std::max(md.Q(i, i), kTiny))) return false;
     f.L.row(k).head(k) = l.transpose();
-    f.L(k, k) = std::sqrt(d2);
+    const double d = std::sqrt(d2);
+    f.L(k, k) = d;
     f.free.push_back(i);
+    // The new row of L^-1 A': (a_i' - l' W) / d.
+    if (f.w_valid && f.W.rows() == k) {
+        const int r = static_cast<int>(f.rows.size());
+        f.W.conservativeResize(k + 1, Eigen::NoChange);
+        for (int q = 0; q < r; ++q)
+            f.W(k, q) = (md.A(f.rows[static_cast<size_t>(q)], i) - (k ? l.dot(f.W.col(q).head(k)) : 0.0)) / d;
+    } else {
+        f.w_valid = false;
+    }
     return true;
 }
 
@@ -293,6 +325,7 @@ bool Polish(const Model& md, WorkingSet& ws, Point& pt, double tol, int rounds) 
 
 bool BuildFactor(const Model& md, WorkingSet& ws, Factor& f) {
     f.valid = false;
+    f.w_valid = false;
     f.free.clear();
     if (md.lp) return false;
     f.L = MatrixXd::Zero(md.n, md.n);
@@ -315,21 +348,42 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
     const VectorXd rowmax = md.A.cwiseAbs().rowwise().maxCoeff();
 
     std::vector<int> R, B;
-    MatrixXd W;
+    MatrixXd& W = f.W;
     VectorXd dlam, dx, dz;
     Eigen::LDLT<MatrixXd> sf;
+    // L^-1 A(rows, free)' for the rows R, from what the factor kept where it
+    // can: a row that starts to bind costs one triangular solve, one that
+    // stops none; fresh: everything laid anew.
+    auto lay = [&](bool fresh) {
+        const int k = static_cast<int>(f.free.size()), r = static_cast<int>(R.size());
+        const bool kept = !fresh && f.w_valid && W.rows() == k && W.cols() == static_cast<int>(f.rows.size());
+        if (kept && f.rows == R) return;
+        MatrixXd Wn(k, r);
+        std::vector<int> solve;
+        for (int q = 0; q < r; ++q) {
+            const auto it = kept ? std::find(f.rows.begin(), f.rows.end(), R[q]) : f.rows.end();
+            if (it != f.rows.end()) {
+                Wn.col(q) = W.col(static_cast<int>(it - f.rows.begin()));
+            } else {
+                for (int a = 0; a < k; ++a) Wn(a, q) = md.A(R[q], f.free[a]);
+                solve.push_back(q);
+            }
+        }
+        for (int q : solve) f.L.topLeftCorner(k, k).triangularView<Eigen::Lower>().solveInPlace(Wn.col(q));
+        if (!kept) ++f.refactored;
+        W = std::move(Wn);
+        f.rows = R;
+        f.w_valid = true;
+    };
     // false when the active rows are dependent over the free columns.
-    auto setup = [&]() -> bool {
+    auto setup = [&](bool fresh = false) -> bool {
         const int k = static_cast<int>(f.free.size());
         R.clear();
         for (int j = 0; j < m; ++j)
             if (ws.row[j] != Bound::None) R.push_back(j);
         const int r = static_cast<int>(R.size());
         if (r > k) return false;
-        W.resize(k, r);
-        for (int q = 0; q < r; ++q)
-            for (int a = 0; a < k; ++a) W(a, q) = md.A(R[q], f.free[a]);
-        f.L.topLeftCorner(k, k).triangularView<Eigen::Lower>().solveInPlace(W);
+        lay(fresh);
         const MatrixXd S = W.transpose() * W;
         sf.compute(S);
         if (sf.info() != Eigen::Success) return false;
@@ -494,9 +548,37 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
         VectorXd e = VectorXd::Zero(r);
         for (int q = 0; q < r; ++q)
             if (R[q] == last) e(q) = 1;
-        dlam = sf.solve(e);
-        VectorXd dxf = W * dlam;
-        f.L.topLeftCorner(k, k).triangularView<Eigen::Lower>().transpose().solveInPlace(dxf);
+        VectorXd dxf, qdx;
+        // false when the direction misses its equations by more than rounding.
+        auto direction = [&]() {
+            dlam = sf.solve(e);
+            dxf = W * dlam;
+            f.L.topLeftCorner(k, k).triangularView<Eigen::Lower>().transpose().solveInPlace(dxf);
+            qdx = VectorXd::Zero(n);
+            for (int a = 0; a < k; ++a) qdx += md.Q.col(f.free[a]) * dxf(a);
+            double off = 0, size = 1;
+            for (int a = 0; a < k; ++a) {
+                double aty = 0, big = std::fabs(qdx(f.free[a]));
+                for (int q = 0; q < r; ++q) {
+                    aty += md.A(R[q], f.free[a]) * dlam(q);
+                    big += std::fabs(md.A(R[q], f.free[a]) * dlam(q));
+                }
+                off = std::max(off, std::fabs(qdx(f.free[a]) - aty) / std::max(big, kTiny));
+            }
+            for (int q = 0; q < r; ++q) {
+                double act = 0;
+                for (int a = 0; a < k; ++a) act += md.A(R[q], f.free[a]) * dxf(a);
+                size = std::max(size, rowmax(R[q]) * MaxAbs(dxf));
+                off = std::max(off, std::fabs(act - e(q)) / size);
+            }
+            return off <= kDirection;
+        };
+        // The kept W drifts with its updates: where the direction shows it,
+        // it is laid anew, and that direction is the answer.
+        if (!direction()) {
+            if (!setup(true)) return fail("the active restrictions depend on each other once laid anew");
+            direction();
+        }
         dx = VectorXd::Zero(n);
         for (int a = 0; a < k; ++a) dx(f.free[a]) = dxf(a);
         VectorXd dy = VectorXd::Zero(m);
@@ -541,8 +623,6 @@ bool Parametric(const Model& md, WorkingSet& ws, Point& pt, Factor& f, double ta
                 consider((act - md.rlo(j)) / -rate, 1, j, Bound::Lower, -rate / std::max(1.0, std::fabs(md.rlo(j))));
         }
         // Bound multipliers move as Q dx - A' dy on the bound columns.
-        VectorXd qdx = VectorXd::Zero(n);
-        for (int a = 0; a < k; ++a) qdx += md.Q.col(f.free[a]) * dxf(a);
         dz = VectorXd::Zero(n);
         double dzmax = 0;
         for (int i = 0; i < n; ++i) {

@@ -61,10 +61,10 @@ Status BuildModel(const QpProblem& p, Model& out);
 void ScaleRow(const QpProblem& p, int j, Model& out);
 
 // Optimality conditions on model data, relative measures (see qp_solver.h).
-// qmax: the largest |Q| entry (0 without Q).
+// qmax: the largest |Q| entry (0 without Q). qx: when given, receives Q x.
 KktReport Kkt(const MatrixXd& A, const VectorXd& rlo, const VectorXd& rhi, const VectorXd& lo, const VectorXd& hi,
               const MatrixXd* Q, double qmax, const VectorXd& c, const VectorXd& x, const VectorXd& y,
-              const VectorXd& z);
+              const VectorXd& z, VectorXd* qx = nullptr);
 inline KktReport Kkt(const Model& md, const Point& p) {
     return Kkt(md.A, md.rlo, md.rhi, md.lo, md.hi, md.lp ? nullptr : &md.Q, md.lp ? 0.0 : md.qmax, md.c, p.x, p.y, p.z);
 }
@@ -93,6 +93,13 @@ struct Factor {
     bool valid = false;
     std::vector<int> free;  // free columns, in factor order
     MatrixXd L;  // Cholesky factor of Q(free, free), top-left k x k used
+    // L^-1 A(rows, free)', k x rows: updated with L as columns come and go,
+    // so that a turning point costs no new triangular solve; laid anew when
+    // its accuracy check fails (see Parametric).
+    bool w_valid = false;
+    std::vector<int> rows;
+    MatrixXd W;
+    int refactored = 0;  // times W was laid anew
 };
 
 // What a walk that traces the path wants besides the answer at its end.

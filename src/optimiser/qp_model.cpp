@@ -151,7 +151,7 @@ Status BuildModel(const QpProblem& p, Model& md) {
 
 KktReport Kkt(const MatrixXd& A, const VectorXd& rlo, const VectorXd& rhi, const VectorXd& lo, const VectorXd& hi,
               const MatrixXd* Q, double qmax, const VectorXd& c, const VectorXd& x, const VectorXd& y,
-              const VectorXd& z) {
+              const VectorXd& z, VectorXd* qx_out) {
     KktReport r;
     const int n = static_cast<int>(x.size()), m = static_cast<int>(A.rows());
     if (!x.allFinite() || !y.allFinite() || !z.allFinite()) {
@@ -179,6 +179,7 @@ KktReport Kkt(const MatrixXd& A, const VectorXd& rlo, const VectorXd& rhi, const
         }
     }
     const VectorXd res = qx + c - aty - z;
+    if (qx_out) *qx_out = qx;
     // Multipliers are measured against the objective's own data too: with a
     // zero objective every feasible point is optimal and the tiny multipliers
     // an interior point leaves must not count as large.

@@ -30,6 +30,7 @@ struct Snapshot {
     Point pt;  // after the changes at t
     WorkingSet ws;
     Point arrival;  // the multipliers arriving at t, before them (empty at the start)
+    VectorXd qx;  // Q x, once the turn is checked
 };
 
 int8_t ColState(const Model& md, const Point& pt, const WorkingSet& ws, int i) {
@@ -59,21 +60,21 @@ void Keep(std::vector<Snapshot>& out, double t, const Point& pt, const WorkingSe
         if (arrived.y.size() == 0) arrived = std::move(out.back().arrival);
         out.pop_back();
     }
-    out.push_back({t, pt, ws, std::move(arrived)});
+    out.push_back({t, pt, ws, std::move(arrived), {}});
 }
 
 // Every turning point meets the optimality conditions with the return row
 // pinned there, on both sides: the path is checked where it bends, not only
 // at its ends.
-bool Verified(const Model& md, const std::vector<Snapshot>& snaps) {
+bool Verified(const Model& md, std::vector<Snapshot>& snaps) {
     const int last = md.m - 1;
     VectorXd rlo = md.rlo, rhi = md.rhi;
-    auto holds = [&](const Point& p) {
-        return Kkt(md.A, rlo, rhi, md.lo, md.hi, &md.Q, md.qmax, md.c, p.x, p.y, p.z).worst() <= kAcceptTol;
+    auto holds = [&](const Point& p, VectorXd* qx = nullptr) {
+        return Kkt(md.A, rlo, rhi, md.lo, md.hi, &md.Q, md.qmax, md.c, p.x, p.y, p.z, qx).worst() <= kAcceptTol;
     };
-    for (const Snapshot& s : snaps) {
+    for (Snapshot& s : snaps) {
         rlo(last) = rhi(last) = s.t;
-        if (!holds(s.pt)) return false;
+        if (!holds(s.pt, &s.qx)) return false;
         // The multipliers arriving differ from those leaving only where
         // several changes met (an exchange); elsewhere one check holds for both.
         if (s.arrival.y.size()) {
@@ -116,6 +117,16 @@ PathResult Finish(const QpProblem& p, const Model& md, std::vector<Snapshot> sna
         };
         unscale(lower, pt.y, pt.z);
         unscale(upper, pt.y_above, pt.z_above);
+        // A regularised model's Q is not the caller's: there Q x is formed anew.
+        if (!shift && s.qx.size() == p.n) {
+            pt.qx.resize(p.n);
+            for (int i = 0; i < p.n; ++i) pt.qx[i] = s.qx(i) / md.obj_scale;
+        } else {
+            pt.qx.assign(p.n, 0.0);
+            for (int j = 0; j < p.n; ++j)
+                if (pt.x[j] != 0)
+                    for (int i = 0; i < p.n; ++i) pt.qx[i] += p.Q[static_cast<size_t>(j) * p.n + i] * pt.x[j];
+        }
         // Walking down a snapshot's set holds below it; walking up, above it.
         const Snapshot* below = down ? (k > 0 ? &s : nullptr) : (k > 0 ? &snaps[k - 1] : nullptr);
         const Snapshot* above = down ? (k + 1 < K ? &snaps[k + 1] : nullptr) : (k + 1 < K ? &s : nullptr);
@@ -125,6 +136,68 @@ PathResult Finish(const QpProblem& p, const Model& md, std::vector<Snapshot> sna
     }
     res.ok = K > 0;
     return res;
+}
+
+// The lowest s >= 0 (and a g) with lo_c <= a_c s + b_c g <= hi_c for every
+// row c of a two-column programme; false where it is not found that way.
+bool LowestPair(const QpProblem& lp, double& s, double& g) {
+    double slo = 0, shi = INF, bmax = 0;
+    for (int c = 0; c < lp.m; ++c)
+        bmax = std::max(
+            {bmax, std::fabs(lp.A[static_cast<size_t>(c) * 2]), std::fabs(lp.A[static_cast<size_t>(c) * 2 + 1])});
+    // A coefficient of g this much below the largest of all is rounding of a zero.
+    auto none = [&](double b) { return std::fabs(b) <= kRank * bmax; };
+    // Rows without g bound s alone.
+    for (int c = 0; c < lp.m; ++c) {
+        const double a = lp.A[static_cast<size_t>(c) * 2], b = lp.A[static_cast<size_t>(c) * 2 + 1];
+        if (!none(b)) continue;
+        if (a == 0) {
+            if (lp.rlo[c] > 0 || lp.rhi[c] < 0) return false;
+            continue;
+        }
+        const double l = lp.rlo[c] > -kInf ? lp.rlo[c] / a : (a > 0 ? -INF : INF);
+        const double h = lp.rhi[c] < kInf ? lp.rhi[c] / a : (a > 0 ? INF : -INF);
+        slo = std::max(slo, std::min(l, h));
+        shi = std::min(shi, std::max(l, h));
+    }
+    // At s: the largest lower and smallest upper limit on g, with their slopes.
+    auto span = [&](double at, double& lower, double& lslope, double& upper, double& uslope) {
+        lower = -INF, upper = INF, lslope = 0, uslope = 0;
+        for (int c = 0; c < lp.m; ++c) {
+            const double a = lp.A[static_cast<size_t>(c) * 2], b = lp.A[static_cast<size_t>(c) * 2 + 1];
+            if (none(b)) continue;
+            for (const bool low : {true, false}) {
+                const double lim = low ? lp.rlo[c] : lp.rhi[c];
+                if (!(std::fabs(lim) < kInf)) continue;
+                const double v = (lim - a * at) / b, slope = -a / b;
+                // The lower limit of the row bounds g from below when b > 0.
+                if (low == (b > 0)) {
+                    if (v > lower || (v == lower && slope > lslope)) lower = v, lslope = slope;
+                } else if (v < upper || (v == upper && slope < uslope)) {
+                    upper = v, uslope = slope;
+                }
+            }
+        }
+    };
+    s = slo;
+    for (int step = 0; step < 2 * lp.m + 2 && s <= shi; ++step) {
+        double lower, lslope, upper, uslope;
+        span(s, lower, lslope, upper, uslope);
+        if (!std::isfinite(lower) || !std::isfinite(upper)) {  // g free on one side at least
+            g = std::isfinite(lower) ? lower : std::isfinite(upper) ? upper : 0.0;
+            return true;
+        }
+        if (lower <= upper + kTie * std::max({1.0, std::fabs(lower), std::fabs(upper)})) {
+            g = lower <= upper ? lower : (lower + upper) / 2;
+            return true;
+        }
+        const double closing = lslope - uslope;  // the gap's rate as s grows
+        if (!(closing < 0)) return false;
+        const double next = s + (lower - upper) / -closing;
+        if (!(next > s)) return false;
+        s = next;
+    }
+    return false;
 }
 
 // Multipliers at the top. There the return row is a combination of the active
@@ -211,7 +284,12 @@ bool TopMultipliers(const Model& md, const WorkingSet& ws, Point& pt) {
         pt.y(last) = s;
         pt.z = VectorXd::Zero(n);
         for (int i : B) pt.z(i) = qx(i) - md.A.col(i).dot(pt.y);
-        return Kkt(md, pt).worst() <= kAcceptTol;
+        // The return row at what the point snapped to its bounds reaches: the
+        // linear programme's weights may be a rounding off the vertex, and the
+        // walk starts from the vertex.
+        VectorXd rlo = md.rlo, rhi = md.rhi;
+        rlo(last) = rhi(last) = md.A.row(last).dot(pt.x);
+        return Kkt(md.A, rlo, rhi, md.lo, md.hi, &md.Q, md.qmax, md.c, pt.x, pt.y, pt.z).worst() <= kAcceptTol;
     };
     // Without spare rows (the usual vertex) the programme is in s alone: each
     // row of it bounds s from one side, and the answer is the lowest s the
@@ -230,6 +308,14 @@ bool TopMultipliers(const Model& md, const WorkingSet& ws, Point& pt) {
         }
         if (lo <= hi && build(lo, VectorXd())) return true;
     }
+    // One spare row (all funds on a bound, the budget row spare): a
+    // programme in (s, g). For each s the rows leave g an interval, whose
+    // width is concave and piecewise linear in s, so Newton's steps from the
+    // left reach the lowest s that leaves one exactly, at a vertex.
+    if (d == 1) {
+        double s = 0, g = 0;
+        if (LowestPair(lp, s, g) && build(s, VectorXd::Constant(1, g))) return true;
+    }
     double s = 0;
     VectorXd g = VectorXd::Zero(d);
     if (lp.m > 0) {
@@ -245,7 +331,7 @@ bool TopMultipliers(const Model& md, const WorkingSet& ws, Point& pt) {
 // stop: when set, the walk may end early (see Walk::stop); complete says
 // whether it went on to the minimum variance.
 bool FromTop(const Model& md, const VectorXd& top, std::vector<Snapshot>& snaps, Snapshot& at_top, const char*& why,
-             const std::function<bool(const Point&)>& stop, bool& complete) {
+             const std::function<bool(const Point&)>& stop, bool& complete, int& refactored) {
     const int n = md.n, m = md.m, last = m - 1;
     Point pt;
     pt.x = top;
@@ -284,7 +370,7 @@ bool FromTop(const Model& md, const VectorXd& top, std::vector<Snapshot>& snaps,
     }
     const double t0 = md.A.row(last).dot(pt.x);
     Point arrival;
-    at_top = {t0, pt, ws, {}};
+    at_top = {t0, pt, ws, {}, {}};
     Keep(snaps, t0, pt, ws, arrival);
     // Far below any return the bounds allow: the walk stops where the row lets go.
     double reach = 1;
@@ -304,6 +390,7 @@ bool FromTop(const Model& md, const VectorXd& top, std::vector<Snapshot>& snaps,
         return false;
     }
     complete = !walk.stopped;
+    refactored = f.refactored;
     // Stopped early, the last turn kept is where it stopped; only a path that
     // reaches the minimum can be checked against it.
     if (walk.stopped) {
@@ -314,7 +401,9 @@ bool FromTop(const Model& md, const VectorXd& top, std::vector<Snapshot>& snaps,
         return true;
     }
     // The end must be the minimum variance itself: without the return row the
-    // conditions hold there, and on the same portfolio.
+    // conditions hold there, and on the same portfolio. The polish solves
+    // for it on the walk's last set, which the walk's own point meets only
+    // to its tolerance: the variance is flat there, the return is not.
     Model open = md;
     open.rlo(last) = -INF;
     open.rhi(last) = INF;
@@ -326,7 +415,9 @@ bool FromTop(const Model& md, const VectorXd& top, std::vector<Snapshot>& snaps,
         why = "the walk stopped short of the minimum variance";
         return false;
     }
-    Keep(snaps, walk.end, po, ws, arrival);
+    // Its target is the return of the polished weights, where the walk only
+    // came within its tolerance.
+    Keep(snaps, md.A.row(last).dot(po.x), po, ws, arrival);
     if (!Verified(md, snaps)) {
         why = "a turning point breaks the optimality conditions";
         return false;
@@ -453,19 +544,21 @@ PathResult TracePath(const QpProblem& problem, const std::vector<double>& top, d
             return obj < stop_below;
         };
     bool complete = true;
+    int refactored = 0;
     auto finish = [&](const Model& mf, const VectorXd* shift = nullptr) {
         PathResult r = Finish(p, mf, std::move(snaps), true, &at_top, shift);
         r.complete = complete;
+        r.refactored = refactored;
         return r;
     };
-    if (FromTop(md, x, snaps, at_top, why, stop, complete)) return finish(md);
+    if (FromTop(md, x, snaps, at_top, why, stop, complete, refactored)) return finish(md);
     const std::string top_why = why ? why : "";
     snaps.clear();
     why = nullptr;
     {
         Model mr = md;
         const VectorXd shift = Regularise(mr);
-        if (FromTop(mr, x, snaps, at_top, why, stop, complete)) return finish(mr, &shift);
+        if (FromTop(mr, x, snaps, at_top, why, stop, complete, refactored)) return finish(mr, &shift);
         snaps.clear();
         why = nullptr;
     }

@@ -94,6 +94,9 @@ struct PathTurn {
     // above the maximum the state at the maximum itself when the walk started
     // there (what reaches its limit exactly at the top).
     std::vector<int8_t> col_below, row_below, col_above, row_above;
+    // Q x, as the check of the turning point computed it: with those of its
+    // neighbours it gives each segment's objective in closed form.
+    std::vector<double> qx;
 };
 struct PathResult {
     bool ok = false;
@@ -102,6 +105,10 @@ struct PathResult {
     bool complete = true;
     std::string why;  // why the path was declined
     std::vector<PathTurn> turns;  // ascending in t; the first is the minimum
+    // Times the walk down laid the active rows' part of its factorisation
+    // anew rather than updating it (at least once, at the start; 0 for a
+    // path walked up from the minimum).
+    int refactored = 0;
 };
 // stop_below: when finite, the walk down ends at the first turning point whose
 // objective is below it; a walk that never gets there is the whole path.

@@ -17,6 +17,7 @@
 #include "optimiser/qp_solver.h"
 #include "problem_fixture.h"
 #include "support/recording_host.h"
+#include "support/synthetic_funds.h"
 
 namespace merivo {
 namespace {
@@ -365,6 +366,32 @@ TEST(Path, KnownTurningPointsEventsAndWeights) {
             EXPECT_GT(path.turns[k].target, path.turns[k - 1].target);
             EXPECT_GE(path.turns[k].annual_risk, path.turns[k - 1].annual_risk - 1e-9);
         }
+    }
+}
+
+// The maximum-return programme answers a vertex up to rounding: the walk
+// still starts there (its first turn knows what holds above the maximum)
+// rather than falling back to walking up from a cold minimum.
+TEST(Path, ATopARoundingOffItsVertexIsWhereTheWalkStarts) {
+    qp::QpProblem q;
+    q.n = 3;
+    q.m = 2;
+    q.A = {1, 1, 1, 0.001, 0.002, 0.003};
+    q.rlo = {1, 0};
+    q.rhi = {1, 0};
+    q.lo.assign(3, 0.0);
+    q.hi.assign(3, 1.0);
+    q.c.assign(3, 0.0);
+    q.Q = {2, 0, 0, 0, 2, 0, 0, 0, 2};
+    for (const double off : {0.0, 1e-10, 4e-10}) {
+        SCOPED_TRACE(off);
+        const qp::PathResult r = qp::TracePath(q, {off, off, 1 - 2 * off});
+        ASSERT_TRUE(r.ok) << r.why;
+        ASSERT_EQ(r.turns.size(), 3u);
+        const std::vector<double> targets = {0.002, 0.008 / 3, 0.003};
+        for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(r.turns[k].t, targets[k], 1e-15) << k;
+        EXPECT_EQ(r.turns.back().col_above, (std::vector<int8_t>{1, 1, 2}));
+        EXPECT_EQ(r.turns.back().x, (std::vector<double>{0, 0, 1}));
     }
 }
 
@@ -744,6 +771,248 @@ TEST(Path, ThousandRandomProblemsAgreeWithTheColdSolveEverywhere) {
     EXPECT_LT(fam.worstFeasibility, 1e-12);
     EXPECT_LT(fam.worstWeight, 1e-7);
     EXPECT_LT(fam.worstObjective, 1e-9);
+}
+
+// The path's figures come from each segment's closed form: its turning
+// points' variances, the variance at any target between them and the
+// frontier's points must be those of their own weights, w'Cw, to rounding
+// (12 digits; on a singular covariance w'Cw itself is only known to the
+// size of its terms, |w|'|C||w|). On the random family and on 250 funds
+// with 30 collective rows.
+class ClosedFormProblem : public PortfolioProblem {
+public:
+    using PortfolioProblem::FrontierAt;
+};
+
+void CheckClosedForms(ClosedFormProblem& p, int& compared) {
+    const auto& T = p.solution.path.turns;
+    const size_t n = static_cast<size_t>(p.fund_count);
+    auto close = [&](double closed, const std::vector<double>& w) {
+        const double own = p.PortfolioVariance(w);
+        double terms = 0;
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = 0; j < n; ++j) terms += std::fabs(w[i] * p.statistics.covariance[i * n + j] * w[j]);
+        return std::fabs(closed - own) <= 1e-12 * std::max(own, 0.01 * terms / p.statistics.factor);
+    };
+    for (size_t k = 0; k < T.size(); ++k) {
+        ++compared;
+        EXPECT_TRUE(close(T[k].variance, T[k].weights)) << k;
+        EXPECT_EQ(T[k].annual_risk, p.AnnualRisk(T[k].variance)) << k;
+        if (k == 0) continue;
+        for (double s : {0.125, 0.5, 0.875}) {
+            const double t = T[k - 1].target + s * (T[k].target - T[k - 1].target);
+            const Portfolio c = p.PathPoint(t);
+            std::vector<double> w;
+            double v = 0;
+            ASSERT_TRUE(p.FrontierAt(t, w, v));
+            EXPECT_EQ(w, c.weights);
+            EXPECT_TRUE(close(v, w)) << k << " at " << s << ": " << v;
+        }
+    }
+    p.parameters.point_count = 97;
+    ASSERT_TRUE(p.EfficientFrontier());
+    for (size_t i = 0; i < p.solution.frontier_points.size(); ++i) {
+        const Portfolio& c = p.solution.frontier_points[i];
+        EXPECT_EQ(c.annual_return,
+                  p.AnnualReturn(PortfolioProblem::PortfolioReturn(p.statistics.expected_returns, c.weights)))
+            << i;
+        EXPECT_TRUE(close(p.RiskToVariance(c.annual_risk), c.weights)) << i;
+    }
+}
+
+// 250 funds of three market factors, at most 30 % each, 30 collective rows.
+ProblemCase Funds250() {
+    const test::SyntheticFunds f = test::MakeSyntheticFunds(250, 3000, 20261248u, 3);
+    ProblemCase big;
+    big.expected_returns = f.mean;
+    big.cov.assign(250, std::vector<double>(250));
+    for (size_t i = 0; i < 250; ++i)
+        for (size_t j = 0; j < 250; ++j) big.cov[i][j] = f.cov[i * 250 + j] / f.factor;
+    big.max_weights.assign(250, 0.3);
+    std::mt19937 pick(7u);
+    for (int r = 0; r < 30; ++r) {
+        std::vector<double> coef(250, 0.0);
+        for (double& c : coef) c = pick() % 10 < 3 ? 1.0 : 0.0;
+        big.rows.push_back(Row("grup " + std::to_string(r + 1), coef, r % 3 == 0 ? 0.05 : 0.0, 0.25 + 0.05 * (r % 10)));
+    }
+    return big;
+}
+
+TEST(Path, EverySegmentsClosedFormIsItsWeightsOwnVariance) {
+    test::RecordingHost host;
+    std::mt19937 gen(20270105u);
+    int compared = 0;
+    for (int k = 0; k < 300; ++k) {
+        ClosedFormProblem p;
+        if (!Traced(RandomCase(gen, k % 4 == 1, k % 4 == 3), p) || !p.solution.path.ok()) continue;
+        SCOPED_TRACE(k);
+        CheckClosedForms(p, compared);
+        if (HasFatalFailure()) return;
+    }
+    ClosedFormProblem p;
+    ASSERT_TRUE(Traced(Funds250(), p));
+    ASSERT_TRUE(p.solution.path.ok()) << p.solution.path.declined;
+    EXPECT_GT(p.solution.path.turns.size(), 40u);
+    CheckClosedForms(p, compared);
+    EXPECT_GT(compared, 1000);
+}
+
+// The optimal point's walk and the tangency as they were computed from every
+// point's own w'Cw: the walk over point_count points stops at the first that
+// lowers the ratio and answers the one before; the tangency is the best of
+// the turning points and each segment's stationary point.
+struct OwnAnswer {
+    Portfolio walk;
+    bool walked_to_the_end = false;
+    Portfolio tangency;
+    double ratio = -1e300;
+};
+
+OwnAnswer OwnVariances(const PortfolioProblem& p, double vmin_rend, double step) {
+    OwnAnswer a;
+    auto figures = [&](const std::vector<double>& w) {
+        return Portfolio{p.AnnualReturn(PortfolioProblem::PortfolioReturn(p.statistics.expected_returns, w)),
+                         p.AnnualRisk(p.PortfolioVariance(w)), w};
+    };
+    const auto& T = p.solution.path.turns;
+    Portfolio best = figures(T.front().weights);
+    bool have = best.annual_risk > 0;
+    a.walked_to_the_end = true;
+    for (int i = 1; i <= p.parameters.point_count; ++i) {
+        const Portfolio c = figures(p.PathWeights(i * step + vmin_rend));
+        if (!(c.annual_risk > 0)) continue;
+        if (have && (c.annual_return - p.parameters.rate) / c.annual_risk <
+                        (best.annual_return - p.parameters.rate) / best.annual_risk) {
+            a.walk = best;
+            a.walked_to_the_end = false;
+            break;
+        }
+        best = c;
+        have = true;
+    }
+    auto consider = [&](const std::vector<double>& w) {
+        const Portfolio c = figures(w);
+        if (c.annual_risk > 0 && (c.annual_return - p.parameters.rate) / c.annual_risk > a.ratio) {
+            a.ratio = (c.annual_return - p.parameters.rate) / c.annual_risk;
+            a.tangency = c;
+        }
+    };
+    consider(T.front().weights);
+    const size_t n = static_cast<size_t>(p.fund_count);
+    for (size_t k = 1; k < T.size(); ++k) {
+        consider(T[k].weights);
+        std::vector<double> d(n);
+        for (size_t i = 0; i < n; ++i) d[i] = T[k].weights[i] - T[k - 1].weights[i];
+        double g = 0, h = 0;
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = 0; j < n; ++j) {
+                g += d[i] * p.statistics.covariance[i * n + j] * T[k - 1].weights[j] / p.statistics.factor;
+                h += d[i] * p.statistics.covariance[i * n + j] * d[j] / p.statistics.factor;
+            }
+        const double P = p.AnnualReturn(1.0), va = p.PortfolioVariance(T[k - 1].weights);
+        const double alpha = P * T[k - 1].target - p.parameters.rate, beta = P * (T[k].target - T[k - 1].target);
+        const double x = (alpha * g - beta * va) / (beta * g - alpha * h);
+        if (!(x > 0 && x < 1)) continue;
+        std::vector<double> w(n);
+        for (size_t i = 0; i < n; ++i) w[i] = T[k - 1].weights[i] + x * d[i];
+        consider(w);
+    }
+    return a;
+}
+
+TEST(Path, TheOptimalPointIsThatOfThePointsOwnVariances) {
+    test::RecordingHost host;
+    std::mt19937 gen(20270106u);
+    std::uniform_real_distribution<double> U(0, 1);
+    int compared = 0, interior = 0;
+    // First a riskless fund beside risky ones at the riskless rate: the
+    // ratio is flat along the first segment, so only rounding ends the walk
+    // there, and it must be the rounding of the points' own variances.
+    std::vector<std::pair<ProblemCase, bool>> cases;
+    cases.push_back({Funds({0.001, 0.002}, {0, 1e-4}), true});
+    cases.push_back({Funds({0.001, 0.002, 0.003}, {0, 1e-4, 4e-4}), true});
+    cases.push_back({Funds({0.0005, 0.002, 0.003, 0.0025}, {0, 1e-4, 2e-4, 3e-4}), true});
+    for (int k = 0; k < 400; ++k) cases.push_back({RandomCase(gen, k % 4 == 1, k % 4 == 3), false});
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const ProblemCase& s = cases[k].first;
+        PortfolioProblem p;
+        if (!Traced(s, p) || !p.solution.path.ok()) continue;
+        SCOPED_TRACE(k);
+        const double lo = p.solution.path.turns.front().annual_return, hi = p.solution.path.turns.back().annual_return;
+        // Rates below, inside and above the frontier's returns.
+        std::vector<double> rates = {0.0, lo - 1, lo + (hi - lo) * U(gen), hi + 1};
+        if (cases[k].second) rates = {lo};
+        for (const double rate : rates) {
+            test::Load(p, s);
+            p.parameters.point_count = static_cast<int16_t>(k % 3 == 0 ? 1000 : 5 + static_cast<int>(U(gen) * 200));
+            if (cases[k].second) p.parameters.point_count = 1000;
+            p.parameters.rate = rate;
+            ASSERT_TRUE(p.OptimalPoint());
+            ASSERT_TRUE(p.solution.path.ok());
+            const double vmin_rend =
+                PortfolioProblem::PortfolioReturn(p.statistics.expected_returns, p.solution.path.turns.front().weights);
+            PortfolioProblem emax = p;
+            Portfolio vmin, top;
+            bool ok = false;
+            emax.FindExtremes(vmin, top, ok);
+            ASSERT_TRUE(ok);
+            const OwnAnswer own = OwnVariances(
+                p, vmin_rend, std::fabs(vmin.annual_return - top.annual_return) / p.parameters.point_count);
+            ++compared;
+            if (!own.walked_to_the_end) {
+                ++interior;
+                EXPECT_EQ(p.solution.weights, own.walk.weights) << rate;
+                EXPECT_EQ(p.solution.annual_return, own.walk.annual_return) << rate;
+                EXPECT_EQ(p.solution.annual_risk, own.walk.annual_risk) << rate;
+            }
+            ASSERT_EQ(p.solution.path.has_tangency, own.ratio > -1e300) << rate;
+            if (!p.solution.path.has_tangency) continue;
+            EXPECT_NEAR(p.solution.path.tangency_ratio, own.ratio, 1e-12 * std::fabs(own.ratio)) << rate;
+            EXPECT_LT(MaxDiff(p.solution.path.tangency.weights, own.tangency.weights), 1e-12) << rate;
+            EXPECT_NEAR(p.solution.path.tangency.annual_risk, own.tangency.annual_risk,
+                        1e-12 * own.tangency.annual_risk)
+                << rate;
+        }
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(compared, 800);
+    EXPECT_GT(interior, 200);
+}
+
+// The walk down keeps its factorisation through the turning points by
+// updates (a fund entering or leaving, a row binding or releasing), laying
+// it anew only where an update's accuracy check fails; every turning point
+// still meets the optimality conditions on both sides.
+TEST(Path, TheWalkUpdatesItsFactorisationAndEveryTurnHolds) {
+    test::RecordingHost host;
+    for (const bool rows : {false, true}) {
+        SCOPED_TRACE(rows);
+        ProblemCase s = Funds250();
+        if (!rows) s.rows.clear();
+        PortfolioProblem p;
+        test::Load(p, s);
+        const qp::QpProblem q = Pinned(p, 0, 2);
+        qp::QpProblem lp = q;
+        lp.m -= 1;
+        lp.A.resize(static_cast<size_t>(lp.m) * 250);
+        lp.rlo.pop_back();
+        lp.rhi.pop_back();
+        lp.Q.clear();
+        for (size_t i = 0; i < 250; ++i) lp.c[i] = -p.statistics.expected_returns[i];
+        const qp::QpResult top = qp::Solve(lp);
+        ASSERT_EQ(top.status, qp::Status::Optimal);
+        const qp::PathResult r = qp::TracePath(q, top.x);
+        ASSERT_TRUE(r.ok) << r.why;
+        EXPECT_GT(r.turns.size(), rows ? 40u : 20u);
+        EXPECT_GE(r.refactored, 1);
+        EXPECT_LE(r.refactored, 2);
+        for (const qp::PathTurn& t : r.turns) {
+            qp::QpProblem at = q;
+            at.rlo.back() = at.rhi.back() = t.t;
+            EXPECT_LE(qp::CheckKkt(at, t.x, t.y, t.z).worst(), 1e-10) << t.t;
+            EXPECT_LE(qp::CheckKkt(at, t.x, t.y_above, t.z_above).worst(), 1e-10) << t.t;
+        }
+    }
 }
 
 TEST(Path, RowsThatDoNotFitTheColumnsAreTheCallersFault) {

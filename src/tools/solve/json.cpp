@@ -43,68 +43,89 @@ std::string Number(double v) {
     return ec == std::errc() ? std::string(b, end) : "null";
 }
 
+namespace {
+// Printable ASCII without a quote or backslash: the text is its own quoting.
+bool Plain(std::string_view s) {
+    for (const char c : s)
+        if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') return false;
+    return true;
+}
+}  // namespace
+
+void Writer::Quoted(std::string_view s) {
+    if (!Plain(s)) {
+        out_.Append(Quote(std::string(s)));
+        return;
+    }
+    out_.Append('"');
+    out_.Append(s);
+    out_.Append('"');
+}
+
 void Writer::Sep() {
     if (afterKey_) {
         afterKey_ = false;
         return;
     }
     if (!first_.empty()) {
-        if (!first_.back()) out_ += ',';
+        if (!first_.back()) out_.Append(',');
         first_.back() = false;
     }
 }
 
 Writer& Writer::BeginObject() {
     Sep();
-    out_ += '{';
+    out_.Append('{');
     first_.push_back(true);
     return *this;
 }
 Writer& Writer::EndObject() {
-    out_ += '}';
+    out_.Append('}');
     first_.pop_back();
     return *this;
 }
 Writer& Writer::BeginArray() {
     Sep();
-    out_ += '[';
+    out_.Append('[');
     first_.push_back(true);
     return *this;
 }
 Writer& Writer::EndArray() {
-    out_ += ']';
+    out_.Append(']');
     first_.pop_back();
     return *this;
 }
 Writer& Writer::Key(const std::string& k) {
     Sep();
-    out_ += Quote(k) + ':';
+    Quoted(k);
+    out_.Append(':');
     afterKey_ = true;
     return *this;
 }
 Writer& Writer::Str(const std::string& s) {
     Sep();
-    out_ += Quote(s);
+    Quoted(s);
     return *this;
 }
 Writer& Writer::Num(double v) {
     Sep();
-    out_ += Number(v);
+    if (!out_.Number(v)) out_.Append("null");
     return *this;
 }
 Writer& Writer::Int(long long v) {
     Sep();
-    out_ += std::to_string(v);
+    char b[24];
+    out_.Append(std::string_view(b, static_cast<size_t>(std::to_chars(b, b + sizeof b, v).ptr - b)));
     return *this;
 }
 Writer& Writer::Bool(bool b) {
     Sep();
-    out_ += b ? "true" : "false";
+    out_.Append(b ? "true" : "false");
     return *this;
 }
 Writer& Writer::Null() {
     Sep();
-    out_ += "null";
+    out_.Append("null");
     return *this;
 }
 Writer& Writer::NumArray(const std::vector<double>& v) {

@@ -1,7 +1,11 @@
 #pragma once
-// A small JSON writer: enough for the batch solver's one object.
+// A small JSON writer: enough for the batch solver's one object, written
+// straight into the output buffer.
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "tools/solve/out_buffer.h"
 
 namespace merivo::json {
 
@@ -11,6 +15,7 @@ std::string Number(double v);
 
 class Writer {
 public:
+    explicit Writer(OutBuffer& out) : out_(out) {}
     Writer& BeginObject();
     Writer& EndObject();
     Writer& BeginArray();
@@ -22,11 +27,11 @@ public:
     Writer& Bool(bool b);
     Writer& Null();
     Writer& NumArray(const std::vector<double>& v);
-    const std::string& Text() const { return out_; }
 
 private:
     void Sep();
-    std::string out_;
+    void Quoted(std::string_view s);
+    OutBuffer& out_;
     std::vector<bool> first_;
     bool afterKey_ = false;
 };

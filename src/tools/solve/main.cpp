@@ -30,6 +30,7 @@
 #include "tools/args/args.h"
 #include "tools/solve/console_host.h"
 #include "tools/solve/json.h"
+#include "tools/solve/out_buffer.h"
 
 using namespace merivo;
 
@@ -165,14 +166,30 @@ std::string Events(const PathTurn& t) {
     return out;
 }
 
-// A result table as tab-separated text, no tab or line break inside a field.
-std::string TabSeparated(ResultTable t) {
-    for (std::string& h : t.headings) h = EscapeControls(h);
-    for (TableRow& r : t.rows) {
-        r.label = EscapeControls(r.label);
-        for (std::string& c : r.cells) c = EscapeControls(c);
+// A result table as tab-separated text, as the desktop copies it (headings,
+// then every row, CRLF), no tab or line break inside a field.
+void WriteTabSeparated(OutBuffer& out, const ResultTable& t) {
+    auto field = [&](const std::string& s) {
+        // Printable ASCII is its own escaped form.
+        for (const char c : s)
+            if (c < 0x20 || c > 0x7E) {
+                out.Append(EscapeControls(s));
+                return;
+            }
+        out.Append(s);
+    };
+    for (int c = 1; c <= t.nc; ++c) {
+        if (c <= static_cast<int>(t.headings.size())) field(t.headings[static_cast<size_t>(c - 1)]);
+        out.Append(c < t.nc ? "\t" : "\r\n");
     }
-    return CopyAllText(t);
+    for (const TableRow& row : t.rows) {
+        field(row.label);
+        for (int c = 1; c <= t.nc - 1; ++c) {
+            out.Append('\t');
+            if (c <= static_cast<int>(row.cells.size())) field(row.cells[static_cast<size_t>(c - 1)]);
+        }
+        out.Append("\r\n");
+    }
 }
 
 void PrintPath(const Analysis& s) {
@@ -243,7 +260,8 @@ void WritePath(json::Writer& w, const Analysis& s) {
 }
 
 void WriteJson(const Options&, const Analysis& s, bool solved, const ConsoleHost& host) {
-    json::Writer w;
+    OutBuffer out(stdout);
+    json::Writer w(out);
     w.BeginObject();
     w.Key("status").Str(host.Status());
     w.Key("solved").Bool(solved);
@@ -294,7 +312,7 @@ void WriteJson(const Options&, const Analysis& s, bool solved, const ConsoleHost
     w.EndArray();
     if (TracesPath(s.parameters.problem_type)) WritePath(w, s);
     w.EndObject();
-    std::cout << w.Text() << "\n";
+    out.Append('\n');
 }
 
 int Run(int argc, char** argv) {
@@ -420,7 +438,11 @@ int Run(int argc, char** argv) {
     if (o.json) {
         WriteJson(o, s, solved, console);
     } else if (!o.tables.empty() || o.path) {
-        for (const std::string& t : o.tables) std::cout << TabSeparated(ShowTable(s, *TableCodeByName(t)));
+        {
+            std::cout.flush();
+            OutBuffer out(stdout);
+            for (const std::string& t : o.tables) WriteTabSeparated(out, ShowTable(s, *TableCodeByName(t)));
+        }
         if (o.path) PrintPath(s);
     } else if (s.solution.error_count > 0) {
         for (int i = 1; i <= s.solution.error_count; ++i) std::cout << EscapeControls(s.get_error(i)) << "\n";
