@@ -39,6 +39,7 @@ Analysis::~Analysis() { Release(); }
 
 void Analysis::ClearLists() {
     solution.errors.clear();
+    warnings.clear();
     series.clear();
     statistics.expected_returns.clear();
     statistics.covariance.clear();
@@ -63,6 +64,8 @@ void Analysis::Reset() {
     user_restriction_count = 0;
     infeasibility.clear();
     document_name = "Void";
+    shrinkage = 0;
+    condition = 0;
     ClearLists();
     ResetSolverState();
 }
@@ -173,6 +176,7 @@ bool Analysis::PrepareAnalysis(const Definition& definition) {
     ComputeReturns();
     ComputeExpectedReturns();
     ComputeCovariance();
+    CheckCovariance();
     ScaleCovariance();
     if (stopped()) return false;
     return true;
@@ -272,7 +276,8 @@ bool Analysis::SolveProblemType() {
         host().SetStatus("No Solved!");
         return false;
     }
-    host().SetStatus("Solved!");
+    // A doubtful covariance is said where the user looks first.
+    host().SetStatus(warnings.empty() ? std::string("Solved!") : "Solved! " + warnings.front());
     return true;
 }
 

@@ -4,6 +4,7 @@
 // results and the error list of the last solve.
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,13 @@ struct PriceSeries {
     double start_price = -1, end_price = -1;
 };
 
+// The covariance's condition number beyond which the result warns.
+inline constexpr double kConditionLimit = 1e10;
+// Largest over smallest eigenvalue of the symmetric n x n matrix C
+// (row-major); infinite when the smallest is not above the largest's
+// rounding (n eps), 0 for no funds.
+double CovarianceCondition(std::span<const double> C, size_t n);
+
 class Analysis : public PortfolioProblem {
 public:
     Analysis();
@@ -43,6 +51,13 @@ public:
 
     std::vector<PriceSeries> series;  // 1 ... fund_count
     std::string document_name = "Void";  // the document-name copy
+    // The shrinkage intensity the estimator chose (0 for the sample covariance).
+    double shrinkage = 0;
+    // The covariance's condition number (largest over smallest eigenvalue;
+    // infinite when the smallest is not positive), and what the result must
+    // say about it: the solve runs all the same.
+    double condition = 0;
+    std::vector<std::string> warnings;
 
     void Reset();
     // Refuses (answers false, changes nothing) while a solve of this object
@@ -70,6 +85,7 @@ public:
     bool ComputeExpectedReturns();
     double Covariance(const PriceSeries& A, const PriceSeries& B);
     bool ComputeCovariance();
+    void CheckCovariance();
     void ScaleCovariance();
     bool SolveProblemType();
     void TrimRestrictions();

@@ -1,10 +1,15 @@
 // The covariance matrix of the returns and its scaling.
+#include <Eigen/Eigenvalues>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 
 #include "analysis/analysis.h"
+#include "analysis/smoothing_weights.h"
 #include "analysis/statistics.h"
 #include "core/precondition.h"
 #include "core/runerror.h"
+#include "core/strings.h"
 
 namespace merivo {
 
@@ -48,7 +53,17 @@ bool Analysis::ComputeCovariance() {
 
     std::vector<SeriesView> returns(n);
     for (size_t i = 0; i < n; ++i) returns[i] = First(series[i], m);
-    const std::vector<double> C = FindCovarianceEstimator(kDefaultCovarianceEstimator)->estimate(returns);
+    const CovarianceEstimatorRow* row = FindCovarianceEstimator(parameters.estimator);
+    if (!row) row = FindCovarianceEstimator(kDefaultCovarianceEstimator);
+    // The shrinkage estimators weigh the returns as the expected returns do;
+    // the sample covariance takes none.
+    const std::vector<double> w =
+        row->id == kDefaultCovarianceEstimator
+            ? std::vector<double>{}
+            : WeightsOfSmoothing(parameters.smoothing, parameters.lambda, static_cast<size_t>(m));
+    const CovarianceEstimate estimate = row->estimate(returns, w);
+    const std::vector<double>& C = estimate.matrix;
+    shrinkage = estimate.intensity;
     for (size_t i = 0; i < n; ++i) {
         for (size_t j = 0; j <= i; ++j) {
             double c = C[i * n + j];
@@ -60,6 +75,37 @@ bool Analysis::ComputeCovariance() {
         }
     }
     return true;
+}
+
+double CovarianceCondition(std::span<const double> C, size_t n) {
+    MERIVO_REQUIRE(C.size() == n * n, "an n x n matrix", C.size(), " entries for ", n);
+    if (n == 0) return 0;
+    const Eigen::Map<const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>> A(
+        C.data(), static_cast<Eigen::Index>(n), static_cast<Eigen::Index>(n));
+    const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eig(A, Eigen::EigenvaluesOnly);
+    const double lo = eig.eigenvalues().minCoeff(), hi = eig.eigenvalues().maxCoeff();
+    // Below the rounding of the largest, the smallest is zero.
+    if (!(hi > 0) || lo <= hi * static_cast<double>(n) * std::numeric_limits<double>::epsilon())
+        return std::numeric_limits<double>::infinity();
+    return hi / lo;
+}
+
+void Analysis::CheckCovariance() {
+    warnings.clear();
+    const size_t n = static_cast<size_t>(fund_count > 0 ? fund_count : 0);
+    if (n == 0 || statistics.covariance.size() != n * n) return;
+    condition = CovarianceCondition(statistics.covariance, n);
+    const int used = series.empty() ? 0 : series[0].return_count;
+    // Too few returns make the sample covariance singular; a shrinkage
+    // estimator is not, and is judged by its condition alone.
+    if (used <= fund_count && parameters.estimator == kDefaultCovarianceEstimator) {
+        warnings.push_back(
+            FillIn(LoadResString(sid::kWarnFewReturns), {std::to_string(used), std::to_string(fund_count)}));
+    } else if (condition > kConditionLimit) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2e", condition);
+        warnings.push_back(FillIn(LoadResString(sid::kWarnIllConditioned), {std::isinf(condition) ? "inf" : text}));
+    }
 }
 
 void Analysis::ScaleCovariance() {

@@ -3,6 +3,7 @@
 
 #include "analysis/analysis.h"
 #include "analysis/smoothing_weights.h"
+#include "analysis/statistics.h"
 #include "core/host.h"
 #include "model/definition.h"
 #include "model/fund_query.h"
@@ -46,6 +47,8 @@ bool Analysis::CheckInput(const Definition& definition) {
         add_error("error: tipus de suavitzat no valid");
     if (!LambdaIsValid(definition.parameters.lambda, definition.parameters.smoothing))
         add_error("error: lambda no valida");
+    if (!FindCovarianceEstimator(definition.parameters.estimator))
+        add_error("error: estimador de covariancia no valid");
     if (type && type->fixed_is_risk && definition.parameters.fixed_value < 0) add_error("error: rvalue no valid");
     if (type && type->walks_points &&
         (definition.parameters.point_count < 5 || definition.parameters.point_count > 1000))

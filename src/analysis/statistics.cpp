@@ -8,6 +8,7 @@
 
 #include "core/host.h"
 #include "core/precondition.h"
+#include "core/string_ids.h"
 
 namespace merivo {
 
@@ -75,8 +76,133 @@ void LowerGram(const std::vector<double>& X, size_t rows, size_t cols, std::vect
     }
 }
 
-constexpr std::array<CovarianceEstimatorRow, 1> kEstimators = {{
-    {"sample", "covariància mostral", &SampleCovarianceMatrix},
+void RequireSeries(std::span<const SeriesView> series) {
+    const size_t n = series.size();
+    const size_t m = n > 0 ? series[0].size() : 0;
+    MERIVO_REQUIRE(
+        n >= 1 && m >= 2 && std::all_of(series.begin(), series.end(), [m](SeriesView s) { return s.size() == m; }),
+        "1 or more series of one length of 2 or more", n, " series, the first of ", m, " values");
+}
+
+// X * X^T of the n rows of X (cols wide) into an n x n matrix, both triangles,
+// divided by dof; the rows and columns are padded for LowerGram.
+std::vector<double> Gram(std::vector<double> X, size_t n, size_t cols, double dof) {
+    const size_t rows = (n + 1) & ~size_t{1};
+    X.resize(rows * cols, 0.0);
+    std::vector<double> C(rows * rows, 0.0);
+    SolvePacer pacer;  // the window runs during a long product
+    LowerGram(X, rows, cols, C, pacer);
+    std::vector<double> cov(n * n);
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j <= i; ++j) cov[i * n + j] = cov[j * n + i] = C[i * rows + j] / dof;
+    return cov;
+}
+
+// The weighted moments every shrinkage estimator starts from.
+struct Moments {
+    size_t n = 0, m = 0;
+    std::vector<double> w;  // one per return, adding up to 1
+    std::span<const SeriesView> series;
+    std::vector<size_t> kept;  // the returns that count, m of them
+    std::vector<double> mean;  // per series, weighted
+    std::vector<double> S;  // n x n: sum_t w_t c_t c_t'
+    double effective = 0;  // 1 / sum_t w_t^2
+    // Return kept[t] of series i less the series' weighted mean.
+    double At(size_t i, size_t t) const { return series[i][kept[t]] - mean[i]; }
+};
+
+Moments WeightedMoments(std::span<const SeriesView> series, std::span<const double> weights) {
+    RequireSeries(series);
+    const size_t n = series.size(), all = series[0].size();
+    MERIVO_REQUIRE(weights.empty() || weights.size() == all, "as many weights as returns", weights.size(), " weights, ",
+                   all, " returns");
+    std::vector<double> w(all, 1.0 / static_cast<double>(all));
+    if (!weights.empty()) {
+        double sum = 0;
+        for (double x : weights) {
+            MERIVO_REQUIRE(x >= 0 && std::isfinite(x), "weights not negative and finite", "weight ", x);
+            sum += x;
+        }
+        MERIVO_REQUIRE(sum > 0, "weights not all zero", "a sum of ", sum);
+        for (size_t t = 0; t < all; ++t) w[t] = weights[t] / sum;
+    }
+    Moments mo;
+    mo.n = n;
+    mo.series = series;
+    double w2 = 0, top = 0;
+    for (double x : w) {
+        w2 += x * x;
+        top = std::max(top, x);
+    }
+    mo.effective = 1 / w2;
+    // Returns weighted below 1e-24 of the heaviest change no sum within its
+    // rounding (3,000 of them add up to 3e-21 of it): they are left out.
+    // Exponential smoothing puts most old returns there, and their products
+    // would be subnormal numbers, which the processor handles slowly.
+    std::vector<size_t>& kept = mo.kept;
+    for (size_t t = 0; t < all; ++t)
+        if (w[t] > 0 && w[t] >= top * 1e-24) kept.push_back(t);
+    const size_t m = mo.m = kept.size();
+    mo.w.resize(m);
+    for (size_t k = 0; k < m; ++k) mo.w[k] = w[kept[k]];
+
+    // S = X X^T with X the centred returns scaled by sqrt(w_t): one blocked
+    // product, as the sample covariance.
+    const size_t cols = (m + 3) & ~size_t{3};
+    std::vector<double> X(n * cols, 0.0);
+    std::vector<double> root(m);
+    for (size_t k = 0; k < m; ++k) root[k] = std::sqrt(mo.w[k]);
+    mo.mean.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        mo.mean[i] = WeightedMean(series[i], w);
+        for (size_t k = 0; k < m; ++k) X[i * cols + k] = mo.At(i, k) * root[k];
+    }
+    mo.S = Gram(std::move(X), n, cols, 1.0);
+    return mo;
+}
+
+// sum_t w_t |c_t|^4: with |S|^2 (Frobenius), the weighted variance of the
+// entries of c_t c_t' summed over all entries.
+double FourthMoment(const Moments& mo) {
+    std::vector<double> q(mo.m, 0.0);
+    for (size_t i = 0; i < mo.n; ++i)
+        for (size_t t = 0; t < mo.m; ++t) q[t] += mo.At(i, t) * mo.At(i, t);
+    double s = 0;
+    for (size_t t = 0; t < mo.m; ++t) s += mo.w[t] * q[t] * q[t];
+    return s;
+}
+
+double SquaredNorm(const std::vector<double>& A) {
+    double s = 0;
+    for (double x : A) s += x * x;
+    return s;
+}
+
+double Trace(const std::vector<double>& A, size_t n) {
+    double s = 0;
+    for (size_t i = 0; i < n; ++i) s += A[i * n + i];
+    return s;
+}
+
+// (1 - intensity) S + intensity F, F given by its entries.
+template <class Target>
+CovarianceEstimate Shrink(const Moments& mo, double intensity, Target target) {
+    CovarianceEstimate e{std::vector<double>(mo.n * mo.n), intensity};
+    for (size_t i = 0; i < mo.n; ++i)
+        for (size_t j = 0; j < mo.n; ++j)
+            e.matrix[i * mo.n + j] = (1 - intensity) * mo.S[i * mo.n + j] + intensity * target(i, j);
+    return e;
+}
+
+CovarianceEstimate SampleEstimate(std::span<const SeriesView> series, std::span<const double>) {
+    return {SampleCovarianceMatrix(series), 0};
+}
+
+constexpr std::array<CovarianceEstimatorRow, 4> kEstimators = {{
+    {"sample", sid::kEstimatorSample, &SampleEstimate},
+    {"lw-identity", sid::kEstimatorLwIdentity, &LedoitWolfIdentity},
+    {"lw-constant-correlation", sid::kEstimatorLwConstantCorrelation, &LedoitWolfConstantCorrelation},
+    {"oas", sid::kEstimatorOas, &OracleApproximatingShrinkage},
 }};
 }  // namespace
 
@@ -186,30 +312,133 @@ double SampleCovariance(std::span<const double> a, std::span<const double> b) {
 }
 
 std::vector<double> SampleCovarianceMatrix(std::span<const SeriesView> series) {
+    RequireSeries(series);
     const size_t n = series.size();
-    const size_t m = n > 0 ? series[0].size() : 0;
-    MERIVO_REQUIRE(
-        n >= 1 && m >= 2 && std::all_of(series.begin(), series.end(), [m](SeriesView s) { return s.size() == m; }),
-        "1 or more series of one length of 2 or more", n, " series, the first of ", m, " values");
-
+    const size_t m = series[0].size();
     // Centre once, then one blocked product: the same sums as the pair
     // formula, in another order.
-    const size_t rows = (n + 1) & ~size_t{1};
     const size_t cols = (m + 3) & ~size_t{3};
-    std::vector<double> X(rows * cols, 0.0);
+    std::vector<double> X(n * cols, 0.0);
     for (size_t i = 0; i < n; ++i) {
         const double mu = Mean(series[i]);
         for (size_t k = 0; k < m; ++k) X[i * cols + k] = series[i][k] - mu;
     }
-    std::vector<double> C(rows * rows, 0.0);
-    SolvePacer pacer;  // the window runs during a long product
-    LowerGram(X, rows, cols, C, pacer);
+    return Gram(std::move(X), n, cols, static_cast<double>(m - 1));
+}
 
-    std::vector<double> cov(n * n);
-    const double dof = static_cast<double>(m - 1);
+// How the intensities take the smoothing weights. Each formula estimates the
+// variance of the sample moments: with equal weights Var(s_ij) is
+// Var(c_i c_j) / T, and the papers' sums (1/T) sum_t (...)^2 estimate
+// Var(c_i c_j). With weights, s_ij = sum_t w_t c_it c_jt and, the returns
+// independent, Var(s_ij) = sum_t w_t^2 Var(c_i c_j) = Var(c_i c_j) / T_eff
+// with T_eff = 1 / sum_t w_t^2; Var(c_i c_j) is estimated by the weighted sum
+// sum_t w_t (c_it c_jt - s_ij)^2. So every 1/T in front of a variance becomes
+// 1/T_eff and every average over returns a weighted one; equal weights give
+// T_eff = T and the papers' formulas exactly.
+//
+// The sums over pairs are taken without the pairs' products:
+// sum_ij sum_t w_t (c_it c_jt - s_ij)^2 = sum_t w_t |c_t|^4 - |S|^2, and
+// sum_j!=i sqrt(s_jj) c_jt = u_t - sqrt(s_ii) c_it with u_t = sum_j sqrt(s_jj) c_jt,
+// so each estimator costs the sample moments and O(n T) more.
+
+CovarianceEstimate LedoitWolfIdentity(std::span<const SeriesView> series, std::span<const double> weights) {
+    const Moments mo = WeightedMoments(series, weights);
+    const size_t n = mo.n;
+    const double p = static_cast<double>(n);
+    const double mu = Trace(mo.S, n) / p;
+    // d^2 = |S - mu I|^2 / p; b^2 = sum_t w_t |c_t c_t' - S|^2 / (p T_eff), at most d^2.
+    double d2 = 0;
     for (size_t i = 0; i < n; ++i)
-        for (size_t j = 0; j <= i; ++j) cov[i * n + j] = cov[j * n + i] = C[i * rows + j] / dof;
-    return cov;
+        for (size_t j = 0; j < n; ++j) {
+            const double x = mo.S[i * n + j] - (i == j ? mu : 0);
+            d2 += x * x;
+        }
+    d2 /= p;
+    const double b2 = std::min((FourthMoment(mo) - SquaredNorm(mo.S)) / (p * mo.effective), d2);
+    const double intensity = b2 > 0 ? b2 / d2 : 0;
+    return Shrink(mo, intensity, [mu](size_t i, size_t j) { return i == j ? mu : 0; });
+}
+
+CovarianceEstimate LedoitWolfConstantCorrelation(std::span<const SeriesView> series, std::span<const double> weights) {
+    const Moments mo = WeightedMoments(series, weights);
+    const size_t n = mo.n, m = mo.m;
+    std::vector<double> sd(n);
+    for (size_t i = 0; i < n; ++i) sd[i] = std::sqrt(mo.S[i * n + i]);
+    // The mean correlation over the pairs; a series without variance has none
+    // (its correlations count as 0, and it adds nothing below).
+    double rsum = 0;
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j)
+            if (i != j && sd[i] > 0 && sd[j] > 0) rsum += mo.S[i * n + j] / (sd[i] * sd[j]);
+    const double rbar = n > 1 ? rsum / static_cast<double>(n * (n - 1)) : 0;
+    const auto target = [&](size_t i, size_t j) { return i == j ? mo.S[i * n + i] : rbar * (sd[i] * sd[j]); };
+
+    // pi: the sum of every entry's variance.
+    const double pi = FourthMoment(mo) - SquaredNorm(mo.S);
+    // rho: the diagonal's variances plus rbar sum_i!=j sqrt(s_jj / s_ii) theta_ii,ij, where
+    // theta_ii,ij = sum_t w_t c_it^3 c_jt - s_ii s_ij.
+    std::vector<double> u(m, 0.0);
+    for (size_t j = 0; j < n; ++j)
+        for (size_t t = 0; t < m; ++t) u[t] += sd[j] * mo.At(j, t);
+    double rho = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double sii = mo.S[i * n + i];
+        double c4 = 0, cross = 0;
+        for (size_t t = 0; t < m; ++t) {
+            const double x = mo.At(i, t), x3 = x * x * x;
+            c4 += mo.w[t] * x3 * x;
+            cross += mo.w[t] * x3 * (u[t] - sd[i] * x);
+        }
+        rho += c4 - sii * sii;
+        if (sd[i] > 0) {
+            double known = 0;  // sum_j!=i sqrt(s_jj) s_ij
+            for (size_t j = 0; j < n; ++j)
+                if (j != i) known += sd[j] * mo.S[i * n + j];
+            rho += rbar * (cross - sii * known) / sd[i];
+        }
+    }
+    double gamma = 0;
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j) {
+            const double x = target(i, j) - mo.S[i * n + j];
+            gamma += x * x;
+        }
+    const double kappa = gamma > 0 ? (pi - rho) / gamma : 0;
+    const double intensity = std::clamp(kappa / mo.effective, 0.0, 1.0);
+    return Shrink(mo, intensity, target);
+}
+
+CovarianceEstimate OracleApproximatingShrinkage(std::span<const SeriesView> series, std::span<const double> weights) {
+    const Moments mo = WeightedMoments(series, weights);
+    const size_t n = mo.n;
+    const double p = static_cast<double>(n);
+    const double tr = Trace(mo.S, n), tr2 = SquaredNorm(mo.S);  // tr(S), tr(S^2)
+    const double num = (1 - 2 / p) * tr2 + tr * tr;
+    const double den = (mo.effective + 1 - 2 / p) * (tr2 - tr * tr / p);
+    const double intensity = den > 0 ? std::min(num / den, 1.0) : 1.0;
+    const double mu = tr / p;
+    return Shrink(mo, intensity, [mu](size_t i, size_t j) { return i == j ? mu : 0; });
+}
+
+HoldingStatistics PortfolioHoldingStatistics(std::span<const double> w, std::span<const double> C) {
+    const size_t n = w.size();
+    MERIVO_REQUIRE(C.size() == n * n && n >= 1, "n weights and an n x n matrix", n, " weights, ", C.size(), " entries");
+    std::vector<double> Cw(n, 0.0);
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j) Cw[i] += C[i * n + j] * w[j];
+    double variance = 0, squares = 0, spread = 0;
+    for (size_t i = 0; i < n; ++i) {
+        variance += w[i] * Cw[i];
+        squares += w[i] * w[i];
+        spread += w[i] * std::sqrt(std::max(C[i * n + i], 0.0));
+    }
+    MERIVO_REQUIRE(variance > 0 && squares > 0, "a portfolio with a positive variance", "variance ", variance);
+    HoldingStatistics h;
+    h.riskShares.resize(n);
+    for (size_t i = 0; i < n; ++i) h.riskShares[i] = w[i] * Cw[i] / variance;
+    h.effectiveHoldings = 1 / squares;
+    h.diversificationRatio = spread / std::sqrt(variance);
+    return h;
 }
 
 std::span<const CovarianceEstimatorRow> CovarianceEstimators() { return kEstimators; }

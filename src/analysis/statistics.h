@@ -46,12 +46,47 @@ double SampleCovariance(std::span<const double> a, std::span<const double> b);
 using SeriesView = std::span<const double>;
 std::vector<double> SampleCovarianceMatrix(std::span<const SeriesView> series);
 
-// The covariance estimators, one row each. The analysis uses the row of
-// kDefaultCovarianceEstimator.
+// The shrinkage estimators: (1 - intensity) S + intensity F, with S the
+// weighted sample moments sum_t w_t c_t c_t' (c_t the returns less their
+// weighted mean; equal weights give the 1/T moments the papers shrink) and F
+// the estimator's target. weights: one per return, not negative, not all
+// zero, scaled to add up to 1; empty means equal weights. The intensity
+// formulas take the weights through the effective number of returns
+// 1 / sum w_t^2 (see statistics.cpp). Rule: as SampleCovarianceMatrix, and
+// as many weights as returns.
+struct CovarianceEstimate {
+    std::vector<double> matrix;  // n x n, row-major, both triangles
+    double intensity = 0;  // 0 ... 1
+};
+// Ledoit and Wolf: the target is the mean variance times the identity.
+CovarianceEstimate LedoitWolfIdentity(std::span<const SeriesView> series, std::span<const double> weights = {});
+// Ledoit and Wolf: the target keeps the variances and puts the mean
+// correlation between every pair.
+CovarianceEstimate LedoitWolfConstantCorrelation(std::span<const SeriesView> series,
+                                                 std::span<const double> weights = {});
+// Chen, Wiesel, Eldar and Hero's oracle-approximating shrinkage towards the
+// scaled identity.
+CovarianceEstimate OracleApproximatingShrinkage(std::span<const SeriesView> series,
+                                                std::span<const double> weights = {});
+
+// What a portfolio's weights w make of a covariance C (n x n, row-major).
+struct HoldingStatistics {
+    // Each holding's share of the variance, w_i (C w)_i / w'Cw: they add up
+    // to 1 (a share is negative where a holding hedges the others).
+    std::vector<double> riskShares;
+    double effectiveHoldings = 0;  // 1 / sum w_i^2
+    double diversificationRatio = 0;  // sum w_i sqrt(C_ii) / sqrt(w'Cw)
+};
+// Rule: n weights, an n x n matrix, a positive variance w'Cw.
+HoldingStatistics PortfolioHoldingStatistics(std::span<const double> w, std::span<const double> C);
+
+// The covariance estimators, one row each. The analysis uses the row its
+// definition names. The sample row is today's estimate: it takes no weights
+// and no intensity (0).
 struct CovarianceEstimatorRow {
     std::string_view id;  // as a document or a tool names it
-    const char* label;  // the estimator's name in the system's words
-    std::vector<double> (*estimate)(std::span<const SeriesView> series);
+    int label;  // the string id of the estimator's name
+    CovarianceEstimate (*estimate)(std::span<const SeriesView> series, std::span<const double> weights);
 };
 std::span<const CovarianceEstimatorRow> CovarianceEstimators();
 // nullptr for an id that is no row.

@@ -26,6 +26,8 @@ struct AnalysisParameters {
     int point_count = 0;
     double rate = 0;
     int32_t smoothing = 0;
+    // The covariance estimator's id (the analysis's table of estimators).
+    std::string estimator = "sample";
     bool operator==(const AnalysisParameters&) const = default;
 };
 

@@ -260,4 +260,19 @@ inline constexpr int kListPricesTitle = 1237;
 inline constexpr int kListSolutionTitle = 1238;
 inline constexpr int kListInterpolationsTitle = 1239;
 
+// The program's own texts beyond that table (3100 ...: the estimates). %1 and
+// %2 stand for what the caller puts in.
+inline constexpr int kWarnFewReturns = 3100;  // %1 returns, %2 funds
+inline constexpr int kWarnIllConditioned = 3101;  // %1 the condition number
+inline constexpr int kReportEstimator = 3102;  // %1 estimator, %2 intensity
+inline constexpr int kLabelEstimator = 3103;
+inline constexpr int kLabelReturnsPerFund = 3104;  // %1 the ratio
+inline constexpr int kEstimatorSample = 3105;
+inline constexpr int kEstimatorLwIdentity = 3106;
+inline constexpr int kEstimatorLwConstantCorrelation = 3107;
+inline constexpr int kEstimatorOas = 3108;
+inline constexpr int kTipEstimator = 3109;
+inline constexpr int kTipDefaultEstimator = 3110;
+inline constexpr int kChartRiskShare = 3111;
+
 }  // namespace merivo::sid

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <iterator>
+#include <span>
 
 #include "core/cp1252.h"
 
@@ -246,7 +247,34 @@ constexpr bool SortedById() {
         if (kTable[i - 1].id >= kTable[i].id) return false;
     return true;
 }
+// The program's own texts, in its own language (Catalan).
+constexpr Entry kOwnTable[] = {
+    {sid::kWarnFewReturns,
+     "%1 rendiments per a %2 fons: la covariància és singular i els riscos que es mostren són massa baixos; feu "
+     "servir més rendiments o un estimador de contracció"},
+    {sid::kWarnIllConditioned,
+     "el nombre de condició de la covariància és %1, més de 1e10: els riscos que es mostren poden ser massa baixos; "
+     "feu servir més rendiments o un estimador de contracció"},
+    {sid::kReportEstimator, "Estimador de la covariància: %1, intensitat de contracció %2"},
+    {sid::kLabelEstimator, "Estimador"},
+    {sid::kLabelReturnsPerFund, "%1 per fons"},
+    {sid::kEstimatorSample, "covariància mostral"},
+    {sid::kEstimatorLwIdentity, "Ledoit-Wolf cap a la identitat"},
+    {sid::kEstimatorLwConstantCorrelation, "Ledoit-Wolf cap a la correlació constant"},
+    {sid::kEstimatorOas, "contracció OAS"},
+    {sid::kTipEstimator, "Estimador de la covariància dels rendiments"},
+    {sid::kTipDefaultEstimator, "Estimador de la covariància per defecte"},
+    {sid::kChartRiskShare, "Part del risc"},
+};
+
+template <size_t N>
+constexpr bool SortedById(const Entry (&table)[N]) {
+    for (size_t i = 1; i < N; ++i)
+        if (table[i - 1].id >= table[i].id) return false;
+    return true;
+}
 static_assert(SortedById(), "the string table must stay sorted by id");
+static_assert(SortedById(kOwnTable), "the program's own table must stay sorted by id");
 static_assert(kTable[0].id >= 1000 && kTable[std::size(kTable) - 1].id <= 1239);
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
@@ -254,10 +282,20 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 }  // namespace
 
 std::optional<std::string> ResString(int id) {
-    auto it =
-        std::lower_bound(std::begin(kTable), std::end(kTable), id, [](const Entry& e, int v) { return e.id < v; });
-    if (it == std::end(kTable) || it->id != id) return std::nullopt;
-    return std::string(it->text);
+    for (const auto& table : {std::span<const Entry>(kTable), std::span<const Entry>(kOwnTable)}) {
+        auto it = std::lower_bound(table.begin(), table.end(), id, [](const Entry& e, int v) { return e.id < v; });
+        if (it != table.end() && it->id == id) return std::string(it->text);
+    }
+    return std::nullopt;
+}
+
+std::string FillIn(std::string text, std::initializer_list<std::string> values) {
+    int k = 1;
+    for (const std::string& v : values) {
+        const std::string mark = "%" + std::to_string(k++);
+        if (auto at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), v);
+    }
+    return text;
 }
 
 std::string LoadResString(int id) {

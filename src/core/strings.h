@@ -1,6 +1,7 @@
 #pragma once
 // The string resource table (ids 1000 to 1239, named in core/string_ids.h) and
 // the file-name helper.
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,8 @@ std::optional<std::string> ResString(int id);
 // The text of id; "no such id" is reported as "<no such id N>" so a missing
 // caption shows rather than crashes.
 std::string LoadResString(int id);
+// The text with %1, %2 ... replaced by the values in turn (each once).
+std::string FillIn(std::string text, std::initializer_list<std::string> values);
 
 // A path's file name without folder and extension. Both "/" and "\" count as
 // folder separators.

@@ -22,6 +22,7 @@
 #include "model/parameter_checks.h"
 #include "optimiser/problem_types.h"
 #include "widgets/field_checks.h"
+#include "widgets/estimator_field.h"
 #include "widgets/form_texts.h"
 
 namespace merivo {
@@ -92,6 +93,10 @@ PageParameters::PageParameters(Definition& def, QWidget* parent) : DocumentPage(
     suavitzat_ = new QComboBox(frameParams);
     suavitzat_->setObjectName(QStringLiteral("suavitzat"));
     suavitzat_->setToolTip(IdText(sid::kTipSmoothingType));
+    estimator_ = EstimatorField("estimator", sid::kTipEstimator, frameParams);
+    // Its longest name must not widen the page past the window's design.
+    estimator_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    estimator_->setMinimumContentsLength(8);
     const struct {
         const char* label;
         int tag;
@@ -100,11 +105,22 @@ PageParameters::PageParameters(Definition& def, QWidget* parent) : DocumentPage(
                 {"Label2", sid::kReturnsCountLabel, nreturns_},
                 {"Label3", sid::kLagLabel, lag_},
                 {"Label4", sid::kLambdaLabel, lambda_},
-                {"Label5", sid::kSmoothingLabel, suavitzat_}};
+                {"Label5", sid::kSmoothingLabel, suavitzat_},
+                {"Label6", sid::kLabelEstimator, estimator_}};
     int r = 0;
+    // Beside the count: how many returns each fund's variance restriction_rows on.
+    returnsRatio_ = new QLabel(frameParams);
+    returnsRatio_->setObjectName(QStringLiteral("returnsRatio"));
     for (const auto& row : rows) {
         grid->addWidget(FieldLabel(row.label, IdText(row.tag), nullptr, row.field, frameParams), r, 0);
-        grid->addWidget(row.field, r, 1);
+        if (row.field == nreturns_) {
+            auto* beside = new QHBoxLayout;
+            beside->addWidget(nreturns_, 1);
+            beside->addWidget(returnsRatio_, 0);
+            grid->addLayout(beside, r, 1);
+        } else {
+            grid->addWidget(row.field, r, 1);
+        }
         ++r;
     }
     grid->setColumnStretch(1, 1);
@@ -136,10 +152,11 @@ PageParameters::PageParameters(Definition& def, QWidget* parent) : DocumentPage(
         SelectAllOnEntry(f);
     }
     connect(suavitzat_, &QComboBox::activated, this, [this] { SmoothingSelected(); });
+    connect(estimator_, &QComboBox::activated, this, [this] { EstimatorSelected(); });
 
     // Tab order: the options, the fixed value, then the parameters and Exec.
     std::vector<QWidget*> order(Tp_.begin(), Tp_.end());
-    order.insert(order.end(), {rvalue_, ldata_, nreturns_, lag_, lambda_, suavitzat_, Exec_});
+    order.insert(order.end(), {rvalue_, ldata_, nreturns_, lag_, lambda_, suavitzat_, estimator_, Exec_});
     for (size_t i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 
     InitSmoothingList();
@@ -161,6 +178,15 @@ void PageParameters::Fill() {
 void PageParameters::ShowSmoothingType() {
     const int s = CurrData.parameters.smoothing;
     suavitzat_->setCurrentIndex(s >= 0 && s < suavitzat_->count() ? s : -1);
+    ShowEstimator(estimator_, CurrData.parameters.estimator);
+}
+
+void PageParameters::ShowReturnsRatio() {
+    const int funds = CurrData.selected_fund_count();
+    returnsRatio_->setText(
+        funds > 0 ? Qs(FillIn(LoadResString(sid::kLabelReturnsPerFund),
+                              {regional().FormatFixed(CurrData.parameters.return_count / double(funds), 2)}))
+                  : QString());
 }
 
 void PageParameters::ShowProblemType() {
@@ -192,6 +218,7 @@ void PageParameters::ShowFixedValue(ProblemType t) {
 void PageParameters::ShowParameterFields() {
     ldata_->setText(Qs(regional().FormatDate(CurrData.parameters.last_date)));
     nreturns_->setText(Number(CurrData.parameters.return_count));
+    ShowReturnsRatio();
     lag_->setText(Number(CurrData.parameters.lag));
     lambda_->setText(Number(CurrData.parameters.lambda));
 }
@@ -209,6 +236,13 @@ void PageParameters::SmoothingSelected() {
     const int i = suavitzat_->currentIndex();
     const auto before = CurrData.parameters;
     if (i >= 0) CurrData.parameters.smoothing = i;
+    RecordParameters(before);
+}
+
+void PageParameters::EstimatorSelected() {
+    const std::string id = ChosenEstimator(estimator_);
+    const auto before = CurrData.parameters;
+    if (!id.empty()) CurrData.parameters.estimator = id;
     RecordParameters(before);
 }
 
@@ -242,6 +276,7 @@ bool PageParameters::CheckField(QLineEdit* field) {
         field == rvalue_ ? SetFixedValue(CurrData.parameters, text) : SetParameter(CurrData.parameters, member, text);
     if (!msg) {
         RecordParameters(before);
+        if (field == nreturns_) ShowReturnsRatio();
         return true;
     }
     host().Message(*msg, kAppTitle, Icon::None, Buttons::OK);
@@ -258,6 +293,7 @@ void PageParameters::Store() {
 
 void PageParameters::StoreFields() {
     SmoothingSelected();
+    EstimatorSelected();
     CheckField(nreturns_);
     CheckField(lambda_);
     // A field left without its check (its page changed with the focus in it,
@@ -275,7 +311,8 @@ QString PageParameters::Shown(QLineEdit* field) const {
                                                               : field->text();
 }
 
-void PageParameters::Entered() {}
+// The funds page may have changed the count of funds.
+void PageParameters::Entered() { ShowReturnsRatio(); }
 
 void PageParameters::ExecClicked() { emit execRequested(); }
 

@@ -44,6 +44,8 @@ private:
     void ShowFixedValue(ProblemType t);
     QString FixedText(ProblemType t) const;  // the fixed-value field's text for type t
     void SmoothingSelected();
+    void EstimatorSelected();
+    void ShowReturnsRatio();
     void ExecClicked();
     const char* MemberOf(QLineEdit* field) const;
     void StoreFields();
@@ -58,6 +60,8 @@ private:
     QLineEdit* lambda_ = nullptr;
     QLineEdit* rvalue_ = nullptr;
     QComboBox* suavitzat_ = nullptr;
+    QComboBox* estimator_ = nullptr;
+    QLabel* returnsRatio_ = nullptr;
     QLabel* Label9_ = nullptr;
     QPushButton* Exec_ = nullptr;
 

@@ -18,6 +18,7 @@
 #include <QValueAxis>
 
 #include "core/regional.h"
+#include "core/strings.h"
 #include "document/frontier_chart.h"
 #include "widgets/view_settings.h"
 
@@ -75,11 +76,19 @@ public:
         for (size_t i = 0; i < bars.size(); ++i)
             p->fillRect(rect(static_cast<double>(i), 0.4, bars[i].lo, bars[i].hi), kRangeColour);
         for (size_t i = 0; i < bars.size(); ++i)
-            if (bars[i].weight > 0) p->fillRect(rect(static_cast<double>(i), 0.22, 0, bars[i].weight), kWeightColour);
+            if (bars[i].weight > 0)
+                p->fillRect(rect(static_cast<double>(i) - 0.11, 0.11, 0, bars[i].weight), kWeightColour);
+        // A hedge's share is below zero: drawn down from the axis.
+        for (size_t i = 0; i < bars.size(); ++i)
+            if (bars[i].risk != 0)
+                p->fillRect(
+                    rect(static_cast<double>(i) + 0.11, 0.11, std::min(0.0, bars[i].risk), std::max(0.0, bars[i].risk)),
+                    kRiskColour);
         p->restore();
     }
     static inline const QColor kRangeColour{0xc9, 0xd8, 0xea};
     static inline const QColor kWeightColour{0x1f, 0x5f, 0xa8};
+    static inline const QColor kRiskColour{0xf2, 0x8e, 0x2b};
 
 private:
     QChart* chart_;
@@ -90,6 +99,7 @@ WeightsChartView::WeightsChartView(QWidget* parent)
     : CopyChartView(parent),
       ranges_(new QAreaSeries(new QLineSeries(this))),
       weights_(new QAreaSeries(new QLineSeries(this))),
+      risks_(new QAreaSeries(new QLineSeries(this))),
       x_(new QCategoryAxis),
       y_(new QValueAxis) {
     QChart* c = chart();
@@ -101,11 +111,16 @@ WeightsChartView::WeightsChartView(QWidget* parent)
     weights_->setName(QStringLiteral("Pes"));
     weights_->setColor(WeightBarsItem::kWeightColour);
     weights_->setPen(Qt::NoPen);
+    risks_->setName(Qs(LoadResString(sid::kChartRiskShare)));
+    risks_->setColor(WeightBarsItem::kRiskColour);
+    risks_->setPen(Qt::NoPen);
     c->addSeries(ranges_);
+    c->addSeries(risks_);
     c->addSeries(weights_);
     c->addAxis(x_, Qt::AlignBottom);
     c->addAxis(y_, Qt::AlignLeft);
-    for (QAbstractSeries* s : {static_cast<QAbstractSeries*>(ranges_), static_cast<QAbstractSeries*>(weights_)}) {
+    for (QAbstractSeries* s : {static_cast<QAbstractSeries*>(ranges_), static_cast<QAbstractSeries*>(risks_),
+                               static_cast<QAbstractSeries*>(weights_)}) {
         s->attachAxis(x_);
         s->attachAxis(y_);
     }
@@ -131,8 +146,8 @@ void WeightsChartView::SetFunds(const std::vector<FundFigure>& funds) {
     double top = 0;
     for (const FundFigure& f : funds) {
         const double a = std::clamp(f.min_weights, 0.0, 1.0) * 100, b = std::clamp(f.max_weights, 0.0, 1.0) * 100;
-        bars_->bars.push_back({f.weight * 100, a, std::max(a, b)});
-        top = std::max({top, b, f.weight * 100});
+        bars_->bars.push_back({f.weight * 100, a, std::max(a, b), f.riskShare * 100});
+        top = std::max({top, b, f.weight * 100, f.riskShare * 100});
     }
     bars_->update();
     for (const QString& l : x_->categoriesLabels()) x_->remove(l);
@@ -171,7 +186,8 @@ QString WeightsChartView::BarText(int i) const {
     const FundFigure& f = funds_[static_cast<size_t>(i)];
     return Qs(f.name) + QStringLiteral("\nPes: ") + ChartNumber(100 * f.weight) + QStringLiteral(" %\nLímits: ") +
            ChartNumber(100 * f.min_weights) + QStringLiteral(" % ... ") + ChartNumber(100 * f.max_weights) +
-           QStringLiteral(" %");
+           QStringLiteral(" %\n") + Qs(LoadResString(sid::kChartRiskShare)) + QStringLiteral(": ") +
+           ChartNumber(100 * f.riskShare) + QStringLiteral(" %");
 }
 
 QString WeightsChartView::DataText() const {

@@ -25,8 +25,9 @@ public:
     void SetFunds(const std::vector<FundFigure>& funds);
     // Fund i (from 0) is drawn at x = i: its weight bar from 0 up, its bounds
     // bar from the lower to the upper bound, both in percent.
+    // Beside the weight, the fund's share of the portfolio's risk (percent).
     struct Bar {
-        double weight = 0, lo = 0, hi = 0;
+        double weight = 0, lo = 0, hi = 0, risk = 0;
     };
     Bar Drawn(int i) const;
     QCategoryAxis* AxisX() const { return x_; }
@@ -44,6 +45,7 @@ private:
     std::vector<FundFigure> funds_;
     QAreaSeries* ranges_;
     QAreaSeries* weights_;
+    QAreaSeries* risks_;
     class WeightBarsItem* bars_ = nullptr;
     QCategoryAxis* x_;
     QValueAxis* y_;

@@ -96,6 +96,8 @@ void LoadDefaults(const SettingsStore& store) {
     ReadWhole(store, "default_suavitzat", r.parameters.smoothing);
     ReadCount(store, "default_npunts", r.parameters.point_count);
     ReadNumber(store, "default_tint", r.parameters.rate);
+    // An id the analysis does not know is kept: the solve says so.
+    if (auto text = store.Get(kSection, "default_estimator"); text && !text->empty()) r.parameters.estimator = *text;
     defaults() = r;
     LoadEngineSettings(store);
 }
@@ -132,6 +134,7 @@ void SaveDefaults(SettingsStore& store) {
     store.Set(kSection, "default_suavitzat", std::to_string(r.parameters.smoothing));
     store.Set(kSection, "default_npunts", std::to_string(r.parameters.point_count));
     store.Set(kSection, "default_tint", rg.FormatGeneral(r.parameters.rate));
+    store.Set(kSection, "default_estimator", r.parameters.estimator);
 }
 
 }  // namespace merivo

@@ -26,6 +26,15 @@ namespace merivo {
 class Definition;
 
 inline constexpr const char* kPimHeader = "PIM Format v.1.0.0";
+// A definition with an option beyond v.1.0.0's set away from its default is
+// written in the next format: the options follow smoothing, one per line
+// (the estimator's id), and a v.1.0.0 reader refuses the file by its header
+// instead of misreading it. At the defaults the file stays v.1.0.0, byte for
+// byte.
+inline constexpr const char* kPimHeaderNext = "PIM Format v.1.1.0";
+struct AnalysisParameters;
+bool NeedsNextPimFormat(const AnalysisParameters& p);
+const char* PimHeaderFor(const AnalysisParameters& p);
 // The checksum line's text that marks a file whose checksum is not verified.
 inline constexpr const char* kPimUncheckedChecksum = "99999";
 

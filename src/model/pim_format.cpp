@@ -65,7 +65,7 @@ private:
 }  // namespace
 
 void Walk(const Definition& d, const std::string& connect, const AsStored& stored, Sink& s) {
-    s.Text(kPimHeader);
+    s.Text(PimHeaderFor(d.parameters));
     s.EndLine();
     s.Whole(SourceCode(d.source_type));
     s.EndLine();
@@ -128,6 +128,10 @@ void Walk(const Definition& d, const std::string& connect, const AsStored& store
     }
     s.Whole(p.smoothing);
     s.EndLine();
+    if (NeedsNextPimFormat(p)) {
+        s.Text(p.estimator);
+        s.EndLine();
+    }
 }
 
 std::string NumberText(double v) {
@@ -162,6 +166,10 @@ double ChecksumOf(const Definition& d, const AsStored& stored) {
 void ShowFileMessage(const std::string& text) { host().Message(text, kAppTitle, Icon::Exclamation, Buttons::OK); }
 
 }  // namespace pim
+
+bool NeedsNextPimFormat(const AnalysisParameters& p) { return p.estimator != AnalysisParameters{}.estimator; }
+
+const char* PimHeaderFor(const AnalysisParameters& p) { return NeedsNextPimFormat(p) ? kPimHeaderNext : kPimHeader; }
 
 double Checksum(const Definition& d) { return pim::ChecksumOf(d, pim::AsStored{}); }
 

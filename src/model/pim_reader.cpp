@@ -296,7 +296,9 @@ Header ReadContent(LineReader& lines, PimContent& c) {
     std::string first;
     // An empty file has no line 1 to read: a short file like any other.
     if (!lines.Next(first)) throw FileError("Final de fitxer inesperat: falta la línia 1 (capçalera)");
-    if (first != std::string("\"") + kPimHeader + "\"") return Header::NotPim;
+    const auto quoted = [](const char* h) { return std::string("\"") + h + "\""; };
+    const bool next = first == quoted(kPimHeaderNext);
+    if (!next && first != quoted(kPimHeader)) return Header::NotPim;
 
     p.Line(1, "tipus de base de dades");
     c.source_type = SourceOfCode(p.Long(0));
@@ -363,6 +365,10 @@ Header ReadContent(LineReader& lines, PimContent& c) {
     }
     p.Line(1, "suavitzat");
     c.par.smoothing = p.Long(0);
+    if (next) {
+        p.Line(1, "estimador");
+        c.par.estimator = p.Text(0);
+    }
     p.Line(1, "text reservat");
     c.log_text = p.Text(0);
     p.Line(1, "checksum");

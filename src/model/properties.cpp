@@ -28,7 +28,7 @@ FileProperties GetFileProperties(const Definition& d, Date today) {
     const Regional& reg = regional();
     p.title = LoadResString(sid::kPropertiesTitle) + " " + FileBaseName(d.document_name);
     p.name = FileBaseName(d.document_name) + " ";
-    p.format = std::string(kPimHeader) + " ";
+    p.format = std::string(PimHeaderFor(d.parameters)) + " ";
     p.size_text = "0 ";
     p.modified = reg.FormatDate(today) + " ";
     // Only a regular file has a size and date worth showing; anything else

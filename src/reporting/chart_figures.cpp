@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analysis/analysis.h"
+#include "analysis/statistics.h"
 #include "core/host.h"
 #include "optimiser/problem_types.h"
 
@@ -44,6 +45,16 @@ std::vector<FundFigure> FundFigures(const Analysis& s) {
         f.max_weights = At(s.max_weights, i);
         f.weight = GivesFrontier(s.parameters.problem_type) ? 0.0 : At(s.solution.weights, i);
         out.push_back(std::move(f));
+    }
+    std::vector<double> w(static_cast<size_t>(n));
+    double variance = 0;
+    for (size_t i = 0; i < w.size(); ++i) w[i] = out[i].weight;
+    for (size_t i = 0; i < w.size(); ++i)
+        for (size_t j = 0; j < w.size(); ++j) variance += w[i] * s.statistics.covariance[i * w.size() + j] * w[j];
+    if (variance > 0) {
+        const HoldingStatistics h =
+            PortfolioHoldingStatistics(w, {s.statistics.covariance.data(), w.size() * w.size()});
+        for (size_t i = 0; i < w.size(); ++i) out[i].riskShare = h.riskShares[i];
     }
     return out;
 }

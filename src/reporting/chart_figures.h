@@ -22,6 +22,7 @@ struct FundFigure {
     double min_weights = 0;  // bounds, fractions
     double max_weights = 0;
     double weight = 0;  // weight in the solution (0 for a frontier)
+    double riskShare = 0;  // its share of the solution's variance (0 for a frontier)
 };
 
 // One record per analysed fund, in fund order.

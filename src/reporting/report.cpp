@@ -1,6 +1,7 @@
 #include "reporting/report.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -14,8 +15,10 @@
 
 #include "analysis/analysis.h"
 #include "analysis/smoothing_weights.h"
+#include "analysis/statistics.h"
 #include "core/appdir.h"
 #include "core/regional.h"
+#include "core/strings.h"
 #include "core/cp1252.h"
 #include "optimiser/problem_types.h"
 #include "reporting/report_grid.h"
@@ -229,6 +232,18 @@ void ExpandMarkers(std::string& chunk, std::vector<Marker>& entries, const Analy
     }
 }
 
+// The solution's holding statistics; nullopt without a solution of some risk.
+std::optional<HoldingStatistics> Holdings(const Analysis& s) {
+    const size_t n = static_cast<size_t>(Funds(s));
+    if (n == 0 || s.solution.weights.size() < n || s.statistics.covariance.size() != n * n) return std::nullopt;
+    const std::span<const double> w(s.solution.weights.data(), n);
+    double variance = 0;
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = 0; j < n; ++j) variance += w[i] * s.statistics.covariance[i * n + j] * w[j];
+    if (!(variance > 0)) return std::nullopt;
+    return PortfolioHoldingStatistics(w, s.statistics.covariance);
+}
+
 std::string ItemText(const Marker& e, const Analysis& s) {
     const int32_t i = e.index;
     int32_t col = 0, row = 0;
@@ -263,6 +278,12 @@ std::string ItemText(const Marker& e, const Analysis& s) {
         case kItemWeight: return FormatPercent9(s.get_weight(i));
         case kItemReturn: return FormatGeneralNumber(s.solution.annual_return);
         case kItemRisk: return FormatGeneralNumber(s.solution.annual_risk);
+        case kItemEffectiveHoldings:
+        case kItemDiversification: {
+            const auto h = Holdings(s);
+            if (!h) return "";
+            return FormatFixed3(e.code == kItemEffectiveHoldings ? h->effectiveHoldings : h->diversificationRatio);
+        }
         default: return e.text;  // 16 ... 19 and unknown codes stay as written
     }
 }
@@ -279,6 +300,21 @@ void ReplaceMarkers(std::string& chunk, const std::vector<Marker>& entries, cons
     }
     out.append(chunk, prev, std::string::npos);
     chunk = std::move(out);
+}
+
+// Paragraphs for under the title: the estimator when it is not the sample
+// covariance, and what the result warns. Empty for a plain solve, whose
+// report stays as the template makes it.
+std::string EstimateBanner(const Analysis& s) {
+    std::string out;
+    const CovarianceEstimatorRow* row = FindCovarianceEstimator(s.parameters.estimator);
+    if (row && row->id != kDefaultCovarianceEstimator)
+        out += "\\pard\\plain\\qc\\sa120\\f0\\fs20 " +
+               RtfEscape(FillIn(LoadResString(sid::kReportEstimator),
+                                {LoadResString(row->label), FormatGeneralNumber(s.shrinkage)})) +
+               "\\par\n";
+    for (const std::string& w : s.warnings) out += "\\pard\\plain\\qc\\sa120\\f0\\fs20\\b " + RtfEscape(w) + "\\par\n";
+    return out;
 }
 
 void BuildReport(const std::string& tpl, std::string& report, const Analysis& s, ValueText shown) {
@@ -303,7 +339,12 @@ void BuildReport(const std::string& tpl, std::string& report, const Analysis& s,
         grid.clear();
         gridLists = false;
     };
+    std::string banner = EstimateBanner(s);
     while (ReadChunk(tpl, pos, chunk)) {
+        // Under the first paragraph (the title): after the first chunk that
+        // ends at a whole \par (a chunk may end inside \pard or \paperw).
+        const bool paragraphEnds =
+            chunk.ends_with("\\par") && (pos >= tpl.size() || !std::isalpha(static_cast<unsigned char>(tpl[pos])));
         std::vector<Marker> entries = CollectMarkers(chunk);
         const bool lists = std::any_of(entries.begin(), entries.end(), [&](const Marker& e) {
             return e.orient == 2 || ColumnCount(e, s) > 1 || ListCount(e, s) > 1 || e.code == kItemCovariance ||
@@ -323,6 +364,11 @@ void BuildReport(const std::string& tpl, std::string& report, const Analysis& s,
         gridLists = gridLists || lists;
         grid.push_back(std::move(chunk));
         chunk.clear();
+        if (!banner.empty() && paragraphEnds) {
+            flush();
+            report += banner;
+            banner.clear();
+        }
     }
     flush();
 }

@@ -35,6 +35,8 @@ enum ReportItem : int {
     kItemWeight = 21,  // list: each fund's weight in the solution
     kItemReturn = 22,  // annual_return
     kItemRisk = 23,  // annual_risk
+    kItemEffectiveHoldings = 24,  // 1 / sum of the squared weights
+    kItemDiversification = 25,  // the weighted risks over the portfolio's
 };
 
 // One marker found in a chunk.

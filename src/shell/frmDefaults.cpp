@@ -16,6 +16,7 @@
 #include "model/parameter_checks.h"
 #include "model/protect.h"
 #include "optimiser/problem_types.h"
+#include "widgets/estimator_field.h"
 #include "widgets/field_checks.h"
 #include "widgets/form_texts.h"
 #include "shell/dbchoice.h"
@@ -61,6 +62,7 @@ frmDefaults::frmDefaults(QWidget* parent) : QDialog(parent) {
     lag_ = TextField("lag", sid::kTipDefaultLag, this);
     npunts_ = TextField("npunts", sid::kTipDefaultPoints, this);
     tint_ = TextField("tint", sid::kTipDefaultRate, this);
+    estimator_ = EstimatorField("estimator", sid::kTipDefaultEstimator, this);
 
     // Two columns of labelled fields: label 0, field 1, gap 2, label 3, field 4.
     auto* grid = new QGridLayout;
@@ -80,6 +82,7 @@ frmDefaults::frmDefaults(QWidget* parent) : QDialog(parent) {
     place(sid::kLagLabel, lag_, 3, 3);
     place(sid::kDefaultPointsLabel, npunts_, 4, 0);
     place(sid::kDefaultRateLabel, tint_, 4, 3);
+    place(sid::kLabelEstimator, estimator_, 5, 0);
 
     auto* dbFrame = new QGroupBox(this);
     dbFrame->setObjectName(QStringLiteral("fraDB"));
@@ -117,7 +120,8 @@ frmDefaults::frmDefaults(QWidget* parent) : QDialog(parent) {
     layout->addWidget(buttons);
     setMinimumWidth(fontMetrics().averageCharWidth() * 72);
 
-    QWidget* order[] = {Combo2_, rvalue_, Combo1_, lambda_, ldata_, nreturns_, lag_, npunts_, tint_, defaultDB};
+    QWidget* order[] = {Combo2_, rvalue_, Combo1_, lambda_,    ldata_,   nreturns_,
+                        lag_,    npunts_, tint_,   estimator_, defaultDB};
     for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
     textFields_ = {
         {ldata_, ParamMember::last_date}, {nreturns_, ParamMember::return_count}, {lag_, ParamMember::lag},
@@ -150,6 +154,7 @@ frmDefaults::frmDefaults(QWidget* parent) : QDialog(parent) {
     ShowDatabase(r.source_type, r.connect_string);
     SelectIndex(Combo1_, r.parameters.smoothing);
     SelectIndex(Combo2_, r.parameters.problem_type);
+    ShowEstimator(estimator_, r.parameters.estimator);
     Combo2_->setFocus();
 }
 
@@ -179,6 +184,7 @@ void frmDefaults::Original() {
     ShowDatabase(b.source_type, b.connect_string);
     Combo1_->setCurrentIndex(b.parameters.smoothing);
     Combo2_->setCurrentIndex(b.parameters.problem_type);
+    ShowEstimator(estimator_, b.parameters.estimator);
 }
 
 void frmDefaults::DefaultDB() {
@@ -204,6 +210,11 @@ void frmDefaults::accept() {
     // Every field above wrote its member; the two lists give the rest.
     scratch.smoothing = Combo1_->currentIndex();
     scratch.problem_type = static_cast<ProblemType>(Combo2_->currentIndex());
+    // A stored id the table does not know stays until another is chosen.
+    if (const std::string id = ChosenEstimator(estimator_); !id.empty())
+        scratch.estimator = id;
+    else
+        scratch.estimator = defaults().parameters.estimator;
     DefaultsRecord& r = defaults();
     r.parameters = scratch;
     r.connect_string = connect_;

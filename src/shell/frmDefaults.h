@@ -41,6 +41,7 @@ private:
     QComboBox* Combo2_;
     QLineEdit* rvalue_;
     QComboBox* Combo1_;
+    QComboBox* estimator_;
     QLineEdit* lambda_;
     QLineEdit* ldata_;
     QLineEdit* nreturns_;

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "analysis_env.h"
+#include "core/strings.h"
 
 namespace merivo::test {
 namespace {
@@ -44,10 +45,10 @@ protected:
     }
 
     // Solves and checks what every successful solve shares.
-    void Solve(Analysis& s, const Definition& d) {
+    void Solve(Analysis& s, const Definition& d, const std::string& status = "Solved!") {
         EXPECT_TRUE(s.GlobalSolver(d)) << (s.solution.error_count > 0 ? s.get_error(1) : "");
         EXPECT_EQ(s.solution.error_count, 0);
-        EXPECT_EQ(host_.LastStatus(), "Solved!");
+        EXPECT_EQ(host_.LastStatus(), status);
         EXPECT_EQ(s.restriction_row_count, 1);  // only the user's row is left
         EXPECT_EQ(s.get_restriction_row(1).name, kGroup);
     }
@@ -201,7 +202,10 @@ TEST_F(SolveE2E, MoreFundsThanReturnsStillTracesTheFrontier) {
     Analysis s;
     auto d = MakeDefinition(4);
     d->parameters.return_count = 8;
-    Solve(s, *d);
+    // It solves all the same, and says the risks are too low.
+    const std::string warning = FillIn(LoadResString(sid::kWarnFewReturns), {"8", "12"});
+    Solve(s, *d, "Solved! " + warning);
+    EXPECT_EQ(s.warnings, std::vector<std::string>{warning});
     ASSERT_EQ(s.solution.frontier_points.size(), 21u);
     for (int i = 0; i <= 20; ++i) {
         ExpectFeasible(s, s.solution.frontier_points[static_cast<size_t>(i)].weights, "point " + std::to_string(i));

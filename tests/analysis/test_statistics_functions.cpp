@@ -1,13 +1,17 @@
 // The statistics as plain functions: hand-computed values, the rules their
-// inputs must meet, and the table of covariance estimators.
+// inputs must meet, and the table of covariance estimators (the shrinkage
+// ones against values computed elsewhere: tests/fixtures/estimators).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 
+#include "analysis/estimator_fixtures.h"
 #include "analysis/statistics.h"
+#include "core/strings.h"
 
 namespace merivo {
 namespace {
@@ -215,10 +219,10 @@ TEST(StatisticsFunctions, EveryCovarianceEstimatorIsARowWithItsOwnId) {
     for (const auto& row : CovarianceEstimators()) {
         SCOPED_TRACE(std::string(row.id));
         EXPECT_TRUE(ids.insert(row.id).second) << "an id used twice";
-        EXPECT_FALSE(std::string(row.label).empty());
+        EXPECT_TRUE(ResString(row.label).has_value());
         EXPECT_EQ(FindCovarianceEstimator(row.id), &row);
         // Whatever it estimates is a symmetric matrix with variances on its diagonal.
-        const std::vector<double> cov = row.estimate(views);
+        const std::vector<double> cov = row.estimate(views, {}).matrix;
         ASSERT_EQ(cov.size(), 9u);
         for (size_t i = 0; i < 3; ++i) {
             EXPECT_GE(cov[i * 3 + i], 0);
@@ -229,10 +233,200 @@ TEST(StatisticsFunctions, EveryCovarianceEstimatorIsARowWithItsOwnId) {
     const CovarianceEstimatorRow* sample = FindCovarianceEstimator(kDefaultCovarianceEstimator);
     ASSERT_NE(sample, nullptr);
     EXPECT_EQ(sample->id, "sample");
-    const std::vector<double> cov = sample->estimate(views);
+    const std::vector<double> cov = sample->estimate(views, {}).matrix;
     for (size_t i = 0; i < 3; ++i)
         for (size_t j = 0; j < 3; ++j)
             EXPECT_NEAR(cov[i * 3 + j], SampleCovariance(series[i], series[j]), 1e-18) << i << ", " << j;
+}
+
+std::vector<SeriesView> Views(const std::vector<std::vector<double>>& series) { return {series.begin(), series.end()}; }
+
+double MaxAbs(const std::vector<double>& a) {
+    double m = 0;
+    for (double x : a) m = std::max(m, std::fabs(x));
+    return m;
+}
+
+// Entries equal to a relative 1e-12 of the matrix's largest.
+void ExpectSameMatrix(const std::vector<double>& got, const std::vector<double>& want, double rel) {
+    ExpectNear(got, want, rel * MaxAbs(want));
+}
+
+// Cholesky without pivoting: false at the first pivot that is not positive.
+bool PositiveDefinite(std::vector<double> a, size_t n) {
+    for (size_t j = 0; j < n; ++j) {
+        double d = a[j * n + j];
+        for (size_t k = 0; k < j; ++k) d -= a[j * n + k] * a[j * n + k];
+        if (!(d > 0)) return false;
+        d = std::sqrt(d);
+        a[j * n + j] = d;
+        for (size_t i = j + 1; i < n; ++i) {
+            double s = a[i * n + j];
+            for (size_t k = 0; k < j; ++k) s -= a[i * n + k] * a[j * n + k];
+            a[i * n + j] = s / d;
+        }
+    }
+    return true;
+}
+
+TEST(StatisticsFunctions, ShrinkageEstimatorsGiveThePublishedIntensitiesAndMatrices) {
+    for (const auto& f : estimator_fixtures::Fixtures()) {
+        const std::vector<SeriesView> views = Views(f.series);
+        for (const auto& e : f.expected) {
+            SCOPED_TRACE(std::string(f.name) + " " + std::string(e.estimator));
+            const CovarianceEstimatorRow* row = FindCovarianceEstimator(e.estimator);
+            ASSERT_NE(row, nullptr);
+            const CovarianceEstimate got = row->estimate(views, {});
+            EXPECT_NEAR(got.intensity, e.intensity, 1e-12);
+            ExpectSameMatrix(got.matrix, e.matrix, 1e-12);
+        }
+    }
+}
+
+TEST(StatisticsFunctions, ShrinkageTakesTheSmoothingWeights) {
+    const auto& f = estimator_fixtures::Fixtures().back();
+    const std::vector<SeriesView> views = Views(f.series);
+    const size_t m = f.series[0].size();
+    // Returns weighted 0 are no returns: the estimate is that of the others
+    // alone, intensity included (their effective count is theirs).
+    constexpr size_t kDropped = 7;
+    std::vector<std::vector<double>> later;
+    for (const auto& s : f.series) later.emplace_back(s.begin() + kDropped, s.end());
+    std::vector<double> dropFirst(m, 2.5);
+    std::fill(dropFirst.begin(), dropFirst.begin() + kDropped, 0.0);
+    const std::vector<double> equal(m, 0.3);
+    std::vector<double> rising(m);
+    for (size_t t = 0; t < m; ++t) rising[t] = static_cast<double>(t + 1);
+
+    for (const auto& e : f.expected) {
+        SCOPED_TRACE(std::string(e.estimator));
+        const CovarianceEstimatorRow* row = FindCovarianceEstimator(e.estimator);
+        ASSERT_NE(row, nullptr);
+        const CovarianceEstimate plain = row->estimate(views, {});
+        const CovarianceEstimate same = row->estimate(views, equal);
+        EXPECT_NEAR(same.intensity, plain.intensity, 1e-14);
+        ExpectSameMatrix(same.matrix, plain.matrix, 1e-14);
+
+        const CovarianceEstimate cut = row->estimate(views, dropFirst);
+        const CovarianceEstimate alone = row->estimate(Views(later), {});
+        EXPECT_NEAR(cut.intensity, alone.intensity, 1e-13);
+        ExpectSameMatrix(cut.matrix, alone.matrix, 1e-13);
+
+        // Uneven weights are not ignored.
+        const CovarianceEstimate weighted = row->estimate(views, rising);
+        EXPECT_GT(std::fabs(weighted.intensity - plain.intensity), 1e-6);
+        EXPECT_GT(std::fabs(weighted.matrix[0] - plain.matrix[0]), 1e-6 * plain.matrix[0]);
+    }
+}
+
+TEST(StatisticsFunctions, WeightsCountThroughTheEffectiveNumberOfReturns) {
+    // Weight 2 on the first return gives the moments of the returns with the
+    // first one twice, but an effective count of (m + 1)^2 / (m + 3), not
+    // m + 1: each intensity scales by its formula's count.
+    const auto& f = estimator_fixtures::Fixtures().back();
+    const size_t m = f.series[0].size();
+    const double p = static_cast<double>(f.series.size());
+    std::vector<std::vector<double>> twice;
+    for (const auto& s : f.series) {
+        twice.push_back(s);
+        twice.back().insert(twice.back().begin(), s[0]);
+    }
+    std::vector<double> weights(m, 1.0);
+    weights[0] = 2;
+    const double count = static_cast<double>(m + 1);
+    const double effective = count * count / static_cast<double>(m + 3);
+    const struct {
+        std::string_view id;
+        double ratio;  // weighted intensity over the repeated return's
+    } cases[] = {{"lw-identity", count / effective},
+                 {"lw-constant-correlation", count / effective},
+                 {"oas", (count + 1 - 2 / p) / (effective + 1 - 2 / p)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.id));
+        const CovarianceEstimatorRow* row = FindCovarianceEstimator(c.id);
+        ASSERT_NE(row, nullptr);
+        const CovarianceEstimate weighted = row->estimate(Views(f.series), weights);
+        const CovarianceEstimate repeated = row->estimate(Views(twice), {});
+        ASSERT_LT(repeated.intensity * c.ratio, 1);  // not clipped
+        EXPECT_NEAR(weighted.intensity, repeated.intensity * c.ratio, 1e-13);
+    }
+}
+
+TEST(StatisticsFunctions, ShrinkageMakesASingularCovariancePositiveDefinite) {
+    // More funds than returns: the sample covariance has no inverse.
+    const auto& wide = estimator_fixtures::Fixtures().front();
+    const size_t n = wide.series.size();
+    ASSERT_GT(n, wide.series[0].size());
+    const std::vector<SeriesView> views = Views(wide.series);
+    EXPECT_FALSE(PositiveDefinite(SampleCovarianceMatrix(views), n));
+    for (const auto& row : CovarianceEstimators()) {
+        if (row.id == kDefaultCovarianceEstimator) continue;
+        SCOPED_TRACE(std::string(row.id));
+        const CovarianceEstimate e = row.estimate(views, {});
+        EXPECT_GT(e.intensity, 0);
+        EXPECT_LE(e.intensity, 1);
+        EXPECT_TRUE(PositiveDefinite(e.matrix, n));
+    }
+}
+
+TEST(StatisticsFunctions, ShrinkageRefusesWeightsThatAreNoWeights) {
+    const std::vector<std::vector<double>> series = {{0.01, -0.02, 0.03}, {0.02, -0.01, 0.02}};
+    const std::vector<SeriesView> views = Views(series);
+    const std::vector<std::vector<double>> bad = {{1, 1}, {1, -1, 1}, {0, 0, 0}, {1, NAN, 1}};
+    for (const auto& row : CovarianceEstimators()) {
+        if (row.id == kDefaultCovarianceEstimator) continue;
+        for (const auto& w : bad) {
+            SCOPED_TRACE(std::string(row.id) + " weights " + std::to_string(w.size()));
+            EXPECT_THROW(row.estimate(views, w), PreconditionError);
+        }
+    }
+}
+
+TEST(StatisticsFunctions, RiskSharesAddUpToOneAndAreTheRisksDerivative) {
+    // Each share is w_i d(risk)/dw_i / risk (Euler's theorem: the risk is of
+    // degree 1 in the weights), checked by central differences.
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const auto& f = estimator_fixtures::Fixtures().back();
+    const std::vector<double> C = SampleCovarianceMatrix(Views(f.series));
+    const size_t n = f.series.size();
+    const auto risk = [&](const std::vector<double>& w) {
+        double v = 0;
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = 0; j < n; ++j) v += w[i] * C[i * n + j] * w[j];
+        return std::sqrt(v);
+    };
+    for (int trial = 0; trial < 20; ++trial) {
+        std::vector<double> w(n);
+        double sum = 0;
+        for (double& x : w) sum += x = unit(rng) - (trial % 2 ? 0.3 : 0);  // some short holdings too
+        for (double& x : w) x /= sum;
+        const HoldingStatistics h = PortfolioHoldingStatistics(w, C);
+        double total = 0, squares = 0;
+        for (double s : h.riskShares) total += s;
+        EXPECT_NEAR(total, 1, 1e-12) << trial;
+        const double r = risk(w);
+        for (size_t i = 0; i < n; ++i) {
+            const double step = 1e-6;
+            std::vector<double> up = w, down = w;
+            up[i] += step;
+            down[i] -= step;
+            EXPECT_NEAR(h.riskShares[i], w[i] * (risk(up) - risk(down)) / (2 * step) / r, 1e-7) << trial << " " << i;
+            squares += w[i] * w[i];
+        }
+        EXPECT_DOUBLE_EQ(h.effectiveHoldings, 1 / squares);
+    }
+    // One holding: all the risk, one holding, no diversification.
+    std::vector<double> single(n, 0.0);
+    single[2] = 1;
+    const HoldingStatistics one = PortfolioHoldingStatistics(single, C);
+    EXPECT_DOUBLE_EQ(one.riskShares[2], 1);
+    EXPECT_DOUBLE_EQ(one.effectiveHoldings, 1);
+    EXPECT_NEAR(one.diversificationRatio, 1, 1e-15);
+    // Two uncorrelated equal risks, half each: sqrt 2.
+    const std::vector<double> pair = {0.5, 0.5}, diag = {4, 0, 0, 4};
+    EXPECT_NEAR(PortfolioHoldingStatistics(pair, diag).diversificationRatio, std::sqrt(2.0), 1e-15);
+    EXPECT_THROW(PortfolioHoldingStatistics(pair, std::vector<double>(4, 0.0)), PreconditionError);
 }
 
 }  // namespace

@@ -149,3 +149,23 @@ TEST(EscapeControls, SpellsOutWhatATerminalWouldObey) {
 
 }  // namespace
 }  // namespace merivo
+
+namespace merivo {
+
+TEST(StringTable, TheProgramsOwnTextsAndTheirPlaceholders) {
+    // Beyond the original table, in the program's own words.
+    const std::pair<int, const char*> texts[] = {
+        {sid::kLabelEstimator, "Estimador"},
+        {sid::kEstimatorSample, "covariància mostral"},
+        {sid::kReportEstimator, "Estimador de la covariància: %1, intensitat de contracció %2"},
+    };
+    for (const auto& [id, text] : texts) EXPECT_EQ(ResString(id).value_or("<none>"), text) << id;
+    EXPECT_EQ(FillIn(LoadResString(sid::kWarnFewReturns), {"60", "250"}),
+              "60 rendiments per a 250 fons: la covariància és singular i els riscos que es mostren són massa baixos; "
+              "feu servir més rendiments o un estimador de contracció");
+    // Each mark once, in turn; a value holding a mark is not filled again.
+    EXPECT_EQ(FillIn("%2 de %1", {"%2", "b"}), "b de %2");
+    EXPECT_EQ(FillIn("sense marques", {"x"}), "sense marques");
+}
+
+}  // namespace merivo

@@ -32,6 +32,7 @@
 #include "analysis/analysis.h"
 #include "core/appdir.h"
 #include "core/host.h"
+#include "core/regional.h"
 #include "core/strings.h"
 #include "document/frmDocument.h"
 #include "document/page_result.h"
@@ -437,6 +438,48 @@ private slots:
         QCOMPARE(c.parameters.smoothing, 1);
     }
 
+    void tooFewReturnsAreSaidAndAShrinkageEstimatorIsChosen() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        frmDocument* d = m->OpenDocument(desk.SampleDocument());
+        QVERIFY(d);
+        d->ShowPage(2);
+        Definition& c = d->CurrData();
+        QCOMPARE(c.selected_fund_count(), 8);
+        // The ratio beside the count follows it.
+        auto* return_count = Child<QLineEdit>(d, "nreturns");
+        auto* ratio = Child<QLabel>(d, "returnsRatio");
+        return_count->setFocus();
+        QTRY_VERIFY(return_count->hasFocus());
+        return_count->selectAll();
+        QTest::keyClicks(return_count, "4");
+        QTest::keyClick(return_count, Qt::Key_Tab);
+        QCOMPARE(c.parameters.return_count, int16_t(4));
+        QCOMPARE(ratio->text(), QString::fromStdString(regional().FormatFixed(0.5, 2)) + " per fons");
+        ClickOption(Child<QRadioButton>(d, "Tp3"));
+
+        // Solved all the same; the report and the status line say the risks are too low.
+        d->SolveProblem();
+        const QString warning = QString::fromStdString(FillIn(LoadResString(sid::kWarnFewReturns), {"4", "8"}));
+        QVERIFY(d->LogTxt()->toPlainText().contains(warning));
+        QCOMPARE(m->StatusText(), "Solved! " + warning);
+
+        // A shrinkage estimator from the keyboard: no longer singular.
+        d->ShowPage(2);
+        auto* estimator = Child<QComboBox>(d, "estimator");
+        QCOMPARE(estimator->currentIndex(), 0);
+        estimator->setFocus();
+        QTRY_VERIFY(estimator->hasFocus());
+        for (int i = 0; i < 3; ++i) QTest::keyClick(estimator, Qt::Key_Down);
+        QCOMPARE(c.parameters.estimator, std::string("oas"));
+        d->SolveProblem();
+        QCOMPARE(m->StatusText(), QString("Solved!"));
+        const QString report = d->LogTxt()->toPlainText();
+        QVERIFY(!report.contains(warning));
+        QVERIFY(report.contains(
+            QString::fromUtf8("Estimador de la covariància: contracció OAS, intensitat de contracció ")));
+    }
+
     void aRefusedFieldStopsTheClickOnExecutar() {
         Desktop desk;
         frmMain* m = desk.Start();
@@ -463,6 +506,9 @@ private slots:
         smoothing->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), smoothing);
         QTest::keyClick(smoothing, Qt::Key_Tab);
+        auto* estimator = Child<QComboBox>(d, "estimator");
+        QCOMPARE(QApplication::focusWidget(), estimator);
+        QTest::keyClick(estimator, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), exec);
         QTest::keyClick(exec, Qt::Key_Return);
         QCOMPARE(d->CurrPage(), 5);

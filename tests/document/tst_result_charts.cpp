@@ -409,6 +409,15 @@ private slots:
         QVERIFY(Press(BarButton(page, QStringLiteral("Pesos"))));
         WeightsChartView* w = page->Weights();
         QVERIFY(w->isVisible());
+        // Beside each weight its share of the risk: the shares make the whole.
+        double shares = 0;
+        for (int i = 0; i < s.fund_count; ++i) {
+            const WeightsChartView::Bar bar = w->Drawn(i);
+            shares += bar.risk;
+            if (bar.weight == 0) QCOMPARE(bar.risk, 0.0);
+            QVERIFY(w->BarText(i).contains(QString::fromUtf8("\nPart del risc: ")));
+        }
+        QVERIFY(std::fabs(shares - 100) < 1e-9);
         for (int i = 0; i < s.fund_count; ++i) {
             const WeightsChartView::Bar bar = w->Drawn(i);
             QCOMPARE(bar.weight, 100 * s.solution.weights[size_t(i)]);

@@ -64,7 +64,8 @@ TEST_F(Defaults, StoredTextsAndRoundTrip) {
                     .fixed_value = -1.5,
                     .point_count = 1000,
                     .rate = 1.0 / 3,
-                    .smoothing = 1};
+                    .smoothing = 1,
+                    .estimator = "lw-identity"};
     defaults() = r;
 
     MemorySettings store;
@@ -81,6 +82,7 @@ TEST_F(Defaults, StoredTextsAndRoundTrip) {
         {"default_suavitzat", "1"},
         {"default_npunts", "1000"},
         {"default_tint", "0,333333333333333"},
+        {"default_estimator", "lw-identity"},
     };
     EXPECT_EQ(store.values().size(), expected.size());
     for (const auto& [key, text] : expected) EXPECT_EQ(store.Get("Defaults", key).value_or("<absent>"), text) << key;
@@ -110,6 +112,7 @@ TEST_F(Defaults, UnconvertibleValuesFallBackOneByOne) {
         {"default_suavitzat", "99999999999"},
         {"default_npunts", "12.5"},
         {"default_tint", "3 %"},
+        {"default_estimator", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = '" + c.text + "'");

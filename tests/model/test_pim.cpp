@@ -83,6 +83,7 @@ void ExpectSameDefinition(const Definition& a, const Definition& b) {
     EXPECT_EQ(a.parameters.point_count, b.parameters.point_count);
     EXPECT_EQ(Written(a.parameters.rate), b.parameters.rate);
     EXPECT_EQ(a.parameters.smoothing, b.parameters.smoothing);
+    EXPECT_EQ(a.parameters.estimator, b.parameters.estimator);
     ASSERT_EQ(a.restriction_count(), b.restriction_count());
     ASSERT_EQ(b.restriction_list().size(), static_cast<size_t>(b.restriction_count()) + 1);
     EXPECT_EQ(b.restriction_list()[0].name, "Dummy restriction");
@@ -265,6 +266,70 @@ TEST_F(PimTest, HeaderDifferingInAnyCharacterIsNotAPimFile) {
         EXPECT_EQ(host_.messages[0].caption, "Tarquel");
         EXPECT_EQ(host_.messages[0].icon, Icon::Exclamation);
         EXPECT_EQ(host_.messages[0].buttons, Buttons::OK);
+    }
+}
+
+TEST_F(PimTest, ANonDefaultEstimatorIsWrittenInTheNextFormatAndReadsBack) {
+    Definition d{Definition::NoBind{}};
+    test::FillSample(d, 3, 2);
+    // A file source: an ODBC password is sealed anew at each write.
+    d.source_type = SourceType::File;
+    d.connect_string = "/dades/fons.db";
+    const std::string plain = FormatPIM(d);
+    EXPECT_EQ(Lines(plain)[0], "\"PIM Format v.1.0.0\"");
+
+    d.parameters.estimator = "lw-constant-correlation";
+    Definition back{Definition::NoBind{}};
+    std::string bytes;
+    ASSERT_EQ(RoundTrip(d, back, &bytes), Answer::Yes);
+    EXPECT_TRUE(host_.messages.empty());
+    ExpectSameDefinition(d, back);
+    // The next version's header, and the estimator's line after smoothing;
+    // every other line as v.1.0.0 writes it but the checksum.
+    auto lines = Lines(bytes), before = Lines(plain);
+    ASSERT_EQ(lines.size(), before.size() + 1);
+    EXPECT_EQ(lines[0], "\"PIM Format v.1.1.0\"");
+    const size_t at = before.size() - 2;  // the reserved line's place in v.1.0.0
+    EXPECT_EQ(lines[at], "\"lw-constant-correlation\"");
+    for (size_t k = 1; k < at; ++k) EXPECT_EQ(lines[k], before[k]) << k;
+    EXPECT_EQ(lines[at + 1], before[at]);
+
+    // The checksum covers the estimator and the header.
+    std::vector<std::string> changed = lines;
+    changed[at] = "\"oas\"";
+    Definition r{Definition::NoBind{}};
+    r.document_name = "/a/b.PIM";
+    EXPECT_EQ(ReadPIMText(r, JoinLines(changed)), Answer::No);
+    ASSERT_EQ(host_.messages.size(), 1u);
+    EXPECT_EQ(host_.messages[0].text, "/a/b.PIM és un fitxer PIM invàlid");
+
+    // A reader of one version refuses another's file by its header.
+    host_.messages.clear();
+    changed = lines;
+    changed[0] = "\"PIM Format v.1.2.0\"";
+    Definition later{Definition::NoBind{}};
+    later.document_name = "/a/b.PIM";
+    EXPECT_EQ(ReadPIMText(later, JoinLines(changed)), Answer::No);
+    ASSERT_EQ(host_.messages.size(), 1u);
+    EXPECT_EQ(host_.messages[0].text, "/a/b.PIM no és un fitxer PIM");
+
+    // Back at the default the file is v.1.0.0 again, byte for byte.
+    back.parameters.estimator = "sample";
+    EXPECT_EQ(FormatPIM(back), plain);
+}
+
+TEST_F(PimTest, TheRepositorysDocumentsAreWrittenAsTheyWereRead) {
+    const std::string src = MERIVO_SOURCE_DIR;
+    for (const std::string& file : {src + "/data/exemple.PIM", src + "/tests/fixtures/pim/old_cp1252.PIM"}) {
+        SCOPED_TRACE(file);
+        const std::string bytes = test::ReadFileBytes(file);
+        Definition d{Definition::NoBind{}};
+        d.document_name = file;
+        ASSERT_EQ(ReadPIMText(d, bytes), Answer::Yes);
+        EXPECT_EQ(d.parameters.estimator, "sample");
+        const std::string written = FormatPIM(d);
+        EXPECT_EQ(Lines(written)[0], "\"PIM Format v.1.0.0\"");
+        EXPECT_EQ(Lines(written).size(), Lines(bytes).size());
     }
 }
 

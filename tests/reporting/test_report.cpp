@@ -101,8 +101,9 @@ TEST(Report, TemplatesGiveTheirReports) {
         {"one digit ends the scan of its chunk", "<item00> <item1> <item00>" + P + "<item00>",
          "Gestora \\u192?lfa <item1> <item00>" + P + "Gestora \\u192?lfa"},
         {"no closing bracket ends the scan", "<item00> <item03+x <item00>", "Gestora \\u192?lfa <item03+x <item00>"},
-        {"codes 16 to 19 and unknown ones stay (a minus still spreads)", "<item16>|<item19->|<item24>|<item99+>",
-         "<item16>|<item19->\\tab\\||<item24>|<item99+>"},
+        {"codes 16 to 19 and unknown ones stay (a minus still spreads)", "<item16>|<item19->|<item42>|<item99+>",
+         "<item16>|<item19->\\tab\\||<item42>|<item99+>"},
+        {"24 and 25: the solution's effective holdings and diversification", "<item24>;<item25>", "2.667;1.558"},
         {"scalars", "<item02>|<item03>|<item04>|<item05>|<item06>|<item07>|<item08>|<item20>|<item22>|<item23>",
          "31/03/2020|250|1|0.97||optimitzaci\\u243? del risc|exponencial|trobada soluci\\u243? "
          "\\u243?ptima!|7.5|12.25"},

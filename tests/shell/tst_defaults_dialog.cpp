@@ -37,7 +37,7 @@ QLineEdit* Field(QWidget* d, const char* name) { return Child<QLineEdit>(d, name
 auto Fields(const DefaultsRecord& r) {
     return std::make_tuple(r.source_type, r.connect_string, r.parameters.problem_type, r.parameters.last_date.day,
                            r.parameters.return_count, r.parameters.lag, r.parameters.lambda, r.parameters.fixed_value,
-                           r.parameters.smoothing, r.parameters.point_count, r.parameters.rate);
+                           r.parameters.smoothing, r.parameters.point_count, r.parameters.rate, r.parameters.estimator);
 }
 
 }  // namespace
@@ -57,6 +57,7 @@ class DefaultsDialog : public QObject {
         r.parameters.point_count = 40;
         r.parameters.lambda = 0.75;
         r.parameters.smoothing = 1;
+        r.parameters.estimator = "oas";
         return r;
     }
 
@@ -118,6 +119,12 @@ private slots:
         QCOMPARE(smoothing->itemText(0), QString("exponencial"));
         QCOMPARE(smoothing->itemText(1), QString("linial"));
         QCOMPARE(smoothing->currentIndex(), 1);
+        auto* estimator = Child<QComboBox>(&d, "estimator");
+        QCOMPARE(estimator->count(), 4);
+        QCOMPARE(estimator->itemText(0), QString::fromUtf8("covariància mostral"));
+        QCOMPARE(estimator->currentText(), QString::fromUtf8("contracció OAS"));
+        QCOMPARE(Child<QLabel>(&d, "lblestimator")->buddy(), estimator);
+        QCOMPARE(Child<QLabel>(&d, "lblestimator")->text(), QString("Estimador"));
         QCOMPARE(problem->toolTip(), QString("Tipus de problema per defecte"));
         QCOMPARE(Field(&d, "tint")->toolTip(), QString::fromUtf8("Tipus d'interés per defecte"));
         QCOMPARE(Child<QLabel>(&d, "connectstring")->toolTip(),
@@ -204,6 +211,7 @@ private slots:
         Leave(Field(&d, "rvalue"), "12");
         Child<QComboBox>(&d, "Combo2")->setCurrentIndex(1);
         Child<QComboBox>(&d, "Combo1")->setCurrentIndex(0);
+        Child<QComboBox>(&d, "estimator")->setCurrentIndex(2);
         QTest::keyClick(Field(&d, "rvalue"), Qt::Key_Return);  // Enter: OK
         QVERIFY(d.isHidden());
         QCOMPARE(d.result(), int(QDialog::Accepted));
@@ -217,6 +225,7 @@ private slots:
         QCOMPARE(r.parameters.fixed_value, 12.0);
         QCOMPARE(r.parameters.problem_type, 1);
         QCOMPARE(r.parameters.smoothing, 0);
+        QCOMPARE(r.parameters.estimator, std::string("lw-constant-correlation"));
         QCOMPARE(r.connect_string, Stored().connect_string);
     }
 
@@ -268,6 +277,7 @@ private slots:
             QCOMPARE(Field(&d, "lambda")->text(), QString("20"));
             QCOMPARE(Child<QComboBox>(&d, "Combo2")->currentIndex(), 0);
             QCOMPARE(Child<QComboBox>(&d, "Combo1")->currentIndex(), 0);
+            QCOMPARE(Child<QComboBox>(&d, "estimator")->currentIndex(), 0);
             QCOMPARE(d.DatabaseType(), SourceType::File);
             QCOMPARE(d.ConnectionText(), appDir_->File("localmaster.db"));
             QTest::mouseClick(Child<QPushButton>(&d, "CancelButton"), Qt::LeftButton);
@@ -295,12 +305,12 @@ private slots:
         Show(d);
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Child<QComboBox>(&d, "Combo2")));
         QStringList names{QApplication::focusWidget()->objectName()};
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < 13; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             names << QApplication::focusWidget()->objectName();
         }
         QCOMPARE(names, (QStringList{"Combo2", "rvalue", "Combo1", "lambda", "ldata", "nreturns", "lag", "npunts",
-                                     "tint", "defaultDB", "Original", "OKButton", "CancelButton"}));
+                                     "tint", "estimator", "defaultDB", "Original", "OKButton", "CancelButton"}));
         d.reject();
     }
 

@@ -19,6 +19,7 @@
 
 #include "core/cp1252.h"
 #include "core/host.h"
+#include "core/strings.h"
 #include "model/definition.h"
 #include "model/pim_file.h"
 #include "support/answer_print.h"
@@ -729,5 +730,114 @@ TEST(BatchSolver, TheCommandLineShowsNoPasswordInEitherForm) {
             ::waitpid(pid, nullptr, 0);
         }
         ::close(out[0]);
+    }
+}
+
+// Five funds by random walks, the fourth a copy of the third within a part in
+// a billion: with few returns the covariance is all but singular.
+merivo::db::FundData NearDuplicateFunds() {
+    merivo::db::FundData data = merivo::test::RandomWalkFundData({{"Gestora", merivo::test::NumberedNames("Fons ", 5)}},
+                                                                 merivo::Date::FromYmd(2021, 1, 1), 300, 11);
+    auto& copy = data.funds[3].prices;
+    copy = data.funds[2].prices;
+    for (size_t i = 0; i < copy.size(); ++i) copy[i].value *= 1 + 1e-9 * static_cast<double>(i % 7);
+    return data;
+}
+
+TEST(BatchSolver, TooFewReturnsOrANearlySingularCovarianceAreSaidWithTheResult) {
+    const merivo::db::FundData data = NearDuplicateFunds();
+    merivo::test::TempFundDb fdb(data);
+    const std::string base = "--new --db " + fdb.path() +
+                             " --set tproblem=3 --set lag=1 --set ldata=" + data.funds[0].prices.back().date.Iso();
+    const std::string fewReturns = merivo::LoadResString(merivo::sid::kWarnFewReturns);
+    const std::string illConditioned = merivo::LoadResString(merivo::sid::kWarnIllConditioned);
+    const struct Case {
+        const char* name;
+        std::string args;
+        std::string warning;  // "" for none
+    } cases[] = {
+        {"fewer returns than funds", "--set nreturns=3", merivo::FillIn(fewReturns, {"3", "5"})},
+        {"as many returns as funds", "--set nreturns=5", merivo::FillIn(fewReturns, {"5", "5"})},
+        {"one more, a fund nearly twice", "--set nreturns=6", illConditioned.substr(0, illConditioned.find("%1"))},
+        {"well conditioned", "--set nreturns=250 --funds 1,2,3,5", ""},
+        {"a shrinkage estimator is not singular", "--set nreturns=3 --set estimator=oas", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The solve runs all the same, and says so.
+        SolveRun r = Solve(base + " --json " + c.args);
+        ASSERT_EQ(r.code, 0) << r.out;
+        Json j = Json::Parse(r.out);
+        const Json& w = j["warnings"];
+        if (c.warning.empty()) {
+            EXPECT_EQ(j["status"].str(), "Solved!");
+            EXPECT_EQ(w.size(), 0u) << r.out;
+            EXPECT_LT(j["condition"].num(), 1e10);
+            continue;
+        }
+        ASSERT_EQ(w.size(), 1u) << r.out;
+        EXPECT_EQ(w[0].str().substr(0, c.warning.size()), c.warning);
+        // The status line says it after "Solved!".
+        EXPECT_EQ(j["status"].str(), "Solved! " + w[0].str());
+        // The text output carries the same line.
+        SolveRun text = Solve(base + " " + c.args);
+        ASSERT_EQ(text.code, 0) << text.out;
+        EXPECT_NE(text.out.find(w[0].str() + "\n"), std::string::npos) << text.out;
+    }
+}
+
+TEST(BatchSolver, AnEstimatorIsChosenAndItsIntensityShown) {
+    struct Case {
+        const char* estimator;
+        bool shrinks;
+    };
+    for (const Case c :
+         {Case{"sample", false}, Case{"lw-identity", true}, Case{"lw-constant-correlation", true}, Case{"oas", true}}) {
+        SCOPED_TRACE(c.estimator);
+        SolveRun r = Solve(OnSample(std::string("--json --set tproblem=3 --set estimator=") + c.estimator));
+        ASSERT_EQ(r.code, 0) << r.out;
+        Json j = Json::Parse(r.out);
+        EXPECT_EQ(j["estimator"].str(), c.estimator);
+        if (c.shrinks) {
+            EXPECT_GT(j["shrinkage"].num(), 0);
+            EXPECT_LE(j["shrinkage"].num(), 1);
+        } else {
+            EXPECT_EQ(j["shrinkage"].num(), 0);
+        }
+        // The report names the estimator and its intensity, the sample's as before.
+        SolveRun text = Solve(OnSample(std::string("--set tproblem=3 --set estimator=") + c.estimator));
+        ASSERT_EQ(text.code, 0);
+        EXPECT_EQ(text.out.find("Estimador de la covari") != std::string::npos, c.shrinks) << text.out;
+    }
+    SolveRun bad = Solve(OnSample("--json --set estimator=ledoit"));
+    EXPECT_NE(bad.code, 0);
+    EXPECT_EQ(bad.out.find("\"solved\""), std::string::npos);
+}
+
+TEST(BatchSolver, TheSolutionsRiskSharesAndHoldingStatistics) {
+    for (const char* extra : {"--set tproblem=3", "--set tproblem=5 --set npunts=20 --set tint=3"}) {
+        SCOPED_TRACE(extra);
+        SolveRun r = Solve(OnSample(std::string("--json ") + extra));
+        ASSERT_EQ(r.code, 0) << r.out;
+        Json j = Json::Parse(r.out);
+        const Json& h = j["holdings"];
+        ASSERT_EQ(h["risk_shares"].size(), 8u);
+        EXPECT_NEAR(Sum(h["risk_shares"]), 1, 1e-12);
+        double squares = 0;
+        for (size_t i = 0; i < 8; ++i) {
+            const double w = j["funds"][i]["pes"].num();
+            squares += w * w;
+            // No weight, no share of the risk.
+            if (w == 0) {
+                EXPECT_EQ(h["risk_shares"][i].num(), 0);
+            }
+        }
+        EXPECT_NEAR(h["effective_holdings"].num(), 1 / squares, 1e-12);
+        EXPECT_GE(h["diversification_ratio"].num(), 1);
+        if (j["tproblem"].num() == 5) {
+            EXPECT_NEAR(h["excess_return_per_risk"].num(), (j["rend"].num() - 3) / j["risc"].num(), 1e-12);
+        } else {
+            EXPECT_TRUE(h["excess_return_per_risk"].isNull());
+        }
     }
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "analysis/statistics.h"
 #include "core/appdir.h"
 #include "core/files.h"
 #include "core/secrets.h"
@@ -68,11 +69,19 @@ of the desktop's "Executar" and prints the result.
                     a parameter: tproblem (0 fixed risk, 1 fixed return,
                     2 maximum return, 3 minimum risk, 4 efficient frontier,
                     5 optimal point), ldata (YYYY-MM-DD), nreturns, lag, lambda,
-                    rvalue, npunts, tint, suavitzat (0 exponential, 1 linear);
-                    checked as the parameter page checks them
+                    rvalue, npunts, tint, suavitzat (0 exponential, 1 linear),
+                    estimator (sample, lw-identity, lw-constant-correlation,
+                    oas: the covariance's estimator, shrinkage ones weighted
+                    by the smoothing); checked as the parameter page checks them
   --json            print one JSON object: status, solved, info, errors,
                     messages, tproblem, gestora, funds, rend, risc, factor,
-                    covariance (unscaled, per period), frontier, and for
+                    covariance (unscaled, per period), estimator, shrinkage
+                    (its intensity), condition (the covariance's condition
+                    number), warnings (what makes the risks shown doubtful),
+                    holdings (risk_shares per fund, effective_holdings,
+                    diversification_ratio, excess_return_per_risk where the
+                    problem has a rate; null without a solution),
+                    frontier, and for
                     problem types 0, 1, 4 and 5 path (the exact efficient
                     path: declined, the reason when it was not traced, and
                     turns, each with target, rend, risc, events, pessos) and
@@ -259,6 +268,60 @@ void WritePath(json::Writer& w, const Analysis& s) {
     w.Key("pessos").NumArray(c.weights).EndObject();
 }
 
+// The solution's statistics: each fund's share of the risk, the effective
+// number of holdings, the diversification ratio and, where the problem has a
+// rate, the excess return over it per unit of risk. null without a solution
+// of some risk.
+void WriteHoldings(json::Writer& w, const Analysis& s) {
+    const size_t n = static_cast<size_t>(std::max<int>(0, s.fund_count));
+    std::vector<double> weights;
+    for (size_t i = 1; i <= n; ++i) weights.push_back(s.get_weight(static_cast<int>(i)));
+    double variance = 0;
+    if (n > 0 && s.statistics.covariance.size() == n * n)
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = 0; j < n; ++j) variance += weights[i] * s.statistics.covariance[i * n + j] * weights[j];
+    w.Key("holdings");
+    if (s.solution.error_count != 0 || !(variance > 0)) {
+        w.Null();
+        return;
+    }
+    const HoldingStatistics h = PortfolioHoldingStatistics(weights, s.statistics.covariance);
+    w.BeginObject();
+    w.Key("risk_shares").NumArray(h.riskShares);
+    w.Key("effective_holdings").Num(h.effectiveHoldings);
+    w.Key("diversification_ratio").Num(h.diversificationRatio);
+    const ProblemTypeRow* type = FindProblemType(s.parameters.problem_type);
+    w.Key("excess_return_per_risk");
+    if (type && type->best_ratio && s.solution.annual_risk > 0)
+        w.Num((s.solution.annual_return - s.parameters.rate) / s.solution.annual_risk);
+    else
+        w.Null();
+    w.EndObject();
+}
+
+// The estimate's own fields: which estimator, its intensity, the
+// covariance's condition number and what the result warns.
+void WriteEstimate(json::Writer& w, const Analysis& s) {
+    w.Key("estimator").Str(s.parameters.estimator);
+    w.Key("shrinkage").Num(s.shrinkage);
+    w.Key("condition").Num(s.condition);
+    w.Key("warnings").BeginArray();
+    for (const std::string& text : s.warnings) w.Str(text);
+    w.EndArray();
+    WriteHoldings(w, s);
+}
+
+// --set estimator=ID: one of the table's ids.
+std::optional<std::string> SetEstimatorArg(AnalysisParameters& d, const std::string& id) {
+    if (FindCovarianceEstimator(id)) {
+        d.estimator = id;
+        return std::nullopt;
+    }
+    std::string ids;
+    for (const auto& row : CovarianceEstimators()) ids += (ids.empty() ? "" : "|") + std::string(row.id);
+    return "estimator must be one of " + ids + ", not '" + id + "'";
+}
+
 void WriteJson(const Options&, const Analysis& s, bool solved, const ConsoleHost& host) {
     OutBuffer out(stdout);
     json::Writer w(out);
@@ -299,6 +362,7 @@ void WriteJson(const Options&, const Analysis& s, bool solved, const ConsoleHost
         w.NumArray(row);
     }
     w.EndArray();
+    WriteEstimate(w, s);
     w.Key("frontier").BeginArray();
     for (const Portfolio& p : s.solution.frontier_points)
         w.BeginObject()
@@ -408,7 +472,9 @@ int Run(int argc, char** argv) {
     for (const std::string& s : o.sets) {
         auto eq = s.find('=');
         if (eq == std::string::npos) return Usage("--set takes MEMBER=VALUE, not '" + s + "'");
-        if (auto msg = SetParameterArg(d.parameters, s.substr(0, eq), s.substr(eq + 1))) {
+        const std::string member = s.substr(0, eq), value = s.substr(eq + 1);
+        if (auto msg = member == "estimator" ? SetEstimatorArg(d.parameters, value)
+                                             : SetParameterArg(d.parameters, member, value)) {
             console.Message(*msg, kAppTitle, Icon::None, Buttons::OK);
             return kExitUsage;
         }
@@ -452,7 +518,8 @@ int Run(int argc, char** argv) {
     }
     std::cout.flush();
     std::fprintf(stderr, "%s\n", console.Status().c_str());
-    return console.Status() == "Solved!" ? kExitSolved : kExitNotSolved;
+    // "Solved!" may go on with what the result warns.
+    return console.Status().starts_with("Solved!") ? kExitSolved : kExitNotSolved;
 }
 }  // namespace
 
