@@ -194,6 +194,7 @@ void BM_ExecutarMinimumRisk(benchmark::State& state) {
     Big& b = big();
     for (auto _ : state) {
         b.report->SolveProblem();
+        b.report->WaitForSolve();
         Paint(b.report);
     }
 }
@@ -205,6 +206,7 @@ void BM_ExecutarFrontierChart(benchmark::State& state) {
     Big& b = big();
     for (auto _ : state) {
         b.frontier->SolveProblem();
+        b.frontier->WaitForSolve();
         Paint(b.frontier);
     }
     if (b.frontier->Solution().solution.error_count != 0 || b.frontier->MSChart1()->Points().size() != 1001)
@@ -315,6 +317,7 @@ void BM_ExecutarTimerLateness(benchmark::State& state) {
         if (again) {
             // Solved once: page 5 shows the result while the next solve runs.
             exec->click();
+            d->WaitForSolve();
             main->repaint();
             QCoreApplication::processEvents();
         }
@@ -327,6 +330,9 @@ void BM_ExecutarTimerLateness(benchmark::State& state) {
         QObject::connect(&timer, &QTimer::timeout, [&] { shots.push_back(Clock::now()); });
         Clock::time_point clicked{}, returned{};
         QEventLoop loop;
+        // The result's page painted, then a few shots more.
+        QObject::connect(d, &frmDocument::solveEnded, &loop,
+                         [&] { QTimer::singleShot(20 * kTimerMs, &loop, &QEventLoop::quit); });
         QTimer::singleShot(5 * kTimerMs, &loop, [&] {
             clicked = Clock::now();
             if (again)
@@ -334,8 +340,6 @@ void BM_ExecutarTimerLateness(benchmark::State& state) {
             else
                 exec->click();
             returned = Clock::now();
-            // The result's page painted, then a few shots more.
-            QTimer::singleShot(20 * kTimerMs, &loop, &QEventLoop::quit);
         });
         timer.start();
         state.ResumeTiming();
@@ -347,7 +351,8 @@ void BM_ExecutarTimerLateness(benchmark::State& state) {
             state.SkipWithError("the problem was not solved");
             break;
         }
-        // The solve ends where the result starts to be shown.
+        // The solve ends where the result starts to be shown (the click
+        // returns at once: the solve runs on its own thread).
         Clock::time_point solved = returned;
         for (const auto& [from, stage] : stages->stages())
             if (stage == "result shown") solved = from;

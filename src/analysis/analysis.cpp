@@ -175,6 +175,7 @@ bool Analysis::PrepareAnalysis(const Definition& definition) {
     CheckDailyVariation();
     ComputeReturns();
     ComputeExpectedReturns();
+    host().SetProgress("Covariàncies", 0, 0);
     ComputeCovariance();
     CheckCovariance();
     ScaleCovariance();
@@ -264,6 +265,7 @@ std::string Analysis::FundName(int i) const {
 
 bool Analysis::SolveProblemType() {
     host().SetStatus("Resolent el problema...");
+    host().SetProgress("Optimització", 0, 0);
     SetOutcome(SolveOutcome::Optimal);
     const int before = solution.error_count < 0 ? 0 : solution.error_count;
     const ProblemTypeRow* type = FindProblemType(parameters.problem_type);

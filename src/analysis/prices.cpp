@@ -101,6 +101,7 @@ bool Analysis::LoadPrices(const Definition& definition) {
     for (int i = 1; i <= fund_count && static_cast<size_t>(i) <= series.size(); ++i) {
         PriceSeries& S = series[static_cast<size_t>(i - 1)];
         host().SetStatus("rescatant historic de " + S.name);
+        host().SetProgress("Preus", i, fund_count);
         bool read = false;
         try {
             if (!reader) throw RunError(kErrObjectNotSet);

@@ -19,6 +19,9 @@ public:
     virtual ~Host() = default;
     virtual Answer Message(const std::string& text, const std::string& caption, Icon icon, Buttons buttons) = 0;
     virtual void SetStatus(const std::string& text) = 0;
+    // How far the running solve is: its phase, and done of total steps (a
+    // total of 0 when the phase cannot count). Called beside SetStatus.
+    virtual void SetProgress(const std::string& /*phase*/, int /*done*/, int /*total*/) {}
     virtual void DoEvents() = 0;
     // Whether the user asked the running solve to stop (Esc, the Cancel
     // button); the pauses of a solve look after each DoEvents.
@@ -44,7 +47,8 @@ public:
     }
 };
 
-// The program-wide host. Never null.
+// The program-wide host. Never null. A solve may call it from a thread of
+// its own: a host a program installs answers from any thread.
 Host& host();
 void SetHost(Host* h);  // nullptr restores the silent host
 
@@ -53,13 +57,13 @@ void SetHost(Host* h);  // nullptr restores the silent host
 // and puts back the results of the solve before.
 struct SolveCancelled {};
 
-// A pause of a solve: pending window events run, then SolveCancelled is
-// thrown if the user asked to stop.
+// A pause of a solve: pending events run (none on a thread without a window),
+// then SolveCancelled is thrown if the user asked to stop.
 void SolvePause();
 
-// The longest a stage of a solve goes without a pause, aimed at: half the
-// 50 ms a window may stay unpainted, so a step between two looks at the
-// clock has room.
+// The longest a stage of a solve goes without a pause, aimed at: a stop is
+// seen within it (and, for a solve run on the window's thread, within
+// half the 50 ms a window may stay unpainted).
 inline constexpr std::chrono::milliseconds kPauseEvery{25};
 // Whether kPauseEvery has passed, on the host's clock, since this thread's
 // last pause.

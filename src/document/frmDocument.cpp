@@ -1,6 +1,7 @@
 #include "document/frmDocument.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,18 +21,21 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 
+#include <QTimer>
+
 #include "analysis/analysis.h"
 #include "core/appdir.h"
 #include "core/host.h"
+#include "core/runerror.h"
 #include "core/strings.h"
 #include "document/page_parameters.h"
 #include "document/page_result.h"
 #include "document/pages.h"
 #include "model/definition.h"
-#include "widgets/busy_pointer.h"
+#include "model/source.h"
 #include "widgets/form_texts.h"
 #include "widgets/modal_dialogs.h"
-#include "widgets/solve_session.h"
+#include "widgets/solve_queue.h"
 #include "widgets/twips.h"
 
 namespace merivo {
@@ -56,6 +60,42 @@ public:
     }
 };
 
+// What a solve works on, apart from the window: a copy of the definition,
+// given a connection of its own on the solve's thread, and a copy of the
+// analysis, which a stopped solve leaves as it was.
+struct SolveInput {
+    std::unique_ptr<Definition> definition;
+    Analysis analysis;
+    const db::Database* source = nullptr;  // the window's connection: only reopened
+    std::optional<ErrorInfo> connectError;
+
+    // On the solve's thread.
+    void Run() {
+        Connect();
+        analysis.GlobalSolver(*definition);
+        // Said after the check's own line ("error acces a DB").
+        if (connectError)
+            analysis.add_error("error: " + connectError->description + " " + std::to_string(connectError->number));
+        definition->CloseDatabase();
+    }
+
+    void Connect() {
+        if (!source) return;
+        try {
+            if (std::unique_ptr<db::Database> own = source->Reopen()) {
+                definition->database = std::move(own);
+                return;
+            }
+            // A source held in memory opens again from its file.
+            OpenSource s = merivo::Connect(ResolveSource(definition->source_type, definition->connect_string));
+            definition->workspace = std::move(s.ws);
+            definition->database = std::move(s.db);
+        } catch (...) {
+            connectError = DescribeCurrentException();
+        }
+    }
+};
+
 }  // namespace
 
 frmDocument::frmDocument(Binding binding, QWidget* parent)
@@ -70,6 +110,11 @@ frmDocument::frmDocument(Binding binding, QWidget* parent)
 }
 
 frmDocument::~frmDocument() {
+    // A solve still asked for (the main window went without closing its
+    // documents) is stopped: its end refers to this window.
+    closing_ = true;
+    SolveQueue::instance()->Cancel(this);
+    SolveQueue::instance()->Wait(this);
     // The pages refer to CurrData: they go first.
     delete Vista_;
     Vista_ = nullptr;
@@ -337,45 +382,74 @@ void frmDocument::ShowResults() {
     if (result_) result_->ShowResults(*Solution_);
 }
 
-bool frmDocument::Solving() const { return SolveSession::Solving(this) || (Solution_ && Solution_->Solving()); }
+bool frmDocument::Solving() const { return SolveQueue::instance()->Pending(this); }
+
+void frmDocument::WaitForSolve() { SolveQueue::instance()->Wait(this); }
+
+void frmDocument::SetPagesEditable(bool on) {
+    for (int i = 0; i < 4; ++i)
+        if (pages_[static_cast<size_t>(i)]) pages_[static_cast<size_t>(i)]->setEnabled(on);
+}
 
 void frmDocument::SolveProblem() {
-    // One solve at a time in the whole desktop: a second one would run inside
-    // the pauses of the first.
-    if (!loaded_ || SolveSession::Solving() || Solving()) return;
-    BusyPointer busy;
+    if (!loaded_ || Solving()) return;
     get_data();
-    SolveSession session(this);
-    if (!session.Active()) return;
+    auto in = std::make_shared<SolveInput>();
+    in->definition = CurrData_->UnboundCopy();
+    in->analysis = *Solution_;
+    // The result list windows follow the document's own analysis, not the copy.
+    in->analysis.onShow = nullptr;
+    in->analysis.onRelease = nullptr;
+    in->source = CurrData_->database.get();
     // Disabling the pages takes the focus from the control that started the
-    // solve (Executar). A frame left without a focus gives it, at its next
-    // activation (a dialog closed), to the first control of the first
-    // document, and that document becomes the active one.
+    // solve (Executar); it goes back there when nothing else took it meanwhile.
     const QPointer<QWidget> focus = QApplication::focusWidget();
-    {
-        // The pages cannot edit the definition the solve reads.
-        struct PagesOff {
-            std::array<DocumentPage*, 5>& pages;
-            explicit PagesOff(std::array<DocumentPage*, 5>& p) : pages(p) { Set(false); }
-            ~PagesOff() { Set(true); }
-            void Set(bool on) {
-                for (int i = 0; i < 4; ++i)
-                    if (pages[static_cast<size_t>(i)]) pages[static_cast<size_t>(i)]->setEnabled(on);
+    SetPagesEditable(false);
+    SolveQueue::instance()->Enqueue(
+        this, [in] { in->Run(); },
+        [this, in, focus](bool ran) {
+            if (ran) {
+                auto show = std::move(Solution_->onShow);
+                auto release = std::move(Solution_->onRelease);
+                *Solution_ = std::move(in->analysis);
+                Solution_->onShow = std::move(show);
+                Solution_->onRelease = std::move(release);
             }
-        } off(pages_);
-        Solution_->GlobalSolver(*CurrData_);
+            SolveEnded(!ran || Solution_->Cancelled(), focus);
+        });
+}
+
+void frmDocument::SolveEnded(bool cancelled, const QPointer<QWidget>& focus) {
+    SetPagesEditable(true);
+    if (closing_) return;
+    // The focus comes back only to a window that still has it (the user may
+    // have gone on in another document meanwhile).
+    QWidget* now = QApplication::focusWidget();
+    const bool focusHere = !now || now == this || isAncestorOf(now);
+    if (cancelled) {
+        // A stopped solve left the results before it, which the page shows still.
+        if (focusHere) {
+            if (focus && isAncestorOf(focus) && focus->isEnabled())
+                focus->setFocus(Qt::OtherFocusReason);
+            else
+                Vista_->tabBar()->setFocus(Qt::OtherFocusReason);
+        }
+    } else {
+        if (Solution_->onShow) Solution_->onShow(*Solution_);
+        ShowResults();
+        ShowPage(5);
+        if (focusHere) result_->FocusShown();
     }
-    // A stopped solve left the results before it, which the page shows still.
-    if (Solution_->Cancelled()) {
-        if (focus && isAncestorOf(focus) && focus->isEnabled())
-            focus->setFocus(Qt::OtherFocusReason);
-        else
-            Vista_->tabBar()->setFocus(Qt::OtherFocusReason);
-        return;
+    emit solveEnded();
+    if (closeAfterSolve_) {
+        closeAfterSolve_ = false;
+        QTimer::singleShot(0, this, [this] {
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+                sub->close();
+            else
+                close();
+        });
     }
-    ShowResults();
-    ShowPage(5);
-    result_->FocusShown();
 }
 
 void frmDocument::Deactivated() {
@@ -383,9 +457,13 @@ void frmDocument::Deactivated() {
 }
 
 void frmDocument::closeEvent(QCloseEvent* e) {
-    // Nothing may free what a running solve holds.
+    // The solve is asked to stop first; the window closes once it has ended.
     if (Solving()) {
         e->ignore();
+        if (closeAfterSolve_ || OpenModalDialog()) return;
+        if (host().Message(kAskStopSolveAndClose, kAppTitle, Icon::Question, Buttons::YesNo) != Answer::Yes) return;
+        closeAfterSolve_ = true;
+        SolveQueue::instance()->Cancel(this);
         return;
     }
     // Nor what a command waiting on its dialog holds.

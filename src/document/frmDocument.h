@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include <QPointer>
 #include <QWidget>
 
 #include "core/answer.h"
@@ -65,9 +66,15 @@ public:
     void get_data();
     Q_INVOKABLE void get_data_tab(int page);
     void Reload();
+    // Executar: the solve starts on a thread of its own (or waits for the
+    // one running), with a copy of the definition and a connection of its
+    // own; the results are shown when it ends (solveEnded).
     void SolveProblem();
-    // A solve of this document runs: it cannot be closed, reloaded or edited.
+    // A solve of this document runs or waits: the pages are read-only, and
+    // the document cannot be closed, reloaded or edited.
     bool Solving() const;
+    // Runs the window's events until this document's solve has ended.
+    void WaitForSolve();
     // What SolveProblem shows once the analysis has run.
     void ShowResults();
     void ShowPage(int p);
@@ -75,6 +82,12 @@ public:
     // The window stopped being the active document window.
     void Deactivated();
 
+signals:
+    // The solve of this document has ended (solved, failed or stopped) and
+    // its results are shown.
+    void solveEnded();
+
+public:
     int CurrPage() const { return CurrPage_; }
     // The collective restriction page 4 shows (its own CurrR2); a value set
     // here is shown at the page's next fill.
@@ -105,6 +118,8 @@ private:
     void TabChanged(int index);
     void AssignTabKeys();
     void RefreshRestrictions();
+    void SetPagesEditable(bool on);
+    void SolveEnded(bool cancelled, const QPointer<QWidget>& focus);
 
     std::unique_ptr<Definition> CurrData_;
     std::unique_ptr<Analysis> Solution_;
@@ -112,6 +127,7 @@ private:
     bool loaded_ = false;
     bool showingPage_ = false;
     bool closing_ = false;
+    bool closeAfterSolve_ = false;
     QTabWidget* Vista_ = nullptr;
     std::array<DocumentPage*, 5> pages_{};
     PageParameters* params_ = nullptr;

@@ -90,6 +90,20 @@ Definition::Definition(NoBind) { restrictions_ = {TemplateRestriction(), LinearR
 
 Definition::~Definition() { CloseDatabase(); }
 
+std::unique_ptr<Definition> Definition::UnboundCopy() const {
+    auto c = std::make_unique<Definition>(NoBind{});
+    c->parameters = parameters;
+    c->document_name = document_name;
+    c->source_type = source_type;
+    c->connect_string = connect_string;
+    c->log_text = log_text;
+    c->managers_ = managers_;
+    c->funds_ = funds_;
+    c->fund_bounds_ = fund_bounds_;
+    c->restrictions_ = restrictions_;
+    return c;
+}
+
 void Definition::CloseDatabase() {
     if (database) database->Close();
     if (workspace) workspace->Close();

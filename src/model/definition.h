@@ -137,6 +137,10 @@ public:
 
     void CloseDatabase();
 
+    // Everything but the connection: what a solve on another thread reads,
+    // beside a connection of its own to the same source.
+    std::unique_ptr<Definition> UnboundCopy() const;
+
 private:
     std::vector<ListEntry> managers_;
     std::vector<ListEntry> funds_;

@@ -294,6 +294,7 @@ void PortfolioProblem::StartFrontier(const Portfolio& vmin, const Portfolio& ema
     solution.frontier_points[0].weights = vmin.weights;
     AddReturnRestriction();
     host().SetStatus("0 %");
+    host().SetProgress("Frontera", 0, np);
     step = np > 0 ? std::fabs(vmin.annual_return - emax.annual_return) / np : 0.0;
 }
 
@@ -301,6 +302,7 @@ void PortfolioProblem::StartFrontier(const Portfolio& vmin, const Portfolio& ema
 // the solve, and its figures recomputed from its weights.
 bool PortfolioProblem::SolveFrontierPoint(int i, double target) {
     host().SetStatus(Percent(i, parameters.point_count));
+    host().SetProgress("Frontera", i, parameters.point_count);
     Portfolio& p = solution.frontier_points[static_cast<size_t>(i)];
     double v = 0;
     const bool solved = FrontierAt(target, p.weights, v);

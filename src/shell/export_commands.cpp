@@ -166,7 +166,7 @@ std::string ExportLists(const Analysis& s, const QString& path) {
     return WriteXlsx(QFile::encodeName(path).toStdString(), sheets);
 }
 
-void AddExportItem(frmMain& main, QMenu& file) {
+QAction* AddExportItem(frmMain& main, QMenu& file) {
     auto* a = new QAction(QStringLiteral("E&xportar..."), &main);
     a->setObjectName(QStringLiteral("mnuFileExport"));
     a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
@@ -180,6 +180,7 @@ void AddExportItem(frmMain& main, QMenu& file) {
         file.insertAction(items[at + 1], a);
     else
         file.addAction(a);
+    return a;
 }
 
 void ExportActiveDocument(frmMain& main) {

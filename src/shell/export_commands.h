@@ -5,6 +5,7 @@
 // place (ReplaceFile), so a failed export leaves the previous file as it was.
 #include <string>
 
+class QAction;
 class QMenu;
 class QString;
 class QTextEdit;
@@ -30,7 +31,7 @@ std::string ExportReport(QTextEdit& log, const QString& path);
 std::string ExportLists(const Analysis& s, const QString& path);
 
 // The File menu's item, after Print.
-void AddExportItem(frmMain& main, QMenu& file);
+QAction* AddExportItem(frmMain& main, QMenu& file);
 // The command: asks for the name and the kind, writes, reports a failure.
 void ExportActiveDocument(frmMain& main);
 

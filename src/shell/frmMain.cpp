@@ -20,8 +20,10 @@
 #include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QStandardPaths>
 #include <QUndoStack>
 #include <QStatusBar>
@@ -50,7 +52,7 @@
 #include "widgets/icons.h"
 #include "widgets/modal_dialogs.h"
 #include "widgets/qsettings_store.h"
-#include "widgets/solve_session.h"
+#include "widgets/solve_queue.h"
 #include "widgets/twips.h"
 #include "widgets/view_settings.h"
 #include "shell/command_errors.h"
@@ -60,37 +62,51 @@ namespace merivo {
 
 namespace {
 
-// Disabled while a solve runs (menu items and toolbar keys).
-constexpr const char* kSolveLockedCommands[] = {"mnuFileClose",
-                                                "mnuFileSave",
-                                                "mnuFileSaveAs",
-                                                "mnuFileSaveAll",
-                                                "mnuFileProperties",
-                                                "mnuFileExport",
-                                                "mnuEditUndo",
-                                                "mnuEditRedo",
-                                                "mnuToolsExec",
-                                                "mnuToolsDB",
-                                                "mnuToolsDBJet",
-                                                "mnuToolsDBOdbc",
-                                                "mnuToolsCorba",
-                                                "mnuToolsPessos",
-                                                "mnuToolsE",
-                                                "mnuToolsCV",
-                                                "mnuToolsLogReturns",
-                                                "mnuToolsPreus",
-                                                "mnuToolsW",
-                                                "mnuToolsItpl",
-                                                "Guardar",
-                                                "Run",
-                                                "DB"};
-
 constexpr double kDefaultLeftTwips = 1000, kDefaultTopTwips = 1000, kDefaultWidthTwips = 6500,
                  kDefaultHeightTwips = 6500;
 // The settings keys of the frame's left, top, width and height, in twips.
 constexpr const char* kPositionKeys[4] = {"MainLeft", "MainTop", "MainWidth", "MainHeight"};
 
 QString Qs(const std::string& s) { return QString::fromStdString(s); }
+
+// Gives each item of a menu (and of its submenus) an access key of its own:
+// an item without one, or with one an item above it took, gets the first
+// free initial of its words, else its first free letter.
+void AssignAccessKeys(const QList<QAction*>& items) {
+    QSet<QChar> taken;
+    auto keyOf = [](const QString& text) -> std::optional<qsizetype> {
+        for (qsizetype at = text.indexOf(u'&'); at >= 0 && at + 1 < text.size(); at = text.indexOf(u'&', at + 2))
+            if (text[at + 1] != u'&') return at;
+        return std::nullopt;
+    };
+    for (QAction* a : items) {
+        if (a->isSeparator()) continue;
+        QString text = a->text();
+        if (auto at = keyOf(text)) {
+            const QChar k = text[*at + 1].toLower();
+            if (!taken.contains(k)) {
+                taken.insert(k);
+                continue;
+            }
+            text.remove(*at, 1);
+        }
+        std::optional<qsizetype> pick;
+        for (int pass = 0; pass < 2 && !pick; ++pass)
+            for (qsizetype i = 0; i < text.size() && !pick; ++i) {
+                const bool initial = i == 0 || text[i - 1].isSpace();
+                if ((pass == 1 || initial) && text[i].isLetterOrNumber() && !taken.contains(text[i].toLower()))
+                    pick = i;
+            }
+        if (pick) {
+            taken.insert(text[*pick].toLower());
+            text.insert(*pick, u'&');
+        }
+        a->setText(text);
+        if (QMenu* sub = a->menu()) sub->setTitle(text);
+    }
+    for (QAction* a : items)
+        if (QMenu* sub = a->menu()) AssignAccessKeys(sub->actions());
+}
 
 // What failed when the Tools menu's items could not be brought up to date.
 constexpr const char* kToolsMenuUpdate = "preparar el menú Herramientas";
@@ -113,12 +129,17 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     BuildToolBar();
     BuildStatusBar();
     SetMainWindow(this);
-    connect(SolveNotifier::instance(), &SolveNotifier::started, this, [this] { SolveStateChanged(true); });
-    connect(SolveNotifier::instance(), &SolveNotifier::ended, this, [this] { SolveStateChanged(false); });
+    SolveQueue* solves = SolveQueue::instance();
+    connect(solves, &SolveQueue::queued, this, &frmMain::UpdateCommands);
+    connect(solves, &SolveQueue::started, this, &frmMain::SolveStarted);
+    connect(solves, &SolveQueue::ended, this, &frmMain::SolveEnded);
+    connect(solves, &SolveQueue::progress, this, &frmMain::ShowProgress);
 }
 
 frmMain::~frmMain() {
-    // The documents go first, while the members their signals reach exist.
+    // The documents go first, while the members their signals reach exist
+    // (a document still solving stops its solve and waits for its end).
+    SolveQueue::instance()->disconnect(this);
     mdiArea_->disconnect(this);
     for (const QPointer<QMdiSubWindow>& sub : opened_) {
         if (!sub) continue;
@@ -134,10 +155,10 @@ frmMain::~frmMain() {
 }
 
 QAction* frmMain::AddItem(QMenu* menu, const char* name, const QString& text, void (frmMain::*slot)(),
-                          const QKeySequence& shortcut) {
+                          const QList<QKeySequence>& shortcuts) {
     auto* a = new QAction(text, this);
     a->setObjectName(QString::fromLatin1(name));
-    if (!shortcut.isEmpty()) a->setShortcut(shortcut);
+    a->setShortcuts(shortcuts);
     if (slot)
         connect(a, &QAction::triggered, this, [this, a, slot] { RunCommand(*a, [&] { (this->*slot)(); }); });
     else
@@ -155,35 +176,37 @@ void frmMain::BuildMenus() {
         m->menuAction()->setObjectName(QString::fromLatin1(name));
         return m;
     };
+    // A command of the active document: disabled while that document solves.
+    auto doc = [this](QAction* a) {
+        documentCommands_ << a;
+        return a;
+    };
     QMenu* f = menu("mnuFile", sid::kMenuFile);
-    AddItem(f, "mnuFileNew", IdText(sid::kMenuFileNew), &frmMain::mnuFileNew_Click, QKeySequence(Qt::CTRL | Qt::Key_N));
-    AddItem(f, "mnuFileOpen", IdText(sid::kMenuFileOpen), &frmMain::mnuFileOpen_Click,
-            QKeySequence(Qt::CTRL | Qt::Key_O));
-    AddItem(f, "mnuFileClose", IdText(sid::kMenuFileClose), &frmMain::mnuFileClose_Click);
+    AddItem(f, "mnuFileNew", IdText(sid::kMenuFileNew), &frmMain::mnuFileNew_Click, {Qt::CTRL | Qt::Key_N});
+    AddItem(f, "mnuFileOpen", IdText(sid::kMenuFileOpen), &frmMain::mnuFileOpen_Click, {Qt::CTRL | Qt::Key_O});
+    doc(AddItem(f, "mnuFileClose", IdText(sid::kMenuFileClose), &frmMain::mnuFileClose_Click, {Qt::CTRL | Qt::Key_W}));
     f->addSeparator();
-    AddItem(f, "mnuFileSave", IdText(sid::kMenuFileSave), &frmMain::mnuFileSave_Click);
-    AddItem(f, "mnuFileSaveAs", IdText(sid::kMenuFileSaveAs), &frmMain::mnuFileSaveAs_Click);
+    doc(AddItem(f, "mnuFileSave", IdText(sid::kMenuFileSave), &frmMain::mnuFileSave_Click, {Qt::CTRL | Qt::Key_S}));
+    doc(AddItem(f, "mnuFileSaveAs", IdText(sid::kMenuFileSaveAs), &frmMain::mnuFileSaveAs_Click));
     AddItem(f, "mnuFileSaveAll", IdText(sid::kMenuFileSaveAll), &frmMain::mnuFileSaveAll_Click);
     f->addSeparator();
-    AddItem(f, "mnuFileProperties", IdText(sid::kMenuFileProperties), &frmMain::mnuFileProperties_Click);
+    doc(AddItem(f, "mnuFileProperties", IdText(sid::kMenuFileProperties), &frmMain::mnuFileProperties_Click));
     f->addSeparator();
-    AddItem(f, "mnuFilePrint", IdText(sid::kMenuFilePrint), &frmMain::mnuFilePrint_Click);
-    AddExportItem(*this, *f);
+    AddItem(f, "mnuFilePrint", IdText(sid::kMenuFilePrint), &frmMain::mnuFilePrint_Click, {Qt::CTRL | Qt::Key_P});
+    doc(AddExportItem(*this, *f));
     f->addSeparator();
     AddItem(f, "mnuFileExit", IdText(sid::kMenuFileExit), &frmMain::mnuFileExit_Click);
 
     QMenu* e = menu("mnuEdit", sid::kMenuEdit);
-    AddItem(e, "mnuEditUndo", IdText(sid::kMenuEditUndo), &frmMain::mnuEditUndo_Click,
-            QKeySequence(Qt::CTRL | Qt::Key_Z));
+    AddItem(e, "mnuEditUndo", IdText(sid::kMenuEditUndo), &frmMain::mnuEditUndo_Click, {Qt::CTRL | Qt::Key_Z});
     AddItem(e, "mnuEditRedo", QStringLiteral("&Rehacer"), &frmMain::mnuEditRedo_Click,
-            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+            {Qt::CTRL | Qt::SHIFT | Qt::Key_Z});
     e->addSeparator();
     // The report is read-only and no clipboard command changes a result: Cut
     // and Paste have nothing to act on (a field keeps its own keys for them).
-    AddItem(e, "mnuEditCut", IdText(sid::kMenuEditCut), nullptr, QKeySequence(Qt::CTRL | Qt::Key_X));
-    AddItem(e, "mnuEditCopy", IdText(sid::kMenuEditCopy), &frmMain::mnuEditCopy_Click,
-            QKeySequence(Qt::CTRL | Qt::Key_C));
-    AddItem(e, "mnuEditPaste", IdText(sid::kMenuEditPaste), nullptr, QKeySequence(Qt::CTRL | Qt::Key_V));
+    AddItem(e, "mnuEditCut", IdText(sid::kMenuEditCut), nullptr, {Qt::CTRL | Qt::Key_X});
+    AddItem(e, "mnuEditCopy", IdText(sid::kMenuEditCopy), &frmMain::mnuEditCopy_Click, {Qt::CTRL | Qt::Key_C});
+    AddItem(e, "mnuEditPaste", IdText(sid::kMenuEditPaste), nullptr, {Qt::CTRL | Qt::Key_V});
     AddItem(e, "mnuEditPasteSpecial", IdText(sid::kMenuEditPasteSpecial), nullptr);
 
     QMenu* v = menu("mnuView", sid::kMenuView);
@@ -195,24 +218,26 @@ void frmMain::BuildMenus() {
 
     QMenu* t = menu("mnuTools", sid::kMenuTools);
     connect(t, &QMenu::aboutToShow, this, [this] { RunTelling(kToolsMenuUpdate, [&] { mnuTools_Click(); }); });
-    AddItem(t, "mnuToolsExec", IdText(sid::kMenuToolsSolve), &frmMain::mnuToolsExec_Click);
+    doc(AddItem(t, "mnuToolsExec", IdText(sid::kMenuToolsSolve), &frmMain::mnuToolsExec_Click,
+                {Qt::Key_F5, Qt::CTRL | Qt::Key_Return}));
     t->addSeparator();
     QMenu* db = t->addMenu(IdText(sid::kMenuToolsNewDatabase));
     db->setObjectName(QStringLiteral("mnuToolsDB"));
     db->menuAction()->setObjectName(QStringLiteral("mnuToolsDB"));
-    AddItem(db, "mnuToolsDBJet", IdText(sid::kMenuToolsJet), &frmMain::mnuToolsDBJet_Click);
-    AddItem(db, "mnuToolsDBOdbc", IdText(sid::kMenuToolsOdbc), &frmMain::mnuToolsDBOdbc_Click);
+    doc(db->menuAction());
+    doc(AddItem(db, "mnuToolsDBJet", IdText(sid::kMenuToolsJet), &frmMain::mnuToolsDBJet_Click));
+    doc(AddItem(db, "mnuToolsDBOdbc", IdText(sid::kMenuToolsOdbc), &frmMain::mnuToolsDBOdbc_Click));
     AddItem(t, "mnuToolsSuavitzat", IdText(sid::kMenuToolsSmoothing), &frmMain::mnuToolsSuavitzat_Click);
     AddItem(t, "mnuToolsDefaults", IdText(sid::kDefaultValues), &frmMain::mnuToolsDefaults_Click);
     t->addSeparator();
-    AddItem(t, "mnuToolsCorba", IdText(sid::kMenuToolsFrontierList), &frmMain::mnuToolsCorba_Click);
-    AddItem(t, "mnuToolsPessos", IdText(sid::kMenuToolsSmoothingWeightsList), &frmMain::mnuToolsPessos_Click);
-    AddItem(t, "mnuToolsE", IdText(sid::kMenuToolsReturnsList), &frmMain::mnuToolsE_Click);
-    AddItem(t, "mnuToolsCV", IdText(sid::kMenuToolsCovCorrList), &frmMain::mnuToolsCV_Click);
-    AddItem(t, "mnuToolsLogReturns", IdText(sid::kMenuToolsLogReturnsList), &frmMain::mnuToolsLogReturns_Click);
-    AddItem(t, "mnuToolsPreus", IdText(sid::kMenuToolsPricesList), &frmMain::mnuToolsPreus_Click);
-    AddItem(t, "mnuToolsW", IdText(sid::kMenuToolsSolutionList), &frmMain::mnuToolsW_Click);
-    AddItem(t, "mnuToolsItpl", IdText(sid::kMenuToolsInterpolationsList), &frmMain::mnuToolsItpl_Click);
+    doc(AddItem(t, "mnuToolsCorba", IdText(sid::kMenuToolsFrontierList), &frmMain::mnuToolsCorba_Click));
+    doc(AddItem(t, "mnuToolsPessos", IdText(sid::kMenuToolsSmoothingWeightsList), &frmMain::mnuToolsPessos_Click));
+    doc(AddItem(t, "mnuToolsE", IdText(sid::kMenuToolsReturnsList), &frmMain::mnuToolsE_Click));
+    doc(AddItem(t, "mnuToolsCV", IdText(sid::kMenuToolsCovCorrList), &frmMain::mnuToolsCV_Click));
+    doc(AddItem(t, "mnuToolsLogReturns", IdText(sid::kMenuToolsLogReturnsList), &frmMain::mnuToolsLogReturns_Click));
+    doc(AddItem(t, "mnuToolsPreus", IdText(sid::kMenuToolsPricesList), &frmMain::mnuToolsPreus_Click));
+    doc(AddItem(t, "mnuToolsW", IdText(sid::kMenuToolsSolutionList), &frmMain::mnuToolsW_Click));
+    doc(AddItem(t, "mnuToolsItpl", IdText(sid::kMenuToolsInterpolationsList), &frmMain::mnuToolsItpl_Click));
 
     mnuWindow_ = menu("mnuWindow", sid::kMenuWindow);
     connect(mnuWindow_, &QMenu::aboutToShow, this,
@@ -237,6 +262,16 @@ void frmMain::BuildMenus() {
     f1->setShortcut(QKeySequence(Qt::Key_F1));
     connect(f1, &QAction::triggered, this, [this] { RunCommand("obrir l'ajuda", [&] { HelpKey(); }); });
     addAction(f1);
+
+    // Esc stops the active document's solve, as the status bar's Cancel does.
+    cancelKey_ = new QAction(this);
+    cancelKey_->setObjectName(QStringLiteral("CancelSolveKey"));
+    cancelKey_->setShortcut(QKeySequence(Qt::Key_Escape));
+    cancelKey_->setEnabled(false);
+    connect(cancelKey_, &QAction::triggered, this, [this] {
+        if (frmDocument* d = ActiveDocument()) SolveQueue::instance()->Cancel(d);
+    });
+    addAction(cancelKey_);
 }
 
 void frmMain::BuildToolBar() {
@@ -245,31 +280,34 @@ void frmMain::BuildToolBar() {
     tbToolBar_->setMovable(false);
     tbToolBar_->setIconSize(QSize(24, 24));
     tbToolBar_->toggleViewAction()->setVisible(false);
+    // The menu's own commands, with the toolbar's tips and pictures; the
+    // database choice is the toolbar's alone.
+    auto* chooseDb = new QAction(QStringLiteral("DB"), this);
+    chooseDb->setObjectName(QStringLiteral("DB"));
+    chooseDb->setToolTip(QStringLiteral("Conectar-se a una base de dades"));
+    connect(chooseDb, &QAction::triggered, this,
+            [this, chooseDb] { RunCommand(*chooseDb, [&] { ChooseDatabase(); }); });
+    documentCommands_ << chooseDb;
     const struct {
-        const char* key;
-        QString tip;  // a string id's text, or the tip itself
+        QAction* action;
+        int tip;  // a string id, or 0 for the action's own
         const char* icon;
-    } buttons[] = {{"Nuevo", IdText(sid::kToolNew), "new"},
-                   {"Abrir", IdText(sid::kToolOpen), "open"},
-                   {"Guardar", IdText(sid::kToolSave), "save"},
-                   {"Imprimir", IdText(sid::kToolPrint), "print"},
-                   {"Cortar", IdText(sid::kToolCut), "cut"},
-                   {"Copiar", IdText(sid::kToolCopy), "copy"},
-                   {"Pegar", IdText(sid::kToolPaste), "paste"},
-                   {"Run", IdText(sid::kToolSolve), "run"},
-                   {"DB", QStringLiteral("Conectar-se a una base de dades"), nullptr}};
+        bool separatorBefore;
+    } buttons[] = {{Action("mnuFileNew"), sid::kToolNew, "new", false},
+                   {Action("mnuFileOpen"), sid::kToolOpen, "open", false},
+                   {Action("mnuFileSave"), sid::kToolSave, "save", false},
+                   {Action("mnuFilePrint"), sid::kToolPrint, "print", false},
+                   {Action("mnuEditCut"), sid::kToolCut, "cut", true},
+                   {Action("mnuEditCopy"), sid::kToolCopy, "copy", false},
+                   {Action("mnuEditPaste"), sid::kToolPaste, "paste", false},
+                   {Action("mnuToolsExec"), sid::kToolSolve, "run", true},
+                   {chooseDb, 0, nullptr, true}};
     for (const auto& b : buttons) {
-        const QString key = QString::fromLatin1(b.key);
-        if (key == u"Cortar" || key == u"Run" || key == u"DB") tbToolBar_->addSeparator();
-        auto* a = new QAction(key, this);
-        a->setObjectName(key);
-        a->setProperty("key", key);
-        a->setToolTip(b.tip);
-        if (b.icon) a->setIcon(ToolbarIcon(QString::fromLatin1(b.icon)));
-        if (key == u"Cortar" || key == u"Pegar") a->setEnabled(false);  // as their menu items
-        tbToolBar_->addAction(a);
+        if (b.separatorBefore) tbToolBar_->addSeparator();
+        if (b.tip) b.action->setToolTip(IdText(b.tip));
+        if (b.icon) b.action->setIcon(ToolbarIcon(QString::fromLatin1(b.icon)));
+        tbToolBar_->addAction(b.action);
     }
-    connect(tbToolBar_, &QToolBar::actionTriggered, this, &frmMain::tbToolBar_ButtonClick);
 }
 
 void frmMain::BuildStatusBar() {
@@ -295,9 +333,16 @@ void frmMain::BuildStatusBar() {
     cancelSolve_->setFocusPolicy(Qt::NoFocus);
     cancelSolve_->hide();
     connect(cancelSolve_, &QPushButton::clicked, this, [] {
-        if (SolveSession* s = SolveSession::Current()) s->RequestCancel();
+        SolveQueue* q = SolveQueue::instance();
+        if (QObject* running = q->Running()) q->Cancel(running);
     });
-    SolveSession::SetCancelButton(cancelSolve_);
+    // The running solve's phase and how far it is ("Preus 143/250").
+    solveProgress_ = new QProgressBar(sb);
+    solveProgress_->setObjectName(QStringLiteral("SolveProgress"));
+    solveProgress_->setMaximumWidth(TwipsToPixelsX(2400, this));
+    solveProgress_->setTextVisible(true);
+    solveProgress_->hide();
+    sb->addPermanentWidget(solveProgress_);
     sb->addPermanentWidget(cancelSolve_);
     sb->addPermanentWidget(panelDate_);
     sb->addPermanentWidget(panelTime_);
@@ -330,6 +375,7 @@ void frmMain::Load(QtSettingsStore* store) {
     store_ = store;
     SetViewSettings(store_);
     LoadFormTexts(this);
+    AssignAccessKeys(menuBar()->actions());
     // Screen readers name a toolbar button by its tool tip.
     for (QAction* a : tbToolBar_->actions())
         if (QWidget* w = tbToolBar_->widgetForAction(a)) w->setAccessibleName(a->toolTip());
@@ -461,11 +507,13 @@ void frmMain::SavePosition() {
 }
 
 void frmMain::closeEvent(QCloseEvent* e) {
-    // A running solve is stopped first; the exit goes on once it has ended.
-    if (SolveSession* s = SolveSession::Current()) {
-        s->RequestCancel();
-        exitAfterSolve_ = true;
+    // The solves are asked to stop first; the exit goes on once they have ended.
+    if (SolveQueue::instance()->Pending()) {
         e->ignore();
+        if (exitAfterSolve_ || OpenModalDialog()) return;
+        if (host().Message(kAskStopSolveAndExit, kAppTitle, Icon::Question, Buttons::YesNo) != Answer::Yes) return;
+        exitAfterSolve_ = true;
+        SolveQueue::instance()->Cancel();
         return;
     }
     // Nor while a command waits on its dialog: the window would be freed,
@@ -519,6 +567,13 @@ QMdiSubWindow* frmMain::AddDocument(frmDocument* d) {
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(ProgramIcon());
     sub->setObjectName(QStringLiteral("DocumentWindow"));
+    // Ctrl+W is File > Close's, which knows a solving document; the window's
+    // own menu keeps its other keys.
+    if (QMenu* own = sub->systemMenu())
+        for (QAction* a : own->actions()) {
+            QList<QKeySequence> keys = a->shortcuts();
+            if (keys.removeAll(QKeySequence(Qt::CTRL | Qt::Key_W))) a->setShortcuts(keys);
+        }
     // Cascaded from the top left, each new window one title bar further, back
     // to the corner when it would not fit (the area's own placement can put a
     // window partly outside the area).
@@ -566,6 +621,17 @@ frmDocument* frmMain::OpenDocument(const QString& path) {
     return d;
 }
 
+void frmMain::UpdateCommands() {
+    frmDocument* d = ActiveDocument();
+    const bool solving = d && d->Solving();
+    for (QAction* a : documentCommands_) a->setEnabled(!solving);
+    // Saving every document waits for every solve.
+    if (QAction* a = Action("mnuFileSaveAll")) a->setEnabled(!SolveQueue::instance()->Pending());
+    cancelKey_->setEnabled(solving);
+    RunTelling(kToolsMenuUpdate, [&] { mnuTools_Click(); });
+    UpdateUndoActions();
+}
+
 void frmMain::UpdateUndoActions() {
     frmDocument* d = ActiveDocument();
     QUndoStack* stack = d && !d->Solving() ? d->UndoStack() : nullptr;
@@ -574,7 +640,7 @@ void frmMain::UpdateUndoActions() {
 }
 
 void frmMain::SubWindowActivated(QMdiSubWindow* w) {
-    UpdateUndoActions();
+    UpdateCommands();
     // Only a change to another document is a deactivation: the whole frame
     // losing focus to a dialog leaves the current document as it is.
     if (!w) return;
@@ -660,7 +726,7 @@ void frmMain::mnuFileSaveAs_Click() {
 }
 
 void frmMain::mnuFileSaveAll_Click() {
-    if (SolveSession::Solving()) return;
+    if (SolveQueue::instance()->Pending()) return;
     // A document that cannot be saved is told and the next one goes on.
     for (frmDocument* d : Documents()) {
         RunTelling("guardar " + FileBaseName(d->CurrData().document_name), [&] { d->Save(); });
@@ -745,44 +811,44 @@ void frmMain::mnuWindowArrangeIcons_Click() {
 
 // ---------------------------------------------------------------- a running solve
 
-// The commands that would close, rebind, reload or edit a document, start a
-// second solve or read a half-built analysis wait for the solve's end.
-void frmMain::SolveStateChanged(bool solving) {
-    for (const char* name : kSolveLockedCommands)
-        if (QAction* a = Action(name)) a->setEnabled(!solving);
-    cancelSolve_->setVisible(solving);
-    // The result lists and the undo items as the document now stands.
-    if (!solving) {
-        RunTelling(kToolsMenuUpdate, [&] { mnuTools_Click(); });
-        UpdateUndoActions();
+void frmMain::SolveStarted() {
+    solveProgress_->setRange(0, 0);
+    solveProgress_->setFormat(QString());
+    solveProgress_->show();
+    cancelSolve_->show();
+    UpdateCommands();
+}
+
+void frmMain::ShowProgress(const QString& phase, int done, int total) {
+    if (!SolveQueue::instance()->Running()) return;  // the last of a solve that has ended
+    if (total > 0) {
+        solveProgress_->setRange(0, total);
+        solveProgress_->setValue(std::clamp(done, 0, total));
+        solveProgress_->setFormat(phase + QStringLiteral(" %v/%m"));
+    } else {
+        solveProgress_->setRange(0, 0);
+        solveProgress_->setFormat(phase);
     }
-    if (!solving && exitAfterSolve_) {
+    solveProgress_->setAccessibleDescription(ProgressText());
+    solveProgress_->setToolTip(ProgressText());
+}
+
+QString frmMain::ProgressText() const {
+    if (solveProgress_->isHidden()) return {};
+    QString t = solveProgress_->format();
+    return t.replace(QStringLiteral("%v"), QString::number(solveProgress_->value()))
+        .replace(QStringLiteral("%m"), QString::number(solveProgress_->maximum()));
+}
+
+void frmMain::SolveEnded() {
+    const bool more = SolveQueue::instance()->Pending();
+    solveProgress_->setVisible(more);
+    cancelSolve_->setVisible(more);
+    UpdateCommands();
+    if (!more && exitAfterSolve_) {
         exitAfterSolve_ = false;
         QTimer::singleShot(0, this, &QWidget::close);
     }
-}
-
-// ---------------------------------------------------------------- toolbar
-
-void frmMain::tbToolBar_ButtonClick(QAction* button) {
-    if (!button) return;
-    const QString key = button->property("key").toString();
-    RunCommand(*button, [&] {
-        if (key == u"Nuevo")
-            mnuFileNew_Click();
-        else if (key == u"Abrir")
-            mnuFileOpen_Click();
-        else if (key == u"Guardar")
-            mnuFileSave_Click();
-        else if (key == u"Imprimir")
-            mnuFilePrint_Click();
-        else if (key == u"Copiar")
-            mnuEditCopy_Click();
-        else if (key == u"Run")
-            mnuToolsExec_Click();
-        else if (key == u"DB")
-            ChooseDatabase();
-    });
 }
 
 }  // namespace merivo

@@ -1,7 +1,7 @@
 #pragma once
 // The main window: the MDI frame with the menu bar, the toolbar tbToolBar,
-// the status bar sbStatusBar and the document windows. Each menu item and
-// toolbar key has its slot, named after the item (mnuFileNew_Click...).
+// the status bar sbStatusBar and the document windows. One QAction per
+// command, shared by its menu item, toolbar button and shortcuts.
 #include <optional>
 #include <string>
 
@@ -18,6 +18,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QPrinter;
+class QProgressBar;
 class QPushButton;
 class QTimer;
 class QToolBar;
@@ -57,6 +58,9 @@ public:
     // The status line (first panel of the status bar).
     void SetStatusText(const QString& text);
     QString StatusText() const;
+    // The running solve's progress as the status bar shows it ("Preus
+    // 143/250"), empty while none runs.
+    QString ProgressText() const;
 
     // A new empty document window, named Document<counter>, shown.
     frmDocument* NewDocument();
@@ -117,16 +121,18 @@ public slots:
     void mnuHelpContents_Click();
     void mnuHelpSearchForHelpOn_Click();
     void mnuHelpAbout_Click();
-    // Toolbar: the button's key names the command.
-    void tbToolBar_ButtonClick(QAction* button);
-    void ChooseDatabase();  // toolbar key "DB"
+    void ChooseDatabase();  // the toolbar's database button
 
 private:
     void BuildMenus();
     void BuildToolBar();
     void BuildStatusBar();
     void UpdateClock();
-    void SolveStateChanged(bool solving);
+    // The commands as the active document and the solves now stand.
+    void UpdateCommands();
+    void SolveStarted();
+    void SolveEnded();
+    void ShowProgress(const QString& phase, int done, int total);
     void LoadPosition();
     QSize FirstRunInnerSize();
     void Place();  // the wanted rectangle with the frame as it is now
@@ -138,7 +144,7 @@ private:
     void Refresh(frmDocument* d);  // title := FileBaseName(document_name)
     DocumentBinding ActiveBinding();  // the active document for the connection commands
     QAction* AddItem(QMenu* menu, const char* name, const QString& text, void (frmMain::*slot)(),
-                     const QKeySequence& shortcut = {});
+                     const QList<QKeySequence>& shortcuts = {});
 
     QMdiArea* mdiArea_ = nullptr;
     QToolBar* tbToolBar_ = nullptr;
@@ -146,6 +152,11 @@ private:
     QLabel* panelDate_ = nullptr;
     QLabel* panelTime_ = nullptr;
     QPushButton* cancelSolve_ = nullptr;
+    QProgressBar* solveProgress_ = nullptr;
+    QAction* cancelKey_ = nullptr;  // Esc
+    // The commands that would close, rebind, reload, edit or solve the active
+    // document, or read its analysis: disabled while it solves.
+    QList<QAction*> documentCommands_;
     bool exitAfterSolve_ = false;
     QTimer* clock_ = nullptr;
     QMenu* mnuWindow_ = nullptr;

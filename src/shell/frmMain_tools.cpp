@@ -20,7 +20,6 @@
 #include "lists/rtf_document.h"
 #include "lists/rtf_writer.h"
 #include "widgets/chart_view.h"
-#include "widgets/solve_session.h"
 #include "widgets/twips.h"
 #include "shell/frmAbout.h"
 #include "shell/frmMain.h"
@@ -72,7 +71,7 @@ void frmMain::mnuTools_Click() {
         Analysis none;
         ResultLists::UpdateMenu(none);
     }
-    if (SolveSession::Solving())
+    if (frmDocument* doc = ActiveDocument(); doc && doc->Solving())
         for (const char* name : {"mnuToolsCorba", "mnuToolsPessos", "mnuToolsE", "mnuToolsCV", "mnuToolsLogReturns",
                                  "mnuToolsPreus", "mnuToolsW", "mnuToolsItpl"})
             if (QAction* a = Action(name)) a->setEnabled(false);

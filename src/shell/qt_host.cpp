@@ -1,13 +1,16 @@
 #include "shell/qt_host.h"
 
+#include <future>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 
 #include "widgets/app_refs.h"
 #include "widgets/long_text.h"
-#include "widgets/solve_session.h"
+#include "widgets/solve_queue.h"
 #include "shell/frmMain.h"
 
 namespace merivo {
@@ -15,6 +18,17 @@ namespace merivo {
 namespace {
 
 QString Qs(const std::string& s) { return QString::fromStdString(s); }
+
+bool OnWindowThread() { return QThread::currentThread() == qApp->thread(); }
+
+// f's answer, asked on the window's thread; the caller waits for it.
+template <class T, class F>
+T OnWindowThreadAndWait(F f) {
+    if (OnWindowThread()) return f();
+    std::promise<T> answer;
+    SolveQueue::instance()->Post([&] { answer.set_value(f()); });
+    return answer.get_future().get();
+}
 
 QWidget* DialogParent() {
     if (QWidget* m = QApplication::activeModalWidget()) return m;
@@ -24,6 +38,7 @@ QWidget* DialogParent() {
 }  // namespace
 
 Answer QtHost::Message(const std::string& text, const std::string& caption, Icon icon, Buttons buttons) {
+    if (!OnWindowThread()) return OnWindowThreadAndWait<Answer>([&] { return Message(text, caption, icon, buttons); });
     QMessageBox box(DialogParent());
     box.setWindowTitle(Qs(caption));
     // The engine writes CR LF; a message box breaks lines at LF.
@@ -73,26 +88,33 @@ Answer QtHost::Message(const std::string& text, const std::string& caption, Icon
 }
 
 void QtHost::SetStatus(const std::string& text) {
-    if (auto* m = qobject_cast<frmMain*>(MainWindow())) m->SetStatusText(Qs(text));
+    auto show = [text] {
+        if (auto* m = qobject_cast<frmMain*>(MainWindow())) m->SetStatusText(Qs(text));
+    };
+    if (OnWindowThread())
+        show();
+    else
+        SolveQueue::instance()->Post(std::move(show));
+}
+
+void QtHost::SetProgress(const std::string& phase, int done, int total) {
+    SolveQueue* q = SolveQueue::instance();
+    q->Post([q, phase, done, total] { emit q->progress(Qs(phase), done, total); });
 }
 
 void QtHost::DoEvents() {
-    // The window repaints and timers run; clicks and keys wait, so nothing
-    // can start a second solve or close a window in the middle of one. A
-    // solve lets Esc and its Cancel button through.
-    if (SolveSession* s = SolveSession::Current())
-        s->ProcessEvents();
-    else
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // A solve's thread has no window events; the window's own thread runs
+    // them without user input (a long step of a command the user started).
+    if (OnWindowThread()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-bool QtHost::CancelRequested() {
-    const SolveSession* s = SolveSession::Current();
-    return s && s->CancelRequested();
-}
+bool QtHost::CancelRequested() { return SolveQueue::CancelRequestedHere(); }
 
 std::optional<std::string> QtHost::AskSaveFileName(const std::string& title, const std::string& filter,
                                                    const std::string& proposed) {
+    if (!OnWindowThread())
+        return OnWindowThreadAndWait<std::optional<std::string>>(
+            [&] { return AskSaveFileName(title, filter, proposed); });
     auto* m = qobject_cast<frmMain*>(MainWindow());
     if (!m) return std::nullopt;
     auto name = m->AskFileName(true, Qs(title), filter, Qs(proposed));

@@ -169,6 +169,7 @@ private slots:
         Enter(doc, "nreturns", "250");
         Enter(doc, "lag", "1");
         QTest::mouseClick(Child<QPushButton>(doc, "Exec"), Qt::LeftButton);
+        doc->WaitForSolve();
         QTRY_COMPARE(doc->CurrPage(), 5);
 
         Definition& d = doc->CurrData();

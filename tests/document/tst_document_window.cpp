@@ -129,6 +129,7 @@ private slots:
         frmDocument* e = m->ActiveDocument();
         QMdiSubWindow* esub = m->SubWindowOf(e);
         e->SolveProblem();
+        e->WaitForSolve();
         const QSize report = e->LogTxt()->size();
         esub->resize(designed + QSize(120, 90));
         QTRY_COMPARE(esub->size(), designed + QSize(120, 90));
@@ -454,12 +455,13 @@ private slots:
         return_count->selectAll();
         QTest::keyClicks(return_count, "4");
         QTest::keyClick(return_count, Qt::Key_Tab);
-        QCOMPARE(c.parameters.return_count, int16_t(4));
+        QCOMPARE(c.parameters.return_count, 4);
         QCOMPARE(ratio->text(), QString::fromStdString(regional().FormatFixed(0.5, 2)) + " per fons");
         ClickOption(Child<QRadioButton>(d, "Tp3"));
 
         // Solved all the same; the report and the status line say the risks are too low.
         d->SolveProblem();
+        d->WaitForSolve();
         const QString warning = QString::fromStdString(FillIn(LoadResString(sid::kWarnFewReturns), {"4", "8"}));
         QVERIFY(d->LogTxt()->toPlainText().contains(warning));
         QCOMPARE(m->StatusText(), "Solved! " + warning);
@@ -473,6 +475,7 @@ private slots:
         for (int i = 0; i < 3; ++i) QTest::keyClick(estimator, Qt::Key_Down);
         QCOMPARE(c.parameters.estimator, std::string("oas"));
         d->SolveProblem();
+        d->WaitForSolve();
         QCOMPARE(m->StatusText(), QString("Solved!"));
         const QString report = d->LogTxt()->toPlainText();
         QVERIFY(!report.contains(warning));
@@ -489,6 +492,7 @@ private slots:
         TypeInField(lag, QStringLiteral("0"));
         auto seen = AnswerMessageBox(QMessageBox::Ok);
         QTest::mouseClick(Child<QPushButton>(d, "Exec"), Qt::LeftButton);
+        d->WaitForSolve();
         QVERIFY(WaitFor([&] { return seen->seen; }));
         QTRY_VERIFY(lag->hasFocus());
         QCOMPARE(d->CurrPage(), 2);  // no solve ran
@@ -511,6 +515,7 @@ private slots:
         QTest::keyClick(estimator, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), exec);
         QTest::keyClick(exec, Qt::Key_Return);
+        d->WaitForSolve();
         QCOMPARE(d->CurrPage(), 5);
         QCOMPARE(d->Solution().solution.error_count, 0);
     }
@@ -536,6 +541,7 @@ private slots:
             c.parameters.point_count = static_cast<int16_t>(n);
             d->Reload();  // the pages show the definition changed behind them
             d->SolveProblem();
+            d->WaitForSolve();
             QCOMPARE(d->CurrPage(), 5);
             QVERIFY(d->MSChart1()->isVisible() && !d->LogTxt()->isVisible());
             QCOMPARE(d->MSChart1()->Points().size(), n + 1);
@@ -561,6 +567,7 @@ private slots:
         c.parameters.problem_type = kProblemMaxReturn;
         d->Reload();
         d->SolveProblem();
+        d->WaitForSolve();
         QVERIFY(d->LogTxt()->isVisible() && !d->MSChart1()->isVisible());
         QVERIFY(d->LogTxt()->toPlainText().contains(QString::fromUtf8("Informe d'optimització")));
         // An error list after the report has the log's own plain look, not
@@ -595,6 +602,7 @@ private slots:
         ClickOption(Child<QRadioButton>(d, "Tp3"));
         MessageBoxAnswerer ok(QMessageBox::Ok);
         QTest::mouseClick(Child<QPushButton>(d, "Exec"), Qt::LeftButton);
+        d->WaitForSolve();
         QCOMPARE(d->CurrPage(), 5);
         const QStringList boxes = ok.texts();  // then the daily-variation warning, if any
         QVERIFY(!boxes.isEmpty());
@@ -638,6 +646,7 @@ private slots:
         }
         MessageBoxAnswerer ok(QMessageBox::Ok);  // the daily-variation warning, if any
         QTest::mouseClick(Child<QPushButton>(d, "Exec"), Qt::LeftButton);
+        d->WaitForSolve();
         QCOMPARE(d->CurrPage(), 5);
         const Solved batch = BatchSolve(doc, sets, type == 4);
         QVERIFY2(batch.exitCode == 0 || batch.exitCode == 1, qPrintable(batch.out));
@@ -799,9 +808,11 @@ private slots:
         QVERIFY(QFile::rename(tpl, aside));
         d->CurrData().parameters.problem_type = kProblemMinRisk;
         d->SolveProblem();
+        d->WaitForSolve();
         QFile::rename(aside, tpl);
         QVERIFY(d->LogTxt()->toPlainText().startsWith(QString::fromStdString(AppFolder())));
         d->SolveProblem();
+        d->WaitForSolve();
         QVERIFY(d->LogTxt()->toPlainText().contains(QString::fromUtf8("Informe d'optimització")));
     }
 };

@@ -70,6 +70,7 @@ frmDocument* Solved(Desktop& desk, int problem_type, int16_t point_count, double
     d->Reload();
     MessageBoxAnswerer ok(QMessageBox::Ok);  // the daily-variation warning, if any
     d->SolveProblem();
+    d->WaitForSolve();
     d->ShowPage(5);
     RunPostedEvents();  // the chart lays itself out
     return d;
@@ -438,6 +439,7 @@ private slots:
         // The next solve of a single portfolio opens at the view left.
         QCOMPARE(desk.store().Get("Settings", "ChartPortfolioView").value_or(""), std::string("2"));
         d->SolveProblem();
+        d->WaitForSolve();
         QVERIFY(w->isVisible());
     }
 

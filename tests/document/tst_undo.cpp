@@ -215,11 +215,12 @@ private slots:
         const std::string edited = Saved(d->CurrData());
         bool duringSolve = false;
         QTimer::singleShot(0, m, [&] {
-            duringSolve = d->Solution().Solving();
+            duringSolve = d->Solving();
             m->Action("mnuEditUndo")->trigger();
         });
         MessageBoxAnswerer ok(QMessageBox::Ok);  // the daily-variation warning, if any
         d->SolveProblem();
+        d->WaitForSolve();
         QVERIFY(duringSolve);
         QCOMPARE(Saved(d->CurrData()), edited);
         QCOMPARE(d->UndoStack()->index(), 1);

@@ -135,6 +135,7 @@ struct LongNamesDesktop {
         c.parameters.last_date = last;
         doc->Reload();
         doc->SolveProblem();
+        doc->WaitForSolve();
         return doc->Solution().solution.error_count == 0;
     }
 

@@ -42,6 +42,7 @@ void Solve(frmMain* m, frmDocument* doc, int problem_type, Start how) {
             break;
         case Start::ToolsMenu: m->Action("mnuToolsExec")->trigger(); break;
     }
+    doc->WaitForSolve();
     QTRY_COMPARE(doc->CurrPage(), 5);
     QCOMPARE(doc->Solution().solution.error_count, int16_t(0));
 }

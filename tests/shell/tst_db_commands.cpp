@@ -75,6 +75,7 @@ void SetParameters(frmDocument* d) {
 void Solve(frmMain* m, frmDocument* d) {
     SetParameters(d);
     QTest::mouseClick(Child<QPushButton>(d, "Exec"), Qt::LeftButton);
+    d->WaitForSolve();
     QCOMPARE(m->StatusText(), QString("Solved!"));
 }
 

@@ -42,6 +42,7 @@ void Solve(frmDocument* doc, int problem_type) {
     QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
     QVERIFY(option->isChecked());
     QTest::mouseClick(doc->findChild<QPushButton*>(QStringLiteral("Exec")), Qt::LeftButton);
+    doc->WaitForSolve();
     QCOMPARE(doc->CurrPage(), 5);
 }
 

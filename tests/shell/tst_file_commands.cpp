@@ -21,6 +21,7 @@
 #include "model/definition.h"
 #include "widgets/qsettings_store.h"
 #include "shell/frmMain.h"
+#include "support_qt/accessible.h"
 #include "support_qt/desktop.h"
 #include "support_qt/dialog_answers.h"
 #include "support_qt/qt_test_main.h"
@@ -162,7 +163,7 @@ private slots:
         m->Action("mnuFileOpen")->trigger();
         QCOMPARE(a.seen->title, QStringLiteral("Obrir"));
         auto b = AnswerFileDialog(doc);
-        m->findChild<QAction*>(QStringLiteral("Abrir"))->trigger();
+        QVERIFY(qtest::PressToolbarButton(m, "mnuFileOpen"));  // the same command from the toolbar
         const QList<frmDocument*> docs = m->Documents();
         QCOMPARE(docs.size(), 3);
         QCOMPARE(docs[1]->Title(), QStringLiteral("exemple"));
@@ -290,6 +291,7 @@ private slots:
         d->CurrData().parameters.problem_type = kProblemMinRisk;
         d->Reload();
         d->SolveProblem();
+        d->WaitForSolve();
         QPrinter* printer = m->Printer();
         const QString whole = desk.TempPath(QStringLiteral("whole.pdf")),
                       part = desk.TempPath(QStringLiteral("part.pdf"));
@@ -382,8 +384,6 @@ private slots:
         for (const char* name : {"mnuFileClose", "mnuFileSave", "mnuFileSaveAs", "mnuFileSaveAll", "mnuFileProperties",
                                  "mnuFilePrint", "mnuToolsExec", "mnuWindowCascade", "mnuWindowArrangeIcons"})
             m->Action(name)->trigger();
-        for (const char* key : {"Guardar", "Imprimir", "Run"})
-            m->findChild<QAction*>(QString::fromLatin1(key))->trigger();
         RunPostedEvents();
         QCOMPARE(any.texts(), QStringList());
         QCOMPARE(m->AskSaveDocument(), Answer::Cancel);

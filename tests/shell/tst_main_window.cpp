@@ -1,6 +1,8 @@
 // The main window: start-up, the document counter, the menus and the
 // toolbar, the window position and the exit.
 #include <QAccessible>
+#include <functional>
+
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -12,11 +14,13 @@
 #include <QToolBar>
 #include <QtTest>
 
+#include "analysis/analysis.h"
 #include "document/frmDocument.h"
 #include "model/definition.h"
 #include "model/defaults.h"
 #include "widgets/qsettings_store.h"
 #include "shell/frmMain.h"
+#include "support_qt/accessible.h"
 #include "support_qt/desktop.h"
 #include "support_qt/modal.h"
 #include "support_qt/qt_test_main.h"
@@ -77,8 +81,8 @@ private slots:
                      {"mnuFileOpen", "A&brir...", QKeySequence(Qt::CTRL | Qt::Key_O)},
                      {"mnuFileExit", "&Salir", {}},
                      {"mnuEditCopy", "&Copiar", QKeySequence(Qt::CTRL | Qt::Key_C)},
-                     {"mnuToolsDBJet", "Tipus Jet", {}},
-                     {"mnuToolsItpl", "Llistat de interpolacions", {}},
+                     {"mnuToolsDBJet", "&Tipus Jet", {}},
+                     {"mnuToolsItpl", "Llistat d&e interpolacions", {}},
                      {"mnuWindowArrangeIcons", "&Organizar iconos", {}},
                      {"mnuHelpAbout", "&Acerca de ", {}}};
         for (const auto& it : items) {
@@ -93,11 +97,74 @@ private slots:
         QStringList keys, tips;
         for (QAction* a : bar->actions())
             if (!a->isSeparator()) keys << a->objectName(), tips << a->toolTip();
-        QCOMPARE(keys,
-                 (QStringList{"Nuevo", "Abrir", "Guardar", "Imprimir", "Cortar", "Copiar", "Pegar", "Run", "DB"}));
+        // The menu's own commands, and the database choice of its own.
+        QCOMPARE(keys, (QStringList{"mnuFileNew", "mnuFileOpen", "mnuFileSave", "mnuFilePrint", "mnuEditCut",
+                                    "mnuEditCopy", "mnuEditPaste", "mnuToolsExec", "DB"}));
+        for (QAction* a : bar->actions())
+            if (!a->isSeparator() && a->objectName() != u"DB")
+                QVERIFY2(qtest::MenuOf(m, a), qPrintable(a->objectName()));
         QCOMPARE(tips.first(), QStringLiteral("Nuevo"));
         QCOMPARE(tips.at(7), QStringLiteral("Resoldre el problema"));
         QCOMPARE(tips.last(), QStringLiteral("Conectar-se a una base de dades"));
+    }
+
+    // Every menu item, down the submenus and the window list, has an access
+    // key, and no two items of one menu share one.
+    void everyMenuItemHasItsOwnAccessKey() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        m->NewDocument();
+        m->mnuWindow_Click();  // the window list as the menu opens
+        QStringList wrong;
+        std::function<void(const QString&, const QList<QAction*>&)> check = [&](const QString& menu,
+                                                                                const QList<QAction*>& items) {
+            QHash<QKeySequence, QString> owner;
+            for (QAction* a : items) {
+                if (a->isSeparator() || !a->isVisible()) continue;
+                const QKeySequence key = QKeySequence::mnemonic(a->text());
+                if (key.isEmpty())
+                    wrong << QStringLiteral("%1: \"%2\" has none").arg(menu, a->text());
+                else if (owner.contains(key))
+                    wrong << QStringLiteral("%1: \"%2\" and \"%3\"").arg(menu, owner[key], a->text());
+                else
+                    owner.insert(key, a->text());
+                if (a->menu()) check(a->text(), a->menu()->actions());
+            }
+        };
+        check(QStringLiteral("menu bar"), m->menuBar()->actions());
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    }
+
+    // The shortcuts of the commands, on the menu's own actions; F5 solves
+    // the active document and Ctrl+W closes it.
+    void shortcutsOfTheCommands() {
+        Desktop desk;
+        frmMain* m = desk.Start();
+        const struct {
+            const char* name;
+            QList<QKeySequence> keys;
+        } expected[] = {{"mnuFileSave", {Qt::CTRL | Qt::Key_S}},
+                        {"mnuFilePrint", {Qt::CTRL | Qt::Key_P}},
+                        {"mnuFileClose", {Qt::CTRL | Qt::Key_W}},
+                        {"mnuToolsExec", {Qt::Key_F5, Qt::CTRL | Qt::Key_Return}},
+                        {"mnuFileExport", {Qt::CTRL | Qt::Key_E}}};
+        for (const auto& e : expected) QVERIFY2(m->Action(e.name)->shortcuts() == e.keys, e.name);
+
+        frmDocument* d = m->OpenDocument(desk.SampleDocument());
+        QVERIFY(d);
+        QTRY_COMPARE(m->ActiveDocument(), d);
+        QWidget* focus = FocusIn(m);
+        QVERIFY(focus);
+        QTest::keyClick(focus, Qt::Key_F5);
+        QVERIFY(d->Solving());
+        d->WaitForSolve();
+        QCOMPARE(d->Solution().solution.error_count, 0);
+        QCOMPARE(d->CurrPage(), 5);
+        QPointer<QMdiSubWindow> sub = m->SubWindowOf(d);
+        focus = FocusIn(m);
+        QVERIFY(focus);
+        QTest::keyClick(focus, Qt::Key_W, Qt::ControlModifier);
+        QTRY_VERIFY(sub.isNull());
     }
 
     void documentCounter() {

@@ -230,7 +230,8 @@ private slots:
         QTest::addColumn<QStringList>("told");
         const QString why = QStringLiteral(": el diàleg de noms no respon");
         QTest::newRow("Guardar") << "mnuFileSave" << QStringList{"No s'ha pogut executar l'ordre «Guardar»" + why};
-        QTest::newRow("Guardar, toolbar") << "Guardar" << QStringList{"No s'ha pogut executar l'ordre «Guardar»" + why};
+        QTest::newRow("Guardar, toolbar")
+            << "toolbar:mnuFileSave" << QStringList{"No s'ha pogut executar l'ordre «Guardar»" + why};
         QTest::newRow("Guardar todo") << "mnuFileSaveAll"
                                       << QStringList{"No s'ha pogut guardar Document1" + why,
                                                      "No s'ha pogut guardar Document2" + why};
@@ -243,7 +244,9 @@ private slots:
         for (int i = 1; i < told.size(); ++i) m->NewDocument();
         FailingNameHost failing;
         MessageBoxAnswerer ok(QMessageBox::Ok);
-        QVERIFY(PressItem(m, item.toLatin1().constData()));
+        const QString toolbar = QStringLiteral("toolbar:");
+        QVERIFY(item.startsWith(toolbar) ? PressToolbarButton(m, item.mid(toolbar.size()).toLatin1().constData())
+                                         : PressItem(m, item.toLatin1().constData()));
         QCOMPARE(ok.texts(), told);
         QCOMPARE(ok.titles().value(0), QStringLiteral("Tarquel"));
         for (frmDocument* d : m->Documents()) {

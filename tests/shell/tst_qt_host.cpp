@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include <QDeadlineTimer>
+#include <QThread>
 #include <QFile>
 #include <QMessageBox>
 #include <QTimer>
@@ -14,7 +15,7 @@
 #include "shell/frmMain.h"
 #include "shell/keyring.h"
 #include "shell/qt_host.h"
-#include "widgets/solve_session.h"
+#include "widgets/solve_queue.h"
 #include "support_qt/desktop.h"
 #include "support_qt/modal.h"
 #include "support_qt/qt_test_main.h"
@@ -82,26 +83,45 @@ private slots:
         QVERIFY(timerRan);
     }
 
-    void pausesOfASolveRunTheWindowOncePerFrame() {
+    // From a solve's thread the host asks on the window's thread and waits
+    // for the answer, queues the status line, runs no events there, and
+    // tells the stop asked for that solve only.
+    void aSolvesThreadReachesTheWindowThroughTheHost() {
         Desktop desk;
         frmMain* m = desk.Start();
-        SolveSession session(m);
-        QVERIFY(session.Active());
-        int runs = 0;
-        QTimer each;  // fires at every run of the pending events
-        each.setInterval(0);
-        connect(&each, &QTimer::timeout, [&] { ++runs; });
-        each.start();
-        // A frontier pauses thousands of times a second: the window still
-        // repaints through them, but not at every one.
-        int pauses = 0;
-        QDeadlineTimer deadline(std::chrono::minutes(1));
-        while (runs < 3 && !deadline.hasExpired()) {
-            host().DoEvents();
-            ++pauses;
-        }
-        QVERIFY2(runs >= 3, qPrintable(QString::number(runs)));
-        QVERIFY2(pauses >= 10 * runs, qPrintable(QStringLiteral("%1 runs in %2 pauses").arg(runs).arg(pauses)));
+        auto seen = AnswerMessageBox(QMessageBox::No);
+        QObject owner;
+        Answer answer = Answer::OK;
+        bool askedOnWindowThread = false, stopSeen = false, stopBefore = true, windowStopSeen = true;
+        bool timerRanOnSolveThread = false;
+        std::atomic<bool> statusSent{false}, stopAsked{false};
+        QTimer::singleShot(0, [&] { timerRanOnSolveThread = QThread::currentThread() != qApp->thread(); });
+        SolveQueue::instance()->Enqueue(
+            &owner,
+            [&] {
+                stopBefore = host().CancelRequested();
+                answer = host().Message("a question", "Tarquel", Icon::Question, Buttons::YesNo);
+                host().SetStatus("from the solve");
+                statusSent = true;
+                host().DoEvents();
+                while (!stopAsked) QThread::yieldCurrentThread();
+                stopSeen = host().CancelRequested();
+            },
+            [](bool) {});
+        QTRY_VERIFY(statusSent.load());
+        QTRY_COMPARE(m->StatusText(), QStringLiteral("from the solve"));
+        windowStopSeen = host().CancelRequested();
+        SolveQueue::instance()->Cancel(&owner);
+        stopAsked = true;
+        SolveQueue::instance()->Wait(&owner);
+        askedOnWindowThread = seen->seen;
+        QVERIFY(askedOnWindowThread);
+        QCOMPARE(seen->text, QStringLiteral("a question"));
+        QCOMPARE(answer, Answer::No);
+        QVERIFY(!stopBefore);
+        QVERIFY(stopSeen);
+        QVERIFY(!windowStopSeen);
+        QVERIFY(!timerRanOnSolveThread);
     }
 
     void noKeyringTakesTheKeyFileAtOnce() {

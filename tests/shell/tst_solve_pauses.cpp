@@ -1,9 +1,12 @@
-// A 250-fund solve started by "Executar" keeps the window's events running in
+// A 250-fund solve started by "Executar" leaves the window's events running in
 // each of its long stages: a timer of the window's thread fires while the
 // prices are read and while the frontier is walked, from a database file and
 // through the SQLite ODBC driver; and while the connections that read ahead
 // log on to a server that takes its time over each logon.
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -26,7 +29,7 @@
 #include "support_qt/dialog_answers.h"
 #include "support_qt/qt_test_main.h"
 #include "support_qt/solve_stages.h"
-#include "widgets/solve_session.h"
+#include "widgets/solve_queue.h"
 
 using namespace merivo;
 using merivo::qtest::Child;
@@ -37,20 +40,59 @@ namespace {
 
 constexpr int kFunds = 250, kReturns = 3000, kWeekdays = kReturns + 40;
 
-// A timer of the window's thread from the start of the next solve, with the
-// stages in which it fired and the status line's texts at its shots.
+// The stages of the next solve; at its first pause in each stage of want the
+// solve waits (on its own thread) until a shot of the window's timer has
+// landed in that stage, however short the stage: the shot shows that the
+// window's events run while the solve is in it. A shot that never comes
+// lets the solve go on after a minute, and the test fails.
+class ShotInEachStage : public SolveStages {
+public:
+    explicit ShotInEachStage(std::set<std::string> want) : want_(std::move(want)) {}
+    void DoEvents() override {
+        if (SolveQueue::OnSolveThread()) {
+            const std::string stage = Current();
+            std::unique_lock<std::mutex> lock(m_);
+            if (want_.count(stage))
+                shot_.wait_for(lock, std::chrono::minutes(1), [&] { return stagesFired_.count(stage) > 0; });
+        }
+        SolveStages::DoEvents();
+    }
+    // On the window's thread, at each shot.
+    void Shot() {
+        const std::string stage = Current(), status = Status();
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stagesFired_.insert(stage);
+            statusesFired_.insert(status);
+        }
+        shot_.notify_all();
+    }
+    std::set<std::string> StagesFired() {
+        std::lock_guard<std::mutex> lock(m_);
+        return stagesFired_;
+    }
+    std::set<std::string> StatusesFired() {
+        std::lock_guard<std::mutex> lock(m_);
+        return statusesFired_;
+    }
+
+private:
+    const std::set<std::string> want_;
+    std::mutex m_;
+    std::condition_variable shot_;
+    std::set<std::string> stagesFired_, statusesFired_;
+};
+
+// A timer of the window's thread from the start of the next solve, shooting
+// into the stages above.
 struct ShotsDuringTheSolve {
-    SolveStages stages;
+    ShotInEachStage stages;
     QTimer timer;
-    std::set<std::string> stagesFired, statusesFired;
-    ShotsDuringTheSolve() {
+    explicit ShotsDuringTheSolve(std::set<std::string> want) : stages(std::move(want)) {
         timer.setInterval(1);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            stagesFired.insert(stages.Current());
-            statusesFired.insert(stages.Status());
-        });
-        QObject::connect(SolveNotifier::instance(), &SolveNotifier::started, &timer, [this] { timer.start(); });
-        QObject::connect(SolveNotifier::instance(), &SolveNotifier::ended, &timer, [this] { timer.stop(); });
+        QObject::connect(&timer, &QTimer::timeout, [this] { stages.Shot(); });
+        QObject::connect(SolveQueue::instance(), &SolveQueue::started, &timer, [this] { timer.start(); });
+        QObject::connect(SolveQueue::instance(), &SolveQueue::ended, &timer, [this] { timer.stop(); });
     }
 };
 
@@ -93,19 +135,21 @@ private slots:
         d->Reload();
         d->ShowPage(2);
 
-        ShotsDuringTheSolve shots;
+        ShotsDuringTheSolve shots({"prices", "frontier"});
         QTest::mouseClick(Child<QPushButton>(d, "Exec"), Qt::LeftButton);
+        d->WaitForSolve();
 
         QCOMPARE(d->Solution().solution.error_count, 0);
         QCOMPARE(d->Solution().solution.frontier_points.size(), size_t{1001});
+        const std::set<std::string> statusesFired = shots.stages.StatusesFired();
         // The last fund's status stays on through the returns and the
         // covariance: the funds before it are the price stage's own.
         const std::string lastFund = "rescatant historic de " + d->Solution().series.back().name;
         QVERIFY2(std::any_of(
-                     shots.statusesFired.begin(), shots.statusesFired.end(),
+                     statusesFired.begin(), statusesFired.end(),
                      [&](const std::string& s) { return s.rfind("rescatant historic de", 0) == 0 && s != lastFund; }),
                  "no timer shot while the prices were read");
-        QVERIFY2(shots.stagesFired.count("frontier"), "no timer shot while the frontier was walked");
+        QVERIFY2(shots.stages.StagesFired().count("frontier"), "no timer shot while the frontier was walked");
         delete m->SubWindowOf(d);
     }
 
@@ -137,11 +181,12 @@ private slots:
         d->Reload();
         d->ShowPage(2);
 
-        ShotsDuringTheSolve shots;
+        ShotsDuringTheSolve shots({""});
         QTest::mouseClick(Child<QPushButton>(d, "Exec"), Qt::LeftButton);
+        d->WaitForSolve();
 
         QCOMPARE(d->Solution().solution.error_count, 0);
-        QVERIFY2(shots.stagesFired.count(""), "no timer shot before the first fund was read");
+        QVERIFY2(shots.stages.StagesFired().count(""), "no timer shot before the first fund was read");
         delete m->SubWindowOf(d);
     }
 };

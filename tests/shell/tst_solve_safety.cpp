@@ -3,8 +3,8 @@
 // it (the query too) and the previous results stay; while it runs, the
 // commands that would close, rebind, reload or edit the document are
 // disabled, and refused when they arrive anyway (by the accessibility bus, as
-// screen readers send them); exit stops the solve first; other input waits
-// for the solve's end.
+// screen readers send them); exit asks to stop the solve and stops it first;
+// other input reaches its widgets at once.
 #include <chrono>
 
 #include <QAction>
@@ -23,7 +23,7 @@
 #include "db/odbc_sources.h"
 #include "document/frmDocument.h"
 #include "model/definition.h"
-#include "widgets/solve_session.h"
+#include "widgets/solve_queue.h"
 #include "shell/frmMain.h"
 #include "support/funddb_fixture.h"
 #include "support/odbc_env.h"
@@ -31,6 +31,7 @@
 #include "support_qt/accessible.h"
 #include "support_qt/desktop.h"
 #include "support_qt/dialog_answers.h"
+#include "support_qt/modal.h"
 #include "support_qt/qt_test_main.h"
 #include "support_qt/solve_stages.h"
 #include "support_qt/user_input.h"
@@ -86,6 +87,10 @@ void SetParameters(frmDocument* d) {
 }
 
 void Exec(frmDocument* d) { QTest::mouseClick(Child<QPushButton>(d, "Exec"), Qt::LeftButton); }
+void ExecAndWait(frmDocument* d) {
+    Exec(d);
+    d->WaitForSolve();
+}
 
 // The queries of the test's role that the server is running now; -1 when
 // the server cannot say.
@@ -112,10 +117,9 @@ int CancelsLogged() {
     return n;
 }
 
-// Runs once during the next solve, in one of its pauses, once a fund's query
-// waits on the server: the engine pauses in its price stage only while a
-// query waits, and the server is asked only then. f runs as the solve's
-// own events do, so that Esc and clicks meet the solve's gate.
+// Runs once during the next solve, on the window's thread, once a fund's
+// query waits on the server: the engine pauses in its price stage only while
+// a query waits, and the server is asked only then (from the solve's thread).
 class WhenTheQueryWaits : public SolveStages {
 public:
     explicit WhenTheQueryWaits(std::function<void()> f) : f_(std::move(f)) {}
@@ -125,7 +129,7 @@ public:
             seenOnServer_ = QueriesRunning() > 0;
             if (seenOnServer_ || asking_.hasExpired()) {
                 if (!seenOnServer_) qWarning("the server never showed the solve's query");
-                QTimer::singleShot(0, qApp, [this, f = std::move(f_)] {
+                SolveQueue::instance()->Post([this, f = std::move(f_)] {
                     f();
                     ran_ = true;
                 });
@@ -180,7 +184,7 @@ class SolveSafety : public QObject {
         QCOMPARE(d_->CurrData().source_type, SourceType::Odbc);
         d_->Reload();
         SetParameters(d_);
-        Exec(d_);
+        ExecAndWait(d_);
         QCOMPARE(m_->StatusText(), QString("Solved!"));
         solved_ = Results::Of(d_);
         QVERIFY(solved_.annual_risk > 0 && !solved_.report.isEmpty());
@@ -211,22 +215,25 @@ private slots:
         StartBound();
         d_->ShowPage(2);
         bool shownWhileSolving = false;
+        QString progress;
         const int cancelsBefore = CancelsLogged();
         DuringTheSolve([&] {
             auto* cancel = Child<QPushButton>(m_, "cmdCancelSolve");
             shownWhileSolving = cancel->isVisible() && !Child<QLineEdit>(d_, "nreturns")->isEnabled();
+            progress = m_->ProgressText();
             if (button)
                 QTest::mouseClick(cancel, Qt::LeftButton);
             else
                 QTest::keyClick(m_->windowHandle(), Qt::Key_Escape);
         });
-        Exec(d_);
+        ExecAndWait(d_);
         QVERIFY(RanWhileTheServerQueried());
         // The query was cancelled on the server, not waited for (a row takes
         // longer than the test may run) nor left running there.
         QVERIFY(WaitFor([] { return QueriesRunning() == 0; }, 60'000));
         QVERIFY2(CancelsLogged() > cancelsBefore, "the server cancelled no statement");
         QVERIFY(shownWhileSolving);
+        QVERIFY2(progress.startsWith("Preus 1/"), qPrintable(progress));
         QCOMPARE(m_->StatusText(), QString("cancelled"));
         QVERIFY(d_->Solution().Cancelled());
         QVERIFY(Results::Of(d_) == solved_);
@@ -239,7 +246,7 @@ private slots:
 
         // The connection answers the next solve.
         SetSlowness(0);
-        Exec(d_);
+        ExecAndWait(d_);
         QCOMPARE(m_->StatusText(), QString("Solved!"));
         QVERIFY(!d_->Solution().Cancelled());
         QVERIFY(Results::Of(d_) == solved_);
@@ -247,22 +254,25 @@ private slots:
         QCOMPARE(m_->focusWidget(), static_cast<QWidget*>(d_->LogTxt()));
     }
 
-    // Keys and clicks that are not Esc or Cancel reach their widget once the
-    // solve has ended, in their order.
-    void otherInputWaitsForTheEnd() {
+    // Keys and clicks that are not Esc or Cancel reach their widget while
+    // the solve runs: the window's thread does not wait for it.
+    void otherInputReachesItsWidgetAtOnce() {
         StartBound();
         QLineEdit other;
         other.show();
         QString duringSolve = "not run";
+        bool stillSolving = false;
         DuringTheSolve([&] {
             QTest::keyClicks(&other, "abc");
             duringSolve = other.text();
-            QTest::keyClick(m_->windowHandle(), Qt::Key_Escape);
+            stillSolving = d_->Solving();
+            QTest::mouseClick(Child<QPushButton>(m_, "cmdCancelSolve"), Qt::LeftButton);
         });
-        Exec(d_);
+        ExecAndWait(d_);
         QVERIFY(RanWhileTheServerQueried());
-        QCOMPARE(duringSolve, QString());
-        QTRY_COMPARE(other.text(), QString("abc"));
+        QVERIFY(stillSolving);
+        QCOMPARE(duringSolve, QString("abc"));
+        QCOMPARE(m_->StatusText(), QString("cancelled"));
     }
 
     void commandsOnTheSolvingDocumentAreRefused() {
@@ -270,20 +280,11 @@ private slots:
         const std::string connect = d_->CurrData().connect_string;
         const Analysis* analysis = &d_->Solution();
         const int documents = int(m_->Documents().size());
-        const char* locked[] = {"mnuFileClose",
-                                "mnuFileSave",
-                                "mnuFileSaveAs",
-                                "mnuFileSaveAll",
-                                "mnuFileProperties",
-                                "mnuFileExport",
-                                "mnuToolsExec",
-                                "mnuToolsDBJet",
-                                "mnuToolsDBOdbc",
-                                "mnuToolsW",
-                                "Guardar",
-                                "Run",
-                                "DB"};
+        const char* locked[] = {"mnuFileClose",      "mnuFileSave",   "mnuFileSaveAs", "mnuFileSaveAll",
+                                "mnuFileProperties", "mnuFileExport", "mnuToolsExec",  "mnuToolsDBJet",
+                                "mnuToolsDBOdbc",    "mnuToolsW",     "mnuToolsE",     "DB"};
         for (const char* name : locked) QVERIFY2(m_->Action(name)->isEnabled(), name);
+        auto* toolbar = m_->findChild<QToolBar*>("tbToolBar");
         QStringList wrong;
         bool ran = false;
         DuringTheSolve([&] {
@@ -291,9 +292,12 @@ private slots:
             for (const char* name : locked) {
                 QAction* a = m_->Action(name);
                 if (a->isEnabled()) wrong << QString("%1 enabled").arg(name);
-                QWidget* shown = MenuOf(m_, a);
-                if (!shown) shown = m_->findChild<QToolBar*>("tbToolBar");
-                if (!PressAccessible(shown, a)) wrong << QString("%1 not found").arg(name);
+                // From its menu, and from the toolbar where it has a button.
+                QWidget* menu = MenuOf(m_, a);
+                const bool onToolbar = toolbar->widgetForAction(a) != nullptr;
+                if (menu && !PressAccessible(menu, a)) wrong << QString("%1 not in its menu").arg(name);
+                if (onToolbar && !PressAccessible(toolbar, a)) wrong << QString("%1 not on the toolbar").arg(name);
+                if (!menu && !onToolbar) wrong << QString("%1 not found").arg(name);
             }
             // The same commands reached otherwise still refuse.
             m_->mnuFileClose_Click();
@@ -302,13 +306,17 @@ private slots:
             m_->ChooseDatabase();
             m_->mnuFileSaveAll_Click();
             d_->Reload();
+            // Closing it asks to stop the solve first: No, and it goes on.
+            auto asked = merivo::qtest::AnswerMessageBox(QMessageBox::No);
             if (m_->SubWindowOf(d_)->close()) wrong << "closed";
+            if (!asked->seen) wrong << "closing did not ask";
+            if (!d_->Solving()) wrong << "stopped";
             // A tab change does not write the pages into the definition.
             d_->Vista()->setCurrentIndex(2);
             if (QApplication::activeModalWidget()) wrong << "a dialog opened";
-            QTest::keyClick(m_->windowHandle(), Qt::Key_Escape);
+            QTest::mouseClick(Child<QPushButton>(m_, "cmdCancelSolve"), Qt::LeftButton);
         });
-        Exec(d_);
+        ExecAndWait(d_);
         QVERIFY(ran && RanWhileTheServerQueried());
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(", ")));
         QCOMPARE(int(m_->Documents().size()), documents);
@@ -318,27 +326,51 @@ private slots:
         for (const char* name : locked) QVERIFY2(m_->Action(name)->isEnabled(), name);
     }
 
-    // File > Salir during a solve stops it; the exit then asks its questions
-    // (No) and closes every window.
+    // File > Salir during a solve asks to stop it (Yes) and stops it; the
+    // exit then asks its questions (No) and closes every window.
     void exitDuringASolveStopsItFirst() {
         StartBound();
-        MessageBoxAnswerer no(QMessageBox::No);
         QPointer<QMdiSubWindow> sub = m_->SubWindowOf(d_);
         bool pressed = false, stillOpen = false;
+        std::shared_ptr<merivo::qtest::SeenModal> asked;
         DuringTheSolve([&] {
+            asked = merivo::qtest::AnswerMessageBox(QMessageBox::Yes);
             QAction* exit = m_->Action("mnuFileExit");
             pressed = PressAccessible(MenuOf(m_, exit), exit);
             stillOpen = sub && sub->isVisible();  // nothing closes before the solve ends
         });
-        Exec(d_);
+        ExecAndWait(d_);
         QVERIFY(RanWhileTheServerQueried());
         QVERIFY(pressed);
         QVERIFY(stillOpen);
+        QVERIFY(asked && asked->seen);
+        QCOMPARE(asked->text, QString::fromUtf8(kAskStopSolveAndExit));
         QCOMPARE(m_->StatusText(), QString("cancelled"));
+        MessageBoxAnswerer no(QMessageBox::No);
         QTRY_VERIFY(!m_->isVisible());
         QTRY_VERIFY(sub.isNull());
         QCOMPARE(no.texts().size(), 1);
         QVERIFY(no.texts()[0].startsWith("Desitges guardar els canvis"));
+    }
+
+    // No to the stop question: the solve goes on and nothing closes.
+    void exitDeclinedLeavesTheSolveRunning() {
+        StartBound();
+        bool asked = false, solving = false, shown = false;
+        DuringTheSolve([&] {
+            auto no = merivo::qtest::AnswerMessageBox(QMessageBox::No);
+            m_->close();
+            asked = no->seen;
+            solving = d_->Solving();
+            shown = m_->isVisible();
+            QTest::mouseClick(Child<QPushButton>(m_, "cmdCancelSolve"), Qt::LeftButton);
+        });
+        ExecAndWait(d_);
+        QVERIFY(RanWhileTheServerQueried());
+        QVERIFY(asked);
+        QVERIFY(solving);
+        QVERIFY(shown);
+        QVERIFY(m_->isVisible());
     }
 };
 

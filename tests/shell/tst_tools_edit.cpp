@@ -50,6 +50,7 @@ void Solve(frmDocument* doc, int problem_type) {
     QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
     QVERIFY(option->isChecked());
     QTest::mouseClick(doc->findChild<QPushButton*>(QStringLiteral("Exec")), Qt::LeftButton);
+    doc->WaitForSolve();
     QCOMPARE(doc->CurrPage(), 5);
 }
 
@@ -206,6 +207,7 @@ private slots:
         doc->findChild<QComboBox*>("suavitzat")->setCurrentIndex(0);
         qtest::TypeInField(doc->findChild<QLineEdit*>("lambda"), QStringLiteral("0.5"));
         QTest::mouseClick(doc->findChild<QPushButton*>(QStringLiteral("Exec")), Qt::LeftButton);
+        doc->WaitForSolve();
         QVERIFY(doc->Solution().solution.error_count > 0);
         Choose(m, "mnuToolsPreus");
         frmListSeries* list = ListOf(doc);
@@ -261,8 +263,11 @@ private slots:
         data->setText(QStringLiteral("Enganxat"));
         QApplication::clipboard()->setMimeData(data);
 
-        for (const char* item : {"mnuEditCut", "mnuEditPaste", "mnuEditPasteSpecial", "Cortar", "Pegar"})
+        QToolBar* bar = m->findChild<QToolBar*>(QStringLiteral("tbToolBar"));
+        for (const char* item : {"mnuEditCut", "mnuEditPaste", "mnuEditPasteSpecial"})
             QVERIFY2(!m->Action(item)->isEnabled(), item);
+        for (const char* item : {"mnuEditCut", "mnuEditPaste"})
+            QVERIFY2(!bar->widgetForAction(m->Action(item))->isEnabled(), item);
         auto unchanged = [&](const char* how) {
             QVERIFY2(log->toPlainText() == text, how);
             QVERIFY2(doc->ResultPage()->ReportText() == written, how);
@@ -288,14 +293,13 @@ private slots:
         unchanged("Delete on a selection");
 
         // The menu items and the toolbar buttons, here and from page 2.
-        QToolBar* bar = m->findChild<QToolBar*>(QStringLiteral("tbToolBar"));
         for (int page : {5, 2}) {
             doc->ShowPage(page);
             for (const char* item : {"mnuEditCut", "mnuEditPaste", "mnuEditPasteSpecial"}) {
                 m->Action(item)->trigger();
                 unchanged(item);
             }
-            for (const char* button : {"Cortar", "Pegar"}) {
+            for (const char* button : {"mnuEditCut", "mnuEditPaste"}) {
                 QTest::mouseClick(bar->widgetForAction(m->Action(button)), Qt::LeftButton);
                 unchanged(button);
             }

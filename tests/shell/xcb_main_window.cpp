@@ -154,6 +154,7 @@ private slots:
         auto* option = doc->findChild<QRadioButton*>(QStringLiteral("Tp3"));
         QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
         QTest::mouseClick(doc->findChild<QPushButton*>(QStringLiteral("Exec")), Qt::LeftButton);
+        doc->WaitForSolve();
         QTRY_COMPARE(doc->CurrPage(), 5);
         QCOMPARE(m->ActiveDocument(), doc);
 

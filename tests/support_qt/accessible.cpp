@@ -42,4 +42,10 @@ bool PressItem(frmMain* m, const char* name) {
     return shown && PressAccessible(shown, a);
 }
 
+bool PressToolbarButton(frmMain* m, const char* name) {
+    QAction* a = m->Action(name);
+    auto* bar = m->findChild<QToolBar*>(QStringLiteral("tbToolBar"));
+    return a && bar && bar->widgetForAction(a) && PressAccessible(bar, a);
+}
+
 }  // namespace merivo::qtest

@@ -21,5 +21,7 @@ QMenu* MenuOf(frmMain* m, QAction* a);
 // Presses the main window's item named name in its menu (a toolbar key in the
 // toolbar); false when it was not found.
 bool PressItem(frmMain* m, const char* name);
+// The toolbar's button of the command named name, pressed through its accessible action.
+bool PressToolbarButton(frmMain* m, const char* name);
 
 }  // namespace merivo::qtest

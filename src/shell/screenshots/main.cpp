@@ -59,12 +59,14 @@ bool Context::WithFrontier(int points, const std::function<bool()>& shoot) {
     sample->Reload();
     sample->UndoStack()->setClean();  // shown as the saved sample, unmarked
     sample->SolveProblem();
+    sample->WaitForSolve();
     const bool ok = shoot();
     d.parameters.problem_type = oldType;
     d.parameters.point_count = oldPoints;
     sample->Reload();
     sample->UndoStack()->setClean();
     sample->SolveProblem();
+    sample->WaitForSolve();
     return ok;
 }
 

@@ -61,6 +61,7 @@ bool Solved(Context& ctx, frmDocument* d, ProblemType type, int point_count, dou
     d->Reload();
     d->UndoStack()->setClean();  // shown as saved, unmarked
     d->SolveProblem();
+    d->WaitForSolve();
     d->ShowPage(5);
     Front(ctx, d);
     const bool ok = shoot();
@@ -72,6 +73,7 @@ bool Solved(Context& ctx, frmDocument* d, ProblemType type, int point_count, dou
     d->Reload();
     d->UndoStack()->setClean();
     d->SolveProblem();
+    d->WaitForSolve();
     return ok;
 }
 

@@ -52,6 +52,7 @@ MERIVO_SHOT(30, "main_report") {
     if (!ctx.sample) return false;
     Front(ctx);
     ctx.sample->SolveProblem();
+    ctx.sample->WaitForSolve();
     bool ok = ctx.Grab(Sub(ctx), QStringLiteral("document_page5"));
     return ctx.Grab(ctx.main) && ok;
 }

@@ -38,6 +38,7 @@ MERIVO_SHOT(35, "document_resized") {
     sub->move(0, 0);
     sub->resize(ctx.main->MdiArea()->viewport()->size() - QSize(40, 30));
     ctx.sample->SolveProblem();
+    ctx.sample->WaitForSolve();
     bool ok = ctx.Grab(ctx.main);
     ok = ctx.WithFrontier(40, [&] {
         sub->showMaximized();
@@ -63,6 +64,7 @@ MERIVO_SHOT(36, "document_page2_no_fixed_value") {
     d.parameters.problem_type = oldType;
     ctx.sample->Reload();
     ctx.sample->SolveProblem();
+    ctx.sample->WaitForSolve();
     return ok;
 }
 

@@ -71,12 +71,14 @@ MERIVO_SHOT(25, "document_page3_crossed") {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
     });
     ctx.sample->SolveProblem();
+    ctx.sample->WaitForSolve();
     ctx.sample->ShowPage(5);
     ctx.Settle();
     ok = ctx.Grab(sub, QStringLiteral("document_page5_crossed_reason")) && ok;
     ctx.sample->UndoStack()->setIndex(edits);
     ctx.sample->UndoStack()->setClean();
     ctx.sample->SolveProblem();
+    ctx.sample->WaitForSolve();
     ctx.sample->ShowPage(1);
     return ok;
 }

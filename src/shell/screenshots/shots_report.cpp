@@ -79,6 +79,7 @@ bool PrintPage(Context& ctx, frmDocument* doc, const QString& name, const QStrin
 MERIVO_SHOT(32, "report_long_names") {
     if (!ctx.sample) return false;
     ctx.sample->SolveProblem();
+    ctx.sample->WaitForSolve();
     Analysis& s = ctx.sample->Solution();
     if (s.solution.error_count != 0 || GivesFrontier(s.parameters.problem_type)) return false;
     std::vector<std::string> kept;

@@ -3,7 +3,7 @@
 #include <QTimer>
 
 #include "document/frmDocument.h"
-#include "widgets/solve_session.h"
+#include "widgets/solve_queue.h"
 #include "shell/frmMain.h"
 #include "shell/screenshots/shots.h"
 
@@ -17,10 +17,11 @@ MERIVO_SHOT(45, "main_solving") {
     QTimer::singleShot(0, ctx.main, [&] {
         ran = true;
         ok = ctx.Grab(ctx.main);
-        if (SolveSession* s = SolveSession::Current()) s->RequestCancel();
+        SolveQueue::instance()->Cancel(ctx.sample);
     });
     ctx.sample->ShowPage(2);
     ctx.sample->SolveProblem();
+    ctx.sample->WaitForSolve();
     return ran && ok;
 }
 
