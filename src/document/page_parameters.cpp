@@ -108,20 +108,18 @@ PageParameters::PageParameters(Definition& def, QWidget* parent) : DocumentPage(
                 {"Label5", sid::kSmoothingLabel, suavitzat_},
                 {"Label6", sid::kLabelEstimator, estimator_}};
     int r = 0;
-    // Beside the count: how many returns each fund's variance restriction_rows on.
+    // Under the count: how many returns each fund's variance rests on.
     returnsRatio_ = new QLabel(frameParams);
     returnsRatio_->setObjectName(QStringLiteral("returnsRatio"));
     for (const auto& row : rows) {
         grid->addWidget(FieldLabel(row.label, IdText(row.tag), nullptr, row.field, frameParams), r, 0);
-        if (row.field == nreturns_) {
-            auto* beside = new QHBoxLayout;
-            beside->addWidget(nreturns_, 1);
-            beside->addWidget(returnsRatio_, 0);
-            grid->addLayout(beside, r, 1);
-        } else {
+        // The estimators' names are long: the list takes the frame's width, under its label.
+        if (row.field == estimator_)
+            grid->addWidget(row.field, ++r, 0, 1, 2);
+        else
             grid->addWidget(row.field, r, 1);
-        }
         ++r;
+        if (row.field == nreturns_) grid->addWidget(returnsRatio_, r++, 1);
     }
     grid->setColumnStretch(1, 1);
 

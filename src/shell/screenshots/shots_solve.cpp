@@ -1,6 +1,6 @@
 // A solve running: the status line with its stage, the Cancel button beside
 // it, and the solving document's pages greyed.
-#include <QTimer>
+#include <QObject>
 
 #include "document/frmDocument.h"
 #include "widgets/solve_queue.h"
@@ -12,9 +12,11 @@ namespace merivo::shots {
 MERIVO_SHOT(45, "main_solving") {
     if (!ctx.sample) return false;
     bool ok = false, ran = false;
-    // Taken at the solve's first pause, then the solve is stopped: the sample
-    // keeps the results it had.
-    QTimer::singleShot(0, ctx.main, [&] {
+    // Taken when the window shows the solve's first progress, then the solve
+    // is stopped: the sample keeps the results it had.
+    QMetaObject::Connection first;
+    first = QObject::connect(SolveQueue::instance(), &SolveQueue::progress, ctx.main, [&] {
+        QObject::disconnect(first);
         ran = true;
         ok = ctx.Grab(ctx.main);
         SolveQueue::instance()->Cancel(ctx.sample);
