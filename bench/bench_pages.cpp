@@ -17,9 +17,9 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "document/frmDocument.h"
+#include "document/document_window.h"
 #include "model/definition.h"
-#include "shell/frmMain.h"
+#include "shell/main_window.h"
 #include "support/funddb_fixture.h"
 #include "support_qt/desktop.h"
 #include "qt_bench_main.h"
@@ -37,12 +37,12 @@ struct Setup {
         {{"Gestora Gran", test::NumberedNames("Fons ", kFunds)}, {"Gestora Petita", {"Fons A", "Fons B"}}},
         Date::FromYmd(2024, 1, 1), 5)};
     Desktop desk;
-    frmDocument* doc = nullptr;
+    DocumentWindow* doc = nullptr;
     Definition* d = nullptr;
     QTreeView* list = nullptr;
     QTableView* grid1 = nullptr;
     Setup() {
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         doc = m->ActiveDocument();
         d = &doc->CurrData();
         // Bound to the 250-fund database as the connection commands bind it.

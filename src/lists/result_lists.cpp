@@ -24,7 +24,7 @@ std::unordered_map<const Analysis*, std::unique_ptr<ResultLists>>& Registry() {
 }
 
 QAction* MenuItem(const char* name) {
-    QMainWindow* main = MainWindow();
+    QMainWindow* main = TheMainWindow();
     return main ? main->findChild<QAction*>(QString::fromLatin1(name)) : nullptr;
 }
 
@@ -86,9 +86,9 @@ ResultLists::~ResultLists() {
 
 void ResultLists::OpenListWindow() {
     if (!window_) {
-        window_ = new frmListSeries(MainWindow());
+        window_ = new ResultListWindow(TheMainWindow());
         listKind_ = 0;
-        QObject::connect(window_, &frmListSeries::tableRequested, window_, [this](int code) {
+        QObject::connect(window_, &ResultListWindow::tableRequested, window_, [this](int code) {
             // A table button: the table, then bring the window forward.
             ShowTable(code);
             Splash();
@@ -138,7 +138,7 @@ void ResultLists::Splash() {
 
 void ResultLists::UpdateMenu(Analysis& s) {
     ResultLists* lists = Find(s);
-    frmListSeries* w = lists ? lists->window_.data() : nullptr;
+    ResultListWindow* w = lists ? lists->window_.data() : nullptr;
     int kind = lists ? lists->listKind_ : 0;
     if (!w || !w->isVisible()) kind = 0;
     if (kind < 0 || kind > kInterpolations) kind = 0;

@@ -9,7 +9,7 @@
 #include <QPointer>
 
 #include "core/string_ids.h"
-#include "lists/frmListSeries.h"
+#include "lists/result_list_window.h"
 
 namespace merivo {
 
@@ -53,7 +53,7 @@ public:
     // Show the window (restored if minimized) and bring it forward.
     void Splash();
 
-    frmListSeries* window() const { return window_; }
+    ResultListWindow* window() const { return window_; }
     int listKind() const { return listKind_; }
 
     // The Tools menu's eight list items and the list window's table buttons
@@ -68,7 +68,7 @@ private:
     void OpenListWindow();
 
     Analysis& s_;
-    QPointer<frmListSeries> window_;
+    QPointer<ResultListWindow> window_;
     int listKind_ = 0;
 };
 

@@ -34,15 +34,15 @@
 #include "core/host.h"
 #include "core/regional.h"
 #include "core/strings.h"
-#include "document/frmDocument.h"
-#include "document/page_result.h"
+#include "document/document_window.h"
+#include "document/result_page.h"
 #include "model/definition.h"
 #include "model/pim_file.h"
 #include "model/defaults.h"
 #include "widgets/chart_view.h"
 #include "widgets/regional_qt.h"
 #include "widgets/twips.h"
-#include "shell/frmMain.h"
+#include "shell/main_window.h"
 #include "support_qt/desktop.h"
 #include "support_qt/document_window.h"
 #include "support_qt/modal.h"
@@ -100,13 +100,13 @@ Solved BatchSolve(const QString& doc, const QStringList& sets, bool json) {
 
 }  // namespace
 
-class DocumentWindow : public QObject {
+class DocumentWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void opensOnPageOneAtItsDesignedSize() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->ActiveDocument();
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->ActiveDocument();
         QVERIFY(d);
         QCOMPARE(d->CurrPage(), 1);
         QCOMPARE(d->Vista()->currentIndex(), 0);
@@ -126,7 +126,7 @@ private slots:
         // Resized, it keeps the size and the pages grow with it; maximised
         // it fills the area, and restored it is back at its size.
         QVERIFY(m->OpenDocument(desk.SampleDocument()));
-        frmDocument* e = m->ActiveDocument();
+        DocumentWindow* e = m->ActiveDocument();
         QMdiSubWindow* esub = m->SubWindowOf(e);
         e->SolveProblem();
         e->WaitForSolve();
@@ -152,8 +152,8 @@ private slots:
 
     void tabsStoreThePageLeft() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->ActiveDocument();
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->ActiveDocument();
         QTabBar* bar = d->Vista()->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
         QCOMPARE(d->CurrPage(), 2);
@@ -207,8 +207,8 @@ private slots:
     // not win, and the next and previous page from any control, grids too.
     void pagesByTheKeyboard() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->ActiveDocument();
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->ActiveDocument();
         QApplication::setActiveWindow(m);
         auto* help = m->findChild<QMenu*>("mnuHelp");
         bool helpShown = false;
@@ -247,8 +247,8 @@ private slots:
     // click: the page follows the option's state.
     void problemTypeByTheAccessibleAction() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->ActiveDocument();
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->ActiveDocument();
         d->ShowPage(2);
         auto* label = Child<QLabel>(d, "Label9");
         for (int type : {1, 4, 0}) {
@@ -271,8 +271,8 @@ private slots:
     void theUsersRegionalForms() {
         Desktop desk(RegionalFromLocale(QLocale(QLocale::Catalan, QLocale::Spain)));
         defaults().parameters.last_date = Date::FromYmd(2000, 1, 1);
-        frmMain* m = desk.Start();
-        frmDocument* d = m->ActiveDocument();
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->ActiveDocument();
         d->ShowPage(2);
         QCOMPARE(Child<QLineEdit>(d, "ldata")->text(), QStringLiteral("01/01/2000"));
         QVERIFY(m->findChild<QLabel*>("Panel2")->text().contains(QString::number(QDate::currentDate().year())));
@@ -293,11 +293,11 @@ private slots:
 
     void deactivationCopiesThePages() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* first = m->ActiveDocument();
+        MainWindow* m = desk.Start();
+        DocumentWindow* first = m->ActiveDocument();
         first->ShowPage(2);
         Child<QLineEdit>(first, "nreturns")->setText(QStringLiteral("88"));
-        frmDocument* second = m->NewDocument();
+        DocumentWindow* second = m->NewDocument();
         QCOMPARE(m->ActiveDocument(), second);
         QCOMPARE(first->CurrData().parameters.return_count, int16_t(88));
     }
@@ -358,8 +358,8 @@ private slots:
         QFETCH(QString, member);
         QFETCH(double, value);
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->ActiveDocument();
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->ActiveDocument();
         d->ShowPage(2);
         ClickOption(Child<QRadioButton>(d, qPrintable(QStringLiteral("Tp%1").arg(option))));
         QCOMPARE(d->CurrData().parameters.problem_type, option);
@@ -402,8 +402,8 @@ private slots:
 
     void problemTypesRelabelTheFixedValue() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->ActiveDocument();
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->ActiveDocument();
         d->ShowPage(2);
         Definition& c = d->CurrData();
         auto* fixed_value = Child<QLineEdit>(d, "rvalue");
@@ -441,8 +441,8 @@ private slots:
 
     void tooFewReturnsAreSaidAndAShrinkageEstimatorIsChosen() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->OpenDocument(desk.SampleDocument());
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->OpenDocument(desk.SampleDocument());
         QVERIFY(d);
         d->ShowPage(2);
         Definition& c = d->CurrData();
@@ -485,8 +485,8 @@ private slots:
 
     void aRefusedFieldStopsTheClickOnExecutar() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->ActiveDocument();
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->ActiveDocument();
         d->ShowPage(2);
         auto* lag = Child<QLineEdit>(d, "lag");
         TypeInField(lag, QStringLiteral("0"));
@@ -501,8 +501,8 @@ private slots:
 
     void enterOnExecutarSolves() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->OpenDocument(desk.SampleDocument());
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->OpenDocument(desk.SampleDocument());
         d->ShowPage(2);
         auto* exec = Child<QPushButton>(d, "Exec");
         // Tab order reaches the button from the fields.
@@ -522,8 +522,8 @@ private slots:
 
     void resultPageStates() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->OpenDocument(desk.SampleDocument());
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->OpenDocument(desk.SampleDocument());
         QVERIFY(d);
         // A fresh analysis shows an empty log.
         QVERIFY(d->LogTxt()->toPlainText().isEmpty());
@@ -589,8 +589,8 @@ private slots:
     // the solver's own lines only below, as the detail.
     void aDefinitionWithNoPortfolioIsExplainedOnTheResultPage() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->OpenDocument(desk.SampleDocument());
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->OpenDocument(desk.SampleDocument());
         QVERIFY(d && ShowTab(d, 3));
         auto* grid = Child<QTableView>(d, "DataGrid1");
         const QString fund = Text(grid, 0, 1);
@@ -631,9 +631,9 @@ private slots:
         QFETCH(int, type);
         QFETCH(QString, fixed);
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         const QString doc = desk.SampleDocument();
-        frmDocument* d = m->OpenDocument(doc);
+        DocumentWindow* d = m->OpenDocument(doc);
         QVERIFY(d);
         QTabBar* bar = d->Vista()->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
@@ -662,7 +662,7 @@ private slots:
             return;
         }
         QVERIFY(d->LogTxt()->isVisible());
-        QCOMPARE(Plain(d->ResultPage()->ReportText()), Plain(batch.out));
+        QCOMPARE(Plain(d->resultPage()->ReportText()), Plain(batch.out));
     }
 
     // The question comes for a changed document only: its text and answers.
@@ -671,7 +671,7 @@ private slots:
     // closes without writing.
     void closeQuestion() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         // Untouched: closed without a question.
         {
             QPointer<QMdiSubWindow> sub = m->SubWindowOf(m->ActiveDocument());
@@ -681,7 +681,7 @@ private slots:
             QVERIFY(!none->seen);
         }
         const QString doc = desk.SampleDocument();
-        frmDocument* d = m->OpenDocument(doc);
+        DocumentWindow* d = m->OpenDocument(doc);
         QPointer<QMdiSubWindow> sub = m->SubWindowOf(d);
         const QByteArray before = [&] {
             QFile f(doc);
@@ -732,7 +732,7 @@ private slots:
         QCOMPARE(saved.fund_bounds(2).max, 0.42);
 
         // Yes on a never-saved document asks for a name: cancelling keeps it.
-        frmDocument* fresh = m->NewDocument();
+        DocumentWindow* fresh = m->NewDocument();
         ClickTick(Child<QTreeView>(fresh, "ListView1"), 0);
         QPointer<QMdiSubWindow> freshSub = m->SubWindowOf(fresh);
         AnswersInTurn answers({[](QWidget* w) { static_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click(); },
@@ -745,9 +745,9 @@ private slots:
 
     void closeWithNoWritesNothing() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         const QString doc = desk.SampleDocument();
-        frmDocument* d = m->OpenDocument(doc);
+        DocumentWindow* d = m->OpenDocument(doc);
         const QByteArray before = ReadBack(doc);
         ClickTick(Child<QTreeView>(d, "ListView1"), 0);
         QPointer<QMdiSubWindow> sub = m->SubWindowOf(d);
@@ -761,7 +761,7 @@ private slots:
     // What goes wrong ends with the engine's message and a working window.
     void failuresLeaveAWorkingWindow() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         const int windows = m->Documents().size();
         // A damaged file: its message, and no window left behind.
         const QString damaged = desk.TempPath(QStringLiteral("damaged.PIM"));
@@ -802,7 +802,7 @@ private slots:
         }
         QCOMPARE(m->Documents().size(), windows + 1);
         // A missing report template: the log says where and why, the window works on.
-        frmDocument* d = m->Documents().last();
+        DocumentWindow* d = m->Documents().last();
         const QString tpl = QString::fromStdString(AppDataFile("plantilla.rtf"));
         const QString aside = desk.TempPath(QStringLiteral("plantilla.rtf"));
         QVERIFY(QFile::rename(tpl, aside));
@@ -817,5 +817,5 @@ private slots:
     }
 };
 
-MERIVO_QTEST_MAIN(DocumentWindow)
+MERIVO_QTEST_MAIN(DocumentWindowTest)
 #include "tst_document_window.moc"
