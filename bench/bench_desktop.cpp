@@ -129,14 +129,14 @@ void BM_ReportShown(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         b.report->ShowPage(1);
-        b.report->LogTxt()->clear();
+        b.report->reportLog()->clear();
         Paint(b.report);
         state.ResumeTiming();
         b.report->ShowResults();
         b.report->ShowPage(5);
         Paint(b.report);
     }
-    state.counters["paragraphs"] = b.report->LogTxt()->document()->blockCount();
+    state.counters["paragraphs"] = b.report->reportLog()->document()->blockCount();
 }
 BENCHMARK(BM_ReportShown)->Unit(benchmark::kMillisecond);
 
@@ -147,13 +147,13 @@ void BM_ReportLaidOutWhole(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         b.report->ShowPage(1);
-        b.report->LogTxt()->clear();
+        b.report->reportLog()->clear();
         Paint(b.report);
         state.ResumeTiming();
         b.report->ShowResults();
         b.report->ShowPage(5);
         Paint(b.report);
-        b.report->LogTxt()->document()->documentLayout()->documentSize();
+        b.report->reportLog()->document()->documentLayout()->documentSize();
     }
 }
 BENCHMARK(BM_ReportLaidOutWhole)->Unit(benchmark::kMillisecond);
@@ -185,7 +185,7 @@ void BM_FrontierChartDrawn(benchmark::State& state) {
         b.frontier->ShowPage(5);
         Paint(b.frontier);
     }
-    state.counters["points"] = b.frontier->MSChart1()->Points().size();
+    state.counters["points"] = b.frontier->frontierChart()->Points().size();
 }
 BENCHMARK(BM_FrontierChartDrawn)->Unit(benchmark::kMillisecond);
 
@@ -209,7 +209,7 @@ void BM_ExecutarFrontierChart(benchmark::State& state) {
         b.frontier->WaitForSolve();
         Paint(b.frontier);
     }
-    if (b.frontier->Solution().solution.error_count != 0 || b.frontier->MSChart1()->Points().size() != 1001)
+    if (b.frontier->Solution().solution.error_count != 0 || b.frontier->frontierChart()->Points().size() != 1001)
         state.SkipWithError("the frontier chart does not show 1,001 points");
 }
 BENCHMARK(BM_ExecutarFrontierChart)->Unit(benchmark::kMillisecond)->Iterations(3);

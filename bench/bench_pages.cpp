@@ -54,7 +54,7 @@ struct Setup {
     }
     // A click on the tab of page p (1 to 5).
     void Show(int p) {
-        QTabBar* bar = doc->Vista()->tabBar();
+        QTabBar* bar = doc->tabs()->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(p - 1).center());
     }
     // What a page change paints: the document window, frame and all.

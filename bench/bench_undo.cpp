@@ -43,7 +43,7 @@ struct Setup {
         doc->Reload();
         grid = doc->findChild<QTableView*>("DataGrid1");
         if (!grid || doc->CurrData().selected_fund_count() != kFunds) std::abort();
-        QTabBar* bar = doc->Vista()->tabBar();
+        QTabBar* bar = doc->tabs()->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
         TypeInCell(grid, 199, 0, "12.5");
         if (doc->UndoStack()->count() != 1 || std::fabs(doc->CurrData().fund_bounds(200).min - 0.125) > 1e-12)

@@ -11,13 +11,14 @@
 
 namespace merivo {
 
-BoundsPage::BoundsPage(Definition& def, QWidget* parent) : DocumentPage(def, parent), SrcR1(new FundBoundsModel(this)) {
+BoundsPage::BoundsPage(Definition& def, QWidget* parent)
+    : DocumentPage(def, parent), boundsModel_(new FundBoundsModel(this)) {
     // Min and max an eighth of the width each, the name the rest.
-    DataGrid1 = new FundGrid(SrcR1, {1, 6, 1}, this);
-    DataGrid1->setObjectName(QStringLiteral("DataGrid1"));
-    DataGrid1->setProperty("columnTags", QStringList{IdText(sid::kBoundMinHeading), IdText(sid::kBoundFundHeading),
-                                                     IdText(sid::kBoundMaxHeading)});
-    auto* framed = new CaptionedGrid(DataGrid1, sid::kFundBoundsFrame, this);
+    boundsGrid_ = new FundGrid(boundsModel_, {1, 6, 1}, this);
+    boundsGrid_->setObjectName(QStringLiteral("DataGrid1"));
+    boundsGrid_->setProperty("columnTags", QStringList{IdText(sid::kBoundMinHeading), IdText(sid::kBoundFundHeading),
+                                                       IdText(sid::kBoundMaxHeading)});
+    auto* framed = new CaptionedGrid(boundsGrid_, sid::kFundBoundsFrame, this);
 
     auto* layout = new QVBoxLayout(this);
     const int m = TwipsToPixelsX(kPageMarginTwips, this);
@@ -26,14 +27,15 @@ BoundsPage::BoundsPage(Definition& def, QWidget* parent) : DocumentPage(def, par
 
     LoadFormTexts(this);
     framed->NameGridFromCaption();
-    connect(SrcR1, &FundGridModel::valueEdited, this, [this](int row) { RecordBounds(SrcR1->Changes(CurrData, row)); });
+    connect(boundsModel_, &FundGridModel::valueEdited, this,
+            [this](int row) { RecordBounds(boundsModel_->Changes(CurrData, row)); });
 }
 
-void BoundsPage::Fill() { SrcR1->FillRegs(CurrData); }
+void BoundsPage::Fill() { boundsModel_->FillRegs(CurrData); }
 
 void BoundsPage::Store() {
-    DataGrid1->LeaveEditMode();
-    RecordBounds(SrcR1->Changes(CurrData));
+    boundsGrid_->LeaveEditMode();
+    RecordBounds(boundsModel_->Changes(CurrData));
 }
 
 // The bounds typed reach CurrData at once, each edit undoable.
@@ -53,7 +55,7 @@ void BoundsPage::RecordBounds(const std::vector<std::pair<int, Interval>>& chang
         [this] { Fill(); }));
 }
 
-void BoundsPage::Entered() { DataGrid1->SelectFirstEditable(); }
+void BoundsPage::Entered() { boundsGrid_->SelectFirstEditable(); }
 
 DocumentPage* CreateBoundsPage(Definition& def, QWidget* parent) { return new BoundsPage(def, parent); }
 

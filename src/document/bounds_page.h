@@ -1,6 +1,6 @@
 #pragma once
 // Page 3: the individual restrictions, one grid row per selected fund with its
-// minimum and maximum weight in percent (DataGrid1 over the row source SrcR1).
+// minimum and maximum weight in percent (DataGrid1 over the row source boundsModel_).
 // The grid reaches CurrData when the page is left (Store).
 #include <utility>
 #include <vector>
@@ -25,8 +25,8 @@ public:
 private:
     void RecordBounds(const std::vector<std::pair<int, Interval>>& changes);
 
-    FundBoundsModel* SrcR1;
-    FundGrid* DataGrid1;
+    FundBoundsModel* boundsModel_;
+    FundGrid* boundsGrid_;
 };
 
 }  // namespace merivo

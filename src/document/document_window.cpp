@@ -100,9 +100,9 @@ struct SolveInput {
 
 DocumentWindow::DocumentWindow(Binding binding, QWidget* parent)
     : QWidget(parent),
-      CurrData_(binding == Binding::Default ? std::make_unique<Definition>()
-                                            : std::make_unique<Definition>(Definition::NoBind{})),
-      Solution_(std::make_unique<Analysis>()) {
+      definition_(binding == Binding::Default ? std::make_unique<Definition>()
+                                              : std::make_unique<Definition>(Definition::NoBind{})),
+      analysis_(std::make_unique<Analysis>()) {
     setObjectName(QStringLiteral("frmDocument"));
     setAttribute(Qt::WA_DeleteOnClose);
     undo_ = new QUndoStack(this);
@@ -116,9 +116,9 @@ DocumentWindow::~DocumentWindow() {
     SolveQueue::instance()->Cancel(this);
     SolveQueue::instance()->Wait(this);
     // The pages refer to CurrData: they go first.
-    delete Vista_;
-    Vista_ = nullptr;
-    if (Solution_) Solution_->Kill();
+    delete tabs_;
+    tabs_ = nullptr;
+    if (analysis_) analysis_->Kill();
 }
 
 QSize DocumentWindow::OpeningSize(const QWidget* w) { return TwipsToPixels(kWidthTwips, kHeightTwips, w); }
@@ -158,7 +158,7 @@ Answer DocumentWindow::Save(const std::string& filename) {
     } catch (...) {
         // the save goes on with what was copied
     }
-    const Answer saved = CurrData_->SaveFile(filename);
+    const Answer saved = definition_->SaveFile(filename);
     if (saved == Answer::Yes) undo_->setClean();
     return saved;
 }
@@ -169,7 +169,7 @@ Answer DocumentWindow::AskSaveDocument() {
         get_data();
     } catch (...) {}
     if (!IsModified()) return Answer::No;
-    const std::string text = LoadResString(sid::kAskSaveChanges) + FileBaseName(CurrData_->document_name) + "?";
+    const std::string text = LoadResString(sid::kAskSaveChanges) + FileBaseName(definition_->document_name) + "?";
     switch (host().Message(text, kAppTitle, Icon::Exclamation, Buttons::YesNoCancel)) {
         case Answer::Yes: return Save() == Answer::Yes ? Answer::Yes : Answer::Cancel;
         case Answer::No: return Answer::No;
@@ -181,47 +181,47 @@ void DocumentWindow::Load() {
     if (loaded_) return;
     loaded_ = true;
 
-    Vista_ = new QTabWidget(this);
+    tabs_ = new QTabWidget(this);
     // The tab strip keeps its own designed font, 8 points, and tighter tabs,
     // so that the five captions fit the window's fixed width (scroll buttons
     // only if a large screen font still makes them overflow).
-    QFont tabFont = Vista_->tabBar()->font();
+    QFont tabFont = tabs_->tabBar()->font();
     tabFont.setPointSize(8);
-    Vista_->tabBar()->setFont(tabFont);
+    tabs_->tabBar()->setFont(tabFont);
     auto* tabStyle = new TabStripStyle;
-    tabStyle->setParent(Vista_);
-    Vista_->tabBar()->setStyle(tabStyle);
-    Vista_->setObjectName(QStringLiteral("Vista"));
-    Vista_->tabBar()->setExpanding(false);
-    Vista_->tabBar()->setUsesScrollButtons(true);
-    Vista_->setDocumentMode(false);
+    tabStyle->setParent(tabs_);
+    tabs_->tabBar()->setStyle(tabStyle);
+    tabs_->setObjectName(QStringLiteral("Vista"));
+    tabs_->tabBar()->setExpanding(false);
+    tabs_->tabBar()->setUsesScrollButtons(true);
+    tabs_->setDocumentMode(false);
     // A click on a tab takes the focus, as the field left by it can tell.
-    Vista_->tabBar()->setFocusPolicy(Qt::StrongFocus);
+    tabs_->tabBar()->setFocusPolicy(Qt::StrongFocus);
 
-    pages_[0] = CreateFundsPage(*CurrData_, Vista_);
-    pages_[1] = params_ = new ParametersPage(*CurrData_, Vista_);
-    pages_[2] = CreateBoundsPage(*CurrData_, Vista_);
-    pages_[3] = CreateRestrictionsPage(*CurrData_, Vista_);
-    pages_[4] = result_ = new ResultPage(*CurrData_, Vista_);
+    pages_[0] = CreateFundsPage(*definition_, tabs_);
+    pages_[1] = params_ = new ParametersPage(*definition_, tabs_);
+    pages_[2] = CreateBoundsPage(*definition_, tabs_);
+    pages_[3] = CreateRestrictionsPage(*definition_, tabs_);
+    pages_[4] = result_ = new ResultPage(*definition_, tabs_);
     for (int i = 0; i < 5; ++i) {
         DocumentPage* p = pages_[static_cast<size_t>(i)];
         p->setObjectName(QStringLiteral("Frame1_%1").arg(i + 1));
-        const int t = Vista_->addTab(p, IdText(kTabCaption[i]));
-        Vista_->tabBar()->setTabData(t, IdText(kTabCaption[i]));
-        Vista_->tabBar()->setTabToolTip(t, IdText(kTabTip[i]));
+        const int t = tabs_->addTab(p, IdText(kTabCaption[i]));
+        tabs_->tabBar()->setTabData(t, IdText(kTabCaption[i]));
+        tabs_->tabBar()->setTabToolTip(t, IdText(kTabTip[i]));
     }
     connect(pages_[0], &DocumentPage::selectionChanged, this, &DocumentWindow::RefreshRestrictions);
-    connect(params_, &ParametersPage::execRequested, this, &DocumentWindow::SolveProblem);
-    connect(Vista_, &QTabWidget::currentChanged, this, &DocumentWindow::TabChanged);
+    connect(params_, &ParametersPage::solveRequested, this, &DocumentWindow::SolveProblem);
+    connect(tabs_, &QTabWidget::currentChanged, this, &DocumentWindow::TabChanged);
 
     LoadFormTexts(this);
     AssignTabKeys();
     // The tab strip is read out by the document's name.
-    Vista_->setAccessibleName(Title());
-    connect(this, &QWidget::windowTitleChanged, Vista_, [this] { Vista_->setAccessibleName(Title()); });
+    tabs_->setAccessibleName(Title());
+    connect(this, &QWidget::windowTitleChanged, tabs_, [this] { tabs_->setAccessibleName(Title()); });
     // Ctrl+Z in a field with nothing of its own to undo undoes the document's last edit.
-    for (QLineEdit* e : Vista_->findChildren<QLineEdit*>()) e->installEventFilter(this);
-    for (int i = 0; i < 5; ++i) pages_[static_cast<size_t>(i)]->setAccessibleName(Vista_->tabText(i).remove(u'&'));
+    for (QLineEdit* e : tabs_->findChildren<QLineEdit*>()) e->installEventFilter(this);
+    for (int i = 0; i < 5; ++i) pages_[static_cast<size_t>(i)]->setAccessibleName(tabs_->tabText(i).remove(u'&'));
     LayoutPages();
     InitControls();
     FillAll();
@@ -244,7 +244,7 @@ void DocumentWindow::Load() {
         sc->setContext(Qt::WidgetWithChildrenShortcut);
         const int step = k.step;
         connect(sc, &QShortcut::activated, this, [this, step] {
-            if (Vista_) Vista_->setCurrentIndex((Vista_->currentIndex() + step + Vista_->count()) % Vista_->count());
+            if (tabs_) tabs_->setCurrentIndex((tabs_->currentIndex() + step + tabs_->count()) % tabs_->count());
         });
     }
 }
@@ -255,8 +255,8 @@ void DocumentWindow::AssignTabKeys() {
     QList<QKeySequence> taken;
     if (auto* frame = qobject_cast<QMainWindow*>(window()))
         for (QAction* a : frame->menuBar()->actions()) taken << QKeySequence::mnemonic(a->text());
-    for (int i = 0; i < Vista_->count(); ++i) {
-        QString text = Vista_->tabText(i);
+    for (int i = 0; i < tabs_->count(); ++i) {
+        QString text = tabs_->tabText(i);
         const QKeySequence key = QKeySequence::mnemonic(text);
         if (key.isEmpty()) continue;
         if (!taken.contains(key)) {
@@ -269,14 +269,14 @@ void DocumentWindow::AssignTabKeys() {
                 break;
             }
         }
-        Vista_->setTabText(i, text);
+        tabs_->setTabText(i, text);
     }
 }
 
 void DocumentWindow::LayoutPages() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, TwipsToPixelsY(kTabTopTwips, this), 0, 0);
-    layout->addWidget(Vista_);
+    layout->addWidget(tabs_);
     // The designed size is the one it opens at and is restored to; the pages
     // grow with the window when it is resized or maximised.
     const QSize outer = OpeningSize(this);
@@ -313,10 +313,10 @@ void DocumentWindow::ResetPages() {
 }
 
 void DocumentWindow::ShowPage(int p) {
-    if (p < 1 || p > 5 || !Vista_) return;
+    if (p < 1 || p > 5 || !tabs_) return;
     showingPage_ = true;
     CurrPage_ = p;
-    Vista_->setCurrentIndex(p - 1);
+    tabs_->setCurrentIndex(p - 1);
     showingPage_ = false;
     pages_[static_cast<size_t>(p - 1)]->Entered();
 }
@@ -333,8 +333,8 @@ DocumentPage* DocumentWindow::Page(int p) const {
     return p >= 1 && p <= 5 ? pages_[static_cast<size_t>(p - 1)] : nullptr;
 }
 
-QTextEdit* DocumentWindow::LogTxt() const { return result_ ? result_->LogTxt() : nullptr; }
-XYChartView* DocumentWindow::MSChart1() const { return result_ ? result_->MSChart1() : nullptr; }
+QTextEdit* DocumentWindow::reportLog() const { return result_ ? result_->reportLog() : nullptr; }
+XYChartView* DocumentWindow::frontierChart() const { return result_ ? result_->frontierChart() : nullptr; }
 CopyChartView* DocumentWindow::ShownChart() const { return result_ ? result_->ShownChart() : nullptr; }
 
 void DocumentWindow::get_data_tab(int page) {
@@ -375,13 +375,13 @@ void DocumentWindow::Reload() {
     undo_->clear();
     undo_->resetClean();
     SetCurrR2(1);
-    Solution_->Kill();
-    Solution_ = std::make_unique<Analysis>();
+    analysis_->Kill();
+    analysis_ = std::make_unique<Analysis>();
     if (loaded_) FillAll();
 }
 
 void DocumentWindow::ShowResults() {
-    if (result_) result_->ShowResults(*Solution_);
+    if (result_) result_->ShowResults(*analysis_);
 }
 
 bool DocumentWindow::Solving() const { return SolveQueue::instance()->Pending(this); }
@@ -397,12 +397,12 @@ void DocumentWindow::SolveProblem() {
     if (!loaded_ || Solving()) return;
     get_data();
     auto in = std::make_shared<SolveInput>();
-    in->definition = CurrData_->UnboundCopy();
-    in->analysis = *Solution_;
+    in->definition = definition_->UnboundCopy();
+    in->analysis = *analysis_;
     // The result list windows follow the document's own analysis, not the copy.
     in->analysis.onShow = nullptr;
     in->analysis.onRelease = nullptr;
-    in->source = CurrData_->database.get();
+    in->source = definition_->database.get();
     // Disabling the pages takes the focus from the control that started the
     // solve (Executar); it goes back there when nothing else took it meanwhile.
     const QPointer<QWidget> focus = QApplication::focusWidget();
@@ -411,13 +411,13 @@ void DocumentWindow::SolveProblem() {
         this, [in] { in->Run(); },
         [this, in, focus](bool ran) {
             if (ran) {
-                auto show = std::move(Solution_->onShow);
-                auto release = std::move(Solution_->onRelease);
-                *Solution_ = std::move(in->analysis);
-                Solution_->onShow = std::move(show);
-                Solution_->onRelease = std::move(release);
+                auto show = std::move(analysis_->onShow);
+                auto release = std::move(analysis_->onRelease);
+                *analysis_ = std::move(in->analysis);
+                analysis_->onShow = std::move(show);
+                analysis_->onRelease = std::move(release);
             }
-            SolveEnded(!ran || Solution_->Cancelled(), focus);
+            SolveEnded(!ran || analysis_->Cancelled(), focus);
         });
 }
 
@@ -434,10 +434,10 @@ void DocumentWindow::SolveEnded(bool cancelled, const QPointer<QWidget>& focus) 
             if (focus && isAncestorOf(focus) && focus->isEnabled())
                 focus->setFocus(Qt::OtherFocusReason);
             else
-                Vista_->tabBar()->setFocus(Qt::OtherFocusReason);
+                tabs_->tabBar()->setFocus(Qt::OtherFocusReason);
         }
     } else {
-        if (Solution_->onShow) Solution_->onShow(*Solution_);
+        if (analysis_->onShow) analysis_->onShow(*analysis_);
         ShowResults();
         ShowPage(5);
         if (focusHere) result_->FocusShown();
@@ -483,7 +483,7 @@ void DocumentWindow::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
-    Solution_->Kill();
+    analysis_->Kill();
     closing_ = true;
     e->accept();
 }

@@ -35,8 +35,8 @@ public:
     explicit DocumentWindow(Binding binding = Binding::Default, QWidget* parent = nullptr);
     ~DocumentWindow() override;
 
-    Definition& CurrData() { return *CurrData_; }
-    Analysis& Solution() { return *Solution_; }
+    Definition& CurrData() { return *definition_; }
+    Analysis& Solution() { return *analysis_; }
 
     // The window's load: texts, layout, controls, pages filled, page 1 shown.
     // Setting the title through SetTitle loads a window not yet loaded.
@@ -94,10 +94,10 @@ public:
     int CurrR2() const;
     void SetCurrR2(int v);
 
-    QTabWidget* Vista() const { return Vista_; }
+    QTabWidget* tabs() const { return tabs_; }
     DocumentPage* Page(int p) const;
-    QTextEdit* LogTxt() const;
-    XYChartView* MSChart1() const;
+    QTextEdit* reportLog() const;
+    XYChartView* frontierChart() const;
     // The chart page 5 shows now (for copy, print and export), or nullptr.
     CopyChartView* ShownChart() const;
     ResultPage* resultPage() const { return result_; }
@@ -121,14 +121,14 @@ private:
     void SetPagesEditable(bool on);
     void SolveEnded(bool cancelled, const QPointer<QWidget>& focus);
 
-    std::unique_ptr<Definition> CurrData_;
-    std::unique_ptr<Analysis> Solution_;
+    std::unique_ptr<Definition> definition_;
+    std::unique_ptr<Analysis> analysis_;
     int CurrPage_ = 1;
     bool loaded_ = false;
     bool showingPage_ = false;
     bool closing_ = false;
     bool closeAfterSolve_ = false;
-    QTabWidget* Vista_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
     std::array<DocumentPage*, 5> pages_{};
     ParametersPage* params_ = nullptr;
     ResultPage* result_ = nullptr;

@@ -156,52 +156,52 @@ bool FundListModel::setHeaderData(int section, Qt::Orientation o, const QVariant
 
 FundsPage::FundsPage(Definition& def, QWidget* parent)
     : DocumentPage(def, parent),
-      Combo1(new QComboBox(this)),
-      ListView1(new CheckListView(this)),
-      infoDB(new ConnectionLabel(this)),
+      managerCombo_(new QComboBox(this)),
+      fundList_(new CheckListView(this)),
+      databaseLabel_(new ConnectionLabel(this)),
       funds_(new FundListModel(this)) {
-    Combo1->setObjectName(QStringLiteral("Combo1"));
-    Combo1->setToolTip(IdText(sid::kTipManager));
-    Combo1->setEditable(false);
-    Combo1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    managerCombo_->setObjectName(QStringLiteral("Combo1"));
+    managerCombo_->setToolTip(IdText(sid::kTipManager));
+    managerCombo_->setEditable(false);
+    managerCombo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     // Another manager drops every bound and restriction: never by a wheel
     // passing over the list.
-    WheelOnlyWithFocus(Combo1);
+    WheelOnlyWithFocus(managerCombo_);
 
     // The fund list: report view, one column.
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setModel(funds_);
-    ListView1->setRootIsDecorated(false);
-    ListView1->setItemsExpandable(false);
-    ListView1->setUniformRowHeights(true);
-    ListView1->setAllColumnsShowFocus(true);
-    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->header()->setStretchLastSection(false);
-    ListView1->header()->setSectionsMovable(false);
-    ListView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ListView1->setProperty("columnTags", QStringList{IdText(sid::kFundListNameHeading)});
+    fundList_->setObjectName(QStringLiteral("ListView1"));
+    fundList_->setModel(funds_);
+    fundList_->setRootIsDecorated(false);
+    fundList_->setItemsExpandable(false);
+    fundList_->setUniformRowHeights(true);
+    fundList_->setAllColumnsShowFocus(true);
+    fundList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    fundList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    fundList_->header()->setStretchLastSection(false);
+    fundList_->header()->setSectionsMovable(false);
+    fundList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fundList_->setProperty("columnTags", QStringList{IdText(sid::kFundListNameHeading)});
 
-    infoDB->setObjectName(QStringLiteral("infoDB"));
-    infoDB->setToolTip(IdText(sid::kTipDocumentDatabase));
+    databaseLabel_->setObjectName(QStringLiteral("infoDB"));
+    databaseLabel_->setToolTip(IdText(sid::kTipDocumentDatabase));
     // A connection text is data, never markup.
-    infoDB->setTextFormat(Qt::PlainText);
-    infoDB->setFocusPolicy(Qt::NoFocus);
+    databaseLabel_->setTextFormat(Qt::PlainText);
+    databaseLabel_->setFocusPolicy(Qt::NoFocus);
 
     auto* layout = new QVBoxLayout(this);
     const int m = TwipsToPixelsX(kPageMarginTwips, this);
     layout->setContentsMargins(m, m, m, m);
     layout->setSpacing(m);
-    layout->addWidget(Combo1);
-    layout->addWidget(ListView1, 1);
-    layout->addWidget(infoDB);
-    setTabOrder(Combo1, ListView1);
+    layout->addWidget(managerCombo_);
+    layout->addWidget(fundList_, 1);
+    layout->addWidget(databaseLabel_);
+    setTabOrder(managerCombo_, fundList_);
 
     LoadFormTexts(this);
-    Combo1->setAccessibleName(Combo1->toolTip());
-    ListView1->setAccessibleName(funds_->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString());
+    managerCombo_->setAccessibleName(managerCombo_->toolTip());
+    fundList_->setAccessibleName(funds_->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString());
 
-    connect(Combo1, &QComboBox::currentIndexChanged, this, &FundsPage::ManagerChosen);
+    connect(managerCombo_, &QComboBox::currentIndexChanged, this, &FundsPage::ManagerChosen);
     connect(funds_, &FundListModel::ticksChanged, this, &FundsPage::TicksChanged);
 }
 
@@ -212,32 +212,32 @@ void FundsPage::Fill() {
 }
 
 void FundsPage::Entered() {
-    if (!qobject_cast<QTabBar*>(QApplication::focusWidget())) Combo1->setFocus(Qt::OtherFocusReason);
+    if (!qobject_cast<QTabBar*>(QApplication::focusWidget())) managerCombo_->setFocus(Qt::OtherFocusReason);
 }
 
 void FundsPage::resizeEvent(QResizeEvent* e) {
     DocumentPage::resizeEvent(e);
-    ListView1->setColumnWidth(0, std::max(0, ListView1->width() - TwipsToPixelsX(kColumnTrimTwips, this)));
+    fundList_->setColumnWidth(0, std::max(0, fundList_->width() - TwipsToPixelsX(kColumnTrimTwips, this)));
 }
 
 void FundsPage::FillManagerList() {
     bool chosen = false;
     {
-        const QSignalBlocker quiet(Combo1);
-        Combo1->clear();
+        const QSignalBlocker quiet(managerCombo_);
+        managerCombo_->clear();
         const auto& managers = CurrData.manager_list();
         for (size_t i = 0; i < managers.size(); ++i) {
-            Combo1->addItem(QString::fromStdString(managers[i].name));
+            managerCombo_->addItem(QString::fromStdString(managers[i].name));
             if (managers[i].selected && !chosen) {
-                Combo1->setCurrentIndex(static_cast<int>(i));
+                managerCombo_->setCurrentIndex(static_cast<int>(i));
                 chosen = true;
             }
         }
     }
     // No manager chosen yet: the first one is, as if the user had picked it.
-    if (!chosen && Combo1->count() > 0) {
-        const QSignalBlocker quiet(Combo1);
-        Combo1->setCurrentIndex(0);
+    if (!chosen && managerCombo_->count() > 0) {
+        const QSignalBlocker quiet(managerCombo_);
+        managerCombo_->setCurrentIndex(0);
         ManagerChosen(0);
     }
 }
@@ -245,9 +245,9 @@ void FundsPage::FillManagerList() {
 void FundsPage::FillFundList() { funds_->SetFunds(CurrData.fund_list()); }
 
 void FundsPage::ShowDatabaseInfo() {
-    infoDB->setText(CurrData.source_type != SourceType::None
-                        ? ElideForDisplay(QString::fromStdString(MaskConnectPassword(CurrData.connect_string)))
-                        : QString::fromStdString(LoadResString(sid::kNoDatabase)));
+    databaseLabel_->setText(CurrData.source_type != SourceType::None
+                                ? ElideForDisplay(QString::fromStdString(MaskConnectPassword(CurrData.connect_string)))
+                                : QString::fromStdString(LoadResString(sid::kNoDatabase)));
 }
 
 void FundsPage::ManagerChosen(int entry) {
@@ -269,7 +269,7 @@ void FundsPage::ManagerChosen(int entry) {
         emit selectionChanged();
     };
     Record(new DefinitionEdit(
-        Combo1->itemText(entry), [&d, after = d.manager_state()] { d.restore_manager_state(after); },
+        managerCombo_->itemText(entry), [&d, after = d.manager_state()] { d.restore_manager_state(after); },
         [&d, before] { d.restore_manager_state(before); }, show));
     show();
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Page 1: the managers of the bound database (Combo1), the funds of the chosen
-// manager with a check box each (ListView1), and the database the document is
-// bound to (infoDB). Changes reach CurrData at once.
+// Page 1: the managers of the bound database (managerCombo_), the funds of the chosen
+// manager with a check box each (fundList_), and the database the document is
+// bound to (databaseLabel_). Changes reach CurrData at once.
 #include <vector>
 
 #include <QAbstractListModel>
@@ -56,9 +56,9 @@ private:
     void ManagerChosen(int entry);
     void TicksChanged();
 
-    QComboBox* Combo1;
-    QTreeView* ListView1;
-    QLabel* infoDB;
+    QComboBox* managerCombo_;
+    QTreeView* fundList_;
+    QLabel* databaseLabel_;
     FundListModel* funds_;
 };
 

@@ -55,15 +55,15 @@ ParametersPage::ParametersPage(Definition& def, QWidget* parent) : DocumentPage(
     frameTypes->setProperty("tag", IdText(sid::kProblemTypeFrame));
     auto* typesLayout = new QVBoxLayout(frameTypes);
     typesLayout->setSpacing(2);
-    tpGroup_ = new QButtonGroup(this);
+    problemTypeGroup_ = new QButtonGroup(this);
     for (const ProblemTypeRow& type : ProblemTypes()) {
         const int i = type.type;
         auto* b = new QRadioButton(IdText(type.caption), frameTypes);
         b->setObjectName(QStringLiteral("Tp%1").arg(i));
         b->setProperty("tag", IdText(type.caption));
-        tpGroup_->addButton(b, i);
+        problemTypeGroup_->addButton(b, i);
         typesLayout->addWidget(b);
-        Tp_[static_cast<size_t>(i)] = b;
+        problemTypeButtons_[static_cast<size_t>(i)] = b;
         // The option's state, not a click, chooses the type: a screen reader's
         // toggle action and the arrow keys check it without a click.
         connect(b, &QRadioButton::toggled, this, [this, i](bool on) {
@@ -75,47 +75,47 @@ ParametersPage::ParametersPage(Definition& def, QWidget* parent) : DocumentPage(
     frameFixed->setObjectName(QStringLiteral("Frame4"));
     frameFixed->setProperty("tag", IdText(sid::kFixedValue));
     auto* fixedLayout = new QHBoxLayout(frameFixed);
-    rvalue_ = Field("rvalue", sid::kTipFixedValue, frameFixed);
-    Label9_ = FieldLabel("Label9", QString(), rvalue_, nullptr, frameFixed);
-    Label9_->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("Tipus interes (%)  ")));
-    fixedLayout->addWidget(Label9_);
-    fixedLayout->addWidget(rvalue_, 1);
+    fixedValueEdit_ = Field("rvalue", sid::kTipFixedValue, frameFixed);
+    fixedValueLabel_ = FieldLabel("Label9", QString(), fixedValueEdit_, nullptr, frameFixed);
+    fixedValueLabel_->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("Tipus interes (%)  ")));
+    fixedLayout->addWidget(fixedValueLabel_);
+    fixedLayout->addWidget(fixedValueEdit_, 1);
 
     auto* frameParams = new QGroupBox(IdText(sid::kOptimisationParamsFrame), this);
     frameParams->setObjectName(QStringLiteral("Frame3"));
     frameParams->setProperty("tag", IdText(sid::kOptimisationParamsFrame));
     auto* grid = new QGridLayout(frameParams);
     grid->setVerticalSpacing(4);
-    ldata_ = Field("ldata", sid::kTipLastDate, frameParams);
-    nreturns_ = Field("nreturns", sid::kTipReturnsCount, frameParams);
-    lag_ = Field("lag", sid::kTipLag, frameParams);
-    lambda_ = Field("lambda", sid::kTipLambda, frameParams);
-    suavitzat_ = new QComboBox(frameParams);
-    suavitzat_->setObjectName(QStringLiteral("suavitzat"));
-    suavitzat_->setToolTip(IdText(sid::kTipSmoothingType));
-    estimator_ = EstimatorField("estimator", sid::kTipEstimator, frameParams);
+    lastDateEdit_ = Field("ldata", sid::kTipLastDate, frameParams);
+    returnCountEdit_ = Field("nreturns", sid::kTipReturnsCount, frameParams);
+    lagEdit_ = Field("lag", sid::kTipLag, frameParams);
+    lambdaEdit_ = Field("lambda", sid::kTipLambda, frameParams);
+    smoothingCombo_ = new QComboBox(frameParams);
+    smoothingCombo_->setObjectName(QStringLiteral("suavitzat"));
+    smoothingCombo_->setToolTip(IdText(sid::kTipSmoothingType));
+    estimatorCombo_ = EstimatorField("estimator", sid::kTipEstimator, frameParams);
     // Its longest name must not widen the page past the window's design.
-    estimator_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    estimator_->setMinimumContentsLength(8);
+    estimatorCombo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    estimatorCombo_->setMinimumContentsLength(8);
     const struct {
         const char* label;
         int tag;
         QWidget* field;
-    } rows[] = {{"Label1", sid::kLastDateLabel, ldata_},
-                {"Label2", sid::kReturnsCountLabel, nreturns_},
-                {"Label3", sid::kLagLabel, lag_},
-                {"Label4", sid::kLambdaLabel, lambda_},
-                {"Label5", sid::kSmoothingLabel, suavitzat_},
-                {"Label6", sid::kLabelEstimator, estimator_}};
+    } rows[] = {{"Label1", sid::kLastDateLabel, lastDateEdit_},
+                {"Label2", sid::kReturnsCountLabel, returnCountEdit_},
+                {"Label3", sid::kLagLabel, lagEdit_},
+                {"Label4", sid::kLambdaLabel, lambdaEdit_},
+                {"Label5", sid::kSmoothingLabel, smoothingCombo_},
+                {"Label6", sid::kLabelEstimator, estimatorCombo_}};
     int r = 0;
     // Beside the count: how many returns each fund's variance restriction_rows on.
     returnsRatio_ = new QLabel(frameParams);
     returnsRatio_->setObjectName(QStringLiteral("returnsRatio"));
     for (const auto& row : rows) {
         grid->addWidget(FieldLabel(row.label, IdText(row.tag), nullptr, row.field, frameParams), r, 0);
-        if (row.field == nreturns_) {
+        if (row.field == returnCountEdit_) {
             auto* beside = new QHBoxLayout;
-            beside->addWidget(nreturns_, 1);
+            beside->addWidget(returnCountEdit_, 1);
             beside->addWidget(returnsRatio_, 0);
             grid->addLayout(beside, r, 1);
         } else {
@@ -125,11 +125,11 @@ ParametersPage::ParametersPage(Definition& def, QWidget* parent) : DocumentPage(
     }
     grid->setColumnStretch(1, 1);
 
-    Exec_ = new QPushButton(IdText(sid::kSolveButton), this);
-    Exec_->setObjectName(QStringLiteral("Exec"));
-    Exec_->setProperty("tag", IdText(sid::kSolveButton));
-    Exec_->installEventFilter(this);
-    connect(Exec_, &QPushButton::clicked, this, &ParametersPage::ExecClicked);
+    solveButton_ = new QPushButton(IdText(sid::kSolveButton), this);
+    solveButton_->setObjectName(QStringLiteral("Exec"));
+    solveButton_->setProperty("tag", IdText(sid::kSolveButton));
+    solveButton_->installEventFilter(this);
+    connect(solveButton_, &QPushButton::clicked, this, &ParametersPage::SolveClicked);
 
     auto* left = new QVBoxLayout;
     left->addWidget(frameTypes);
@@ -140,32 +140,33 @@ ParametersPage::ParametersPage(Definition& def, QWidget* parent) : DocumentPage(
     right->addStretch(1);
     auto* execRow = new QHBoxLayout;
     execRow->addStretch(1);
-    execRow->addWidget(Exec_);
+    execRow->addWidget(solveButton_);
     right->addLayout(execRow);
     auto* top = new QHBoxLayout(this);
     top->setContentsMargins(8, 8, 8, 8);
     top->addLayout(left, 1);
     top->addLayout(right, 1);
 
-    for (QLineEdit* f : {ldata_, nreturns_, lag_, lambda_, rvalue_}) {
+    for (QLineEdit* f : {lastDateEdit_, returnCountEdit_, lagEdit_, lambdaEdit_, fixedValueEdit_}) {
         SetLeaveCheck(f, [this, f] { return CheckField(f); });
         SelectAllOnEntry(f);
     }
-    connect(suavitzat_, &QComboBox::activated, this, [this] { SmoothingSelected(); });
-    connect(estimator_, &QComboBox::activated, this, [this] { EstimatorSelected(); });
+    connect(smoothingCombo_, &QComboBox::activated, this, [this] { SmoothingSelected(); });
+    connect(estimatorCombo_, &QComboBox::activated, this, [this] { EstimatorSelected(); });
 
     // Tab order: the options, the fixed value, then the parameters and Exec.
-    std::vector<QWidget*> order(Tp_.begin(), Tp_.end());
-    order.insert(order.end(), {rvalue_, ldata_, nreturns_, lag_, lambda_, suavitzat_, estimator_, Exec_});
+    std::vector<QWidget*> order(problemTypeButtons_.begin(), problemTypeButtons_.end());
+    order.insert(order.end(), {fixedValueEdit_, lastDateEdit_, returnCountEdit_, lagEdit_, lambdaEdit_, smoothingCombo_,
+                               estimatorCombo_, solveButton_});
     for (size_t i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 
     InitSmoothingList();
 }
 
 void ParametersPage::InitSmoothingList() {
-    suavitzat_->clear();
-    suavitzat_->addItem(Qs(LoadResString(sid::kSmoothingExponential)));
-    suavitzat_->addItem(Qs(LoadResString(sid::kSmoothingLinear)));
+    smoothingCombo_->clear();
+    smoothingCombo_->addItem(Qs(LoadResString(sid::kSmoothingExponential)));
+    smoothingCombo_->addItem(Qs(LoadResString(sid::kSmoothingLinear)));
     ShowSmoothingType();
 }
 
@@ -177,8 +178,8 @@ void ParametersPage::Fill() {
 
 void ParametersPage::ShowSmoothingType() {
     const int s = CurrData.parameters.smoothing;
-    suavitzat_->setCurrentIndex(s >= 0 && s < suavitzat_->count() ? s : -1);
-    ShowEstimator(estimator_, CurrData.parameters.estimator);
+    smoothingCombo_->setCurrentIndex(s >= 0 && s < smoothingCombo_->count() ? s : -1);
+    ShowEstimator(estimatorCombo_, CurrData.parameters.estimator);
 }
 
 void ParametersPage::ShowReturnsRatio() {
@@ -190,16 +191,16 @@ void ParametersPage::ShowReturnsRatio() {
 }
 
 void ParametersPage::ShowProblemType() {
-    tpGroup_->setExclusive(false);
-    for (QRadioButton* b : Tp_) b->setChecked(false);
-    tpGroup_->setExclusive(true);
+    problemTypeGroup_->setExclusive(false);
+    for (QRadioButton* b : problemTypeButtons_) b->setChecked(false);
+    problemTypeGroup_->setExclusive(true);
     const ProblemTypeRow* type = FindProblemType(CurrData.parameters.problem_type);
     if (!type) {
-        Label9_->clear();
-        rvalue_->clear();
+        fixedValueLabel_->clear();
+        fixedValueEdit_->clear();
         return;
     }
-    Tp_[static_cast<size_t>(type->type)]->setChecked(true);  // its handler shows the fixed value
+    problemTypeButtons_[static_cast<size_t>(type->type)]->setChecked(true);  // its handler shows the fixed value
 }
 
 QString ParametersPage::FixedText(ProblemType t) const {
@@ -210,22 +211,22 @@ QString ParametersPage::FixedText(ProblemType t) const {
 }
 
 void ParametersPage::ShowFixedValue(ProblemType t) {
-    rvalue_->setText(FixedText(t));
+    fixedValueEdit_->setText(FixedText(t));
     // The types that take no value have nothing to type there.
-    rvalue_->setEnabled(FixedValueMember(t) != nullptr);
+    fixedValueEdit_->setEnabled(FixedValueMember(t) != nullptr);
 }
 
 void ParametersPage::ShowParameterFields() {
-    ldata_->setText(Qs(regional().FormatDate(CurrData.parameters.last_date)));
-    nreturns_->setText(Number(CurrData.parameters.return_count));
+    lastDateEdit_->setText(Qs(regional().FormatDate(CurrData.parameters.last_date)));
+    returnCountEdit_->setText(Number(CurrData.parameters.return_count));
     ShowReturnsRatio();
-    lag_->setText(Number(CurrData.parameters.lag));
-    lambda_->setText(Number(CurrData.parameters.lambda));
+    lagEdit_->setText(Number(CurrData.parameters.lag));
+    lambdaEdit_->setText(Number(CurrData.parameters.lambda));
 }
 
 void ParametersPage::OptionClicked(int i) {
     const ProblemTypeRow& type = ProblemTypes()[static_cast<size_t>(i)];
-    Label9_->setText(Qs(LoadResString(type.fixed_label)));
+    fixedValueLabel_->setText(Qs(LoadResString(type.fixed_label)));
     ShowFixedValue(type.type);
     const auto before = CurrData.parameters;
     CurrData.parameters.problem_type = type.type;
@@ -233,14 +234,14 @@ void ParametersPage::OptionClicked(int i) {
 }
 
 void ParametersPage::SmoothingSelected() {
-    const int i = suavitzat_->currentIndex();
+    const int i = smoothingCombo_->currentIndex();
     const auto before = CurrData.parameters;
     if (i >= 0) CurrData.parameters.smoothing = i;
     RecordParameters(before);
 }
 
 void ParametersPage::EstimatorSelected() {
-    const std::string id = ChosenEstimator(estimator_);
+    const std::string id = ChosenEstimator(estimatorCombo_);
     const auto before = CurrData.parameters;
     if (!id.empty()) CurrData.parameters.estimator = id;
     RecordParameters(before);
@@ -258,11 +259,11 @@ void ParametersPage::RecordParameters(const AnalysisParameters& before) {
 }
 
 const char* ParametersPage::MemberOf(QLineEdit* field) const {
-    if (field == ldata_) return "ldata";
-    if (field == nreturns_) return "nreturns";
-    if (field == lag_) return "lag";
-    if (field == lambda_) return "lambda";
-    if (field == rvalue_)
+    if (field == lastDateEdit_) return "ldata";
+    if (field == returnCountEdit_) return "nreturns";
+    if (field == lagEdit_) return "lag";
+    if (field == lambdaEdit_) return "lambda";
+    if (field == fixedValueEdit_)
         return FixedValueMember(CurrData.parameters.problem_type);  // nullptr: nothing is checked or written
     return nullptr;
 }
@@ -272,11 +273,11 @@ bool ParametersPage::CheckField(QLineEdit* field) {
     if (!member) return true;
     const auto before = CurrData.parameters;
     const std::string text = field->text().toStdString();
-    auto msg =
-        field == rvalue_ ? SetFixedValue(CurrData.parameters, text) : SetParameter(CurrData.parameters, member, text);
+    auto msg = field == fixedValueEdit_ ? SetFixedValue(CurrData.parameters, text)
+                                        : SetParameter(CurrData.parameters, member, text);
     if (!msg) {
         RecordParameters(before);
-        if (field == nreturns_) ShowReturnsRatio();
+        if (field == returnCountEdit_) ShowReturnsRatio();
         return true;
     }
     host().Message(*msg, kAppTitle, Icon::None, Buttons::OK);
@@ -294,18 +295,18 @@ void ParametersPage::Store() {
 void ParametersPage::StoreFields() {
     SmoothingSelected();
     EstimatorSelected();
-    CheckField(nreturns_);
-    CheckField(lambda_);
+    CheckField(returnCountEdit_);
+    CheckField(lambdaEdit_);
     // A field left without its check (its page changed with the focus in it,
     // or the window was not active) and still showing a text that is not the
     // definition's value is checked now.
-    for (QLineEdit* f : {ldata_, lag_, rvalue_})
+    for (QLineEdit* f : {lastDateEdit_, lagEdit_, fixedValueEdit_})
         if (f->text() != Shown(f)) CheckField(f);
 }
 
 QString ParametersPage::Shown(QLineEdit* field) const {
-    if (field == ldata_) return Qs(regional().FormatDate(CurrData.parameters.last_date));
-    if (field == lag_) return Number(CurrData.parameters.lag);
+    if (field == lastDateEdit_) return Qs(regional().FormatDate(CurrData.parameters.last_date));
+    if (field == lagEdit_) return Number(CurrData.parameters.lag);
     // The types that take no value check and write nothing.
     return FixedValueMember(CurrData.parameters.problem_type) ? FixedText(CurrData.parameters.problem_type)
                                                               : field->text();
@@ -314,14 +315,14 @@ QString ParametersPage::Shown(QLineEdit* field) const {
 // The funds page may have changed the count of funds.
 void ParametersPage::Entered() { ShowReturnsRatio(); }
 
-void ParametersPage::ExecClicked() { emit execRequested(); }
+void ParametersPage::SolveClicked() { emit solveRequested(); }
 
 bool ParametersPage::eventFilter(QObject* o, QEvent* e) {
-    if (o == Exec_) {
+    if (o == solveButton_) {
         if (e->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(e);
             if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier) {
-                Exec_->click();
+                solveButton_->click();
                 return true;
             }
         }

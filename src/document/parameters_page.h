@@ -30,7 +30,7 @@ public:
     bool CheckField(QLineEdit* field);
 
 signals:
-    void execRequested();
+    void solveRequested();
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -46,24 +46,24 @@ private:
     void SmoothingSelected();
     void EstimatorSelected();
     void ShowReturnsRatio();
-    void ExecClicked();
+    void SolveClicked();
     const char* MemberOf(QLineEdit* field) const;
     void StoreFields();
     void RecordParameters(const AnalysisParameters& before);
     bool storing_ = false;
 
-    std::array<QRadioButton*, kProblemTypeCount> Tp_{};
-    QButtonGroup* tpGroup_ = nullptr;
-    QLineEdit* ldata_ = nullptr;
-    QLineEdit* nreturns_ = nullptr;
-    QLineEdit* lag_ = nullptr;
-    QLineEdit* lambda_ = nullptr;
-    QLineEdit* rvalue_ = nullptr;
-    QComboBox* suavitzat_ = nullptr;
-    QComboBox* estimator_ = nullptr;
+    std::array<QRadioButton*, kProblemTypeCount> problemTypeButtons_{};
+    QButtonGroup* problemTypeGroup_ = nullptr;
+    QLineEdit* lastDateEdit_ = nullptr;
+    QLineEdit* returnCountEdit_ = nullptr;
+    QLineEdit* lagEdit_ = nullptr;
+    QLineEdit* lambdaEdit_ = nullptr;
+    QLineEdit* fixedValueEdit_ = nullptr;
+    QComboBox* smoothingCombo_ = nullptr;
+    QComboBox* estimatorCombo_ = nullptr;
     QLabel* returnsRatio_ = nullptr;
-    QLabel* Label9_ = nullptr;
-    QPushButton* Exec_ = nullptr;
+    QLabel* fixedValueLabel_ = nullptr;
+    QPushButton* solveButton_ = nullptr;
 
     // The text a field shows for the value the definition holds.
     QString Shown(QLineEdit* field) const;

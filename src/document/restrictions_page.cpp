@@ -61,67 +61,67 @@ QSize UpDown::sizeHint() const {
 }
 
 RestrictionsPage::RestrictionsPage(Definition& def, QWidget* parent)
-    : DocumentPage(def, parent), SrcR2(new RestrictionsModel(this)) {
+    : DocumentPage(def, parent), restrictionsModel_(new RestrictionsModel(this)) {
     auto* frame = new QGroupBox(this);
     frame->setObjectName(QStringLiteral("Frame_R2"));
     frame->setProperty("tag", IdText(sid::kRestrictionsFrame));
 
     // Created in the order of the Tab key.
-    ScrollIR2 = new UpDown(frame);
-    ScrollIR2->setObjectName(QStringLiteral("ScrollIR2"));
+    navigator_ = new UpDown(frame);
+    navigator_->setObjectName(QStringLiteral("ScrollIR2"));
     // A wheel over it would step past a field still holding a refused text.
-    WheelOnlyWithFocus(ScrollIR2);
-    indexR2 = new QLabel(frame);
-    indexR2->setObjectName(QStringLiteral("indexR2"));
-    indexR2->setToolTip(IdText(sid::kTipRestrictionIndex));
-    indexR2->setFrameShape(QFrame::StyledPanel);
-    indexR2->setFrameShadow(QFrame::Sunken);
-    indexR2->setAlignment(Qt::AlignCenter);
-    insertarR2 = new QPushButton(frame);
-    insertarR2->setObjectName(QStringLiteral("insertarR2"));
-    insertarR2->setProperty("tag", IdText(sid::kRestrictionInsert));
-    insertarR2->setToolTip(IdText(sid::kTipRestrictionInsert));
-    insertarR2->setAutoDefault(false);
-    eliminarR2 = new QPushButton(frame);
-    eliminarR2->setObjectName(QStringLiteral("eliminarR2"));
-    eliminarR2->setProperty("tag", IdText(sid::kRestrictionDelete));
-    eliminarR2->setToolTip(IdText(sid::kTipRestrictionDelete));
-    eliminarR2->setAutoDefault(false);
-    nomR2 = new QLineEdit(frame);
-    nomR2->setObjectName(QStringLiteral("nomR2"));
-    nomR2->setToolTip(IdText(sid::kTipRestrictionName));
-    nomR2->setMaxLength(kMaxNameLength);
-    min2 = new QLineEdit(frame);
-    min2->setObjectName(QStringLiteral("min2"));
-    min2->setToolTip(IdText(sid::kTipRestrictionMin));
-    max2 = new QLineEdit(frame);
-    max2->setObjectName(QStringLiteral("max2"));
-    max2->setToolTip(IdText(sid::kTipRestrictionMax));
+    WheelOnlyWithFocus(navigator_);
+    indexLabel_ = new QLabel(frame);
+    indexLabel_->setObjectName(QStringLiteral("indexR2"));
+    indexLabel_->setToolTip(IdText(sid::kTipRestrictionIndex));
+    indexLabel_->setFrameShape(QFrame::StyledPanel);
+    indexLabel_->setFrameShadow(QFrame::Sunken);
+    indexLabel_->setAlignment(Qt::AlignCenter);
+    insertButton_ = new QPushButton(frame);
+    insertButton_->setObjectName(QStringLiteral("insertarR2"));
+    insertButton_->setProperty("tag", IdText(sid::kRestrictionInsert));
+    insertButton_->setToolTip(IdText(sid::kTipRestrictionInsert));
+    insertButton_->setAutoDefault(false);
+    deleteButton_ = new QPushButton(frame);
+    deleteButton_->setObjectName(QStringLiteral("eliminarR2"));
+    deleteButton_->setProperty("tag", IdText(sid::kRestrictionDelete));
+    deleteButton_->setToolTip(IdText(sid::kTipRestrictionDelete));
+    deleteButton_->setAutoDefault(false);
+    nameEdit_ = new QLineEdit(frame);
+    nameEdit_->setObjectName(QStringLiteral("nomR2"));
+    nameEdit_->setToolTip(IdText(sid::kTipRestrictionName));
+    nameEdit_->setMaxLength(kMaxNameLength);
+    minEdit_ = new QLineEdit(frame);
+    minEdit_->setObjectName(QStringLiteral("min2"));
+    minEdit_->setToolTip(IdText(sid::kTipRestrictionMin));
+    maxEdit_ = new QLineEdit(frame);
+    maxEdit_->setObjectName(QStringLiteral("max2"));
+    maxEdit_->setToolTip(IdText(sid::kTipRestrictionMax));
     // The coefficient an eighth of the width, the name the rest.
-    DataGrid2 = new FundGrid(SrcR2->regs(), {1, 7}, frame);
-    DataGrid2->setObjectName(QStringLiteral("DataGrid2"));
-    DataGrid2->setProperty("columnTags",
-                           QStringList{IdText(sid::kRestrictionCoefHeading), IdText(sid::kRestrictionFundHeading)});
-    auto* framedGrid = new CaptionedGrid(DataGrid2, sid::kRestrictionCombination, frame);
+    fundsGrid_ = new FundGrid(restrictionsModel_->regs(), {1, 7}, frame);
+    fundsGrid_->setObjectName(QStringLiteral("DataGrid2"));
+    fundsGrid_->setProperty("columnTags",
+                            QStringList{IdText(sid::kRestrictionCoefHeading), IdText(sid::kRestrictionFundHeading)});
+    auto* framedGrid = new CaptionedGrid(fundsGrid_, sid::kRestrictionCombination, frame);
 
     auto* fields = new QGridLayout;
     fields->setContentsMargins(0, 0, 0, 0);
-    fields->addWidget(Caption(sid::kRestrictionIndexLabel, ScrollIR2, frame), 0, 0);
+    fields->addWidget(Caption(sid::kRestrictionIndexLabel, navigator_, frame), 0, 0);
     auto* index = new QHBoxLayout;
     index->setSpacing(0);
-    index->addWidget(indexR2, 1);
-    index->addWidget(ScrollIR2);
+    index->addWidget(indexLabel_, 1);
+    index->addWidget(navigator_);
     fields->addLayout(index, 0, 1);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(insertarR2);
-    buttons->addWidget(eliminarR2);
+    buttons->addWidget(insertButton_);
+    buttons->addWidget(deleteButton_);
     fields->addLayout(buttons, 1, 0, 1, 2);
-    fields->addWidget(Caption(sid::kRestrictionNameLabel, nomR2, frame), 2, 0, 1, 2);
-    fields->addWidget(nomR2, 3, 0, 1, 2);
-    fields->addWidget(Caption(sid::kRestrictionMinLabel, min2, frame), 4, 0);
-    fields->addWidget(min2, 4, 1);
-    fields->addWidget(Caption(sid::kRestrictionMaxLabel, max2, frame), 5, 0);
-    fields->addWidget(max2, 5, 1);
+    fields->addWidget(Caption(sid::kRestrictionNameLabel, nameEdit_, frame), 2, 0, 1, 2);
+    fields->addWidget(nameEdit_, 3, 0, 1, 2);
+    fields->addWidget(Caption(sid::kRestrictionMinLabel, minEdit_, frame), 4, 0);
+    fields->addWidget(minEdit_, 4, 1);
+    fields->addWidget(Caption(sid::kRestrictionMaxLabel, maxEdit_, frame), 5, 0);
+    fields->addWidget(maxEdit_, 5, 1);
     fields->setRowStretch(6, 1);
     auto* fieldsBox = new QWidget(frame);
     fieldsBox->setLayout(fields);
@@ -137,25 +137,25 @@ RestrictionsPage::RestrictionsPage(Definition& def, QWidget* parent)
     outside->setContentsMargins(m, m, m, m);
     outside->addWidget(frame);
 
-    setTabOrder(ScrollIR2, insertarR2);
-    setTabOrder(insertarR2, eliminarR2);
-    setTabOrder(eliminarR2, nomR2);
-    setTabOrder(nomR2, min2);
-    setTabOrder(min2, max2);
-    setTabOrder(max2, DataGrid2);
+    setTabOrder(navigator_, insertButton_);
+    setTabOrder(insertButton_, deleteButton_);
+    setTabOrder(deleteButton_, nameEdit_);
+    setTabOrder(nameEdit_, minEdit_);
+    setTabOrder(minEdit_, maxEdit_);
+    setTabOrder(maxEdit_, fundsGrid_);
 
     LoadFormTexts(this);
     framedGrid->NameGridFromCaption();
 
     // The name and the two bounds, each written through its one-row table.
-    fields_[0] = Bind(nomR2, "nomvalue", std::nullopt);
-    fields_[1] = Bind(min2, "minvalue", FundEntry::RestrictionMin);
-    fields_[2] = Bind(max2, "maxvalue", FundEntry::RestrictionMax);
+    fields_[0] = Bind(nameEdit_, "nomvalue", std::nullopt);
+    fields_[1] = Bind(minEdit_, "minvalue", FundEntry::RestrictionMin);
+    fields_[2] = Bind(maxEdit_, "maxvalue", FundEntry::RestrictionMax);
 
-    connect(SrcR2->regs(), &FundGridModel::valueEdited, this, [this] { RecordRestriction(); });
-    connect(ScrollIR2, &QSpinBox::valueChanged, this, &RestrictionsPage::NavigatorChanged);
-    connect(insertarR2, &QPushButton::clicked, this, &RestrictionsPage::Insert);
-    connect(eliminarR2, &QPushButton::clicked, this, &RestrictionsPage::Delete);
+    connect(restrictionsModel_->regs(), &FundGridModel::valueEdited, this, [this] { RecordRestriction(); });
+    connect(navigator_, &QSpinBox::valueChanged, this, &RestrictionsPage::NavigatorChanged);
+    connect(insertButton_, &QPushButton::clicked, this, &RestrictionsPage::Insert);
+    connect(deleteButton_, &QPushButton::clicked, this, &RestrictionsPage::Delete);
 }
 
 RestrictionsPage::BoundField RestrictionsPage::Bind(QLineEdit* edit, const char* member,
@@ -163,7 +163,7 @@ RestrictionsPage::BoundField RestrictionsPage::Bind(QLineEdit* edit, const char*
     BoundField f;
     f.edit = edit;
     f.mapper = new QDataWidgetMapper(this);
-    f.mapper->setModel(SrcR2->DataMember(QString::fromLatin1(member)));
+    f.mapper->setModel(restrictionsModel_->DataMember(QString::fromLatin1(member)));
     f.mapper->setSubmitPolicy(QDataWidgetMapper::ManualSubmit);
     f.mapper->addMapping(edit, 0);
     f.mapper->toFirst();
@@ -201,10 +201,10 @@ bool RestrictionsPage::eventFilter(QObject* o, QEvent* e) {
     return DocumentPage::eventFilter(o, e);
 }
 
-void RestrictionsPage::Fill() { ShowCurrentR2(); }
+void RestrictionsPage::Fill() { ShowCurrent(); }
 
 void RestrictionsPage::Store() {
-    DataGrid2->LeaveEditMode();
+    fundsGrid_->LeaveEditMode();
     // A field left without its check (its page hidden, another window
     // activated) is checked now; a refused text is dropped with the page.
     for (const BoundField& f : fields_) {
@@ -214,47 +214,47 @@ void RestrictionsPage::Store() {
     RecordRestriction();
 }
 
-void RestrictionsPage::Entered() { DataGrid2->SelectFirstEditable(); }
+void RestrictionsPage::Entered() { fundsGrid_->SelectFirstEditable(); }
 
-void RestrictionsPage::ShowCurrentR2() {
-    if (CurrR2 < 1 || CurrR2 > CurrData.restriction_count()) CurrR2 = 1;
-    SrcR2->FillRegs(CurrData, CurrR2);
+void RestrictionsPage::ShowCurrent() {
+    if (current_ < 1 || current_ > CurrData.restriction_count()) current_ = 1;
+    restrictionsModel_->FillRegs(CurrData, current_);
     const bool any = CurrData.selected_fund_count() > 0;
-    for (QWidget* w :
-         {static_cast<QWidget*>(insertarR2), static_cast<QWidget*>(eliminarR2), static_cast<QWidget*>(indexR2),
-          static_cast<QWidget*>(nomR2), static_cast<QWidget*>(min2), static_cast<QWidget*>(max2)})
+    for (QWidget* w : {static_cast<QWidget*>(insertButton_), static_cast<QWidget*>(deleteButton_),
+                       static_cast<QWidget*>(indexLabel_), static_cast<QWidget*>(nameEdit_),
+                       static_cast<QWidget*>(minEdit_), static_cast<QWidget*>(maxEdit_)})
         w->setEnabled(any);
-    const QSignalBlocker quiet(ScrollIR2);
+    const QSignalBlocker quiet(navigator_);
     if (any) {
-        indexR2->setText(QString::number(CurrR2));
-        ScrollIR2->setRange(1, CurrData.restriction_count());
-        ScrollIR2->setValue(CurrR2);
+        indexLabel_->setText(QString::number(current_));
+        navigator_->setRange(1, CurrData.restriction_count());
+        navigator_->setValue(current_);
     } else {
-        indexR2->setText(QStringLiteral("0"));
-        ScrollIR2->setRange(0, 0);
-        ScrollIR2->setValue(0);
-        CurrR2 = 1;
+        indexLabel_->setText(QStringLiteral("0"));
+        navigator_->setRange(0, 0);
+        navigator_->setValue(0);
+        current_ = 1;
     }
 }
 
 void RestrictionsPage::NavigatorChanged(int value) {
-    if (CurrData.selected_fund_count() <= 0 || CurrR2 < 1 || value == CurrR2) return;
-    DataGrid2->LeaveEditMode();
+    if (CurrData.selected_fund_count() <= 0 || current_ < 1 || value == current_) return;
+    fundsGrid_->LeaveEditMode();
     // The restriction being left keeps its edits.
     RecordRestriction();
-    CurrR2 = static_cast<int>(value);
-    ShowCurrentR2();
+    current_ = static_cast<int>(value);
+    ShowCurrent();
 }
 
 void RestrictionsPage::ShowRestriction(int k) {
-    CurrR2 = static_cast<int>(k);
-    ShowCurrentR2();
+    current_ = static_cast<int>(k);
+    ShowCurrent();
 }
 
 // What the tables hold reaches CurrData at once, each edit undoable.
 void RestrictionsPage::RecordRestriction() {
-    const int k = SrcR2->Held();
-    const auto after = SrcR2->Stored(CurrData);
+    const int k = restrictionsModel_->Held();
+    const auto after = restrictionsModel_->Stored(CurrData);
     if (!after) return;
     const LinearRestriction before = CurrData.restriction(k);
     if (*after == before) return;
@@ -265,9 +265,9 @@ void RestrictionsPage::RecordRestriction() {
 }
 
 void RestrictionsPage::Insert() {
-    DataGrid2->LeaveEditMode();
+    fundsGrid_->LeaveEditMode();
     RecordRestriction();
-    const int k = CurrR2;
+    const int k = current_;
     Definition& d = CurrData;
     Record(new DefinitionEdit(
         QString(), [&d, k] { d.add_restriction(k); }, [&d, k] { d.delete_restriction(static_cast<int>(k + 1)); },
@@ -277,7 +277,7 @@ void RestrictionsPage::Insert() {
 
 void RestrictionsPage::Delete() {
     // Edits of the restriction shown that were not taken yet go with it.
-    const int k = CurrR2;
+    const int k = current_;
     if (k < 1 || k > CurrData.restriction_count()) return;
     Definition& d = CurrData;
     const LinearRestriction removed = d.restriction(k);

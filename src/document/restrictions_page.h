@@ -1,7 +1,7 @@
 #pragma once
 // Page 4: the collective restrictions, one at a time (CurrR2): the navigator,
 // Insert and Delete, the name and the bounds in percent (bound to the row
-// source SrcR2) and one coefficient per selected fund (DataGrid2).
+// source restrictionsModel_) and one coefficient per selected fund (DataGrid2).
 #include <cstdint>
 #include <optional>
 
@@ -36,11 +36,11 @@ class RestrictionsPage : public DocumentPage {
     Q_PROPERTY(int CurrR2 READ CurrentRestriction WRITE SetCurrentRestriction)
 public:
     RestrictionsPage(Definition& def, QWidget* parent);
-    void Fill() override;  // ShowCurrentR2
+    void Fill() override;  // ShowCurrent
     void Store() override;  // the grid leaves edit mode, then StoreRegs
     void Entered() override;
-    int CurrentRestriction() const { return CurrR2; }
-    void SetCurrentRestriction(int v) { CurrR2 = static_cast<int>(v); }
+    int CurrentRestriction() const { return current_; }
+    void SetCurrentRestriction(int v) { current_ = static_cast<int>(v); }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -52,23 +52,23 @@ private:
     };
     // limit: the check of a number field; none for the name.
     BoundField Bind(QLineEdit* edit, const char* member, std::optional<FundEntry> limit);
-    void ShowCurrentR2();
+    void ShowCurrent();
     void NavigatorChanged(int value);
     void Insert();
     void Delete();
     void RecordRestriction();
     void ShowRestriction(int k);
 
-    RestrictionsModel* SrcR2;
-    int CurrR2 = 1;
-    QLabel* indexR2;
-    UpDown* ScrollIR2;
-    QPushButton* insertarR2;
-    QPushButton* eliminarR2;
-    QLineEdit* nomR2;
-    QLineEdit* min2;
-    QLineEdit* max2;
-    FundGrid* DataGrid2;
+    RestrictionsModel* restrictionsModel_;
+    int current_ = 1;
+    QLabel* indexLabel_;
+    UpDown* navigator_;
+    QPushButton* insertButton_;
+    QPushButton* deleteButton_;
+    QLineEdit* nameEdit_;
+    QLineEdit* minEdit_;
+    QLineEdit* maxEdit_;
+    FundGrid* fundsGrid_;
     BoundField fields_[3];
 };
 

@@ -145,12 +145,12 @@ ResultPage::ResultPage(Definition& def, QWidget* parent) : DocumentPage(def, par
     stack_->setContentsMargins(0, 0, 0, 0);
     outer->addLayout(stack_, 1);
 
-    LogTxt_ = new ReportLog(this);
-    LogTxt_->setObjectName(QStringLiteral("LogTxt"));
-    LogTxt_->setReadOnly(true);
-    LogTxt_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    LogTxt_->setAccessibleName(Qs(LoadResString(sid::kTabResult)).remove(u'&'));
-    stack_->addWidget(LogTxt_);
+    reportLog_ = new ReportLog(this);
+    reportLog_->setObjectName(QStringLiteral("LogTxt"));
+    reportLog_->setReadOnly(true);
+    reportLog_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    reportLog_->setAccessibleName(Qs(LoadResString(sid::kTabResult)).remove(u'&'));
+    stack_->addWidget(reportLog_);
     rows_ = new ReportRows(this);
     static const bool accessible = [] {
         QAccessible::installFactory(LogAccessibleFactory);
@@ -158,10 +158,10 @@ ResultPage::ResultPage(Definition& def, QWidget* parent) : DocumentPage(def, par
     }();
     (void)accessible;
 
-    MSChart1_ = new FrontierChartView(this);
-    MSChart1_->setObjectName(QStringLiteral("MSChart1"));
-    MSChart1_->setAccessibleName(Qs(LoadResString(sid::kFrontierCaption)));
-    stack_->addWidget(MSChart1_);
+    frontierChart_ = new FrontierChartView(this);
+    frontierChart_->setObjectName(QStringLiteral("MSChart1"));
+    frontierChart_->setAccessibleName(Qs(LoadResString(sid::kFrontierCaption)));
+    stack_->addWidget(frontierChart_);
 
     weights_ = new WeightsChartView(this);
     weights_->setObjectName(QStringLiteral("WeightsChart"));
@@ -179,7 +179,7 @@ ResultPage::ResultPage(Definition& def, QWidget* parent) : DocumentPage(def, par
 
 ResultPage::~ResultPage() = default;
 
-XYChartView* ResultPage::MSChart1() const { return MSChart1_; }
+XYChartView* ResultPage::frontierChart() const { return frontierChart_; }
 
 void ResultPage::InitViewBar() {
     bar_->setObjectName(QStringLiteral("ResultViews"));
@@ -205,7 +205,7 @@ void ResultPage::InitViewBar() {
     menu->setObjectName(QStringLiteral("chartLayersMenu"));
     menu->setAccessibleName(QStringLiteral("Capes del gràfic"));
     for (int l = 0; l < FrontierChartView::kLayerCount; ++l)
-        menu->addAction(MSChart1_->LayerAction(static_cast<FrontierChartView::Layer>(l)));
+        menu->addAction(frontierChart_->LayerAction(static_cast<FrontierChartView::Layer>(l)));
     auto* layers = new QToolButton(this);
     layers->setObjectName(QStringLiteral("chartLayers"));
     layers->setText(QStringLiteral("Capes"));
@@ -214,7 +214,7 @@ void ResultPage::InitViewBar() {
     layers->setMenu(menu);
     layers->setPopupMode(QToolButton::InstantPopup);
     layersAction_ = bar_->addWidget(layers);
-    resetAction_ = MSChart1_->ResetAction();
+    resetAction_ = frontierChart_->ResetAction();
     bar_->addAction(resetAction_);
     axisAction_ = composition_->AxisAction();
     bar_->addAction(axisAction_);
@@ -246,8 +246,8 @@ void ResultPage::SetView(View v) {
         compositionFrontier_.clear();
     }
     switch (v) {
-        case kViewReport: stack_->setCurrentWidget(LogTxt_); break;
-        case kViewFrontier: stack_->setCurrentWidget(MSChart1_); break;
+        case kViewReport: stack_->setCurrentWidget(reportLog_); break;
+        case kViewFrontier: stack_->setCurrentWidget(frontierChart_); break;
         case kViewWeights: stack_->setCurrentWidget(weights_); break;
         case kViewComposition: stack_->setCurrentWidget(composition_); break;
     }
@@ -265,7 +265,7 @@ void ResultPage::TracePicture() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     PathFigure path;
     const std::vector<Portfolio> traced = TraceFrontier(*untraced_, PicturePoints(*untraced_), &path);
-    MSChart1_->SetPicture(traced, funds_, portfolio_, CapitalLine(*untraced_, traced), path);
+    frontierChart_->SetPicture(traced, funds_, portfolio_, CapitalLine(*untraced_, traced), path);
     compositionFrontier_ = traced;
     untraced_.reset();
     QApplication::restoreOverrideCursor();
@@ -273,17 +273,17 @@ void ResultPage::TracePicture() {
 
 CopyChartView* ResultPage::ShownChart() const {
     QWidget* w = stack_->currentWidget();
-    return w == LogTxt_ ? nullptr : static_cast<CopyChartView*>(w);
+    return w == reportLog_ ? nullptr : static_cast<CopyChartView*>(w);
 }
 
 void ResultPage::InitChart() {
     // A fresh chart holds 101 points at the origin, as its first data table.
-    MSChart1_->SetPoints(QList<QPointF>(101, QPointF(0, 0)));
-    MSChart1_->SetAxisTitles(Qs(LoadResString(sid::kRiskPercent)), Qs(LoadResString(sid::kReturnPercent)));
-    MSChart1_->chart()->setMargins(QMargins(4, 4, 4, 4));
+    frontierChart_->SetPoints(QList<QPointF>(101, QPointF(0, 0)));
+    frontierChart_->SetAxisTitles(Qs(LoadResString(sid::kRiskPercent)), Qs(LoadResString(sid::kReturnPercent)));
+    frontierChart_->chart()->setMargins(QMargins(4, 4, 4, 4));
 }
 
-void ResultPage::ShowLog() { stack_->setCurrentWidget(LogTxt_); }
+void ResultPage::ShowLog() { stack_->setCurrentWidget(reportLog_); }
 
 void ResultPage::ShowResults(const Analysis& s) {
     untraced_.reset();
@@ -331,20 +331,20 @@ void ResultPage::ShowErrorLog(const Analysis& s) {
 // Plain text in a document of its own: written into the view's document it
 // would take the look of the report shown before (its title's big blue bold).
 void ResultPage::ShowPlainText(const QString& text) {
-    LogTxt_->setProperty("rtfText", QVariant());
-    LogTxt_->setLineWrapMode(QTextEdit::WidgetWidth);
-    auto* fresh = new QTextDocument(LogTxt_);
-    fresh->setDefaultFont(LogTxt_->font());
+    reportLog_->setProperty("rtfText", QVariant());
+    reportLog_->setLineWrapMode(QTextEdit::WidgetWidth);
+    auto* fresh = new QTextDocument(reportLog_);
+    fresh->setDefaultFont(reportLog_->font());
     fresh->setPlainText(text);
     ReplaceDocument(fresh);
-    LogTxt_->setCurrentCharFormat(QTextCharFormat());
+    reportLog_->setCurrentCharFormat(QTextCharFormat());
 }
 
 void ResultPage::ReplaceDocument(QTextDocument* fresh) {
     // The view deletes the document it made itself; one of ours goes here.
-    QTextDocument* old = LogTxt_->document();
-    if (old->parent() != LogTxt_) old = nullptr;
-    LogTxt_->setDocument(fresh);
+    QTextDocument* old = reportLog_->document();
+    if (old->parent() != reportLog_) old = nullptr;
+    reportLog_->setDocument(fresh);
     delete old;
 }
 
@@ -353,7 +353,7 @@ void ResultPage::DrawFrontier(const Analysis& s) {
     const std::vector<Portfolio> points(s.solution.frontier_points.begin(),
                                         s.solution.frontier_points.begin() + std::max(n + 1, 0));
     funds_ = FundFigures(s);
-    MSChart1_->SetPicture(points, funds_, std::nullopt, CapitalLine(s, points), PathCurve(s));
+    frontierChart_->SetPicture(points, funds_, std::nullopt, CapitalLine(s, points), PathCurve(s));
     compositionFrontier_ = points;
 }
 
@@ -368,42 +368,42 @@ void ResultPage::ShowReport(const Analysis& s) {
     const double dpi = LogicalDpiX(this);
     // The report keeps the layout of its page: lines as wide as the printed
     // text, so the template's tab columns line up.
-    LogTxt_->setLineWrapMode(QTextEdit::FixedPixelWidth);
-    LogTxt_->setLineWrapColumnOrWidth(TextWidthPixels(doc, dpi));
+    reportLog_->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    reportLog_->setLineWrapColumnOrWidth(TextWidthPixels(doc, dpi));
     // Filled apart and then shown: filled in place, every insertion would lay
     // out again; shown, the view lays out what it shows and the rest in steps.
-    auto* fresh = new QTextDocument(LogTxt_);
+    auto* fresh = new QTextDocument(reportLog_);
     rows_->Fill(fresh, doc, dpi);
     ReplaceDocument(fresh);
 
-    LogTxt_->setProperty("rtfText", QString::fromStdString(out.text));
-    LogTxt_->moveCursor(QTextCursor::Start);
+    reportLog_->setProperty("rtfText", QString::fromStdString(out.text));
+    reportLog_->moveCursor(QTextCursor::Start);
     ScrollHome();
 }
 
 // The report opens at its top left corner (the first line is centred, and
 // the cursor placed on it would scroll the page sideways).
 void ResultPage::ScrollHome() {
-    LogTxt_->horizontalScrollBar()->setValue(0);
-    LogTxt_->verticalScrollBar()->setValue(0);
+    reportLog_->horizontalScrollBar()->setValue(0);
+    reportLog_->verticalScrollBar()->setValue(0);
 }
 
 void ResultPage::Entered() {
-    if (!LogTxt_->textCursor().hasSelection()) ScrollHome();
+    if (!reportLog_->textCursor().hasSelection()) ScrollHome();
 }
 
 void ResultPage::FocusShown() { stack_->currentWidget()->setFocus(Qt::OtherFocusReason); }
 
-QList<QPointF> ResultPage::ChartPoints() const { return MSChart1_->Points(); }
+QList<QPointF> ResultPage::ChartPoints() const { return frontierChart_->Points(); }
 
-QString ResultPage::ReportText() const { return rows_->PlainText(*LogTxt_->document()); }
+QString ResultPage::ReportText() const { return rows_->PlainText(*reportLog_->document()); }
 
 QMimeData* ResultPage::ReportMimeData() const {
-    if (LogTxt_->textCursor().hasSelection())
-        return RichTextMimeData(*rows_->TextCopy(*SelectedPart()), LogicalDpiX(LogTxt_));
-    QMimeData* data = RichTextMimeData(*rows_->TextCopy(*LogTxt_->document()), LogicalDpiX(LogTxt_));
+    if (reportLog_->textCursor().hasSelection())
+        return RichTextMimeData(*rows_->TextCopy(*SelectedPart()), LogicalDpiX(reportLog_));
+    QMimeData* data = RichTextMimeData(*rows_->TextCopy(*reportLog_->document()), LogicalDpiX(reportLog_));
     // The report as written keeps its tables for a word processor.
-    const QVariant rtf = LogTxt_->property("rtfText");
+    const QVariant rtf = reportLog_->property("rtfText");
     if (rtf.isValid())
         for (const char* f : {"text/rtf", "text/richtext", "application/rtf"})
             if (data->hasFormat(QString::fromLatin1(f))) data->setData(QString::fromLatin1(f), rtf.toString().toUtf8());
@@ -412,10 +412,10 @@ QMimeData* ResultPage::ReportMimeData() const {
 
 std::unique_ptr<QTextDocument> ResultPage::SelectedPart() const {
     auto part = std::make_unique<QTextDocument>();
-    part->setDefaultFont(LogTxt_->document()->defaultFont());
-    part->setDefaultTextOption(LogTxt_->document()->defaultTextOption());
+    part->setDefaultFont(reportLog_->document()->defaultFont());
+    part->setDefaultTextOption(reportLog_->document()->defaultTextOption());
     rows_->Register(part.get());
-    QTextCursor(part.get()).insertFragment(LogTxt_->textCursor().selection());
+    QTextCursor(part.get()).insertFragment(reportLog_->textCursor().selection());
     return part;
 }
 
@@ -437,11 +437,11 @@ void ResultPage::Print(QPrinter* printer, bool selectionOnly) {
         painter.end();
         return;
     }
-    if (selectionOnly && LogTxt_->textCursor().hasSelection()) {
+    if (selectionOnly && reportLog_->textCursor().hasSelection()) {
         SelectedPart()->print(printer);
         return;
     }
-    LogTxt_->document()->print(printer);
+    reportLog_->document()->print(printer);
 }
 
 }  // namespace merivo

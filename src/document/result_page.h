@@ -47,9 +47,9 @@ public:
     // keys act on its answer.
     void FocusShown();
 
-    QTextEdit* LogTxt() const { return LogTxt_; }
-    XYChartView* MSChart1() const;
-    FrontierChartView* Frontier() const { return MSChart1_; }
+    QTextEdit* reportLog() const { return reportLog_; }
+    XYChartView* frontierChart() const;
+    FrontierChartView* Frontier() const { return frontierChart_; }
     WeightsChartView* Weights() const { return weights_; }
     CompositionChartView* Composition() const { return composition_; }
     // The chart the page shows now (for copy, print and export), or nullptr.
@@ -88,8 +88,8 @@ private:
     void TracePicture();
 
     QStackedLayout* stack_ = nullptr;
-    QTextEdit* LogTxt_ = nullptr;
-    FrontierChartView* MSChart1_ = nullptr;
+    QTextEdit* reportLog_ = nullptr;
+    FrontierChartView* frontierChart_ = nullptr;
     WeightsChartView* weights_ = nullptr;
     CompositionChartView* composition_ = nullptr;
     QToolBar* bar_ = nullptr;

@@ -239,23 +239,23 @@ QIcon ThemeIcon(const char* name, int picture) {
 
 ResultListWindow::ResultListWindow(QWidget* parent)
     : QWidget(parent, Qt::Window),
-      Toolbar1(new QToolBar(this)),
-      Llista(new ListSeriesView(this)),
+      toolbar_(new QToolBar(this)),
+      list_(new ListSeriesView(this)),
       model_(new ResultTableModel(this)) {
     setObjectName(QStringLiteral("frmListSeries"));
-    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
-    Toolbar1->setIconSize(QSize(24, 24));
-    Llista->setObjectName(QStringLiteral("Llista"));
+    toolbar_->setObjectName(QStringLiteral("Toolbar1"));
+    toolbar_->setIconSize(QSize(24, 24));
+    list_->setObjectName(QStringLiteral("Llista"));
 
     auto add = [this](const char* key, const QIcon& icon, int tip) {
-        QAction* a = Toolbar1->addAction(icon, QString());
+        QAction* a = toolbar_->addAction(icon, QString());
         a->setObjectName(QString::fromLatin1(key));
         a->setToolTip(IdText(tip));
         return a;
     };
     QAction* all = add("SelectAll", ThemeIcon("edit-select-all", kSelectAllPicture), sid::kListSelectAll);
     QAction* copy = add("Copy", ThemeIcon("edit-copy", kCopyPicture), sid::kListCopy);
-    Toolbar1->addSeparator();
+    toolbar_->addSeparator();
     connect(all, &QAction::triggered, this, &ResultListWindow::SelectAll);
     connect(copy, &QAction::triggered, this, &ResultListWindow::Copy);
     int n = 0;
@@ -275,7 +275,7 @@ ResultListWindow::ResultListWindow(QWidget* parent)
             emit tableRequested(code);
         });
     }
-    Toolbar1->addSeparator();
+    toolbar_->addSeparator();
     QAction* exp = add("Exportar", ThemeIcon("document-export", kExportPicture), 0);
     exp->setToolTip(QStringLiteral("Exporta el llistat (XLSX o CSV)"));
     exp->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));  // as File > Exportar
@@ -291,28 +291,28 @@ ResultListWindow::ResultListWindow(QWidget* parent)
         SetViewChoice(kReadableKey, on);
     });
 
-    Llista->setModel(model_);
-    Llista->setSelectionBehavior(QAbstractItemView::SelectRows);
-    Llista->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    Llista->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Llista->setWordWrap(false);
-    Llista->verticalHeader()->hide();
-    Llista->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    Llista->verticalHeader()->setDefaultSectionSize(Llista->fontMetrics().height() + 6);
-    Llista->horizontalHeader()->setDefaultSectionSize(96);
-    Llista->horizontalHeader()->setHighlightSections(false);
-    connect(Llista, &ListSeriesView::copyRequested, this, &ResultListWindow::Copy);
+    list_->setModel(model_);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setWordWrap(false);
+    list_->verticalHeader()->hide();
+    list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 6);
+    list_->horizontalHeader()->setDefaultSectionSize(96);
+    list_->horizontalHeader()->setHighlightSections(false);
+    connect(list_, &ListSeriesView::copyRequested, this, &ResultListWindow::Copy);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(Toolbar1);
-    layout->addWidget(Llista);
+    layout->addWidget(toolbar_);
+    layout->addWidget(list_);
     resize(640, 420);
 
     LoadFormTexts(this);
     // A button's accessible name is its action's text: the tooltip, loaded.
-    for (QAction* a : Toolbar1->actions())
+    for (QAction* a : toolbar_->actions())
         if (!a->isSeparator()) a->setText(a->toolTip());
     readable_->setChecked(ViewChoice(kReadableKey, false));
 }
@@ -371,7 +371,7 @@ std::string ResultListWindow::ExportTo(const QString& path) const {
 
 void ResultListWindow::Fill(ResultTable t) {
     setWindowTitle(QString::fromStdString(t.title));
-    Llista->setAccessibleName(windowTitle());
+    list_->setAccessibleName(windowTitle());
     nc = static_cast<int>(t.nc);
     model_->SetTable(std::move(t));
     FitColumns();
@@ -383,9 +383,9 @@ void ResultListWindow::FitColumns() {
     // filling it.
     // The texts measured are those shown (readable or full).
     const int rows = std::min(model_->rowCount(), 200);
-    const QFontMetrics fm(Llista->font());
-    const QFontMetrics hfm(Llista->horizontalHeader()->font());
-    QHeaderView* header = Llista->horizontalHeader();
+    const QFontMetrics fm(list_->font());
+    const QFontMetrics hfm(list_->horizontalHeader()->font());
+    QHeaderView* header = list_->horizontalHeader();
     for (int c = 0; c < model_->columnCount(); ++c) {
         QString longest;
         for (int r = 0; r < rows; ++r) {
@@ -398,12 +398,12 @@ void ResultListWindow::FitColumns() {
     }
 }
 
-void ResultListWindow::SelectAll() { Llista->selectAll(); }
+void ResultListWindow::SelectAll() { list_->selectAll(); }
 
 std::string ResultListWindow::CopyTextOfSelection() const {
     const ResultTable& t = model_->table();
     std::vector<bool> selected(t.rows.size(), false);
-    if (QItemSelectionModel* sm = Llista->selectionModel()) {
+    if (QItemSelectionModel* sm = list_->selectionModel()) {
         for (const QItemSelectionRange& r : sm->selection())
             for (int row = r.top(); row <= r.bottom(); ++row) selected[static_cast<size_t>(row)] = true;
     }
@@ -414,7 +414,7 @@ void ResultListWindow::Copy() { QApplication::clipboard()->setText(QString::from
 
 QAction* ResultListWindow::TableButton(int code) const {
     for (const ListItem& item : kListItems)
-        if (item.code == code) return Toolbar1->findChild<QAction*>(QString::fromLatin1(item.button));
+        if (item.code == code) return toolbar_->findChild<QAction*>(QString::fromLatin1(item.button));
     return nullptr;
 }
 

@@ -61,7 +61,7 @@ public:
     explicit ResultListWindow(QWidget* parent = nullptr);
 
     int nc = 0;  // columns of the table shown, label included
-    Analysis* Orig = nullptr;  // the analysis object that owns the window
+    Analysis* owner = nullptr;  // the analysis object that owns the window
 
     // Shows a table: the title, nc, headings and rows; the selection is cleared.
     void Fill(ResultTable t);
@@ -93,8 +93,8 @@ public:
     void SetMixed(int code, bool mixed);
     bool IsMixed(int code) const;
 
-    QToolBar* toolbar() const { return Toolbar1; }
-    ListSeriesView* list() const { return Llista; }
+    QToolBar* toolbar() const { return toolbar_; }
+    ListSeriesView* list() const { return list_; }
 
 signals:
     // A table button was pressed: the owner fills that table.
@@ -104,8 +104,8 @@ private:
     void FitColumns();
     QString AskExportName();
 
-    QToolBar* Toolbar1;
-    ListSeriesView* Llista;
+    QToolBar* toolbar_;
+    ListSeriesView* list_;
     ResultTableModel* model_;
     QAction* readable_ = nullptr;
     QString exportFolder_;

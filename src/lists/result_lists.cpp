@@ -94,7 +94,7 @@ void ResultLists::OpenListWindow() {
             Splash();
         });
     }
-    window_->Orig = &s_;
+    window_->owner = &s_;
 }
 
 void ResultLists::ShowTable(int code) {

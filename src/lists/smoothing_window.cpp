@@ -60,88 +60,88 @@ QLabel* LabelFor(QWidget* field, int id, QWidget* parent) {
 
 SmoothingWindow::SmoothingWindow(QWidget* parent)
     : QDialog(parent),
-      snreturns(new QLineEdit(this)),
-      slambda(new QLineEdit(this)),
-      Combo1(new QComboBox(this)),
-      MSChart1(new XYChartView(this)),
-      sapply(new QPushButton(this)),
-      butok(new QPushButton(this)),
-      butko(new QPushButton(this)) {
+      returnCountEdit(new QLineEdit(this)),
+      lambdaEdit(new QLineEdit(this)),
+      smoothingCombo(new QComboBox(this)),
+      weightsChart(new XYChartView(this)),
+      applyButton(new QPushButton(this)),
+      okButton(new QPushButton(this)),
+      cancelButton(new QPushButton(this)) {
     setObjectName(QStringLiteral("frmSuavitzat"));
     setProperty("tag", IdText(sid::kSmoothingTitle));
-    snreturns->setObjectName(QStringLiteral("snreturns"));
-    snreturns->setToolTip(IdText(sid::kTipSmoothingReturns));
-    slambda->setObjectName(QStringLiteral("slambda"));
-    slambda->setToolTip(IdText(sid::kTipSmoothingLambda));
-    Combo1->setObjectName(QStringLiteral("Combo1"));
-    Combo1->setToolTip(IdText(sid::kTipStudySmoothingType));
-    MSChart1->setObjectName(QStringLiteral("MSChart1"));
-    sapply->setObjectName(QStringLiteral("sapply"));
-    sapply->setProperty("tag", IdText(sid::kSmoothingApply));
-    butok->setObjectName(QStringLiteral("butok"));
-    butok->setProperty("tag", IdText(sid::kSmoothingOk));
-    butko->setObjectName(QStringLiteral("butko"));
-    butko->setProperty("tag", IdText(sid::kSmoothingExit));
+    returnCountEdit->setObjectName(QStringLiteral("snreturns"));
+    returnCountEdit->setToolTip(IdText(sid::kTipSmoothingReturns));
+    lambdaEdit->setObjectName(QStringLiteral("slambda"));
+    lambdaEdit->setToolTip(IdText(sid::kTipSmoothingLambda));
+    smoothingCombo->setObjectName(QStringLiteral("Combo1"));
+    smoothingCombo->setToolTip(IdText(sid::kTipStudySmoothingType));
+    weightsChart->setObjectName(QStringLiteral("MSChart1"));
+    applyButton->setObjectName(QStringLiteral("sapply"));
+    applyButton->setProperty("tag", IdText(sid::kSmoothingApply));
+    okButton->setObjectName(QStringLiteral("butok"));
+    okButton->setProperty("tag", IdText(sid::kSmoothingOk));
+    cancelButton->setObjectName(QStringLiteral("butko"));
+    cancelButton->setProperty("tag", IdText(sid::kSmoothingExit));
 
     auto* frame = new QGroupBox(this);
     frame->setObjectName(QStringLiteral("Frame1"));
     frame->setProperty("tag", IdText(sid::kSmoothingParamsFrame));
     auto* form = new QFormLayout(frame);
-    form->addRow(LabelFor(snreturns, sid::kSmoothingReturnsLabel, frame), snreturns);
-    form->addRow(LabelFor(slambda, sid::kSmoothingLambdaLabel, frame), slambda);
-    form->addRow(Combo1);
-    Combo1->setMaximumWidth(220);
-    snreturns->setMaximumWidth(110);
-    slambda->setMaximumWidth(110);
+    form->addRow(LabelFor(returnCountEdit, sid::kSmoothingReturnsLabel, frame), returnCountEdit);
+    form->addRow(LabelFor(lambdaEdit, sid::kSmoothingLambdaLabel, frame), lambdaEdit);
+    form->addRow(smoothingCombo);
+    smoothingCombo->setMaximumWidth(220);
+    returnCountEdit->setMaximumWidth(110);
+    lambdaEdit->setMaximumWidth(110);
 
     auto* buttons = new QVBoxLayout;
-    buttons->addWidget(sapply);
-    buttons->addWidget(butok);
-    buttons->addWidget(butko);
+    buttons->addWidget(applyButton);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
     buttons->addStretch(1);
-    sapply->setAutoDefault(false);
-    butko->setAutoDefault(false);
-    butok->setDefault(true);  // Enter redraws
+    applyButton->setAutoDefault(false);
+    cancelButton->setAutoDefault(false);
+    okButton->setDefault(true);  // Enter redraws
 
     auto* top = new QHBoxLayout;
     top->addWidget(frame, 1);
     top->addLayout(buttons);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(MSChart1, 1);
-    MSChart1->setMinimumSize(480, 300);
-    setTabOrder(snreturns, slambda);
-    setTabOrder(slambda, Combo1);
-    setTabOrder(Combo1, sapply);
-    setTabOrder(sapply, butok);
-    setTabOrder(butok, butko);
-    setTabOrder(butko, MSChart1);
+    layout->addWidget(weightsChart, 1);
+    weightsChart->setMinimumSize(480, 300);
+    setTabOrder(returnCountEdit, lambdaEdit);
+    setTabOrder(lambdaEdit, smoothingCombo);
+    setTabOrder(smoothingCombo, applyButton);
+    setTabOrder(applyButton, okButton);
+    setTabOrder(okButton, cancelButton);
+    setTabOrder(cancelButton, weightsChart);
 
-    SelectAllOnEntry(snreturns);
-    SelectAllOnEntry(slambda);
-    SetLeaveCheck(snreturns, [this] { return CheckReturns(); });
-    SetLeaveCheck(slambda, [this] { return CheckLambda(); });
-    connect(sapply, &QPushButton::clicked, this, &SmoothingWindow::Apply);
-    connect(butok, &QPushButton::clicked, this, &SmoothingWindow::DrawWeights);
-    connect(butko, &QPushButton::clicked, this, &QDialog::reject);
+    SelectAllOnEntry(returnCountEdit);
+    SelectAllOnEntry(lambdaEdit);
+    SetLeaveCheck(returnCountEdit, [this] { return CheckReturns(); });
+    SetLeaveCheck(lambdaEdit, [this] { return CheckLambda(); });
+    connect(applyButton, &QPushButton::clicked, this, &SmoothingWindow::Apply);
+    connect(okButton, &QPushButton::clicked, this, &SmoothingWindow::DrawWeights);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     // The window's load.
     LoadFormTexts(this);
-    Combo1->setAccessibleName(Combo1->toolTip());
-    MSChart1->setAccessibleName(windowTitle());
+    smoothingCombo->setAccessibleName(smoothingCombo->toolTip());
+    weightsChart->setAccessibleName(windowTitle());
     InitWeightsChart();
     QWidget* doc = ActiveDocumentWindow();
     LoadReturnsField(doc);
     LoadLambdaField(doc);
     LoadSmoothingTypes(doc);
-    connect(Combo1, &QComboBox::currentIndexChanged, this, &SmoothingWindow::DrawWeights);
+    connect(smoothingCombo, &QComboBox::currentIndexChanged, this, &SmoothingWindow::DrawWeights);
     // Selecting the type is what plots the weights as the window opens.
     DrawWeights();
 }
 
 void SmoothingWindow::ZeroPlot(int rows) {
     QList<QPointF> zeros(rows < 1 ? 1 : rows, QPointF(0, 0));
-    MSChart1->SetPoints(zeros);
+    weightsChart->SetPoints(zeros);
 }
 
 void SmoothingWindow::InitWeightsChart() { ZeroPlot(101); }
@@ -149,34 +149,34 @@ void SmoothingWindow::InitWeightsChart() { ZeroPlot(101); }
 void SmoothingWindow::LoadReturnsField(QWidget* doc) {
     auto* field = doc ? doc->findChild<QLineEdit*>(QStringLiteral("nreturns")) : nullptr;
     if (field && Number(field->text()))
-        snreturns->setText(field->text());
+        returnCountEdit->setText(field->text());
     else
-        snreturns->setText(QString::number(defaults().parameters.return_count));
+        returnCountEdit->setText(QString::number(defaults().parameters.return_count));
 }
 
 void SmoothingWindow::LoadLambdaField(QWidget* doc) {
     auto* field = doc ? doc->findChild<QLineEdit*>(QStringLiteral("lambda")) : nullptr;
     if (field && Number(field->text()))
-        slambda->setText(field->text());
+        lambdaEdit->setText(field->text());
     else
-        slambda->setText(Text(defaults().parameters.lambda));
+        lambdaEdit->setText(Text(defaults().parameters.lambda));
 }
 
 void SmoothingWindow::LoadSmoothingTypes(QWidget* doc) {
-    const QSignalBlocker block(Combo1);
-    Combo1->clear();
-    Combo1->addItem(QString::fromStdString(LoadResString(sid::kSmoothingExponential)));  // 0 exponencial
-    Combo1->addItem(QString::fromStdString(LoadResString(sid::kSmoothingLinear)));  // 1 linial
+    const QSignalBlocker block(smoothingCombo);
+    smoothingCombo->clear();
+    smoothingCombo->addItem(QString::fromStdString(LoadResString(sid::kSmoothingExponential)));  // 0 exponencial
+    smoothingCombo->addItem(QString::fromStdString(LoadResString(sid::kSmoothingLinear)));  // 1 linial
     int t = defaults().parameters.smoothing;
     auto* list = doc ? doc->findChild<QComboBox*>(QStringLiteral("suavitzat")) : nullptr;
     if (list && list->currentIndex() >= 0) t = list->currentIndex();
-    Combo1->setCurrentIndex(t);
+    smoothingCombo->setCurrentIndex(t);
 }
 
 bool SmoothingWindow::CheckReturns() {
     // The parameter page's rule for the number of returns; nothing is kept.
     AnalysisParameters scratch;
-    if (auto message = SetParameter(scratch, ParamMember::return_count, snreturns->text().toStdString())) {
+    if (auto message = SetParameter(scratch, ParamMember::return_count, returnCountEdit->text().toStdString())) {
         host().Message(*message, kAppTitle, Icon::None, Buttons::OK);
         return false;
     }
@@ -186,11 +186,11 @@ bool SmoothingWindow::CheckReturns() {
 bool SmoothingWindow::CheckLambda() {
     // The parameter page's rule for lambda, then the smoothing's range.
     AnalysisParameters scratch;
-    if (auto message = SetParameter(scratch, ParamMember::lambda, slambda->text().toStdString())) {
+    if (auto message = SetParameter(scratch, ParamMember::lambda, lambdaEdit->text().toStdString())) {
         host().Message(*message, kAppTitle, Icon::None, Buttons::OK);
         return false;
     }
-    if (!LambdaIsValid(scratch.lambda, Combo1->currentIndex())) {
+    if (!LambdaIsValid(scratch.lambda, smoothingCombo->currentIndex())) {
         Say(sid::kMsgLambdaForSmoothing);
         return false;
     }
@@ -198,9 +198,9 @@ bool SmoothingWindow::CheckLambda() {
 }
 
 bool SmoothingWindow::DrawWeights() {
-    const auto lambda = Number(slambda->text());
-    const int t = Combo1->currentIndex();
-    const auto n = Number(snreturns->text());
+    const auto lambda = Number(lambdaEdit->text());
+    const int t = smoothingCombo->currentIndex();
+    const auto n = Number(returnCountEdit->text());
     // A count the weights cannot have (not a number, negative, past 16 bits)
     // plots nothing and says what the field needs.
     if (!n || *n < 0 || *n > 32767) {
@@ -215,8 +215,8 @@ bool SmoothingWindow::DrawWeights() {
         return false;
     }
     try {
-        MSChart1->SetData(t == kSmoothExponential ? ExponentialWeightTable(*lambda, count)
-                                                  : LinearWeightTable(*lambda, count));
+        weightsChart->SetData(t == kSmoothExponential ? ExponentialWeightTable(*lambda, count)
+                                                      : LinearWeightTable(*lambda, count));
     } catch (const std::exception&) {
         // A coefficient that passes the rule but whose weights overflow.
         ZeroPlot(count + 1);
@@ -230,9 +230,10 @@ void SmoothingWindow::Apply() {
     if (!DrawWeights()) return;
     QWidget* doc = ActiveDocumentWindow();
     if (!doc) return;
-    if (auto* f = doc->findChild<QLineEdit*>(QStringLiteral("nreturns"))) f->setText(snreturns->text());
-    if (auto* f = doc->findChild<QLineEdit*>(QStringLiteral("lambda"))) f->setText(slambda->text());
-    if (auto* f = doc->findChild<QComboBox*>(QStringLiteral("suavitzat"))) f->setCurrentIndex(Combo1->currentIndex());
+    if (auto* f = doc->findChild<QLineEdit*>(QStringLiteral("nreturns"))) f->setText(returnCountEdit->text());
+    if (auto* f = doc->findChild<QLineEdit*>(QStringLiteral("lambda"))) f->setText(lambdaEdit->text());
+    if (auto* f = doc->findChild<QComboBox*>(QStringLiteral("suavitzat")))
+        f->setCurrentIndex(smoothingCombo->currentIndex());
     InvokeGetDataTab(doc, 2);
 }
 

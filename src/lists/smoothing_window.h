@@ -24,13 +24,13 @@ public:
     // "Aplicar": the values into the active document window when they plot.
     void Apply();
 
-    QLineEdit* snreturns;
-    QLineEdit* slambda;
-    QComboBox* Combo1;
-    XYChartView* MSChart1;
-    QPushButton* sapply;
-    QPushButton* butok;
-    QPushButton* butko;
+    QLineEdit* returnCountEdit;
+    QLineEdit* lambdaEdit;
+    QComboBox* smoothingCombo;
+    XYChartView* weightsChart;
+    QPushButton* applyButton;
+    QPushButton* okButton;
+    QPushButton* cancelButton;
 
 private:
     void InitWeightsChart();

@@ -15,13 +15,13 @@ class AboutDialog : public QDialog {
 public:
     explicit AboutDialog(QWidget* parent = nullptr);
 
-    QLabel* picIcon;
-    QLabel* lblTitle;
-    QLabel* lblVersion;
-    QLabel* lblDescription;
-    QLabel* lblDisclaimer;
-    QPushButton* cmdOK;
-    QPushButton* cmdSysInfo;
+    QLabel* iconLabel;
+    QLabel* titleLabel;
+    QLabel* versionLabel;
+    QLabel* descriptionLabel;
+    QLabel* disclaimerLabel;
+    QPushButton* okButton;
+    QPushButton* systemInfoButton;
 };
 
 }  // namespace merivo

@@ -18,19 +18,19 @@ DatabaseTypeDialog::DatabaseTypeDialog(QWidget* parent) : QDialog(parent) {
     auto* frame = new QGroupBox(this);
     frame->setObjectName(QStringLiteral("Frame1"));
     frame->setProperty("tag", IdText(sid::kDatabaseTypeFrame));
-    optJet_ = new QRadioButton(frame);
-    optJet_->setObjectName(QStringLiteral("optJet"));
-    optJet_->setProperty("tag", IdText(sid::kDatabaseTypeJet));
-    optJet_->setChecked(true);  // shown selected; tipo stays None until an option is clicked
-    optODBC_ = new QRadioButton(frame);
-    optODBC_->setObjectName(QStringLiteral("optODBC"));
-    optODBC_->setProperty("tag", IdText(sid::kDatabaseTypeOdbc));
+    jetOption_ = new QRadioButton(frame);
+    jetOption_->setObjectName(QStringLiteral("optJet"));
+    jetOption_->setProperty("tag", IdText(sid::kDatabaseTypeJet));
+    jetOption_->setChecked(true);  // shown selected; tipo stays None until an option is clicked
+    odbcOption_ = new QRadioButton(frame);
+    odbcOption_->setObjectName(QStringLiteral("optODBC"));
+    odbcOption_->setProperty("tag", IdText(sid::kDatabaseTypeOdbc));
     auto* options = new QVBoxLayout(frame);
-    options->addWidget(optJet_);
-    options->addWidget(optODBC_);
+    options->addWidget(jetOption_);
+    options->addWidget(odbcOption_);
 
     // A click, or the arrow keys moving the choice, both count as clicking.
-    for (auto [button, type] : {std::pair{optJet_, SourceType::File}, std::pair{optODBC_, SourceType::Odbc}}) {
+    for (auto [button, type] : {std::pair{jetOption_, SourceType::File}, std::pair{odbcOption_, SourceType::Odbc}}) {
         const SourceType c = type;
         connect(button, &QRadioButton::clicked, this, [this, c] { tipo = c; });
         connect(button, &QRadioButton::toggled, this, [this, c](bool on) {
@@ -47,7 +47,7 @@ DatabaseTypeDialog::DatabaseTypeDialog(QWidget* parent) : QDialog(parent) {
     setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + fontMetrics().averageCharWidth() * 16);
     tipo = SourceType::None;
     Ok = Answer::Cancel;
-    optJet_->setFocus();
+    jetOption_->setFocus();
 }
 
 void DatabaseTypeDialog::accept() {

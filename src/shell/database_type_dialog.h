@@ -22,8 +22,8 @@ public:
     void reject() override;  // Cancel, Esc and the close box
 
 private:
-    QRadioButton* optJet_;
-    QRadioButton* optODBC_;
+    QRadioButton* jetOption_;
+    QRadioButton* odbcOption_;
 };
 
 }  // namespace merivo

@@ -53,16 +53,17 @@ DefaultsDialog::DefaultsDialog(QWidget* parent) : QDialog(parent) {
 
     std::vector<int> types;
     for (const ProblemTypeRow& t : ProblemTypes()) types.push_back(t.caption);
-    Combo2_ = ListField("Combo2", sid::kTipDefaultProblem, types, this);
-    rvalue_ = TextField("rvalue", sid::kTipDefaultFixedValue, this);
-    Combo1_ = ListField("Combo1", sid::kTipDefaultSmoothing, {sid::kSmoothingExponential, sid::kSmoothingLinear}, this);
-    lambda_ = TextField("lambda", sid::kTipDefaultLambda, this);
-    ldata_ = TextField("ldata", sid::kTipDefaultLastDate, this);
-    nreturns_ = TextField("nreturns", sid::kTipDefaultReturnsCount, this);
-    lag_ = TextField("lag", sid::kTipDefaultLag, this);
-    npunts_ = TextField("npunts", sid::kTipDefaultPoints, this);
-    tint_ = TextField("tint", sid::kTipDefaultRate, this);
-    estimator_ = EstimatorField("estimator", sid::kTipDefaultEstimator, this);
+    problemTypeCombo_ = ListField("Combo2", sid::kTipDefaultProblem, types, this);
+    fixedValueEdit_ = TextField("rvalue", sid::kTipDefaultFixedValue, this);
+    smoothingCombo_ =
+        ListField("Combo1", sid::kTipDefaultSmoothing, {sid::kSmoothingExponential, sid::kSmoothingLinear}, this);
+    lambdaEdit_ = TextField("lambda", sid::kTipDefaultLambda, this);
+    lastDateEdit_ = TextField("ldata", sid::kTipDefaultLastDate, this);
+    returnCountEdit_ = TextField("nreturns", sid::kTipDefaultReturnsCount, this);
+    lagEdit_ = TextField("lag", sid::kTipDefaultLag, this);
+    pointCountEdit_ = TextField("npunts", sid::kTipDefaultPoints, this);
+    rateEdit_ = TextField("tint", sid::kTipDefaultRate, this);
+    estimatorCombo_ = EstimatorField("estimator", sid::kTipDefaultEstimator, this);
 
     // Two columns of labelled fields: label 0, field 1, gap 2, label 3, field 4.
     auto* grid = new QGridLayout;
@@ -73,32 +74,32 @@ DefaultsDialog::DefaultsDialog(QWidget* parent) : QDialog(parent) {
         grid->addWidget(FieldLabel(tag, field, this), row, col);
         grid->addWidget(field, row, col + 1, 1, span);
     };
-    place(sid::kDefaultProblemLabel, Combo2_, 0, 0, 4);
-    place(sid::kFixedValue, rvalue_, 1, 0);
-    place(sid::kSmoothingLabel, Combo1_, 1, 3);
-    place(sid::kLambdaLabel, lambda_, 2, 0);
-    place(sid::kLastDateLabel, ldata_, 2, 3);
-    place(sid::kReturnsCountLabel, nreturns_, 3, 0);
-    place(sid::kLagLabel, lag_, 3, 3);
-    place(sid::kDefaultPointsLabel, npunts_, 4, 0);
-    place(sid::kDefaultRateLabel, tint_, 4, 3);
-    place(sid::kLabelEstimator, estimator_, 5, 0);
+    place(sid::kDefaultProblemLabel, problemTypeCombo_, 0, 0, 4);
+    place(sid::kFixedValue, fixedValueEdit_, 1, 0);
+    place(sid::kSmoothingLabel, smoothingCombo_, 1, 3);
+    place(sid::kLambdaLabel, lambdaEdit_, 2, 0);
+    place(sid::kLastDateLabel, lastDateEdit_, 2, 3);
+    place(sid::kReturnsCountLabel, returnCountEdit_, 3, 0);
+    place(sid::kLagLabel, lagEdit_, 3, 3);
+    place(sid::kDefaultPointsLabel, pointCountEdit_, 4, 0);
+    place(sid::kDefaultRateLabel, rateEdit_, 4, 3);
+    place(sid::kLabelEstimator, estimatorCombo_, 5, 0);
 
     auto* dbFrame = new QGroupBox(this);
     dbFrame->setObjectName(QStringLiteral("fraDB"));
-    connectstring_ = new QLabel(dbFrame);
-    connectstring_->setObjectName(QStringLiteral("connectstring"));
-    connectstring_->setToolTip(IdText(sid::kTipDefaultDatabase));
-    connectstring_->setFrameShape(QFrame::StyledPanel);
-    connectstring_->setFrameShadow(QFrame::Sunken);
-    connectstring_->setMinimumHeight(fontMetrics().height() * 2 + 8);
-    connectstring_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    connectStringLabel_ = new QLabel(dbFrame);
+    connectStringLabel_->setObjectName(QStringLiteral("connectstring"));
+    connectStringLabel_->setToolTip(IdText(sid::kTipDefaultDatabase));
+    connectStringLabel_->setFrameShape(QFrame::StyledPanel);
+    connectStringLabel_->setFrameShadow(QFrame::Sunken);
+    connectStringLabel_->setMinimumHeight(fontMetrics().height() * 2 + 8);
+    connectStringLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     auto* defaultDB = new QPushButton(QStringLiteral("Default DB ..."), dbFrame);
     defaultDB->setObjectName(QStringLiteral("defaultDB"));
     defaultDB->setProperty("tag", IdText(sid::kDefaultsDatabase));
     defaultDB->setAutoDefault(false);
     auto* dbRow = new QHBoxLayout(dbFrame);
-    dbRow->addWidget(connectstring_, 1);
+    dbRow->addWidget(connectStringLabel_, 1);
     dbRow->addWidget(defaultDB, 0, Qt::AlignTop);
 
     auto* original = new QPushButton(QStringLiteral("Original values"), this);
@@ -120,22 +121,28 @@ DefaultsDialog::DefaultsDialog(QWidget* parent) : QDialog(parent) {
     layout->addWidget(buttons);
     setMinimumWidth(fontMetrics().averageCharWidth() * 72);
 
-    QWidget* order[] = {Combo2_, rvalue_, Combo1_, lambda_,    ldata_,   nreturns_,
-                        lag_,    npunts_, tint_,   estimator_, defaultDB};
+    QWidget* order[] = {problemTypeCombo_, fixedValueEdit_,  smoothingCombo_, lambdaEdit_,
+                        lastDateEdit_,     returnCountEdit_, lagEdit_,        pointCountEdit_,
+                        rateEdit_,         estimatorCombo_,  defaultDB};
     for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
-    textFields_ = {
-        {ldata_, ParamMember::last_date}, {nreturns_, ParamMember::return_count}, {lag_, ParamMember::lag},
-        {lambda_, ParamMember::lambda},   {rvalue_, ParamMember::fixed_value},    {npunts_, ParamMember::point_count},
-        {tint_, ParamMember::rate}};
+    textFields_ = {{lastDateEdit_, ParamMember::last_date},
+                   {returnCountEdit_, ParamMember::return_count},
+                   {lagEdit_, ParamMember::lag},
+                   {lambdaEdit_, ParamMember::lambda},
+                   {fixedValueEdit_, ParamMember::fixed_value},
+                   {pointCountEdit_, ParamMember::point_count},
+                   {rateEdit_, ParamMember::rate}};
     // point_count and rate are checked by OK only.
     for (const auto& [e, m] : textFields_) {
-        if (e == npunts_ || e == tint_) continue;
+        if (e == pointCountEdit_ || e == rateEdit_) continue;
         SetLeaveCheck(e, [this, e = e, m = m] {
             AnalysisParameters scratch;
             return CheckField(e, m, scratch);
         });
     }
-    for (QLineEdit* e : {rvalue_, lambda_, ldata_, nreturns_, lag_, npunts_, tint_}) SelectAllOnEntry(e);
+    for (QLineEdit* e :
+         {fixedValueEdit_, lambdaEdit_, lastDateEdit_, returnCountEdit_, lagEdit_, pointCountEdit_, rateEdit_})
+        SelectAllOnEntry(e);
 
     connect(original, &QPushButton::clicked, this, &DefaultsDialog::Original);
     connect(defaultDB, &QPushButton::clicked, this, &DefaultsDialog::DefaultDB);
@@ -144,24 +151,24 @@ DefaultsDialog::DefaultsDialog(QWidget* parent) : QDialog(parent) {
 
     const DefaultsRecord& r = defaults();
     const Regional& rg = regional();
-    nreturns_->setText(QString::number(r.parameters.return_count));
-    ldata_->setText(QString::fromStdString(rg.FormatDate(r.parameters.last_date)));
-    lag_->setText(QString::fromStdString(rg.FormatGeneral(r.parameters.lag)));
-    lambda_->setText(QString::fromStdString(rg.FormatGeneral(r.parameters.lambda)));
-    npunts_->setText(QString::number(r.parameters.point_count));
-    tint_->setText(QString::fromStdString(rg.FormatGeneral(r.parameters.rate)));
-    rvalue_->setText(QString::fromStdString(rg.FormatGeneral(r.parameters.fixed_value)));
+    returnCountEdit_->setText(QString::number(r.parameters.return_count));
+    lastDateEdit_->setText(QString::fromStdString(rg.FormatDate(r.parameters.last_date)));
+    lagEdit_->setText(QString::fromStdString(rg.FormatGeneral(r.parameters.lag)));
+    lambdaEdit_->setText(QString::fromStdString(rg.FormatGeneral(r.parameters.lambda)));
+    pointCountEdit_->setText(QString::number(r.parameters.point_count));
+    rateEdit_->setText(QString::fromStdString(rg.FormatGeneral(r.parameters.rate)));
+    fixedValueEdit_->setText(QString::fromStdString(rg.FormatGeneral(r.parameters.fixed_value)));
     ShowDatabase(r.source_type, r.connect_string);
-    SelectIndex(Combo1_, r.parameters.smoothing);
-    SelectIndex(Combo2_, r.parameters.problem_type);
-    ShowEstimator(estimator_, r.parameters.estimator);
-    Combo2_->setFocus();
+    SelectIndex(smoothingCombo_, r.parameters.smoothing);
+    SelectIndex(problemTypeCombo_, r.parameters.problem_type);
+    ShowEstimator(estimatorCombo_, r.parameters.estimator);
+    problemTypeCombo_->setFocus();
 }
 
 void DefaultsDialog::ShowDatabase(SourceType source_type, const std::string& connect) {
     tdb_ = source_type;
     connect_ = connect;
-    SetWrappingText(connectstring_, QString::fromStdString(MaskConnectPassword(connect)));
+    SetWrappingText(connectStringLabel_, QString::fromStdString(MaskConnectPassword(connect)));
 }
 
 bool DefaultsDialog::CheckField(QLineEdit* field, ParamMember m, AnalysisParameters& scratch) {
@@ -174,17 +181,17 @@ bool DefaultsDialog::CheckField(QLineEdit* field, ParamMember m, AnalysisParamet
 void DefaultsDialog::Original() {
     const DefaultsRecord b = BuiltInDefaults();
     const Regional& rg = regional();
-    nreturns_->setText(QString::number(b.parameters.return_count));
-    ldata_->setText(QString::fromStdString(rg.FormatDate(b.parameters.last_date)));
-    lag_->setText(QString::fromStdString(rg.FormatGeneral(b.parameters.lag)));
-    lambda_->setText(QString::fromStdString(rg.FormatGeneral(b.parameters.lambda)));
-    npunts_->setText(QString::number(b.parameters.point_count));
-    tint_->setText(QString::fromStdString(rg.FormatGeneral(b.parameters.rate)));
-    rvalue_->setText(QString::fromStdString(rg.FormatGeneral(b.parameters.fixed_value)));
+    returnCountEdit_->setText(QString::number(b.parameters.return_count));
+    lastDateEdit_->setText(QString::fromStdString(rg.FormatDate(b.parameters.last_date)));
+    lagEdit_->setText(QString::fromStdString(rg.FormatGeneral(b.parameters.lag)));
+    lambdaEdit_->setText(QString::fromStdString(rg.FormatGeneral(b.parameters.lambda)));
+    pointCountEdit_->setText(QString::number(b.parameters.point_count));
+    rateEdit_->setText(QString::fromStdString(rg.FormatGeneral(b.parameters.rate)));
+    fixedValueEdit_->setText(QString::fromStdString(rg.FormatGeneral(b.parameters.fixed_value)));
     ShowDatabase(b.source_type, b.connect_string);
-    Combo1_->setCurrentIndex(b.parameters.smoothing);
-    Combo2_->setCurrentIndex(b.parameters.problem_type);
-    ShowEstimator(estimator_, b.parameters.estimator);
+    smoothingCombo_->setCurrentIndex(b.parameters.smoothing);
+    problemTypeCombo_->setCurrentIndex(b.parameters.problem_type);
+    ShowEstimator(estimatorCombo_, b.parameters.estimator);
 }
 
 void DefaultsDialog::DefaultDB() {
@@ -208,10 +215,10 @@ void DefaultsDialog::accept() {
         }
     }
     // Every field above wrote its member; the two lists give the rest.
-    scratch.smoothing = Combo1_->currentIndex();
-    scratch.problem_type = static_cast<ProblemType>(Combo2_->currentIndex());
+    scratch.smoothing = smoothingCombo_->currentIndex();
+    scratch.problem_type = static_cast<ProblemType>(problemTypeCombo_->currentIndex());
     // A stored id the table does not know stays until another is chosen.
-    if (const std::string id = ChosenEstimator(estimator_); !id.empty())
+    if (const std::string id = ChosenEstimator(estimatorCombo_); !id.empty())
         scratch.estimator = id;
     else
         scratch.estimator = defaults().parameters.estimator;

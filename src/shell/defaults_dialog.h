@@ -38,17 +38,17 @@ private:
     // writing into scratch; shows the message when it fails.
     bool CheckField(QLineEdit* field, ParamMember m, AnalysisParameters& scratch);
 
-    QComboBox* Combo2_;
-    QLineEdit* rvalue_;
-    QComboBox* Combo1_;
-    QComboBox* estimator_;
-    QLineEdit* lambda_;
-    QLineEdit* ldata_;
-    QLineEdit* nreturns_;
-    QLineEdit* lag_;
-    QLineEdit* npunts_;
-    QLineEdit* tint_;
-    QLabel* connectstring_;
+    QComboBox* problemTypeCombo_;
+    QLineEdit* fixedValueEdit_;
+    QComboBox* smoothingCombo_;
+    QComboBox* estimatorCombo_;
+    QLineEdit* lambdaEdit_;
+    QLineEdit* lastDateEdit_;
+    QLineEdit* returnCountEdit_;
+    QLineEdit* lagEdit_;
+    QLineEdit* pointCountEdit_;
+    QLineEdit* rateEdit_;
+    QLabel* connectStringLabel_;
     // The text fields with the member each edits, in the order OK checks them.
     std::vector<std::pair<QLineEdit*, ParamMember>> textFields_;
     SourceType tdb_ = SourceType::File;

@@ -185,7 +185,7 @@ QAction* AddExportItem(MainWindow& main, QMenu& file) {
 
 void ExportActiveDocument(MainWindow& main) {
     DocumentWindow* d = main.ActiveDocument();
-    if (!d || !d->LogTxt() || d->Solving()) return;  // the analysis is being rebuilt
+    if (!d || !d->reportLog() || d->Solving()) return;  // the analysis is being rebuilt
     QWidget* chart = ShownChart(*d);
     std::vector<Kind> kinds = chart ? std::vector<Kind>{kPng, kSvg, kPdf} : std::vector<Kind>{kPdf, kRtf};
     if (d->Solution().solution.error_count >= 0) kinds.push_back(kXlsx);
@@ -226,7 +226,7 @@ void ExportActiveDocument(MainWindow& main) {
         else if (chart)
             error = ExportChart(*chart, target);
         else
-            error = ExportReport(*d->LogTxt(), target);
+            error = ExportReport(*d->reportLog(), target);
     }
     if (!error.empty()) host().Message(error, kAppTitle, Icon::Exclamation, Buttons::OK);
 }

@@ -238,13 +238,13 @@ void MainWindow::BuildMenus() {
     doc(AddItem(t, "mnuToolsW", IdText(sid::kMenuToolsSolutionList), &MainWindow::showSolutionList));
     doc(AddItem(t, "mnuToolsItpl", IdText(sid::kMenuToolsInterpolationsList), &MainWindow::showInterpolationsList));
 
-    mnuWindow_ = menu("mnuWindow", sid::kMenuWindow);
-    connect(mnuWindow_, &QMenu::aboutToShow, this,
+    windowMenu_ = menu("mnuWindow", sid::kMenuWindow);
+    connect(windowMenu_, &QMenu::aboutToShow, this,
             [this] { RunTelling("preparar el menú Ventana", [&] { updateWindowMenu(); }); });
-    AddItem(mnuWindow_, "mnuWindowNewWindow", IdText(sid::kMenuWindowNew), &MainWindow::newWindow);
-    mnuWindow_->addSeparator();
-    AddItem(mnuWindow_, "mnuWindowCascade", IdText(sid::kMenuWindowCascade), &MainWindow::cascadeWindows);
-    AddItem(mnuWindow_, "mnuWindowArrangeIcons", IdText(sid::kMenuWindowArrangeIcons), &MainWindow::arrangeIcons);
+    AddItem(windowMenu_, "mnuWindowNewWindow", IdText(sid::kMenuWindowNew), &MainWindow::newWindow);
+    windowMenu_->addSeparator();
+    AddItem(windowMenu_, "mnuWindowCascade", IdText(sid::kMenuWindowCascade), &MainWindow::cascadeWindows);
+    AddItem(windowMenu_, "mnuWindowArrangeIcons", IdText(sid::kMenuWindowArrangeIcons), &MainWindow::arrangeIcons);
 
     QMenu* h = menu("mnuHelp", sid::kMenuHelp);
     AddItem(h, "mnuFileSend", IdText(sid::kMenuFileSend), &MainWindow::sendSupportMail);
@@ -273,11 +273,11 @@ void MainWindow::BuildMenus() {
 }
 
 void MainWindow::BuildToolBar() {
-    tbToolBar_ = addToolBar(QStringLiteral("tbToolBar"));
-    tbToolBar_->setObjectName(QStringLiteral("tbToolBar"));
-    tbToolBar_->setMovable(false);
-    tbToolBar_->setIconSize(QSize(24, 24));
-    tbToolBar_->toggleViewAction()->setVisible(false);
+    toolBar_ = addToolBar(QStringLiteral("tbToolBar"));
+    toolBar_->setObjectName(QStringLiteral("tbToolBar"));
+    toolBar_->setMovable(false);
+    toolBar_->setIconSize(QSize(24, 24));
+    toolBar_->toggleViewAction()->setVisible(false);
     // The menu's own commands, with the toolbar's tips and pictures; the
     // database choice is the toolbar's alone.
     auto* chooseDb = new QAction(QStringLiteral("DB"), this);
@@ -301,10 +301,10 @@ void MainWindow::BuildToolBar() {
                    {Action("mnuToolsExec"), sid::kToolSolve, "run", true},
                    {chooseDb, 0, nullptr, true}};
     for (const auto& b : buttons) {
-        if (b.separatorBefore) tbToolBar_->addSeparator();
+        if (b.separatorBefore) toolBar_->addSeparator();
         if (b.tip) b.action->setToolTip(IdText(b.tip));
         if (b.icon) b.action->setIcon(ToolbarIcon(QString::fromLatin1(b.icon)));
-        tbToolBar_->addAction(b.action);
+        toolBar_->addAction(b.action);
     }
 }
 
@@ -375,8 +375,8 @@ void MainWindow::Load(QtSettingsStore* store) {
     LoadFormTexts(this);
     AssignAccessKeys(menuBar()->actions());
     // Screen readers name a toolbar button by its tool tip.
-    for (QAction* a : tbToolBar_->actions())
-        if (QWidget* w = tbToolBar_->widgetForAction(a)) w->setAccessibleName(a->toolTip());
+    for (QAction* a : toolBar_->actions())
+        if (QWidget* w = toolBar_->widgetForAction(a)) w->setAccessibleName(a->toolTip());
     statusBar()->setAccessibleName(QStringLiteral("sbStatusBar"));
     setWindowTitle(QString::fromLatin1(kAppTitle));
     LoadDefaults(*store_);
@@ -738,7 +738,7 @@ void MainWindow::printDocument() {
     ResultPage* page = d->resultPage();
     QPrinter* printer = Printer();
     // What the page shows is printed: the chart, or the log.
-    const bool selection = !page->ShowsChart() && d->LogTxt()->textCursor().hasSelection();
+    const bool selection = !page->ShowsChart() && d->reportLog()->textCursor().hasSelection();
     QPrintDialog dlg(printer, this);
     dlg.setObjectName(QStringLiteral("PrintDialog"));
     dlg.setWindowTitle(Qs(LoadResString(sid::kToolPrint)));
@@ -754,7 +754,7 @@ void MainWindow::exitProgram() { close(); }
 
 // ---------------------------------------------------------------- View
 
-void MainWindow::toggleToolBar() { tbToolBar_->setVisible(Action("mnuViewToolbar")->isChecked()); }
+void MainWindow::toggleToolBar() { toolBar_->setVisible(Action("mnuViewToolbar")->isChecked()); }
 void MainWindow::toggleStatusBar() { statusBar()->setVisible(Action("mnuViewStatusBar")->isChecked()); }
 
 // ---------------------------------------------------------------- Tools
@@ -767,7 +767,7 @@ void MainWindow::solveDocument() {
 
 void MainWindow::updateWindowMenu() {
     for (QAction* a : windowListActions_) {
-        mnuWindow_->removeAction(a);
+        windowMenu_->removeAction(a);
         a->deleteLater();
     }
     windowListActions_.clear();
@@ -775,11 +775,11 @@ void MainWindow::updateWindowMenu() {
     int n = 0;
     for (const QPointer<QMdiSubWindow>& sub : subs) {
         if (!sub || !qobject_cast<DocumentWindow*>(sub->widget())) continue;
-        if (n == 0) windowListActions_ << mnuWindow_->addSeparator();
+        if (n == 0) windowListActions_ << windowMenu_->addSeparator();
         ++n;
         QString title = qobject_cast<DocumentWindow*>(sub->widget())->ShownTitle();
         title.replace(u'&', QStringLiteral("&&"));
-        QAction* a = mnuWindow_->addAction(n < 10 ? QStringLiteral("&%1 %2").arg(n).arg(title) : title);
+        QAction* a = windowMenu_->addAction(n < 10 ? QStringLiteral("&%1 %2").arg(n).arg(title) : title);
         a->setObjectName(QStringLiteral("mnuWindowList%1").arg(n));
         a->setCheckable(true);
         a->setChecked(sub == mdiArea_->currentSubWindow());

@@ -147,7 +147,7 @@ private:
                      const QList<QKeySequence>& shortcuts = {});
 
     QMdiArea* mdiArea_ = nullptr;
-    QToolBar* tbToolBar_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
     QLabel* panelStatus_ = nullptr;
     QLabel* panelDate_ = nullptr;
     QLabel* panelTime_ = nullptr;
@@ -159,7 +159,7 @@ private:
     QList<QAction*> documentCommands_;
     bool exitAfterSolve_ = false;
     QTimer* clock_ = nullptr;
-    QMenu* mnuWindow_ = nullptr;
+    QMenu* windowMenu_ = nullptr;
     QList<QAction*> windowListActions_;
     SingleFileDialog* fileDialog_ = nullptr;
     QPrinter* printer_ = nullptr;

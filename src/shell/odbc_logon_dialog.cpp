@@ -66,27 +66,27 @@ OdbcLogonDialog::OdbcLogonDialog(QWidget* parent) : QDialog(parent) {
 
     auto* frame = new QGroupBox(QStringLiteral("Valores de conexión"), this);
     frame->setObjectName(QStringLiteral("Frame1"));
-    cboDSNList_ = ListField("cboDSNList", frame);
-    txtUID_ = TextField("txtUID", frame);
-    txtPWD_ = new PasswordField(frame);
-    txtPWD_->setObjectName(QStringLiteral("txtPWD"));
-    txtPWD_->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // "*" for each character
-    txtDatabase_ = TextField("txtDatabase", frame);
-    cboDrivers_ = ListField("cboDrivers", frame);
+    dataSourceCombo_ = ListField("cboDSNList", frame);
+    userEdit_ = TextField("txtUID", frame);
+    passwordField_ = new PasswordField(frame);
+    passwordField_->setObjectName(QStringLiteral("txtPWD"));
+    passwordField_->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // "*" for each character
+    databaseEdit_ = TextField("txtDatabase", frame);
+    driverCombo_ = ListField("cboDrivers", frame);
     // A driver no data source uses yet can be typed (the list may be empty).
-    cboDrivers_->setEditable(true);
-    cboDrivers_->setInsertPolicy(QComboBox::NoInsert);
-    txtServer_ = TextField("txtServer", frame);
+    driverCombo_->setEditable(true);
+    driverCombo_->setInsertPolicy(QComboBox::NoInsert);
+    serverEdit_ = TextField("txtServer", frame);
 
     auto* form = new QFormLayout(frame);
-    form->addRow(FieldLabel(sid::kOdbcDsn, cboDSNList_, frame), cboDSNList_);
-    form->addRow(FieldLabel(sid::kOdbcUserId, txtUID_, frame), txtUID_);
-    form->addRow(FieldLabel(sid::kOdbcPassword, txtPWD_, frame), txtPWD_);
-    form->addRow(FieldLabel(sid::kOdbcDatabase, txtDatabase_, frame), txtDatabase_);
-    lblDrivers_ = FieldLabel(sid::kOdbcDriver, cboDrivers_, frame);
-    form->addRow(lblDrivers_, cboDrivers_);
-    lblServer_ = FieldLabel(sid::kOdbcServer, txtServer_, frame);
-    form->addRow(lblServer_, txtServer_);
+    form->addRow(FieldLabel(sid::kOdbcDsn, dataSourceCombo_, frame), dataSourceCombo_);
+    form->addRow(FieldLabel(sid::kOdbcUserId, userEdit_, frame), userEdit_);
+    form->addRow(FieldLabel(sid::kOdbcPassword, passwordField_, frame), passwordField_);
+    form->addRow(FieldLabel(sid::kOdbcDatabase, databaseEdit_, frame), databaseEdit_);
+    driverLabel_ = FieldLabel(sid::kOdbcDriver, driverCombo_, frame);
+    form->addRow(driverLabel_, driverCombo_);
+    serverLabel_ = FieldLabel(sid::kOdbcServer, serverEdit_, frame);
+    form->addRow(serverLabel_, serverEdit_);
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
 
     auto* layout = new QVBoxLayout(this);
@@ -95,49 +95,49 @@ OdbcLogonDialog::OdbcLogonDialog(QWidget* parent) : QDialog(parent) {
     layout->addWidget(buttons);
     setMinimumWidth(fontMetrics().averageCharWidth() * 50);
 
-    setTabOrder(cboDSNList_, txtUID_);
-    setTabOrder(txtUID_, txtPWD_);
-    setTabOrder(txtPWD_, txtDatabase_);
-    setTabOrder(txtDatabase_, cboDrivers_);
-    setTabOrder(cboDrivers_, txtServer_);
+    setTabOrder(dataSourceCombo_, userEdit_);
+    setTabOrder(userEdit_, passwordField_);
+    setTabOrder(passwordField_, databaseEdit_);
+    setTabOrder(databaseEdit_, driverCombo_);
+    setTabOrder(driverCombo_, serverEdit_);
 
-    connect(cboDSNList_, &QComboBox::currentIndexChanged, this, &OdbcLogonDialog::DataSourceChosen);
+    connect(dataSourceCombo_, &QComboBox::currentIndexChanged, this, &OdbcLogonDialog::DataSourceChosen);
 
     LoadFormTexts(this);
     // The typing part of the driver list is named as the list.
-    cboDrivers_->lineEdit()->setAccessibleName(QString(lblDrivers_->text()).remove(QLatin1Char('&')));
+    driverCombo_->lineEdit()->setAccessibleName(QString(driverLabel_->text()).remove(QLatin1Char('&')));
     connect_string.clear();
     status = Answer::Cancel;
     GetDSNsAndDrivers();
-    cboDSNList_->setFocus();
+    dataSourceCombo_->setFocus();
 }
 
 void OdbcLogonDialog::GetDSNsAndDrivers() {
     const db::DataSourceLists lists = db::GetDSNsAndDrivers();
-    QSignalBlocker block(cboDSNList_);
-    cboDSNList_->clear();
-    for (const auto& d : lists.dsns) cboDSNList_->addItem(QString::fromStdString(d));
-    cboDrivers_->clear();
-    for (const auto& d : lists.drivers) cboDrivers_->addItem(QString::fromStdString(d));
-    cboDSNList_->setCurrentIndex(0);
+    QSignalBlocker block(dataSourceCombo_);
+    dataSourceCombo_->clear();
+    for (const auto& d : lists.dsns) dataSourceCombo_->addItem(QString::fromStdString(d));
+    driverCombo_->clear();
+    for (const auto& d : lists.drivers) driverCombo_->addItem(QString::fromStdString(d));
+    dataSourceCombo_->setCurrentIndex(0);
     DataSourceChosen(0);
 }
 
 void OdbcLogonDialog::DataSourceChosen(int index) {
-    const bool none = cboDSNList_->itemText(index) == QLatin1String(db::kNoDataSource);
-    for (QWidget* w : {static_cast<QWidget*>(cboDrivers_), static_cast<QWidget*>(txtServer_),
-                       static_cast<QWidget*>(lblDrivers_), static_cast<QWidget*>(lblServer_)})
+    const bool none = dataSourceCombo_->itemText(index) == QLatin1String(db::kNoDataSource);
+    for (QWidget* w : {static_cast<QWidget*>(driverCombo_), static_cast<QWidget*>(serverEdit_),
+                       static_cast<QWidget*>(driverLabel_), static_cast<QWidget*>(serverLabel_)})
         w->setEnabled(none);
 }
 
 void OdbcLogonDialog::accept() {
     db::OdbcLogon logon;
-    if (cboDSNList_->currentIndex() >= 1) logon.dsn = cboDSNList_->currentText().toStdString();
-    logon.uid = txtUID_->text().toStdString();
-    logon.pwd = SealedPassword(txtPWD_);
-    logon.database = txtDatabase_->text().toStdString();
-    logon.driver = cboDrivers_->currentText().toStdString();
-    logon.server = txtServer_->text().toStdString();
+    if (dataSourceCombo_->currentIndex() >= 1) logon.dsn = dataSourceCombo_->currentText().toStdString();
+    logon.uid = userEdit_->text().toStdString();
+    logon.pwd = SealedPassword(passwordField_);
+    logon.database = databaseEdit_->text().toStdString();
+    logon.driver = driverCombo_->currentText().toStdString();
+    logon.server = serverEdit_->text().toStdString();
     connect_string = db::BuildConnectText(logon);
     status = Answer::OK;
     QDialog::accept();

@@ -36,14 +36,14 @@ public:
 private:
     void DataSourceChosen(int index);
 
-    QComboBox* cboDSNList_;
-    QLineEdit* txtUID_;
-    PasswordField* txtPWD_;
-    QLineEdit* txtDatabase_;
-    QComboBox* cboDrivers_;
-    QLineEdit* txtServer_;
-    QLabel* lblDrivers_;
-    QLabel* lblServer_;
+    QComboBox* dataSourceCombo_;
+    QLineEdit* userEdit_;
+    PasswordField* passwordField_;
+    QLineEdit* databaseEdit_;
+    QComboBox* driverCombo_;
+    QLineEdit* serverEdit_;
+    QLabel* driverLabel_;
+    QLabel* serverLabel_;
 };
 
 }  // namespace merivo

@@ -109,20 +109,20 @@ private slots:
         DocumentWindow* d = m->ActiveDocument();
         QVERIFY(d);
         QCOMPARE(d->CurrPage(), 1);
-        QCOMPARE(d->Vista()->currentIndex(), 0);
+        QCOMPARE(d->tabs()->currentIndex(), 0);
         // The menu bar's access keys win (Ay&uda), and of two tabs with one
         // key the first keeps it: the others are shown without theirs.
         QStringList tabs;
-        for (int i = 0; i < 5; ++i) tabs << d->Vista()->tabText(i);
+        for (int i = 0; i < 5; ++i) tabs << d->tabs()->tabText(i);
         QCOMPARE(tabs, (QStringList{"&Principal", QString::fromUtf8("Paràmetres"), "&Restriccions individuals",
                                     "Restriccions colectives", "Resultat"}));
-        QCOMPARE(d->Vista()->tabBar()->tabToolTip(4), QString::fromUtf8("Pàgina de resultats"));
+        QCOMPARE(d->tabs()->tabBar()->tabToolTip(4), QString::fromUtf8("Pàgina de resultats"));
         QMdiSubWindow* sub = m->SubWindowOf(d);
         const QSize designed = TwipsToPixels(7620, 5750, d);
         QCOMPARE(sub->size(), designed);
         QVERIFY(sub->windowFlags() & Qt::WindowMaximizeButtonHint);
         // The whole tab strip fits the designed width.
-        QVERIFY(d->Vista()->tabBar()->tabRect(4).right() <= d->Vista()->width());
+        QVERIFY(d->tabs()->tabBar()->tabRect(4).right() <= d->tabs()->width());
         // Resized, it keeps the size and the pages grow with it; maximised
         // it fills the area, and restored it is back at its size.
         QVERIFY(m->OpenDocument(desk.SampleDocument()));
@@ -130,31 +130,31 @@ private slots:
         QMdiSubWindow* esub = m->SubWindowOf(e);
         e->SolveProblem();
         e->WaitForSolve();
-        const QSize report = e->LogTxt()->size();
+        const QSize report = e->reportLog()->size();
         esub->resize(designed + QSize(120, 90));
         QTRY_COMPARE(esub->size(), designed + QSize(120, 90));
-        QTRY_COMPARE(e->LogTxt()->size(), report + QSize(120, 90));
+        QTRY_COMPARE(e->reportLog()->size(), report + QSize(120, 90));
         esub->resize(designed);
         esub->showMaximized();
         QTRY_COMPARE(esub->size(), m->MdiArea()->viewport()->size());
-        QVERIFY(e->LogTxt()->width() > report.width() && e->LogTxt()->height() > report.height());
+        QVERIFY(e->reportLog()->width() > report.width() && e->reportLog()->height() > report.height());
         esub->showNormal();
         QTRY_COMPARE(esub->size(), designed);
-        QCOMPARE(e->LogTxt()->size(), report);
+        QCOMPARE(e->reportLog()->size(), report);
         // Minimized and restored it keeps its pages.
-        const QRect pages = d->Vista()->geometry();
+        const QRect pages = d->tabs()->geometry();
         sub->showMinimized();
         QTRY_VERIFY(sub->isMinimized());
         sub->showNormal();
         QTRY_COMPARE(sub->size(), designed);
-        QCOMPARE(d->Vista()->geometry(), pages);
+        QCOMPARE(d->tabs()->geometry(), pages);
     }
 
     void tabsStoreThePageLeft() {
         Desktop desk;
         MainWindow* m = desk.Start();
         DocumentWindow* d = m->ActiveDocument();
-        QTabBar* bar = d->Vista()->tabBar();
+        QTabBar* bar = d->tabs()->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
         QCOMPARE(d->CurrPage(), 2);
         auto* return_count = Child<QLineEdit>(d, "nreturns");
@@ -181,7 +181,7 @@ private slots:
             RunPostedEvents();
             QCOMPARE(ok.texts().size(), 1);
             QCOMPARE(d->CurrPage(), 3);
-            QCOMPARE(d->Vista()->currentIndex(), 2);
+            QCOMPARE(d->tabs()->currentIndex(), 2);
             QCOMPARE(d->CurrData().parameters.last_date.day,
                      before.day);  // the refused text never reached the definition
             // Back on page 2 the text is still there, and leaving it again by
@@ -239,7 +239,7 @@ private slots:
             QVERIFY(f);
             QTest::keyClick(f, s.key.key(), s.key.keyboardModifiers());
             QTRY_COMPARE(d->CurrPage(), s.page);
-            QCOMPARE(d->Vista()->currentIndex(), s.page - 1);
+            QCOMPARE(d->tabs()->currentIndex(), s.page - 1);
         }
     }
 
@@ -463,7 +463,7 @@ private slots:
         d->SolveProblem();
         d->WaitForSolve();
         const QString warning = QString::fromStdString(FillIn(LoadResString(sid::kWarnFewReturns), {"4", "8"}));
-        QVERIFY(d->LogTxt()->toPlainText().contains(warning));
+        QVERIFY(d->reportLog()->toPlainText().contains(warning));
         QCOMPARE(m->StatusText(), "Solved! " + warning);
 
         // A shrinkage estimator from the keyboard: no longer singular.
@@ -477,7 +477,7 @@ private slots:
         d->SolveProblem();
         d->WaitForSolve();
         QCOMPARE(m->StatusText(), QString("Solved!"));
-        const QString report = d->LogTxt()->toPlainText();
+        const QString report = d->reportLog()->toPlainText();
         QVERIFY(!report.contains(warning));
         QVERIFY(report.contains(
             QString::fromUtf8("Estimador de la covariància: contracció OAS, intensitat de contracció ")));
@@ -526,14 +526,14 @@ private slots:
         DocumentWindow* d = m->OpenDocument(desk.SampleDocument());
         QVERIFY(d);
         // A fresh analysis shows an empty log.
-        QVERIFY(d->LogTxt()->toPlainText().isEmpty());
+        QVERIFY(d->reportLog()->toPlainText().isEmpty());
         d->ShowPage(5);
-        QVERIFY(d->LogTxt()->isVisible() && !d->MSChart1()->isVisible());
+        QVERIFY(d->reportLog()->isVisible() && !d->frontierChart()->isVisible());
         // Two error lines: an empty first line, then one line each.
         d->Solution().add_error("first");
         d->Solution().add_error("second");
         d->ShowResults();
-        QCOMPARE(d->LogTxt()->toPlainText(), QStringLiteral("\nfirst\nsecond"));
+        QCOMPARE(d->reportLog()->toPlainText(), QStringLiteral("\nfirst\nsecond"));
         // A frontier of 10 then 5 points: 11 then 6 points on the chart.
         Definition& c = d->CurrData();
         c.parameters.problem_type = kProblemFrontier;
@@ -543,11 +543,11 @@ private slots:
             d->SolveProblem();
             d->WaitForSolve();
             QCOMPARE(d->CurrPage(), 5);
-            QVERIFY(d->MSChart1()->isVisible() && !d->LogTxt()->isVisible());
-            QCOMPARE(d->MSChart1()->Points().size(), n + 1);
-            QCOMPARE(d->MSChart1()->AxisX()->titleText(), QStringLiteral("Risc (%)"));
-            QCOMPARE(d->MSChart1()->AxisY()->titleText(), QStringLiteral("Rendibilitat (%)"));
-            QVERIFY(!d->MSChart1()->chart()->legend()->isVisible());
+            QVERIFY(d->frontierChart()->isVisible() && !d->reportLog()->isVisible());
+            QCOMPARE(d->frontierChart()->Points().size(), n + 1);
+            QCOMPARE(d->frontierChart()->AxisX()->titleText(), QStringLiteral("Risc (%)"));
+            QCOMPARE(d->frontierChart()->AxisY()->titleText(), QStringLiteral("Rendibilitat (%)"));
+            QVERIFY(!d->frontierChart()->chart()->legend()->isVisible());
         }
         // Ctrl+C, Ctrl+Shift+C and Alt+C copy the chart; Shift+C does not.
         const struct {
@@ -557,10 +557,10 @@ private slots:
                     {Qt::ControlModifier | Qt::ShiftModifier, true},
                     {Qt::AltModifier, true},
                     {Qt::ShiftModifier, false}};
-        d->MSChart1()->setFocus();
+        d->frontierChart()->setFocus();
         for (const auto& k : keys) {
             QApplication::clipboard()->setText(QStringLiteral("before"));
-            QTest::keyClick(d->MSChart1(), Qt::Key_C, k.mods);
+            QTest::keyClick(d->frontierChart(), Qt::Key_C, k.mods);
             QCOMPARE(QApplication::clipboard()->mimeData()->hasImage(), k.copies);
         }
         // A maximum-return solve after the frontier shows the report.
@@ -568,19 +568,19 @@ private slots:
         d->Reload();
         d->SolveProblem();
         d->WaitForSolve();
-        QVERIFY(d->LogTxt()->isVisible() && !d->MSChart1()->isVisible());
-        QVERIFY(d->LogTxt()->toPlainText().contains(QString::fromUtf8("Informe d'optimització")));
+        QVERIFY(d->reportLog()->isVisible() && !d->frontierChart()->isVisible());
+        QVERIFY(d->reportLog()->toPlainText().contains(QString::fromUtf8("Informe d'optimització")));
         // An error list after the report has the log's own plain look, not
         // the look of the report's first line.
         d->Solution().Reset();
         d->Solution().add_error("error PL en recerca emax");
         d->ShowResults();
-        QCOMPARE(d->LogTxt()->toPlainText(), QStringLiteral("\nerror PL en recerca emax"));
-        for (QTextBlock b = d->LogTxt()->document()->begin(); b.isValid(); b = b.next())
+        QCOMPARE(d->reportLog()->toPlainText(), QStringLiteral("\nerror PL en recerca emax"));
+        for (QTextBlock b = d->reportLog()->document()->begin(); b.isValid(); b = b.next())
             for (auto it = b.begin(); !it.atEnd(); ++it) {
                 const QTextCharFormat f = it.fragment().charFormat();
                 QVERIFY(f.fontWeight() <= QFont::Normal);
-                QCOMPARE(QFontInfo(f.font()).pointSize(), QFontInfo(d->LogTxt()->font()).pointSize());
+                QCOMPARE(QFontInfo(f.font()).pointSize(), QFontInfo(d->reportLog()->font()).pointSize());
             }
     }
 
@@ -611,8 +611,9 @@ private slots:
         QString detail;
         for (int i = 1; i <= d->Solution().solution.error_count; ++i)
             detail += u'\n' + QString::fromStdString(d->Solution().get_error(i));
-        QCOMPARE(d->LogTxt()->toPlainText(), u'\n' + boxes[0] + QString::fromUtf8("\n\nDetall del càlcul:") + detail);
-        QVERIFY(d->LogTxt()->isVisible());
+        QCOMPARE(d->reportLog()->toPlainText(),
+                 u'\n' + boxes[0] + QString::fromUtf8("\n\nDetall del càlcul:") + detail);
+        QVERIFY(d->reportLog()->isVisible());
     }
 
     // Each problem type set on page 2 and solved by "Executar" shows what the
@@ -635,7 +636,7 @@ private slots:
         const QString doc = desk.SampleDocument();
         DocumentWindow* d = m->OpenDocument(doc);
         QVERIFY(d);
-        QTabBar* bar = d->Vista()->tabBar();
+        QTabBar* bar = d->tabs()->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
         ClickOption(Child<QRadioButton>(d, qPrintable(QStringLiteral("Tp%1").arg(type))));
         QStringList sets{QStringLiteral("tproblem=%1").arg(type)};
@@ -652,7 +653,7 @@ private slots:
         QVERIFY2(batch.exitCode == 0 || batch.exitCode == 1, qPrintable(batch.out));
         if (type == 4) {
             const QJsonArray frontier = QJsonDocument::fromJson(batch.out.toUtf8()).object()["frontier"].toArray();
-            const QList<QPointF> pts = d->MSChart1()->Points();
+            const QList<QPointF> pts = d->frontierChart()->Points();
             QCOMPARE(pts.size(), frontier.size());
             QCOMPARE(pts.size(), 13);
             for (qsizetype i = 0; i < pts.size(); ++i) {
@@ -661,7 +662,7 @@ private slots:
             }
             return;
         }
-        QVERIFY(d->LogTxt()->isVisible());
+        QVERIFY(d->reportLog()->isVisible());
         QCOMPARE(Plain(d->resultPage()->ReportText()), Plain(batch.out));
     }
 
@@ -810,10 +811,10 @@ private slots:
         d->SolveProblem();
         d->WaitForSolve();
         QFile::rename(aside, tpl);
-        QVERIFY(d->LogTxt()->toPlainText().startsWith(QString::fromStdString(AppFolder())));
+        QVERIFY(d->reportLog()->toPlainText().startsWith(QString::fromStdString(AppFolder())));
         d->SolveProblem();
         d->WaitForSolve();
-        QVERIFY(d->LogTxt()->toPlainText().contains(QString::fromUtf8("Informe d'optimització")));
+        QVERIFY(d->reportLog()->toPlainText().contains(QString::fromUtf8("Informe d'optimització")));
     }
 };
 

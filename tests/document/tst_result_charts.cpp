@@ -355,7 +355,7 @@ private slots:
         ResultPage* page = ResultPageOf(d);
         const Analysis& s = d->Solution();
         // The report first, as always; the status line keeps its word.
-        QVERIFY(d->LogTxt()->isVisible());
+        QVERIFY(d->reportLog()->isVisible());
         QVERIFY(!d->ShownChart());
         const QString status = desk.main()->StatusText();
 
@@ -365,7 +365,7 @@ private slots:
         QVERIFY(frontier && frontier->focusPolicy() & Qt::TabFocus);
         QVERIFY(Press(frontier));
         FrontierChartView* chart = page->Frontier();
-        QVERIFY(chart->isVisible() && !d->LogTxt()->isVisible());
+        QVERIFY(chart->isVisible() && !d->reportLog()->isVisible());
         QCOMPARE(chart->Points().size(), 31);
         QCOMPARE(desk.main()->StatusText(), status);
         // The picture's own frontier brings its exact path.
@@ -386,7 +386,7 @@ private slots:
         const QPointF solved = chart->PortfolioSeries()->at(0);
         QCOMPARE(solved, QPointF(s.solution.annual_risk, s.solution.annual_return));
         page->SetView(ResultPage::kViewReport);
-        const QString report = d->LogTxt()->toPlainText();
+        const QString report = d->reportLog()->toPlainText();
         QVERIFY(report.contains(QString::fromStdString(FormatGeneralNumber(solved.y()))));
         QVERIFY(report.contains(QString::fromStdString(FormatGeneralNumber(solved.x()))));
         page->SetView(ResultPage::kViewFrontier);
@@ -452,9 +452,9 @@ private slots:
         d->Solution().Reset();
         d->Solution().add_error("error PL en recerca emax");
         d->ShowResults();
-        QVERIFY(d->LogTxt()->isVisible() && page->ViewBar()->isHidden());
+        QVERIFY(d->reportLog()->isVisible() && page->ViewBar()->isHidden());
         page->SetView(ResultPage::kViewFrontier);
-        QVERIFY(d->LogTxt()->isVisible());
+        QVERIFY(d->reportLog()->isVisible());
         QVERIFY(!d->ShownChart());
     }
 };

@@ -141,10 +141,10 @@ private slots:
              [](MainWindow* main, DocumentWindow*) {
                  SmoothingWindow w(main);
                  w.show();
-                 w.snreturns->setText(QStringLiteral("90"));
-                 w.slambda->setText(QStringLiteral("-0.5"));
-                 w.Combo1->setCurrentIndex(1);
-                 QTest::mouseClick(w.sapply, Qt::LeftButton);
+                 w.returnCountEdit->setText(QStringLiteral("90"));
+                 w.lambdaEdit->setText(QStringLiteral("-0.5"));
+                 w.smoothingCombo->setCurrentIndex(1);
+                 QTest::mouseClick(w.applyButton, Qt::LeftButton);
              }},
         };
         for (const Edit& e : edits) {

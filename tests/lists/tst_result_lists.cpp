@@ -311,7 +311,7 @@ private slots:
         ResultLists::Of(b).ShowTable(kReturns);
         QVERIFY(ResultLists::Of(a).window() != ResultLists::Of(b).window());
         QVERIFY(ResultLists::Of(a).window()->isVisible() && ResultLists::Of(b).window()->isVisible());
-        QCOMPARE(ResultLists::Of(a).window()->Orig, &a);
+        QCOMPARE(ResultLists::Of(a).window()->owner, &a);
         ResultLists::UpdateMenu(a);
         QCOMPARE(MenuState(), QStringLiteral("Ce -e -e -e -e -e -e -e"));
         ResultLists::UpdateMenu(b);

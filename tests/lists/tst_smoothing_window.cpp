@@ -65,12 +65,12 @@ private slots:
         OpenDocument("60", "20", kSmoothExponential);
         SmoothingWindow w(main_);
         QCOMPARE(w.windowTitle(), QStringLiteral("Investigació del suavitzat"));
-        QCOMPARE(w.snreturns->text(), QStringLiteral("60"));
-        QCOMPARE(w.slambda->text(), QStringLiteral("20"));
-        QCOMPARE(w.Combo1->currentIndex(), 0);
-        QCOMPARE(w.Combo1->itemText(0), QStringLiteral("exponencial"));
-        QCOMPARE(w.Combo1->itemText(1), QStringLiteral("linial"));
-        const QList<QPointF> pts = w.MSChart1->Points();
+        QCOMPARE(w.returnCountEdit->text(), QStringLiteral("60"));
+        QCOMPARE(w.lambdaEdit->text(), QStringLiteral("20"));
+        QCOMPARE(w.smoothingCombo->currentIndex(), 0);
+        QCOMPARE(w.smoothingCombo->itemText(0), QStringLiteral("exponencial"));
+        QCOMPARE(w.smoothingCombo->itemText(1), QStringLiteral("linial"));
+        const QList<QPointF> pts = w.weightsChart->Points();
         QCOMPARE(pts.size(), 61);
         const SmoothingWeights want = ExponentialWeightTable(20, 60);
         for (int i = 0; i <= 60; ++i) {
@@ -84,27 +84,27 @@ private slots:
         main_->Action("mnuFileClose")->trigger();  // the save question answered No
         QTRY_VERIFY(main_->Documents().isEmpty());
         SmoothingWindow w(main_);
-        QCOMPARE(w.snreturns->text(), QString::number(defaults().parameters.return_count));
-        QCOMPARE(w.slambda->text(), QString::fromStdString(regional().FormatGeneral(defaults().parameters.lambda)));
-        QCOMPARE(w.Combo1->currentIndex(), defaults().parameters.smoothing);
-        QCOMPARE(w.MSChart1->Points().size(), defaults().parameters.return_count + 1);
+        QCOMPARE(w.returnCountEdit->text(), QString::number(defaults().parameters.return_count));
+        QCOMPARE(w.lambdaEdit->text(), QString::fromStdString(regional().FormatGeneral(defaults().parameters.lambda)));
+        QCOMPARE(w.smoothingCombo->currentIndex(), defaults().parameters.smoothing);
+        QCOMPARE(w.weightsChart->Points().size(), defaults().parameters.return_count + 1);
         w.Apply();  // changes nothing, fails nothing
     }
 
     void aCoefficientTheTypeRefusesEmptiesThePlot() {
         OpenDocument("10", "0.5", kSmoothLinear);
         SmoothingWindow w(main_);
-        QCOMPARE(w.MSChart1->Points().size(), 11);  // linear takes any coefficient
+        QCOMPARE(w.weightsChart->Points().size(), 11);  // linear takes any coefficient
         QVERIFY(Messages().empty());
-        w.Combo1->setCurrentIndex(kSmoothExponential);
+        w.smoothingCombo->setCurrentIndex(kSmoothExponential);
         QCOMPARE(Messages(), std::vector<std::string>{LoadResString(sid::kMsgLambdaForSmoothing)});
         QCOMPARE(host_->messages[0].caption, std::string(kAppTitle));
         QCOMPARE(host_->messages[0].icon, Icon::None);
-        QCOMPARE(Ys(w.MSChart1), std::vector<double>(11, 0.0));
+        QCOMPARE(Ys(w.weightsChart), std::vector<double>(11, 0.0));
 
-        w.slambda->setText(QStringLiteral("0"));
-        w.Combo1->setCurrentIndex(kSmoothLinear);
-        QCOMPARE(Ys(w.MSChart1), std::vector<double>(11, 0.1));
+        w.lambdaEdit->setText(QStringLiteral("0"));
+        w.smoothingCombo->setCurrentIndex(kSmoothLinear);
+        QCOMPARE(Ys(w.weightsChart), std::vector<double>(11, 0.1));
         QCOMPARE(Messages().size(), size_t(1));
     }
 
@@ -157,10 +157,10 @@ private slots:
         SmoothingWindow w(main_);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.snreturns->setText(QStringLiteral("120"));
-        w.slambda->setText(QStringLiteral("-0.5"));
-        w.Combo1->setCurrentIndex(kSmoothLinear);
-        QTest::mouseClick(w.sapply, Qt::LeftButton);
+        w.returnCountEdit->setText(QStringLiteral("120"));
+        w.lambdaEdit->setText(QStringLiteral("-0.5"));
+        w.smoothingCombo->setCurrentIndex(kSmoothLinear);
+        QTest::mouseClick(w.applyButton, Qt::LeftButton);
         QVERIFY(w.isVisible());
         QCOMPARE(doc->findChild<QLineEdit*>("nreturns")->text(), QStringLiteral("120"));
         QCOMPARE(doc->findChild<QLineEdit*>("lambda")->text(), QStringLiteral("-0.5"));
@@ -168,29 +168,29 @@ private slots:
         QCOMPARE(doc->CurrData().parameters.return_count, 120);
         QCOMPARE(doc->CurrData().parameters.lambda, -0.5);
         QCOMPARE(doc->CurrData().parameters.smoothing, kSmoothLinear);
-        QCOMPARE(w.MSChart1->Points().size(), 121);
+        QCOMPARE(w.weightsChart->Points().size(), 121);
 
         // A coefficient the type refuses: nothing reaches the document.
-        w.Combo1->setCurrentIndex(kSmoothExponential);
+        w.smoothingCombo->setCurrentIndex(kSmoothExponential);
         host_->messages.clear();
-        QTest::mouseClick(w.sapply, Qt::LeftButton);
+        QTest::mouseClick(w.applyButton, Qt::LeftButton);
         QCOMPARE(Messages(), std::vector<std::string>{LoadResString(sid::kMsgLambdaForSmoothing)});
         QCOMPARE(doc->findChild<QComboBox*>("suavitzat")->currentIndex(), kSmoothLinear);
         QCOMPARE(doc->CurrData().parameters.smoothing, kSmoothLinear);
 
-        QTest::mouseClick(w.butok, Qt::LeftButton);  // OK redraws, never closes
+        QTest::mouseClick(w.okButton, Qt::LeftButton);  // OK redraws, never closes
         QVERIFY(w.isVisible());
-        QTest::mouseClick(w.butko, Qt::LeftButton);
+        QTest::mouseClick(w.cancelButton, Qt::LeftButton);
         QVERIFY(!w.isVisible());
     }
 
     void aCountTheWeightsCannotHavePlotsNothing() {
         OpenDocument("60", "20", kSmoothExponential);
         SmoothingWindow w(main_);
-        w.snreturns->setText(QStringLiteral("-5"));
+        w.returnCountEdit->setText(QStringLiteral("-5"));
         QVERIFY(!w.DrawWeights());
         QCOMPARE(Messages(), std::vector<std::string>{LoadResString(sid::kMsgReturnsCount)});
-        QCOMPARE(w.MSChart1->Points().size(), 1);
+        QCOMPARE(w.weightsChart->Points().size(), 1);
     }
 };
 

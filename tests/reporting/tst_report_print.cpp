@@ -166,7 +166,7 @@ private slots:
         QVERIFY(t.Solve(kProblemMinRisk));
         const Analysis& s = t.doc->Solution();
         // A screen reader reads the figures, not the view's row objects.
-        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(t.doc->LogTxt());
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(t.doc->reportLog());
         QVERIFY(a && a->textInterface());
         const QString read = a->textInterface()->text(0, a->textInterface()->characterCount());
         QCOMPARE(read, t.doc->resultPage()->ReportText());
@@ -190,7 +190,7 @@ private slots:
         {
             QFile f(rtf);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(t.doc->LogTxt()->property("rtfText").toString().toUtf8());
+            f.write(t.doc->reportLog()->property("rtfText").toString().toUtf8());
         }
         QProcess lo;
         lo.setProcessEnvironment([&] {

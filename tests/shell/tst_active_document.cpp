@@ -74,7 +74,7 @@ private slots:
         QCOMPARE(m->MdiArea()->activeSubWindow(), m->SubWindowOf(doc));
         // The frame's focus stays in the document solved, on its answer.
         QVERIFY(m->focusWidget() && doc->isAncestorOf(m->focusWidget()));
-        QCOMPARE(m->focusWidget(), static_cast<QWidget*>(doc->LogTxt()));
+        QCOMPARE(m->focusWidget(), static_cast<QWidget*>(doc->reportLog()));
 
         // The dialog closed with Esc, as a user leaves it.
         QString proposed;

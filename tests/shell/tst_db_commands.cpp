@@ -103,7 +103,7 @@ void ExpectAnswer(DocumentWindow* d, const Expected& want) {
     QVERIFY(qAbs(got.solution.annual_risk - want.annual_risk) <= 1e-9 * want.annual_risk);
     QCOMPARE(got.solution.weights.size(), want.weights.size());
     for (size_t i = 0; i < want.weights.size(); ++i) QVERIFY(qAbs(got.solution.weights[i] - want.weights[i]) <= 1e-7);
-    QVERIFY(!d->LogTxt()->toPlainText().isEmpty());
+    QVERIFY(!d->reportLog()->toPlainText().isEmpty());
 }
 
 // Picks the data source, types the rest and presses OK (the save question

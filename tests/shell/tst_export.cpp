@@ -111,7 +111,7 @@ private slots:
         QTemporaryDir dir;
 
         const QString pdf = dir.filePath(QStringLiteral("informe.pdf"));
-        QCOMPARE(QString::fromStdString(ExportReport(*doc->LogTxt(), pdf)), QString());
+        QCOMPARE(QString::fromStdString(ExportReport(*doc->reportLog(), pdf)), QString());
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
             QSKIP("pdftotext (poppler-utils) is not installed");
         const QString text = Run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
@@ -122,10 +122,10 @@ private slots:
             QVERIFY2(text.contains(QString::fromStdString(S.name)), qPrintable(QString::fromStdString(S.name)));
 
         const QString rtf = dir.filePath(QStringLiteral("informe.rtf"));
-        QCOMPARE(QString::fromStdString(ExportReport(*doc->LogTxt(), rtf)), QString());
+        QCOMPARE(QString::fromStdString(ExportReport(*doc->reportLog(), rtf)), QString());
         QFile f(rtf);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(f.readAll()), doc->LogTxt()->property("rtfText").toString());
+        QCOMPARE(QString::fromUtf8(f.readAll()), doc->reportLog()->property("rtfText").toString());
     }
 
     void chartAsAPicture_data() {

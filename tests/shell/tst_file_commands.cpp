@@ -306,9 +306,9 @@ private slots:
         QCOMPARE(a->title, QStringLiteral("Imprimir"));
         QVERIFY(QFileInfo(whole).size() > 0);
         // A selection prints alone.
-        QTextCursor cur(d->LogTxt()->document());
+        QTextCursor cur(d->reportLog()->document());
         cur.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, 2);
-        d->LogTxt()->setTextCursor(cur);
+        d->reportLog()->setTextCursor(cur);
         printer->setOutputFileName(part);
         auto b = AnswerNext<QPrintDialog>([](QPrintDialog* dlg) {
             QVERIFY(dlg->testOption(QAbstractPrintDialog::PrintSelection));

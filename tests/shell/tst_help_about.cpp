@@ -78,27 +78,27 @@ private slots:
     void aboutBoxOfThisRelease() {
         AboutDialog about(&main_);
         QCOMPARE(about.windowTitle(), QStringLiteral("Acerca de Tarquel"));
-        QCOMPARE(about.lblTitle->text(), QStringLiteral("Tarquel"));
-        QCOMPARE(about.lblVersion->text(), QStringLiteral("Versión 1.0.0"));
-        QCOMPARE(about.lblDescription->text(), QStringLiteral("Descripción de la aplicación"));
-        QCOMPARE(about.lblDisclaimer->text(), QStringLiteral("Advertencia: ..."));
-        QCOMPARE(about.cmdOK->text(), QStringLiteral("Aceptar"));
-        QCOMPARE(about.cmdSysInfo->text(), QStringLiteral("Info. del &sistema..."));
-        QVERIFY(!about.picIcon->pixmap().isNull());
+        QCOMPARE(about.titleLabel->text(), QStringLiteral("Tarquel"));
+        QCOMPARE(about.versionLabel->text(), QStringLiteral("Versión 1.0.0"));
+        QCOMPARE(about.descriptionLabel->text(), QStringLiteral("Descripción de la aplicación"));
+        QCOMPARE(about.disclaimerLabel->text(), QStringLiteral("Advertencia: ..."));
+        QCOMPARE(about.okButton->text(), QStringLiteral("Aceptar"));
+        QCOMPARE(about.systemInfoButton->text(), QStringLiteral("Info. del &sistema..."));
+        QVERIFY(!about.iconLabel->pixmap().isNull());
         about.show();
-        QTest::mouseClick(about.cmdOK, Qt::LeftButton);
+        QTest::mouseClick(about.okButton, Qt::LeftButton);
         QVERIFY(!about.isVisible());
         QCOMPARE(about.result(), int(QDialog::Accepted));
     }
 
     void systemInformationToolOrTheMessage() {
         AboutDialog about(&main_);
-        QTest::mouseClick(about.cmdSysInfo, Qt::LeftButton);  // no tool on PATH
+        QTest::mouseClick(about.systemInfoButton, Qt::LeftButton);  // no tool on PATH
         QCOMPARE(Messages(), std::vector<std::string>{"La información del sistema no está disponible en este momento"});
 
         FakeProgram(bin_.path(), QStringLiteral("hardinfo"));
         host_->messages.clear();
-        QTest::mouseClick(about.cmdSysInfo, Qt::LeftButton);
+        QTest::mouseClick(about.systemInfoButton, Qt::LeftButton);
         QTRY_VERIFY(QFile::exists(Tool("hardinfo") + ".args"));
         QVERIFY(Messages().empty());
 

@@ -153,7 +153,7 @@ struct Results {
     QString report;
     static Results Of(DocumentWindow* d) {
         return {d->Solution().solution.annual_return, d->Solution().solution.annual_risk,
-                d->Solution().solution.weights, d->LogTxt()->toPlainText()};
+                d->Solution().solution.weights, d->reportLog()->toPlainText()};
     }
     bool operator==(const Results&) const = default;
 };
@@ -251,7 +251,7 @@ private slots:
         QVERIFY(!d_->Solution().Cancelled());
         QVERIFY(Results::Of(d_) == solved_);
         QCOMPARE(d_->CurrPage(), 5);
-        QCOMPARE(m_->focusWidget(), static_cast<QWidget*>(d_->LogTxt()));
+        QCOMPARE(m_->focusWidget(), static_cast<QWidget*>(d_->reportLog()));
     }
 
     // Keys and clicks that are not Esc or Cancel reach their widget while
@@ -312,7 +312,7 @@ private slots:
             if (!asked->seen) wrong << "closing did not ask";
             if (!d_->Solving()) wrong << "stopped";
             // A tab change does not write the pages into the definition.
-            d_->Vista()->setCurrentIndex(2);
+            d_->tabs()->setCurrentIndex(2);
             if (QApplication::activeModalWidget()) wrong << "a dialog opened";
             QTest::mouseClick(Child<QPushButton>(m_, "cmdCancelSolve"), Qt::LeftButton);
         });

@@ -224,19 +224,19 @@ private slots:
         auto seen = qtest::AnswerNextModal([doc](QWidget* w) {
             auto* dlg = qobject_cast<SmoothingWindow*>(w);
             if (!dlg) return;
-            QCOMPARE(dlg->MSChart1->Points().size(), 61);
-            qtest::TypeInField(dlg->snreturns, QStringLiteral("120"));
-            dlg->Combo1->setFocus();
-            QTest::keyClick(dlg->Combo1, Qt::Key_Down);  // linial
-            QCOMPARE(dlg->Combo1->currentIndex(), 1);
-            qtest::TypeInField(dlg->slambda, QStringLiteral("0.5"));
-            QTest::mouseClick(dlg->sapply, Qt::LeftButton);
+            QCOMPARE(dlg->weightsChart->Points().size(), 61);
+            qtest::TypeInField(dlg->returnCountEdit, QStringLiteral("120"));
+            dlg->smoothingCombo->setFocus();
+            QTest::keyClick(dlg->smoothingCombo, Qt::Key_Down);  // linial
+            QCOMPARE(dlg->smoothingCombo->currentIndex(), 1);
+            qtest::TypeInField(dlg->lambdaEdit, QStringLiteral("0.5"));
+            QTest::mouseClick(dlg->applyButton, Qt::LeftButton);
             QVERIFY(dlg->isVisible());
             QCOMPARE(doc->findChild<QLineEdit*>("nreturns")->text(), QStringLiteral("120"));
             QCOMPARE(doc->CurrData().parameters.return_count, 120);
             QCOMPARE(doc->CurrData().parameters.lambda, 0.5);
             QCOMPARE(doc->CurrData().parameters.smoothing, 1);
-            QTest::mouseClick(dlg->butko, Qt::LeftButton);
+            QTest::mouseClick(dlg->cancelButton, Qt::LeftButton);
         });
         m->Action("mnuToolsSuavitzat")->trigger();
         QVERIFY(seen->seen);
@@ -252,7 +252,7 @@ private slots:
         MainWindow* m = desk.Start();
         DocumentWindow* doc = m->OpenDocument(desk.SampleDocument());
         Solve(doc, 3);
-        QTextEdit* log = doc->LogTxt();
+        QTextEdit* log = doc->reportLog();
         const QString text = log->toPlainText();
         const QString written = doc->resultPage()->ReportText();
         QVERIFY(text.contains(QStringLiteral("Valors Americans")));
@@ -314,7 +314,7 @@ private slots:
         MainWindow* m = desk.Start();
         DocumentWindow* doc = m->OpenDocument(desk.SampleDocument());
         Solve(doc, 2);
-        QTextEdit* log = doc->LogTxt();
+        QTextEdit* log = doc->reportLog();
         ResultPage* page = doc->resultPage();
 
         m->Action("mnuEditCopy")->trigger();
@@ -364,7 +364,7 @@ private slots:
         QVERIFY(!QApplication::clipboard()->text().contains(QChar::ObjectReplacementCharacter));
 
         Solve(doc, 4);
-        XYChartView* chart = doc->MSChart1();
+        XYChartView* chart = doc->frontierChart();
         QVERIFY(!chart->isHidden());
         m->Action("mnuEditCopy")->trigger();
         clip = QApplication::clipboard()->mimeData();
@@ -433,8 +433,8 @@ private slots:
         QString version;
         auto seen = qtest::AnswerNextModal([&](QWidget* w) {
             if (auto* about = qobject_cast<AboutDialog*>(w)) {
-                version = about->lblVersion->text();
-                QTest::mouseClick(about->cmdOK, Qt::LeftButton);
+                version = about->versionLabel->text();
+                QTest::mouseClick(about->okButton, Qt::LeftButton);
             }
         });
         m->Action("mnuHelpAbout")->trigger();

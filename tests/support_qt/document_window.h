@@ -18,7 +18,7 @@ T* Child(QWidget* w, const char* name) {
 
 // A click on the tab of page p (1 to 5); answers whether that page is shown.
 inline bool ShowTab(DocumentWindow* doc, int p) {
-    QTabBar* bar = doc->Vista()->tabBar();
+    QTabBar* bar = doc->tabs()->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(p - 1).center());
     return doc->CurrPage() == p;
 }

@@ -93,7 +93,7 @@ MERIVO_SHOT(32, "report_long_names") {
     sub->raise();
     const QSize size = sub->size();
     sub->resize(size.width(), std::max(size.height(), 720));
-    QTextEdit* log = ctx.sample->LogTxt();
+    QTextEdit* log = ctx.sample->reportLog();
     // Down to the coefficient grid.
     log->setTextCursor(log->document()->find(QStringLiteral("Coeficients de cada")));
     log->verticalScrollBar()->setValue(log->cursorRect().top() + log->verticalScrollBar()->value() - 8);
