@@ -260,7 +260,7 @@ ResultListWindow::ResultListWindow(QWidget* parent)
     connect(copy, &QAction::triggered, this, &ResultListWindow::Copy);
     int n = 0;
     for (const ListItem& item : kListItems) {
-        QAction* a = add(item.button, DrawnIcon(item.code), item.buttonTip);
+        QAction* a = tableButtons_[static_cast<size_t>(n)] = add(item.button, DrawnIcon(item.code), item.buttonTip);
         a->setCheckable(true);  // the checked look is the mixed look of the table shown
         a->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + n++)));
         a->setShortcutContext(Qt::WindowShortcut);
@@ -413,8 +413,8 @@ std::string ResultListWindow::CopyTextOfSelection() const {
 void ResultListWindow::Copy() { QApplication::clipboard()->setText(QString::fromStdString(CopyTextOfSelection())); }
 
 QAction* ResultListWindow::TableButton(int code) const {
-    for (const ListItem& item : kListItems)
-        if (item.code == code) return toolbar_->findChild<QAction*>(QString::fromLatin1(item.button));
+    for (size_t i = 0; i < std::size(kListItems); ++i)
+        if (kListItems[i].code == code) return tableButtons_[i];
     return nullptr;
 }
 

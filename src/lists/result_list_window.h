@@ -3,6 +3,7 @@
 // analysis object at a time, in a table view over a model of the engine's
 // table (so 250 funds x 3,000 days open at once), with a toolbar to select
 // every row, copy the selection as tab-separated text and switch tables.
+#include <array>
 #include <cstdint>
 
 #include <QAbstractTableModel>
@@ -108,6 +109,7 @@ private:
     ListSeriesView* list_;
     ResultTableModel* model_;
     QAction* readable_ = nullptr;
+    std::array<QAction*, 8> tableButtons_{};  // in the order of the list kinds (kListItems)
     QString exportFolder_;
 };
 

@@ -23,9 +23,10 @@ std::unordered_map<const Analysis*, std::unique_ptr<ResultLists>>& Registry() {
     return lists;
 }
 
-QAction* MenuItem(const char* name) {
-    QMainWindow* main = TheMainWindow();
-    return main ? main->findChild<QAction*>(QString::fromLatin1(name)) : nullptr;
+// The Tools menu's list items, in kListItems order (the main window's).
+QList<QPointer<QAction>>& MenuItems() {
+    static QList<QPointer<QAction>> items;
+    return items;
 }
 
 // After each solve: refill the table shown.
@@ -136,6 +137,11 @@ void ResultLists::Splash() {
     });
 }
 
+void ResultLists::SetMenuItems(const QList<QAction*>& items) {
+    MenuItems().clear();
+    for (QAction* a : items) MenuItems() << a;
+}
+
 void ResultLists::UpdateMenu(Analysis& s) {
     ResultLists* lists = Find(s);
     ResultListWindow* w = lists ? lists->window_.data() : nullptr;
@@ -145,8 +151,9 @@ void ResultLists::UpdateMenu(Analysis& s) {
     if (lists) lists->listKind_ = static_cast<int>(kind);
 
     const bool solved = s.solution.error_count >= 0;
-    for (const ListItem& item : kListItems) {
-        if (QAction* a = MenuItem(item.menu)) {
+    for (qsizetype i = 0; i < qsizetype(std::size(kListItems)); ++i) {
+        const ListItem& item = kListItems[i];
+        if (QAction* a = i < MenuItems().size() ? MenuItems()[i].data() : nullptr) {
             a->setCheckable(true);
             a->setChecked(item.code == kind);
             a->setEnabled(solved && (item.code != kFrontier || GivesFrontier(s.parameters.problem_type)));

@@ -6,6 +6,7 @@
 // object name on the main window) and the window's table buttons.
 #include <cstdint>
 
+#include <QList>
 #include <QPointer>
 
 #include "core/string_ids.h"
@@ -60,6 +61,8 @@ public:
     // for s: the check mark and mixed look on the table shown, the items
     // enabled once s has run a solve (the frontier list only for type 4).
     static void UpdateMenu(Analysis& s);
+    // The Tools menu's list items UpdateMenu sets, in kListItems order.
+    static void SetMenuItems(const QList<QAction*>& items);
 
     ~ResultLists();
 

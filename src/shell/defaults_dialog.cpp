@@ -1,6 +1,7 @@
 #include "shell/defaults_dialog.h"
 
 #include <QComboBox>
+#include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -111,9 +112,7 @@ DefaultsDialog::DefaultsDialog(QWidget* parent) : QDialog(parent) {
     // Pressing a button must not first move the focus out of a field (that
     // would check it): Cancel and Original work whatever the fields hold, OK
     // checks every field itself.
-    for (QPushButton* b : {original, buttons->findChild<QPushButton*>(QStringLiteral("OKButton")),
-                           buttons->findChild<QPushButton*>(QStringLiteral("CancelButton"))})
-        b->setFocusPolicy(Qt::TabFocus);
+    for (QAbstractButton* b : buttons->buttons()) b->setFocusPolicy(Qt::TabFocus);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);

@@ -173,7 +173,7 @@ QAction* AddExportItem(MainWindow& main, QMenu& file) {
     QObject::connect(a, &QAction::triggered, &main,
                      [&main] { RunCommand("exportar", [&] { ExportActiveDocument(main); }); });
     // After Print, where the other ways out of the program are.
-    QAction* print = main.Action("mnuFilePrint");
+    QAction* print = main.PrintAction();
     const QList<QAction*> items = file.actions();
     const qsizetype at = print ? items.indexOf(print) : -1;
     if (at >= 0 && at + 1 < items.size())

@@ -42,6 +42,7 @@
 #include "core/regional.h"
 #include "core/strings.h"
 #include "document/document_window.h"
+#include "lists/result_lists.h"
 #include "document/result_page.h"
 #include "model/definition.h"
 #include "model/defaults.h"
@@ -182,42 +183,52 @@ void MainWindow::BuildMenus() {
         return a;
     };
     QMenu* f = menu("mnuFile", sid::kMenuFile);
-    AddItem(f, "mnuFileNew", IdText(sid::kMenuFileNew), &MainWindow::newFile, {Qt::CTRL | Qt::Key_N});
-    AddItem(f, "mnuFileOpen", IdText(sid::kMenuFileOpen), &MainWindow::openFile, {Qt::CTRL | Qt::Key_O});
+    commands_.newFile =
+        AddItem(f, "mnuFileNew", IdText(sid::kMenuFileNew), &MainWindow::newFile, {Qt::CTRL | Qt::Key_N});
+    commands_.open =
+        AddItem(f, "mnuFileOpen", IdText(sid::kMenuFileOpen), &MainWindow::openFile, {Qt::CTRL | Qt::Key_O});
     doc(AddItem(f, "mnuFileClose", IdText(sid::kMenuFileClose), &MainWindow::closeFile, {Qt::CTRL | Qt::Key_W}));
     f->addSeparator();
-    doc(AddItem(f, "mnuFileSave", IdText(sid::kMenuFileSave), &MainWindow::saveFile, {Qt::CTRL | Qt::Key_S}));
+    commands_.save =
+        doc(AddItem(f, "mnuFileSave", IdText(sid::kMenuFileSave), &MainWindow::saveFile, {Qt::CTRL | Qt::Key_S}));
     doc(AddItem(f, "mnuFileSaveAs", IdText(sid::kMenuFileSaveAs), &MainWindow::saveFileAs));
-    AddItem(f, "mnuFileSaveAll", IdText(sid::kMenuFileSaveAll), &MainWindow::saveAll);
+    commands_.saveAll = AddItem(f, "mnuFileSaveAll", IdText(sid::kMenuFileSaveAll), &MainWindow::saveAll);
     f->addSeparator();
     doc(AddItem(f, "mnuFileProperties", IdText(sid::kMenuFileProperties), &MainWindow::showProperties));
     f->addSeparator();
-    AddItem(f, "mnuFilePrint", IdText(sid::kMenuFilePrint), &MainWindow::printDocument, {Qt::CTRL | Qt::Key_P});
+    commands_.print =
+        AddItem(f, "mnuFilePrint", IdText(sid::kMenuFilePrint), &MainWindow::printDocument, {Qt::CTRL | Qt::Key_P});
     doc(AddExportItem(*this, *f));
     f->addSeparator();
     AddItem(f, "mnuFileExit", IdText(sid::kMenuFileExit), &MainWindow::exitProgram);
 
     QMenu* e = menu("mnuEdit", sid::kMenuEdit);
-    AddItem(e, "mnuEditUndo", IdText(sid::kMenuEditUndo), &MainWindow::undoEdit, {Qt::CTRL | Qt::Key_Z});
-    AddItem(e, "mnuEditRedo", QStringLiteral("&Rehacer"), &MainWindow::redoEdit, {Qt::CTRL | Qt::SHIFT | Qt::Key_Z});
+    commands_.undo =
+        AddItem(e, "mnuEditUndo", IdText(sid::kMenuEditUndo), &MainWindow::undoEdit, {Qt::CTRL | Qt::Key_Z});
+    commands_.redo = AddItem(e, "mnuEditRedo", QStringLiteral("&Rehacer"), &MainWindow::redoEdit,
+                             {Qt::CTRL | Qt::SHIFT | Qt::Key_Z});
     e->addSeparator();
     // The report is read-only and no clipboard command changes a result: Cut
     // and Paste have nothing to act on (a field keeps its own keys for them).
-    AddItem(e, "mnuEditCut", IdText(sid::kMenuEditCut), nullptr, {Qt::CTRL | Qt::Key_X});
-    AddItem(e, "mnuEditCopy", IdText(sid::kMenuEditCopy), &MainWindow::copySelection, {Qt::CTRL | Qt::Key_C});
-    AddItem(e, "mnuEditPaste", IdText(sid::kMenuEditPaste), nullptr, {Qt::CTRL | Qt::Key_V});
+    commands_.cut = AddItem(e, "mnuEditCut", IdText(sid::kMenuEditCut), nullptr, {Qt::CTRL | Qt::Key_X});
+    commands_.copy =
+        AddItem(e, "mnuEditCopy", IdText(sid::kMenuEditCopy), &MainWindow::copySelection, {Qt::CTRL | Qt::Key_C});
+    commands_.paste = AddItem(e, "mnuEditPaste", IdText(sid::kMenuEditPaste), nullptr, {Qt::CTRL | Qt::Key_V});
     AddItem(e, "mnuEditPasteSpecial", IdText(sid::kMenuEditPasteSpecial), nullptr);
 
     QMenu* v = menu("mnuView", sid::kMenuView);
-    AddItem(v, "mnuViewToolbar", IdText(sid::kMenuViewToolbar), &MainWindow::toggleToolBar)->setCheckable(true);
-    AddItem(v, "mnuViewStatusBar", IdText(sid::kMenuViewStatusBar), &MainWindow::toggleStatusBar)->setCheckable(true);
+    commands_.toolBar = AddItem(v, "mnuViewToolbar", IdText(sid::kMenuViewToolbar), &MainWindow::toggleToolBar);
+    commands_.statusBar = AddItem(v, "mnuViewStatusBar", IdText(sid::kMenuViewStatusBar), &MainWindow::toggleStatusBar);
     // The check mark is the bar's state: triggered() inverts it, the slot follows it.
-    for (const char* n : {"mnuViewToolbar", "mnuViewStatusBar"}) Action(n)->setChecked(true);
+    for (QAction* a : {commands_.toolBar, commands_.statusBar}) {
+        a->setCheckable(true);
+        a->setChecked(true);
+    }
 
     QMenu* t = menu("mnuTools", sid::kMenuTools);
     connect(t, &QMenu::aboutToShow, this, [this] { RunTelling(kToolsMenuUpdate, [&] { updateToolsMenu(); }); });
-    doc(AddItem(t, "mnuToolsExec", IdText(sid::kMenuToolsSolve), &MainWindow::solveDocument,
-                {Qt::Key_F5, Qt::CTRL | Qt::Key_Return}));
+    commands_.solve = doc(AddItem(t, "mnuToolsExec", IdText(sid::kMenuToolsSolve), &MainWindow::solveDocument,
+                                  {Qt::Key_F5, Qt::CTRL | Qt::Key_Return}));
     t->addSeparator();
     QMenu* db = t->addMenu(IdText(sid::kMenuToolsNewDatabase));
     db->setObjectName(QStringLiteral("mnuToolsDB"));
@@ -228,15 +239,21 @@ void MainWindow::BuildMenus() {
     AddItem(t, "mnuToolsSuavitzat", IdText(sid::kMenuToolsSmoothing), &MainWindow::showSmoothingWindow);
     AddItem(t, "mnuToolsDefaults", IdText(sid::kDefaultValues), &MainWindow::editDefaults);
     t->addSeparator();
-    doc(AddItem(t, "mnuToolsCorba", IdText(sid::kMenuToolsFrontierList), &MainWindow::showFrontierList));
-    doc(AddItem(t, "mnuToolsPessos", IdText(sid::kMenuToolsSmoothingWeightsList),
-                &MainWindow::showSmoothingWeightsList));
-    doc(AddItem(t, "mnuToolsE", IdText(sid::kMenuToolsReturnsList), &MainWindow::showReturnsList));
-    doc(AddItem(t, "mnuToolsCV", IdText(sid::kMenuToolsCovCorrList), &MainWindow::showCovarianceList));
-    doc(AddItem(t, "mnuToolsLogReturns", IdText(sid::kMenuToolsLogReturnsList), &MainWindow::showLogReturnsList));
-    doc(AddItem(t, "mnuToolsPreus", IdText(sid::kMenuToolsPricesList), &MainWindow::showPricesList));
-    doc(AddItem(t, "mnuToolsW", IdText(sid::kMenuToolsSolutionList), &MainWindow::showSolutionList));
-    doc(AddItem(t, "mnuToolsItpl", IdText(sid::kMenuToolsInterpolationsList), &MainWindow::showInterpolationsList));
+    commands_.lists << doc(
+        AddItem(t, "mnuToolsCorba", IdText(sid::kMenuToolsFrontierList), &MainWindow::showFrontierList));
+    commands_.lists << doc(AddItem(t, "mnuToolsPessos", IdText(sid::kMenuToolsSmoothingWeightsList),
+                                   &MainWindow::showSmoothingWeightsList));
+    commands_.lists << doc(AddItem(t, "mnuToolsE", IdText(sid::kMenuToolsReturnsList), &MainWindow::showReturnsList));
+    commands_.lists << doc(
+        AddItem(t, "mnuToolsCV", IdText(sid::kMenuToolsCovCorrList), &MainWindow::showCovarianceList));
+    commands_.lists << doc(
+        AddItem(t, "mnuToolsLogReturns", IdText(sid::kMenuToolsLogReturnsList), &MainWindow::showLogReturnsList));
+    commands_.lists << doc(AddItem(t, "mnuToolsPreus", IdText(sid::kMenuToolsPricesList), &MainWindow::showPricesList));
+    commands_.lists << doc(AddItem(t, "mnuToolsW", IdText(sid::kMenuToolsSolutionList), &MainWindow::showSolutionList));
+    commands_.lists << doc(
+        AddItem(t, "mnuToolsItpl", IdText(sid::kMenuToolsInterpolationsList), &MainWindow::showInterpolationsList));
+
+    ResultLists::SetMenuItems(commands_.lists);
 
     windowMenu_ = menu("mnuWindow", sid::kMenuWindow);
     connect(windowMenu_, &QMenu::aboutToShow, this,
@@ -291,14 +308,14 @@ void MainWindow::BuildToolBar() {
         int tip;  // a string id, or 0 for the action's own
         const char* icon;
         bool separatorBefore;
-    } buttons[] = {{Action("mnuFileNew"), sid::kToolNew, "new", false},
-                   {Action("mnuFileOpen"), sid::kToolOpen, "open", false},
-                   {Action("mnuFileSave"), sid::kToolSave, "save", false},
-                   {Action("mnuFilePrint"), sid::kToolPrint, "print", false},
-                   {Action("mnuEditCut"), sid::kToolCut, "cut", true},
-                   {Action("mnuEditCopy"), sid::kToolCopy, "copy", false},
-                   {Action("mnuEditPaste"), sid::kToolPaste, "paste", false},
-                   {Action("mnuToolsExec"), sid::kToolSolve, "run", true},
+    } buttons[] = {{commands_.newFile, sid::kToolNew, "new", false},
+                   {commands_.open, sid::kToolOpen, "open", false},
+                   {commands_.save, sid::kToolSave, "save", false},
+                   {commands_.print, sid::kToolPrint, "print", false},
+                   {commands_.cut, sid::kToolCut, "cut", true},
+                   {commands_.copy, sid::kToolCopy, "copy", false},
+                   {commands_.paste, sid::kToolPaste, "paste", false},
+                   {commands_.solve, sid::kToolSolve, "run", true},
                    {chooseDb, 0, nullptr, true}};
     for (const auto& b : buttons) {
         if (b.separatorBefore) toolBar_->addSeparator();
@@ -624,7 +641,7 @@ void MainWindow::UpdateCommands() {
     const bool solving = d && d->Solving();
     for (QAction* a : documentCommands_) a->setEnabled(!solving);
     // Saving every document waits for every solve.
-    if (QAction* a = Action("mnuFileSaveAll")) a->setEnabled(!SolveQueue::instance()->Pending());
+    commands_.saveAll->setEnabled(!SolveQueue::instance()->Pending());
     cancelKey_->setEnabled(solving);
     RunTelling(kToolsMenuUpdate, [&] { updateToolsMenu(); });
     UpdateUndoActions();
@@ -633,8 +650,8 @@ void MainWindow::UpdateCommands() {
 void MainWindow::UpdateUndoActions() {
     DocumentWindow* d = ActiveDocument();
     QUndoStack* stack = d && !d->Solving() ? d->UndoStack() : nullptr;
-    if (QAction* a = Action("mnuEditUndo")) a->setEnabled(stack && stack->canUndo());
-    if (QAction* a = Action("mnuEditRedo")) a->setEnabled(stack && stack->canRedo());
+    commands_.undo->setEnabled(stack && stack->canUndo());
+    commands_.redo->setEnabled(stack && stack->canRedo());
 }
 
 void MainWindow::SubWindowActivated(QMdiSubWindow* w) {
@@ -754,8 +771,8 @@ void MainWindow::exitProgram() { close(); }
 
 // ---------------------------------------------------------------- View
 
-void MainWindow::toggleToolBar() { toolBar_->setVisible(Action("mnuViewToolbar")->isChecked()); }
-void MainWindow::toggleStatusBar() { statusBar()->setVisible(Action("mnuViewStatusBar")->isChecked()); }
+void MainWindow::toggleToolBar() { toolBar_->setVisible(commands_.toolBar->isChecked()); }
+void MainWindow::toggleStatusBar() { statusBar()->setVisible(commands_.statusBar->isChecked()); }
 
 // ---------------------------------------------------------------- Tools
 

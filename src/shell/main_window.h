@@ -72,7 +72,10 @@ public:
     Answer AskSaveDocument();
 
     int NewDocumentCounter() const { return counter_; }
+    // A command by its object name, as an accessibility client finds it (the
+    // tests do); the window's own code holds its actions.
     QAction* Action(const char* name) const;
+    QAction* PrintAction() const { return commands_.print; }
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -146,6 +149,23 @@ private:
     QAction* AddItem(QMenu* menu, const char* name, const QString& text, void (MainWindow::*slot)(),
                      const QList<QKeySequence>& shortcuts = {});
 
+    // The commands the window enables, checks or puts on the toolbar itself.
+    struct Commands {
+        QAction* newFile = nullptr;
+        QAction* open = nullptr;
+        QAction* save = nullptr;
+        QAction* saveAll = nullptr;
+        QAction* print = nullptr;
+        QAction* undo = nullptr;
+        QAction* redo = nullptr;
+        QAction* cut = nullptr;
+        QAction* copy = nullptr;
+        QAction* paste = nullptr;
+        QAction* toolBar = nullptr;
+        QAction* statusBar = nullptr;
+        QAction* solve = nullptr;
+        QList<QAction*> lists;  // the result lists of the Tools menu
+    } commands_;
     QMdiArea* mdiArea_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     QLabel* panelStatus_ = nullptr;

@@ -72,9 +72,7 @@ void MainWindow::updateToolsMenu() {
         ResultLists::UpdateMenu(none);
     }
     if (DocumentWindow* doc = ActiveDocument(); doc && doc->Solving())
-        for (const char* name : {"mnuToolsCorba", "mnuToolsPessos", "mnuToolsE", "mnuToolsCV", "mnuToolsLogReturns",
-                                 "mnuToolsPreus", "mnuToolsW", "mnuToolsItpl"})
-            if (QAction* a = Action(name)) a->setEnabled(false);
+        for (QAction* a : commands_.lists) a->setEnabled(false);
 }
 
 void MainWindow::showSmoothingWindow() {
