@@ -333,6 +333,9 @@ DocumentPage* DocumentWindow::Page(int p) const {
     return p >= 1 && p <= 5 ? pages_[static_cast<size_t>(p - 1)] : nullptr;
 }
 
+QLineEdit* DocumentWindow::ReturnCountField() const { return params_ ? params_->ReturnCountField() : nullptr; }
+QLineEdit* DocumentWindow::LambdaField() const { return params_ ? params_->LambdaField() : nullptr; }
+QComboBox* DocumentWindow::SmoothingField() const { return params_ ? params_->SmoothingField() : nullptr; }
 QTextEdit* DocumentWindow::reportLog() const { return result_ ? result_->reportLog() : nullptr; }
 XYChartView* DocumentWindow::frontierChart() const { return result_ ? result_->frontierChart() : nullptr; }
 CopyChartView* DocumentWindow::ShownChart() const { return result_ ? result_->ShownChart() : nullptr; }

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "core/answer.h"
+#include "lists/smoothing_window.h"
 
 class QTabWidget;
 class QTextEdit;
@@ -24,7 +25,7 @@ class DocumentPage;
 class ParametersPage;
 class ResultPage;
 
-class DocumentWindow : public QWidget {
+class DocumentWindow : public QWidget, public SmoothingFields {
     Q_OBJECT
     Q_PROPERTY(int CurrR2 READ CurrR2 WRITE SetCurrR2)
     Q_PROPERTY(int CurrPage READ CurrPage)
@@ -78,6 +79,12 @@ public:
     // What SolveProblem shows once the analysis has run.
     void ShowResults();
     void ShowPage(int p);
+
+    // The parameter fields the smoothing study reads and fills (page 2).
+    QLineEdit* ReturnCountField() const override;
+    QLineEdit* LambdaField() const override;
+    QComboBox* SmoothingField() const override;
+    void StoreParameters() override { get_data_tab(2); }
 
     // The window stopped being the active document window.
     void Deactivated();

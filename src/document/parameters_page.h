@@ -29,6 +29,10 @@ public:
     // in the current state); a failure shows the field's message.
     bool CheckField(QLineEdit* field);
 
+    QLineEdit* ReturnCountField() const { return returnCountEdit_; }
+    QLineEdit* LambdaField() const { return lambdaEdit_; }
+    QComboBox* SmoothingField() const { return smoothingCombo_; }
+
 signals:
     void solveRequested();
 

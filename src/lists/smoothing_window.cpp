@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMetaMethod>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -33,21 +32,6 @@ void Say(int id) { host().Message(LoadResString(id), kAppTitle, Icon::None, Butt
 std::optional<double> Number(const QString& text) { return regional().ParseNumber(text.toStdString()); }
 
 QString Text(double v) { return QString::fromStdString(regional().FormatGeneral(v)); }
-
-// The document window's operation get_data_tab(page), whatever integer type
-// its page argument has.
-void InvokeGetDataTab(QObject* doc, int page) {
-    const QMetaObject* mo = doc->metaObject();
-    for (int i = 0; i < mo->methodCount(); ++i) {
-        const QMetaMethod m = mo->method(i);
-        if (m.name() != "get_data_tab" || m.parameterCount() != 1) continue;
-        switch (m.parameterType(0)) {
-            case QMetaType::Short: m.invoke(doc, Q_ARG(short, static_cast<short>(page))); return;
-            case QMetaType::Int: m.invoke(doc, Q_ARG(int, page)); return;
-            default: break;
-        }
-    }
-}
 
 QLabel* LabelFor(QWidget* field, int id, QWidget* parent) {
     auto* l = new QLabel(parent);
@@ -130,7 +114,7 @@ SmoothingWindow::SmoothingWindow(QWidget* parent)
     smoothingCombo->setAccessibleName(smoothingCombo->toolTip());
     weightsChart->setAccessibleName(windowTitle());
     InitWeightsChart();
-    QWidget* doc = ActiveDocumentWindow();
+    auto* doc = dynamic_cast<SmoothingFields*>(ActiveDocumentWindow());
     LoadReturnsField(doc);
     LoadLambdaField(doc);
     LoadSmoothingTypes(doc);
@@ -146,29 +130,29 @@ void SmoothingWindow::ZeroPlot(int rows) {
 
 void SmoothingWindow::InitWeightsChart() { ZeroPlot(101); }
 
-void SmoothingWindow::LoadReturnsField(QWidget* doc) {
-    auto* field = doc ? doc->findChild<QLineEdit*>(QStringLiteral("nreturns")) : nullptr;
+void SmoothingWindow::LoadReturnsField(SmoothingFields* doc) {
+    QLineEdit* field = doc ? doc->ReturnCountField() : nullptr;
     if (field && Number(field->text()))
         returnCountEdit->setText(field->text());
     else
         returnCountEdit->setText(QString::number(defaults().parameters.return_count));
 }
 
-void SmoothingWindow::LoadLambdaField(QWidget* doc) {
-    auto* field = doc ? doc->findChild<QLineEdit*>(QStringLiteral("lambda")) : nullptr;
+void SmoothingWindow::LoadLambdaField(SmoothingFields* doc) {
+    QLineEdit* field = doc ? doc->LambdaField() : nullptr;
     if (field && Number(field->text()))
         lambdaEdit->setText(field->text());
     else
         lambdaEdit->setText(Text(defaults().parameters.lambda));
 }
 
-void SmoothingWindow::LoadSmoothingTypes(QWidget* doc) {
+void SmoothingWindow::LoadSmoothingTypes(SmoothingFields* doc) {
     const QSignalBlocker block(smoothingCombo);
     smoothingCombo->clear();
     smoothingCombo->addItem(QString::fromStdString(LoadResString(sid::kSmoothingExponential)));  // 0 exponencial
     smoothingCombo->addItem(QString::fromStdString(LoadResString(sid::kSmoothingLinear)));  // 1 linial
     int t = defaults().parameters.smoothing;
-    auto* list = doc ? doc->findChild<QComboBox*>(QStringLiteral("suavitzat")) : nullptr;
+    QComboBox* list = doc ? doc->SmoothingField() : nullptr;
     if (list && list->currentIndex() >= 0) t = list->currentIndex();
     smoothingCombo->setCurrentIndex(t);
 }
@@ -228,13 +212,12 @@ bool SmoothingWindow::DrawWeights() {
 
 void SmoothingWindow::Apply() {
     if (!DrawWeights()) return;
-    QWidget* doc = ActiveDocumentWindow();
+    auto* doc = dynamic_cast<SmoothingFields*>(ActiveDocumentWindow());
     if (!doc) return;
-    if (auto* f = doc->findChild<QLineEdit*>(QStringLiteral("nreturns"))) f->setText(returnCountEdit->text());
-    if (auto* f = doc->findChild<QLineEdit*>(QStringLiteral("lambda"))) f->setText(lambdaEdit->text());
-    if (auto* f = doc->findChild<QComboBox*>(QStringLiteral("suavitzat")))
-        f->setCurrentIndex(smoothingCombo->currentIndex());
-    InvokeGetDataTab(doc, 2);
+    if (QLineEdit* f = doc->ReturnCountField()) f->setText(returnCountEdit->text());
+    if (QLineEdit* f = doc->LambdaField()) f->setText(lambdaEdit->text());
+    if (QComboBox* f = doc->SmoothingField()) f->setCurrentIndex(smoothingCombo->currentIndex());
+    doc->StoreParameters();
 }
 
 }  // namespace merivo

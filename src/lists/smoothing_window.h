@@ -1,8 +1,8 @@
 #pragma once
 // "Investigació del suavitzat": plots the smoothing weights of a number of
 // returns, a smoothing type and a coefficient, and applies the three values to
-// the active document window (its fields return_count, lambda and smoothing, found
-// by object name, then its get_data_tab for page 2).
+// the active document window (its fields of the number of returns, lambda and
+// the smoothing type, then its page 2 gathered into the definition).
 #include <QDialog>
 
 class QComboBox;
@@ -12,6 +12,19 @@ class QPushButton;
 namespace merivo {
 
 class XYChartView;
+
+// What a document window lends the study: its three parameter fields, and
+// the gathering of its parameters page once they are filled.
+class SmoothingFields {
+public:
+    virtual QLineEdit* ReturnCountField() const = 0;
+    virtual QLineEdit* LambdaField() const = 0;
+    virtual QComboBox* SmoothingField() const = 0;
+    virtual void StoreParameters() = 0;
+
+protected:
+    ~SmoothingFields() = default;
+};
 
 class SmoothingWindow : public QDialog {
     Q_OBJECT
@@ -34,9 +47,9 @@ public:
 
 private:
     void InitWeightsChart();
-    void LoadReturnsField(QWidget* doc);
-    void LoadLambdaField(QWidget* doc);
-    void LoadSmoothingTypes(QWidget* doc);
+    void LoadReturnsField(SmoothingFields* doc);
+    void LoadLambdaField(SmoothingFields* doc);
+    void LoadSmoothingTypes(SmoothingFields* doc);
     bool CheckReturns();
     bool CheckLambda();
     void ZeroPlot(int rows);
