@@ -128,9 +128,8 @@ protected:
 };
 
 QAccessibleInterface* LogAccessibleFactory(const QString& key, QObject* object) {
-    if (key == QLatin1String("QTextEdit") && object->objectName() == QLatin1String("LogTxt"))
-        if (auto* log = qobject_cast<QTextEdit*>(object); log && qobject_cast<ResultPage*>(log->parentWidget()))
-            return new LogAccessible(log);
+    if (key == QLatin1String("QTextEdit"))
+        if (auto* log = dynamic_cast<ReportLog*>(object)) return new LogAccessible(log);
     return nullptr;
 }
 }  // namespace
