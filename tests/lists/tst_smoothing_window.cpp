@@ -31,7 +31,7 @@ std::vector<double> Ys(const XYChartView* chart) {
 
 }  // namespace
 
-class Suavitzat : public QObject {
+class SmoothingWindowTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<qtest::Desktop> desk_;
@@ -194,5 +194,5 @@ private slots:
     }
 };
 
-MERIVO_QTEST_MAIN(Suavitzat)
+MERIVO_QTEST_MAIN(SmoothingWindowTest)
 #include "tst_smoothing_window.moc"
