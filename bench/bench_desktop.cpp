@@ -35,11 +35,11 @@
 
 #include "analysis/analysis.h"
 #include "db/odbc_sources.h"
-#include "document/frmDocument.h"
+#include "document/document_window.h"
 #include "model/definition.h"
 #include "widgets/chart_view.h"
 #include "widgets/qsettings_store.h"
-#include "shell/frmMain.h"
+#include "shell/main_window.h"
 #include "support/funddb_fixture.h"
 #include "support/odbc_env.h"
 #include "support/pg_server.h"
@@ -61,7 +61,7 @@ void BM_StartUp(benchmark::State& state) {
     QTemporaryDir dir;
     QtSettingsStore store(dir.filePath(QStringLiteral("Tarquel.ini")));
     for (auto _ : state) {
-        auto* m = new frmMain;
+        auto* m = new MainWindow;
         m->Load(&store);
         m->show();
         m->repaint();
@@ -78,12 +78,12 @@ struct Big {
     test::TempFundDb db{test::RandomWalkFundData({{"Gestora Gran", test::NumberedNames("Fons ", kFunds)}},
                                                  Date::FromYmd(2005, 1, 3), kReturns + 20)};
     Desktop desk;
-    frmMain* main = nullptr;
-    frmDocument* report = nullptr;
-    frmDocument* frontier = nullptr;
+    MainWindow* main = nullptr;
+    DocumentWindow* report = nullptr;
+    DocumentWindow* frontier = nullptr;
 
-    frmDocument* Document(int problem_type, int point_count) {
-        frmDocument* d = main->NewDocument();
+    DocumentWindow* Document(int problem_type, int point_count) {
+        DocumentWindow* d = main->NewDocument();
         Definition& c = d->CurrData();
         c.BindDatabase(SourceType::File, db.path());
         c.select_funds(std::vector<bool>(kFunds, true));
@@ -121,7 +121,7 @@ Big& big() {
     return *g_big;
 }
 
-void Paint(frmDocument* d) { d->parentWidget()->repaint(); }
+void Paint(DocumentWindow* d) { d->parentWidget()->repaint(); }
 
 // From the solved analysis to page 5 painted with the report.
 void BM_ReportShown(benchmark::State& state) {
@@ -129,14 +129,14 @@ void BM_ReportShown(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         b.report->ShowPage(1);
-        b.report->LogTxt()->clear();
+        b.report->reportLog()->clear();
         Paint(b.report);
         state.ResumeTiming();
         b.report->ShowResults();
         b.report->ShowPage(5);
         Paint(b.report);
     }
-    state.counters["paragraphs"] = b.report->LogTxt()->document()->blockCount();
+    state.counters["paragraphs"] = b.report->reportLog()->document()->blockCount();
 }
 BENCHMARK(BM_ReportShown)->Unit(benchmark::kMillisecond);
 
@@ -147,13 +147,13 @@ void BM_ReportLaidOutWhole(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         b.report->ShowPage(1);
-        b.report->LogTxt()->clear();
+        b.report->reportLog()->clear();
         Paint(b.report);
         state.ResumeTiming();
         b.report->ShowResults();
         b.report->ShowPage(5);
         Paint(b.report);
-        b.report->LogTxt()->document()->documentLayout()->documentSize();
+        b.report->reportLog()->document()->documentLayout()->documentSize();
     }
 }
 BENCHMARK(BM_ReportLaidOutWhole)->Unit(benchmark::kMillisecond);
@@ -185,7 +185,7 @@ void BM_FrontierChartDrawn(benchmark::State& state) {
         b.frontier->ShowPage(5);
         Paint(b.frontier);
     }
-    state.counters["points"] = b.frontier->MSChart1()->Points().size();
+    state.counters["points"] = b.frontier->frontierChart()->Points().size();
 }
 BENCHMARK(BM_FrontierChartDrawn)->Unit(benchmark::kMillisecond);
 
@@ -209,7 +209,7 @@ void BM_ExecutarFrontierChart(benchmark::State& state) {
         b.frontier->WaitForSolve();
         Paint(b.frontier);
     }
-    if (b.frontier->Solution().solution.error_count != 0 || b.frontier->MSChart1()->Points().size() != 1001)
+    if (b.frontier->Solution().solution.error_count != 0 || b.frontier->frontierChart()->Points().size() != 1001)
         state.SkipWithError("the frontier chart does not show 1,001 points");
 }
 BENCHMARK(BM_ExecutarFrontierChart)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -269,7 +269,7 @@ void BM_ExecutarTimerLateness(benchmark::State& state) {
     std::unique_ptr<AccessibilityRecorder> bus;
     if (route == 3) bus = std::make_unique<AccessibilityRecorder>();
     Desktop desk;
-    frmMain* main = desk.Start();
+    MainWindow* main = desk.Start();
     main->resize(1200, 900);
     std::vector<double> lateness;
     double worst = -1, worstSolve = -1, worstPrices = -1, shownMs = -1, cached = 0;
@@ -277,7 +277,7 @@ void BM_ExecutarTimerLateness(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto db = std::make_unique<test::TempFundDb>(data);
-        frmDocument* d = main->NewDocument();
+        DocumentWindow* d = main->NewDocument();
         Definition& c = d->CurrData();
         if (route == 2) {
             test::OdbcEnv::Shared();
@@ -331,7 +331,7 @@ void BM_ExecutarTimerLateness(benchmark::State& state) {
         Clock::time_point clicked{}, returned{};
         QEventLoop loop;
         // The result's page painted, then a few shots more.
-        QObject::connect(d, &frmDocument::solveEnded, &loop,
+        QObject::connect(d, &DocumentWindow::solveEnded, &loop,
                          [&] { QTimer::singleShot(20 * kTimerMs, &loop, &QEventLoop::quit); });
         QTimer::singleShot(5 * kTimerMs, &loop, [&] {
             clicked = Clock::now();

@@ -87,7 +87,7 @@ void OpenList(benchmark::State& state, int code) {
         CloseLists(s);
         state.ResumeTiming();
         ResultLists::Of(s).ShowTable(code);
-        frmListSeries* w = ResultLists::Of(s).window();
+        ResultListWindow* w = ResultLists::Of(s).window();
         w->repaint();
         QCoreApplication::processEvents();
     }
@@ -123,7 +123,7 @@ BENCHMARK(BM_PriceTableOnly)->Unit(benchmark::kMillisecond);
 void BM_CopyEveryPriceRow(benchmark::State& state) {
     Analysis& s = SharedAnalysis();
     ResultLists::Of(s).ShowTable(kPrices);
-    frmListSeries* w = ResultLists::Of(s).window();
+    ResultListWindow* w = ResultLists::Of(s).window();
     for (auto _ : state) {
         w->SelectAll();
         w->Copy();
@@ -140,7 +140,7 @@ long PeakKb();
 void ExportPrices(benchmark::State& state, const char* name) {
     Analysis& s = SharedAnalysis();
     ResultLists::Of(s).ShowTable(kPrices);
-    frmListSeries* w = ResultLists::Of(s).window();
+    ResultListWindow* w = ResultLists::Of(s).window();
     const QString path = QDir::temp().filePath(QString::fromLatin1(name));
     const long before = PeakKb();
     for (auto _ : state) {

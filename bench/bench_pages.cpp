@@ -17,9 +17,9 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "document/frmDocument.h"
+#include "document/document_window.h"
 #include "model/definition.h"
-#include "shell/frmMain.h"
+#include "shell/main_window.h"
 #include "support/funddb_fixture.h"
 #include "support_qt/desktop.h"
 #include "qt_bench_main.h"
@@ -37,12 +37,12 @@ struct Setup {
         {{"Gestora Gran", test::NumberedNames("Fons ", kFunds)}, {"Gestora Petita", {"Fons A", "Fons B"}}},
         Date::FromYmd(2024, 1, 1), 5)};
     Desktop desk;
-    frmDocument* doc = nullptr;
+    DocumentWindow* doc = nullptr;
     Definition* d = nullptr;
     QTreeView* list = nullptr;
     QTableView* grid1 = nullptr;
     Setup() {
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         doc = m->ActiveDocument();
         d = &doc->CurrData();
         // Bound to the 250-fund database as the connection commands bind it.
@@ -54,7 +54,7 @@ struct Setup {
     }
     // A click on the tab of page p (1 to 5).
     void Show(int p) {
-        QTabBar* bar = doc->Vista()->tabBar();
+        QTabBar* bar = doc->tabs()->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(p - 1).center());
     }
     // What a page change paints: the document window, frame and all.

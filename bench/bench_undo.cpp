@@ -14,9 +14,9 @@
 #include <QTest>
 #include <QUndoStack>
 
-#include "document/frmDocument.h"
+#include "document/document_window.h"
 #include "model/definition.h"
-#include "shell/frmMain.h"
+#include "shell/main_window.h"
 #include "support/funddb_fixture.h"
 #include "support_qt/desktop.h"
 #include "qt_bench_main.h"
@@ -33,8 +33,8 @@ struct Setup {
     test::TempFundDb db{test::RandomWalkFundData({{"Gestora Gran", test::NumberedNames("Fons ", kFunds)}},
                                                  Date::FromYmd(2024, 1, 1), 5)};
     Desktop desk;
-    frmMain* main = nullptr;
-    frmDocument* doc = nullptr;
+    MainWindow* main = nullptr;
+    DocumentWindow* doc = nullptr;
     QTableView* grid = nullptr;
     Setup() {
         main = desk.Start();
@@ -43,7 +43,7 @@ struct Setup {
         doc->Reload();
         grid = doc->findChild<QTableView*>("DataGrid1");
         if (!grid || doc->CurrData().selected_fund_count() != kFunds) std::abort();
-        QTabBar* bar = doc->Vista()->tabBar();
+        QTabBar* bar = doc->tabs()->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
         TypeInCell(grid, 199, 0, "12.5");
         if (doc->UndoStack()->count() != 1 || std::fabs(doc->CurrData().fund_bounds(200).min - 0.125) > 1e-12)

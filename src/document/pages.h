@@ -1,5 +1,5 @@
 #pragma once
-// The pages of a document window. frmDocument owns the definition (CurrData)
+// The pages of a document window. DocumentWindow owns the definition (CurrData)
 // and the analysis (Solution) and shows five page widgets on its tab strip;
 // each page reads and writes CurrData through the engine's own operations.
 #include <QWidget>
@@ -44,8 +44,8 @@ private:
 
 // Page 1 (manager and fund list, database label), page 3 (the individual
 // restrictions grid) and page 4 (the collective restrictions).
-DocumentPage* CreatePrincipalPage(Definition& def, QWidget* parent);
-DocumentPage* CreateR1Page(Definition& def, QWidget* parent);
-DocumentPage* CreateR2Page(Definition& def, QWidget* parent);
+DocumentPage* CreateFundsPage(Definition& def, QWidget* parent);
+DocumentPage* CreateBoundsPage(Definition& def, QWidget* parent);
+DocumentPage* CreateRestrictionsPage(Definition& def, QWidget* parent);
 
 }  // namespace merivo

@@ -23,9 +23,10 @@ std::unordered_map<const Analysis*, std::unique_ptr<ResultLists>>& Registry() {
     return lists;
 }
 
-QAction* MenuItem(const char* name) {
-    QMainWindow* main = MainWindow();
-    return main ? main->findChild<QAction*>(QString::fromLatin1(name)) : nullptr;
+// The Tools menu's list items, in kListItems order (the main window's).
+QList<QPointer<QAction>>& MenuItems() {
+    static QList<QPointer<QAction>> items;
+    return items;
 }
 
 // After each solve: refill the table shown.
@@ -86,15 +87,15 @@ ResultLists::~ResultLists() {
 
 void ResultLists::OpenListWindow() {
     if (!window_) {
-        window_ = new frmListSeries(MainWindow());
+        window_ = new ResultListWindow(TheMainWindow());
         listKind_ = 0;
-        QObject::connect(window_, &frmListSeries::tableRequested, window_, [this](int code) {
+        QObject::connect(window_, &ResultListWindow::tableRequested, window_, [this](int code) {
             // A table button: the table, then bring the window forward.
             ShowTable(code);
             Splash();
         });
     }
-    window_->Orig = &s_;
+    window_->owner = &s_;
 }
 
 void ResultLists::ShowTable(int code) {
@@ -136,17 +137,23 @@ void ResultLists::Splash() {
     });
 }
 
+void ResultLists::SetMenuItems(const QList<QAction*>& items) {
+    MenuItems().clear();
+    for (QAction* a : items) MenuItems() << a;
+}
+
 void ResultLists::UpdateMenu(Analysis& s) {
     ResultLists* lists = Find(s);
-    frmListSeries* w = lists ? lists->window_.data() : nullptr;
+    ResultListWindow* w = lists ? lists->window_.data() : nullptr;
     int kind = lists ? lists->listKind_ : 0;
     if (!w || !w->isVisible()) kind = 0;
     if (kind < 0 || kind > kInterpolations) kind = 0;
     if (lists) lists->listKind_ = static_cast<int>(kind);
 
     const bool solved = s.solution.error_count >= 0;
-    for (const ListItem& item : kListItems) {
-        if (QAction* a = MenuItem(item.menu)) {
+    for (qsizetype i = 0; i < qsizetype(std::size(kListItems)); ++i) {
+        const ListItem& item = kListItems[i];
+        if (QAction* a = i < MenuItems().size() ? MenuItems()[i].data() : nullptr) {
             a->setCheckable(true);
             a->setChecked(item.code == kind);
             a->setEnabled(solved && (item.code != kFrontier || GivesFrontier(s.parameters.problem_type)));

@@ -6,10 +6,11 @@
 // object name on the main window) and the window's table buttons.
 #include <cstdint>
 
+#include <QList>
 #include <QPointer>
 
 #include "core/string_ids.h"
-#include "lists/frmListSeries.h"
+#include "lists/result_list_window.h"
 
 namespace merivo {
 
@@ -53,13 +54,15 @@ public:
     // Show the window (restored if minimized) and bring it forward.
     void Splash();
 
-    frmListSeries* window() const { return window_; }
+    ResultListWindow* window() const { return window_; }
     int listKind() const { return listKind_; }
 
     // The Tools menu's eight list items and the list window's table buttons
     // for s: the check mark and mixed look on the table shown, the items
     // enabled once s has run a solve (the frontier list only for type 4).
     static void UpdateMenu(Analysis& s);
+    // The Tools menu's list items UpdateMenu sets, in kListItems order.
+    static void SetMenuItems(const QList<QAction*>& items);
 
     ~ResultLists();
 
@@ -68,7 +71,7 @@ private:
     void OpenListWindow();
 
     Analysis& s_;
-    QPointer<frmListSeries> window_;
+    QPointer<ResultListWindow> window_;
     int listKind_ = 0;
 };
 

@@ -23,8 +23,8 @@
 #include "core/files.h"
 #include "core/host.h"
 #include "core/strings.h"
-#include "document/frmDocument.h"
-#include "document/page_result.h"
+#include "document/document_window.h"
+#include "document/result_page.h"
 #include "model/definition.h"
 #include "reporting/export.h"
 #include "reporting/tables.h"
@@ -34,7 +34,7 @@
 #include "widgets/file_dialog.h"
 #include "widgets/twips.h"
 #include "shell/command_errors.h"
-#include "shell/frmMain.h"
+#include "shell/main_window.h"
 
 namespace merivo {
 
@@ -94,8 +94,8 @@ QString g_lastFolder;
 
 }  // namespace
 
-QWidget* ShownChart(frmDocument& d) {
-    auto* page = d.findChild<PageResult*>();
+QWidget* ShownChart(DocumentWindow& d) {
+    auto* page = d.findChild<ResultPage*>();
     if (!page) return nullptr;
     // The view the page's stack shows: visible within the page, whether or
     // not the page is the tab in front.
@@ -166,14 +166,14 @@ std::string ExportLists(const Analysis& s, const QString& path) {
     return WriteXlsx(QFile::encodeName(path).toStdString(), sheets);
 }
 
-QAction* AddExportItem(frmMain& main, QMenu& file) {
+QAction* AddExportItem(MainWindow& main, QMenu& file) {
     auto* a = new QAction(QStringLiteral("E&xportar..."), &main);
     a->setObjectName(QStringLiteral("mnuFileExport"));
     a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     QObject::connect(a, &QAction::triggered, &main,
                      [&main] { RunCommand("exportar", [&] { ExportActiveDocument(main); }); });
     // After Print, where the other ways out of the program are.
-    QAction* print = main.Action("mnuFilePrint");
+    QAction* print = main.PrintAction();
     const QList<QAction*> items = file.actions();
     const qsizetype at = print ? items.indexOf(print) : -1;
     if (at >= 0 && at + 1 < items.size())
@@ -183,9 +183,9 @@ QAction* AddExportItem(frmMain& main, QMenu& file) {
     return a;
 }
 
-void ExportActiveDocument(frmMain& main) {
-    frmDocument* d = main.ActiveDocument();
-    if (!d || !d->LogTxt() || d->Solving()) return;  // the analysis is being rebuilt
+void ExportActiveDocument(MainWindow& main) {
+    DocumentWindow* d = main.ActiveDocument();
+    if (!d || !d->reportLog() || d->Solving()) return;  // the analysis is being rebuilt
     QWidget* chart = ShownChart(*d);
     std::vector<Kind> kinds = chart ? std::vector<Kind>{kPng, kSvg, kPdf} : std::vector<Kind>{kPdf, kRtf};
     if (d->Solution().solution.error_count >= 0) kinds.push_back(kXlsx);
@@ -226,7 +226,7 @@ void ExportActiveDocument(frmMain& main) {
         else if (chart)
             error = ExportChart(*chart, target);
         else
-            error = ExportReport(*d->LogTxt(), target);
+            error = ExportReport(*d->reportLog(), target);
     }
     if (!error.empty()) host().Message(error, kAppTitle, Icon::Exclamation, Buttons::OK);
 }

@@ -14,13 +14,13 @@ class QWidget;
 namespace merivo {
 
 class Analysis;
-class frmDocument;
-class frmMain;
+class DocumentWindow;
+class MainWindow;
 
 // The chart widget the document's result page shows now, or nullptr when it
 // shows the report or the error list. Whatever kind of chart it is: the view
 // is drawn as it stands.
-QWidget* ShownChart(frmDocument& d);
+QWidget* ShownChart(DocumentWindow& d);
 
 // The chart as a picture: PNG, SVG or PDF by the name's extension (PNG for
 // any other). Empty when written, else the message.
@@ -31,8 +31,8 @@ std::string ExportReport(QTextEdit& log, const QString& path);
 std::string ExportLists(const Analysis& s, const QString& path);
 
 // The File menu's item, after Print.
-QAction* AddExportItem(frmMain& main, QMenu& file);
+QAction* AddExportItem(MainWindow& main, QMenu& file);
 // The command: asks for the name and the kind, writes, reports a failure.
-void ExportActiveDocument(frmMain& main);
+void ExportActiveDocument(MainWindow& main);
 
 }  // namespace merivo

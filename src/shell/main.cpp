@@ -1,6 +1,6 @@
 // merivo: the desktop application.
 #include "core/secrets.h"
-#include "shell/modmain.h"
+#include "shell/desktop.h"
 
 int main(int argc, char** argv) {
     merivo::MakeNonDumpable();

@@ -11,7 +11,7 @@
 #include "widgets/app_refs.h"
 #include "widgets/long_text.h"
 #include "widgets/solve_queue.h"
-#include "shell/frmMain.h"
+#include "shell/main_window.h"
 
 namespace merivo {
 
@@ -32,7 +32,7 @@ T OnWindowThreadAndWait(F f) {
 
 QWidget* DialogParent() {
     if (QWidget* m = QApplication::activeModalWidget()) return m;
-    return MainWindow();
+    return TheMainWindow();
 }
 
 }  // namespace
@@ -89,7 +89,7 @@ Answer QtHost::Message(const std::string& text, const std::string& caption, Icon
 
 void QtHost::SetStatus(const std::string& text) {
     auto show = [text] {
-        if (auto* m = qobject_cast<frmMain*>(MainWindow())) m->SetStatusText(Qs(text));
+        if (auto* m = qobject_cast<MainWindow*>(TheMainWindow())) m->SetStatusText(Qs(text));
     };
     if (OnWindowThread())
         show();
@@ -115,7 +115,7 @@ std::optional<std::string> QtHost::AskSaveFileName(const std::string& title, con
     if (!OnWindowThread())
         return OnWindowThreadAndWait<std::optional<std::string>>(
             [&] { return AskSaveFileName(title, filter, proposed); });
-    auto* m = qobject_cast<frmMain*>(MainWindow());
+    auto* m = qobject_cast<MainWindow*>(TheMainWindow());
     if (!m) return std::nullopt;
     auto name = m->AskFileName(true, Qs(title), filter, Qs(proposed));
     if (!name) return std::nullopt;

@@ -11,7 +11,7 @@ namespace {
 QPointer<QMainWindow> g_main;
 }
 
-QMainWindow* MainWindow() { return g_main.data(); }
+QMainWindow* TheMainWindow() { return g_main.data(); }
 void SetMainWindow(QMainWindow* w) { g_main = w; }
 
 QWidget* ActiveDocumentWindow() {

@@ -9,10 +9,10 @@ class QWidget;
 
 namespace merivo {
 
-QMainWindow* MainWindow();
+QMainWindow* TheMainWindow();
 void SetMainWindow(QMainWindow* w);
 
-// The document window (frmDocument) of the main window's current child
+// The document window (DocumentWindow) of the main window's current child
 // window, or nullptr. It stays current while a modal dialog is open.
 QWidget* ActiveDocumentWindow();
 

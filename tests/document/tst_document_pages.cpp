@@ -19,9 +19,9 @@
 
 #include "analysis/analysis.h"
 #include "core/host.h"
-#include "document/frmDocument.h"
+#include "document/document_window.h"
 #include "model/definition.h"
-#include "shell/frmMain.h"
+#include "shell/main_window.h"
 #include "support/funddb_fixture.h"
 #include "support/json_lite.h"
 #include "support_qt/desktop.h"
@@ -58,8 +58,8 @@ class DocumentPages : public QObject {
 private slots:
     void pagesReachTheDefinitionWhenTheWindowGathersThem() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* doc = m->ActiveDocument();
+        MainWindow* m = desk.Start();
+        DocumentWindow* doc = m->ActiveDocument();
         QVERIFY(doc);
         Definition& d = doc->CurrData();
         auto* grid1 = Child<QTableView>(doc, "DataGrid1");
@@ -90,7 +90,7 @@ private slots:
         QTest::mouseClick(Child<QPushButton>(doc, "insertarR2"), Qt::LeftButton);
         QCOMPARE(doc->CurrR2(), 2);
         TypeInField(Child<QLineEdit>(doc, "nomR2"), "Segona");
-        frmDocument* other = m->NewDocument();
+        DocumentWindow* other = m->NewDocument();
         QTRY_COMPARE(m->ActiveDocument(), other);
         QCOMPARE(d.restriction(2).name, std::string("Segona"));
 
@@ -105,8 +105,8 @@ private slots:
     // grids: a coefficient 1.23456789 shows 1.235, not "1.…".
     void gridNumbersAreShownWhole() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* doc = m->ActiveDocument();
+        MainWindow* m = desk.Start();
+        DocumentWindow* doc = m->ActiveDocument();
         QVERIFY(doc);
         QVERIFY(ShowTab(doc, 3));
         auto* grid1 = Child<QTableView>(doc, "DataGrid1");
@@ -132,8 +132,8 @@ private slots:
     // with "Executar", and the same definition saved and solved by merivo-solve.
     void newDocumentSolvesAsTheBatchSolver() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* doc = m->ActiveDocument();
+        MainWindow* m = desk.Start();
+        DocumentWindow* doc = m->ActiveDocument();
         QVERIFY(doc);
         auto* combo = Child<QComboBox>(doc, "Combo1");
         auto* list = Child<QTreeView>(doc, "ListView1");

@@ -34,15 +34,15 @@
 #include "core/host.h"
 #include "core/regional.h"
 #include "core/strings.h"
-#include "document/frmDocument.h"
-#include "document/page_result.h"
+#include "document/document_window.h"
+#include "document/result_page.h"
 #include "model/definition.h"
 #include "model/pim_file.h"
 #include "model/defaults.h"
 #include "widgets/chart_view.h"
 #include "widgets/regional_qt.h"
 #include "widgets/twips.h"
-#include "shell/frmMain.h"
+#include "shell/main_window.h"
 #include "support_qt/desktop.h"
 #include "support_qt/document_window.h"
 #include "support_qt/modal.h"
@@ -100,61 +100,61 @@ Solved BatchSolve(const QString& doc, const QStringList& sets, bool json) {
 
 }  // namespace
 
-class DocumentWindow : public QObject {
+class DocumentWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void opensOnPageOneAtItsDesignedSize() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->ActiveDocument();
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->ActiveDocument();
         QVERIFY(d);
         QCOMPARE(d->CurrPage(), 1);
-        QCOMPARE(d->Vista()->currentIndex(), 0);
+        QCOMPARE(d->tabs()->currentIndex(), 0);
         // The menu bar's access keys win (Ay&uda), and of two tabs with one
         // key the first keeps it: the others are shown without theirs.
         QStringList tabs;
-        for (int i = 0; i < 5; ++i) tabs << d->Vista()->tabText(i);
+        for (int i = 0; i < 5; ++i) tabs << d->tabs()->tabText(i);
         QCOMPARE(tabs, (QStringList{"&Principal", QString::fromUtf8("Paràmetres"), "&Restriccions individuals",
                                     "Restriccions colectives", "Resultat"}));
-        QCOMPARE(d->Vista()->tabBar()->tabToolTip(4), QString::fromUtf8("Pàgina de resultats"));
+        QCOMPARE(d->tabs()->tabBar()->tabToolTip(4), QString::fromUtf8("Pàgina de resultats"));
         QMdiSubWindow* sub = m->SubWindowOf(d);
         const QSize designed = TwipsToPixels(7620, 5750, d);
         QCOMPARE(sub->size(), designed);
         QVERIFY(sub->windowFlags() & Qt::WindowMaximizeButtonHint);
         // The whole tab strip fits the designed width.
-        QVERIFY(d->Vista()->tabBar()->tabRect(4).right() <= d->Vista()->width());
+        QVERIFY(d->tabs()->tabBar()->tabRect(4).right() <= d->tabs()->width());
         // Resized, it keeps the size and the pages grow with it; maximised
         // it fills the area, and restored it is back at its size.
         QVERIFY(m->OpenDocument(desk.SampleDocument()));
-        frmDocument* e = m->ActiveDocument();
+        DocumentWindow* e = m->ActiveDocument();
         QMdiSubWindow* esub = m->SubWindowOf(e);
         e->SolveProblem();
         e->WaitForSolve();
-        const QSize report = e->LogTxt()->size();
+        const QSize report = e->reportLog()->size();
         esub->resize(designed + QSize(120, 90));
         QTRY_COMPARE(esub->size(), designed + QSize(120, 90));
-        QTRY_COMPARE(e->LogTxt()->size(), report + QSize(120, 90));
+        QTRY_COMPARE(e->reportLog()->size(), report + QSize(120, 90));
         esub->resize(designed);
         esub->showMaximized();
         QTRY_COMPARE(esub->size(), m->MdiArea()->viewport()->size());
-        QVERIFY(e->LogTxt()->width() > report.width() && e->LogTxt()->height() > report.height());
+        QVERIFY(e->reportLog()->width() > report.width() && e->reportLog()->height() > report.height());
         esub->showNormal();
         QTRY_COMPARE(esub->size(), designed);
-        QCOMPARE(e->LogTxt()->size(), report);
+        QCOMPARE(e->reportLog()->size(), report);
         // Minimized and restored it keeps its pages.
-        const QRect pages = d->Vista()->geometry();
+        const QRect pages = d->tabs()->geometry();
         sub->showMinimized();
         QTRY_VERIFY(sub->isMinimized());
         sub->showNormal();
         QTRY_COMPARE(sub->size(), designed);
-        QCOMPARE(d->Vista()->geometry(), pages);
+        QCOMPARE(d->tabs()->geometry(), pages);
     }
 
     void tabsStoreThePageLeft() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->ActiveDocument();
-        QTabBar* bar = d->Vista()->tabBar();
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->ActiveDocument();
+        QTabBar* bar = d->tabs()->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
         QCOMPARE(d->CurrPage(), 2);
         auto* return_count = Child<QLineEdit>(d, "nreturns");
@@ -181,7 +181,7 @@ private slots:
             RunPostedEvents();
             QCOMPARE(ok.texts().size(), 1);
             QCOMPARE(d->CurrPage(), 3);
-            QCOMPARE(d->Vista()->currentIndex(), 2);
+            QCOMPARE(d->tabs()->currentIndex(), 2);
             QCOMPARE(d->CurrData().parameters.last_date.day,
                      before.day);  // the refused text never reached the definition
             // Back on page 2 the text is still there, and leaving it again by
@@ -207,8 +207,8 @@ private slots:
     // not win, and the next and previous page from any control, grids too.
     void pagesByTheKeyboard() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->ActiveDocument();
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->ActiveDocument();
         QApplication::setActiveWindow(m);
         auto* help = m->findChild<QMenu*>("mnuHelp");
         bool helpShown = false;
@@ -239,7 +239,7 @@ private slots:
             QVERIFY(f);
             QTest::keyClick(f, s.key.key(), s.key.keyboardModifiers());
             QTRY_COMPARE(d->CurrPage(), s.page);
-            QCOMPARE(d->Vista()->currentIndex(), s.page - 1);
+            QCOMPARE(d->tabs()->currentIndex(), s.page - 1);
         }
     }
 
@@ -247,8 +247,8 @@ private slots:
     // click: the page follows the option's state.
     void problemTypeByTheAccessibleAction() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->ActiveDocument();
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->ActiveDocument();
         d->ShowPage(2);
         auto* label = Child<QLabel>(d, "Label9");
         for (int type : {1, 4, 0}) {
@@ -271,8 +271,8 @@ private slots:
     void theUsersRegionalForms() {
         Desktop desk(RegionalFromLocale(QLocale(QLocale::Catalan, QLocale::Spain)));
         defaults().parameters.last_date = Date::FromYmd(2000, 1, 1);
-        frmMain* m = desk.Start();
-        frmDocument* d = m->ActiveDocument();
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->ActiveDocument();
         d->ShowPage(2);
         QCOMPARE(Child<QLineEdit>(d, "ldata")->text(), QStringLiteral("01/01/2000"));
         QVERIFY(m->findChild<QLabel*>("Panel2")->text().contains(QString::number(QDate::currentDate().year())));
@@ -293,11 +293,11 @@ private slots:
 
     void deactivationCopiesThePages() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* first = m->ActiveDocument();
+        MainWindow* m = desk.Start();
+        DocumentWindow* first = m->ActiveDocument();
         first->ShowPage(2);
         Child<QLineEdit>(first, "nreturns")->setText(QStringLiteral("88"));
-        frmDocument* second = m->NewDocument();
+        DocumentWindow* second = m->NewDocument();
         QCOMPARE(m->ActiveDocument(), second);
         QCOMPARE(first->CurrData().parameters.return_count, int16_t(88));
     }
@@ -358,8 +358,8 @@ private slots:
         QFETCH(QString, member);
         QFETCH(double, value);
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->ActiveDocument();
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->ActiveDocument();
         d->ShowPage(2);
         ClickOption(Child<QRadioButton>(d, qPrintable(QStringLiteral("Tp%1").arg(option))));
         QCOMPARE(d->CurrData().parameters.problem_type, option);
@@ -402,8 +402,8 @@ private slots:
 
     void problemTypesRelabelTheFixedValue() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->ActiveDocument();
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->ActiveDocument();
         d->ShowPage(2);
         Definition& c = d->CurrData();
         auto* fixed_value = Child<QLineEdit>(d, "rvalue");
@@ -441,8 +441,8 @@ private slots:
 
     void tooFewReturnsAreSaidAndAShrinkageEstimatorIsChosen() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->OpenDocument(desk.SampleDocument());
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->OpenDocument(desk.SampleDocument());
         QVERIFY(d);
         d->ShowPage(2);
         Definition& c = d->CurrData();
@@ -463,7 +463,7 @@ private slots:
         d->SolveProblem();
         d->WaitForSolve();
         const QString warning = QString::fromStdString(FillIn(LoadResString(sid::kWarnFewReturns), {"4", "8"}));
-        QVERIFY(d->LogTxt()->toPlainText().contains(warning));
+        QVERIFY(d->reportLog()->toPlainText().contains(warning));
         QCOMPARE(m->StatusText(), "Solved! " + warning);
 
         // A shrinkage estimator from the keyboard: no longer singular.
@@ -477,7 +477,7 @@ private slots:
         d->SolveProblem();
         d->WaitForSolve();
         QCOMPARE(m->StatusText(), QString("Solved!"));
-        const QString report = d->LogTxt()->toPlainText();
+        const QString report = d->reportLog()->toPlainText();
         QVERIFY(!report.contains(warning));
         QVERIFY(report.contains(
             QString::fromUtf8("Estimador de la covariància: contracció OAS, intensitat de contracció ")));
@@ -485,8 +485,8 @@ private slots:
 
     void aRefusedFieldStopsTheClickOnExecutar() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->ActiveDocument();
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->ActiveDocument();
         d->ShowPage(2);
         auto* lag = Child<QLineEdit>(d, "lag");
         TypeInField(lag, QStringLiteral("0"));
@@ -501,8 +501,8 @@ private slots:
 
     void enterOnExecutarSolves() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->OpenDocument(desk.SampleDocument());
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->OpenDocument(desk.SampleDocument());
         d->ShowPage(2);
         auto* exec = Child<QPushButton>(d, "Exec");
         // Tab order reaches the button from the fields.
@@ -522,18 +522,18 @@ private slots:
 
     void resultPageStates() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->OpenDocument(desk.SampleDocument());
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->OpenDocument(desk.SampleDocument());
         QVERIFY(d);
         // A fresh analysis shows an empty log.
-        QVERIFY(d->LogTxt()->toPlainText().isEmpty());
+        QVERIFY(d->reportLog()->toPlainText().isEmpty());
         d->ShowPage(5);
-        QVERIFY(d->LogTxt()->isVisible() && !d->MSChart1()->isVisible());
+        QVERIFY(d->reportLog()->isVisible() && !d->frontierChart()->isVisible());
         // Two error lines: an empty first line, then one line each.
         d->Solution().add_error("first");
         d->Solution().add_error("second");
         d->ShowResults();
-        QCOMPARE(d->LogTxt()->toPlainText(), QStringLiteral("\nfirst\nsecond"));
+        QCOMPARE(d->reportLog()->toPlainText(), QStringLiteral("\nfirst\nsecond"));
         // A frontier of 10 then 5 points: 11 then 6 points on the chart.
         Definition& c = d->CurrData();
         c.parameters.problem_type = kProblemFrontier;
@@ -543,11 +543,11 @@ private slots:
             d->SolveProblem();
             d->WaitForSolve();
             QCOMPARE(d->CurrPage(), 5);
-            QVERIFY(d->MSChart1()->isVisible() && !d->LogTxt()->isVisible());
-            QCOMPARE(d->MSChart1()->Points().size(), n + 1);
-            QCOMPARE(d->MSChart1()->AxisX()->titleText(), QStringLiteral("Risc (%)"));
-            QCOMPARE(d->MSChart1()->AxisY()->titleText(), QStringLiteral("Rendibilitat (%)"));
-            QVERIFY(!d->MSChart1()->chart()->legend()->isVisible());
+            QVERIFY(d->frontierChart()->isVisible() && !d->reportLog()->isVisible());
+            QCOMPARE(d->frontierChart()->Points().size(), n + 1);
+            QCOMPARE(d->frontierChart()->AxisX()->titleText(), QStringLiteral("Risc (%)"));
+            QCOMPARE(d->frontierChart()->AxisY()->titleText(), QStringLiteral("Rendibilitat (%)"));
+            QVERIFY(!d->frontierChart()->chart()->legend()->isVisible());
         }
         // Ctrl+C, Ctrl+Shift+C and Alt+C copy the chart; Shift+C does not.
         const struct {
@@ -557,10 +557,10 @@ private slots:
                     {Qt::ControlModifier | Qt::ShiftModifier, true},
                     {Qt::AltModifier, true},
                     {Qt::ShiftModifier, false}};
-        d->MSChart1()->setFocus();
+        d->frontierChart()->setFocus();
         for (const auto& k : keys) {
             QApplication::clipboard()->setText(QStringLiteral("before"));
-            QTest::keyClick(d->MSChart1(), Qt::Key_C, k.mods);
+            QTest::keyClick(d->frontierChart(), Qt::Key_C, k.mods);
             QCOMPARE(QApplication::clipboard()->mimeData()->hasImage(), k.copies);
         }
         // A maximum-return solve after the frontier shows the report.
@@ -568,19 +568,19 @@ private slots:
         d->Reload();
         d->SolveProblem();
         d->WaitForSolve();
-        QVERIFY(d->LogTxt()->isVisible() && !d->MSChart1()->isVisible());
-        QVERIFY(d->LogTxt()->toPlainText().contains(QString::fromUtf8("Informe d'optimització")));
+        QVERIFY(d->reportLog()->isVisible() && !d->frontierChart()->isVisible());
+        QVERIFY(d->reportLog()->toPlainText().contains(QString::fromUtf8("Informe d'optimització")));
         // An error list after the report has the log's own plain look, not
         // the look of the report's first line.
         d->Solution().Reset();
         d->Solution().add_error("error PL en recerca emax");
         d->ShowResults();
-        QCOMPARE(d->LogTxt()->toPlainText(), QStringLiteral("\nerror PL en recerca emax"));
-        for (QTextBlock b = d->LogTxt()->document()->begin(); b.isValid(); b = b.next())
+        QCOMPARE(d->reportLog()->toPlainText(), QStringLiteral("\nerror PL en recerca emax"));
+        for (QTextBlock b = d->reportLog()->document()->begin(); b.isValid(); b = b.next())
             for (auto it = b.begin(); !it.atEnd(); ++it) {
                 const QTextCharFormat f = it.fragment().charFormat();
                 QVERIFY(f.fontWeight() <= QFont::Normal);
-                QCOMPARE(QFontInfo(f.font()).pointSize(), QFontInfo(d->LogTxt()->font()).pointSize());
+                QCOMPARE(QFontInfo(f.font()).pointSize(), QFontInfo(d->reportLog()->font()).pointSize());
             }
     }
 
@@ -589,8 +589,8 @@ private slots:
     // the solver's own lines only below, as the detail.
     void aDefinitionWithNoPortfolioIsExplainedOnTheResultPage() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->OpenDocument(desk.SampleDocument());
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->OpenDocument(desk.SampleDocument());
         QVERIFY(d && ShowTab(d, 3));
         auto* grid = Child<QTableView>(d, "DataGrid1");
         const QString fund = Text(grid, 0, 1);
@@ -611,8 +611,9 @@ private slots:
         QString detail;
         for (int i = 1; i <= d->Solution().solution.error_count; ++i)
             detail += u'\n' + QString::fromStdString(d->Solution().get_error(i));
-        QCOMPARE(d->LogTxt()->toPlainText(), u'\n' + boxes[0] + QString::fromUtf8("\n\nDetall del càlcul:") + detail);
-        QVERIFY(d->LogTxt()->isVisible());
+        QCOMPARE(d->reportLog()->toPlainText(),
+                 u'\n' + boxes[0] + QString::fromUtf8("\n\nDetall del càlcul:") + detail);
+        QVERIFY(d->reportLog()->isVisible());
     }
 
     // Each problem type set on page 2 and solved by "Executar" shows what the
@@ -631,11 +632,11 @@ private slots:
         QFETCH(int, type);
         QFETCH(QString, fixed);
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         const QString doc = desk.SampleDocument();
-        frmDocument* d = m->OpenDocument(doc);
+        DocumentWindow* d = m->OpenDocument(doc);
         QVERIFY(d);
-        QTabBar* bar = d->Vista()->tabBar();
+        QTabBar* bar = d->tabs()->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
         ClickOption(Child<QRadioButton>(d, qPrintable(QStringLiteral("Tp%1").arg(type))));
         QStringList sets{QStringLiteral("tproblem=%1").arg(type)};
@@ -652,7 +653,7 @@ private slots:
         QVERIFY2(batch.exitCode == 0 || batch.exitCode == 1, qPrintable(batch.out));
         if (type == 4) {
             const QJsonArray frontier = QJsonDocument::fromJson(batch.out.toUtf8()).object()["frontier"].toArray();
-            const QList<QPointF> pts = d->MSChart1()->Points();
+            const QList<QPointF> pts = d->frontierChart()->Points();
             QCOMPARE(pts.size(), frontier.size());
             QCOMPARE(pts.size(), 13);
             for (qsizetype i = 0; i < pts.size(); ++i) {
@@ -661,8 +662,8 @@ private slots:
             }
             return;
         }
-        QVERIFY(d->LogTxt()->isVisible());
-        QCOMPARE(Plain(d->ResultPage()->ReportText()), Plain(batch.out));
+        QVERIFY(d->reportLog()->isVisible());
+        QCOMPARE(Plain(d->resultPage()->ReportText()), Plain(batch.out));
     }
 
     // The question comes for a changed document only: its text and answers.
@@ -671,7 +672,7 @@ private slots:
     // closes without writing.
     void closeQuestion() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         // Untouched: closed without a question.
         {
             QPointer<QMdiSubWindow> sub = m->SubWindowOf(m->ActiveDocument());
@@ -681,7 +682,7 @@ private slots:
             QVERIFY(!none->seen);
         }
         const QString doc = desk.SampleDocument();
-        frmDocument* d = m->OpenDocument(doc);
+        DocumentWindow* d = m->OpenDocument(doc);
         QPointer<QMdiSubWindow> sub = m->SubWindowOf(d);
         const QByteArray before = [&] {
             QFile f(doc);
@@ -732,7 +733,7 @@ private slots:
         QCOMPARE(saved.fund_bounds(2).max, 0.42);
 
         // Yes on a never-saved document asks for a name: cancelling keeps it.
-        frmDocument* fresh = m->NewDocument();
+        DocumentWindow* fresh = m->NewDocument();
         ClickTick(Child<QTreeView>(fresh, "ListView1"), 0);
         QPointer<QMdiSubWindow> freshSub = m->SubWindowOf(fresh);
         AnswersInTurn answers({[](QWidget* w) { static_cast<QMessageBox*>(w)->button(QMessageBox::Yes)->click(); },
@@ -745,9 +746,9 @@ private slots:
 
     void closeWithNoWritesNothing() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         const QString doc = desk.SampleDocument();
-        frmDocument* d = m->OpenDocument(doc);
+        DocumentWindow* d = m->OpenDocument(doc);
         const QByteArray before = ReadBack(doc);
         ClickTick(Child<QTreeView>(d, "ListView1"), 0);
         QPointer<QMdiSubWindow> sub = m->SubWindowOf(d);
@@ -761,7 +762,7 @@ private slots:
     // What goes wrong ends with the engine's message and a working window.
     void failuresLeaveAWorkingWindow() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         const int windows = m->Documents().size();
         // A damaged file: its message, and no window left behind.
         const QString damaged = desk.TempPath(QStringLiteral("damaged.PIM"));
@@ -802,7 +803,7 @@ private slots:
         }
         QCOMPARE(m->Documents().size(), windows + 1);
         // A missing report template: the log says where and why, the window works on.
-        frmDocument* d = m->Documents().last();
+        DocumentWindow* d = m->Documents().last();
         const QString tpl = QString::fromStdString(AppDataFile("plantilla.rtf"));
         const QString aside = desk.TempPath(QStringLiteral("plantilla.rtf"));
         QVERIFY(QFile::rename(tpl, aside));
@@ -810,12 +811,12 @@ private slots:
         d->SolveProblem();
         d->WaitForSolve();
         QFile::rename(aside, tpl);
-        QVERIFY(d->LogTxt()->toPlainText().startsWith(QString::fromStdString(AppFolder())));
+        QVERIFY(d->reportLog()->toPlainText().startsWith(QString::fromStdString(AppFolder())));
         d->SolveProblem();
         d->WaitForSolve();
-        QVERIFY(d->LogTxt()->toPlainText().contains(QString::fromUtf8("Informe d'optimització")));
+        QVERIFY(d->reportLog()->toPlainText().contains(QString::fromUtf8("Informe d'optimització")));
     }
 };
 
-MERIVO_QTEST_MAIN(DocumentWindow)
+MERIVO_QTEST_MAIN(DocumentWindowTest)
 #include "tst_document_window.moc"

@@ -24,14 +24,14 @@
 #include <cmath>
 
 #include "analysis/analysis.h"
-#include "document/frmDocument.h"
+#include "document/document_window.h"
 #include "document/frontier_chart.h"
-#include "document/page_result.h"
+#include "document/result_page.h"
 #include "document/weights_chart.h"
 #include "model/definition.h"
 #include "reporting/report.h"
 #include "widgets/qsettings_store.h"
-#include "shell/frmMain.h"
+#include "shell/main_window.h"
 #include "support_qt/desktop.h"
 #include "support_qt/modal.h"
 #include "support_qt/qt_test_main.h"
@@ -41,10 +41,10 @@ using namespace merivo::qtest;
 
 namespace {
 
-PageResult* ResultPage(frmDocument* d) { return static_cast<PageResult*>(d->Page(5)); }
+ResultPage* ResultPageOf(DocumentWindow* d) { return static_cast<ResultPage*>(d->Page(5)); }
 
 // The bar's button for an action, found by the name a screen reader reads.
-QToolButton* BarButton(PageResult* page, const QString& name) {
+QToolButton* BarButton(ResultPage* page, const QString& name) {
     for (QToolButton* b : page->ViewBar()->findChildren<QToolButton*>()) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(b);
         if (a && a->text(QAccessible::Name) == name && b->isVisible()) return b;
@@ -60,9 +60,9 @@ bool Press(QWidget* w) {
     return true;
 }
 
-frmDocument* Solved(Desktop& desk, int problem_type, int16_t point_count, double rate) {
-    frmMain* m = desk.main() ? desk.main() : desk.Start();
-    frmDocument* d = m->OpenDocument(desk.SampleDocument());
+DocumentWindow* Solved(Desktop& desk, int problem_type, int16_t point_count, double rate) {
+    MainWindow* m = desk.main() ? desk.main() : desk.Start();
+    DocumentWindow* d = m->OpenDocument(desk.SampleDocument());
     if (!d) return nullptr;
     d->CurrData().parameters.problem_type = static_cast<ProblemType>(problem_type);
     d->CurrData().parameters.point_count = point_count;
@@ -93,10 +93,10 @@ class ResultCharts : public QObject {
 private slots:
     void frontierStartsBareAndItsLayersShowTheEnginesFigures() {
         Desktop desk;
-        frmDocument* d = Solved(desk, kProblemFrontier, 10, 2.0);
+        DocumentWindow* d = Solved(desk, kProblemFrontier, 10, 2.0);
         QVERIFY(d);
         QCOMPARE(d->Solution().solution.error_count, 0);
-        PageResult* page = ResultPage(d);
+        ResultPage* page = ResultPageOf(d);
         FrontierChartView* chart = page->Frontier();
         const Analysis& s = d->Solution();
         // As first drawn: the frontier alone, no legend.
@@ -206,8 +206,8 @@ private slots:
         // on and the axes are the same round ticks.
         QCOMPARE(desk.store().Get("Settings", "ChartFunds").value_or(""), std::string("1"));
         desk.Restart();
-        frmDocument* again = Solved(desk, kProblemFrontier, 10, 2.0);
-        FrontierChartView* chart2 = ResultPage(again)->Frontier();
+        DocumentWindow* again = Solved(desk, kProblemFrontier, 10, 2.0);
+        FrontierChartView* chart2 = ResultPageOf(again)->Frontier();
         QVERIFY(chart2->LayerOn(FrontierChartView::kFunds) && chart2->LayerOn(FrontierChartView::kRateLine));
         QCOMPARE(Axes(chart2), layered);
         // Switched off again, the axes are the bare frontier's of the first solve.
@@ -222,8 +222,8 @@ private slots:
     // has them and named on hover; a declined path draws the solved points.
     void exactPathLayer() {
         Desktop desk;
-        frmDocument* d = Solved(desk, kProblemFrontier, 10, 0);
-        PageResult* page = ResultPage(d);
+        DocumentWindow* d = Solved(desk, kProblemFrontier, 10, 0);
+        ResultPage* page = ResultPageOf(d);
         FrontierChartView* chart = page->Frontier();
         Analysis& s = d->Solution();
         QVERIFY2(s.solution.path.ok(), s.solution.path.declined.c_str());
@@ -297,8 +297,8 @@ private slots:
 
     void compositionAlongTheFrontier() {
         Desktop desk;
-        frmDocument* d = Solved(desk, kProblemFrontier, 20, 0);
-        PageResult* page = ResultPage(d);
+        DocumentWindow* d = Solved(desk, kProblemFrontier, 20, 0);
+        ResultPage* page = ResultPageOf(d);
         const Analysis& s = d->Solution();
         QVERIFY(Press(BarButton(page, QStringLiteral("Composició"))));
         CompositionChartView* comp = page->Composition();
@@ -350,12 +350,12 @@ private slots:
 
     void portfolioViewsBesideTheReport() {
         Desktop desk;
-        frmDocument* d = Solved(desk, kProblemOptimalPoint, 30, 3.0);
+        DocumentWindow* d = Solved(desk, kProblemOptimalPoint, 30, 3.0);
         QCOMPARE(d->Solution().solution.error_count, 0);
-        PageResult* page = ResultPage(d);
+        ResultPage* page = ResultPageOf(d);
         const Analysis& s = d->Solution();
         // The report first, as always; the status line keeps its word.
-        QVERIFY(d->LogTxt()->isVisible());
+        QVERIFY(d->reportLog()->isVisible());
         QVERIFY(!d->ShownChart());
         const QString status = desk.main()->StatusText();
 
@@ -365,7 +365,7 @@ private slots:
         QVERIFY(frontier && frontier->focusPolicy() & Qt::TabFocus);
         QVERIFY(Press(frontier));
         FrontierChartView* chart = page->Frontier();
-        QVERIFY(chart->isVisible() && !d->LogTxt()->isVisible());
+        QVERIFY(chart->isVisible() && !d->reportLog()->isVisible());
         QCOMPARE(chart->Points().size(), 31);
         QCOMPARE(desk.main()->StatusText(), status);
         // The picture's own frontier brings its exact path.
@@ -385,11 +385,11 @@ private slots:
         QVERIFY(chart->PortfolioSeries()->isVisible());
         const QPointF solved = chart->PortfolioSeries()->at(0);
         QCOMPARE(solved, QPointF(s.solution.annual_risk, s.solution.annual_return));
-        page->SetView(PageResult::kViewReport);
-        const QString report = d->LogTxt()->toPlainText();
+        page->SetView(ResultPage::kViewReport);
+        const QString report = d->reportLog()->toPlainText();
         QVERIFY(report.contains(QString::fromStdString(FormatGeneralNumber(solved.y()))));
         QVERIFY(report.contains(QString::fromStdString(FormatGeneralNumber(solved.x()))));
-        page->SetView(PageResult::kViewFrontier);
+        page->SetView(ResultPage::kViewFrontier);
         // The answer is a point of the traced frontier.
         bool onFrontier = false;
         for (const QPointF& p : chart->Points())
@@ -446,15 +446,15 @@ private slots:
     // A solve that logged errors shows them alone, with no view to switch to.
     void errorsShowNoViews() {
         Desktop desk;
-        frmDocument* d = Solved(desk, kProblemOptimalPoint, 30, 3.0);
-        PageResult* page = ResultPage(d);
-        page->SetView(PageResult::kViewFrontier);
+        DocumentWindow* d = Solved(desk, kProblemOptimalPoint, 30, 3.0);
+        ResultPage* page = ResultPageOf(d);
+        page->SetView(ResultPage::kViewFrontier);
         d->Solution().Reset();
         d->Solution().add_error("error PL en recerca emax");
         d->ShowResults();
-        QVERIFY(d->LogTxt()->isVisible() && page->ViewBar()->isHidden());
-        page->SetView(PageResult::kViewFrontier);
-        QVERIFY(d->LogTxt()->isVisible());
+        QVERIFY(d->reportLog()->isVisible() && page->ViewBar()->isHidden());
+        page->SetView(ResultPage::kViewFrontier);
+        QVERIFY(d->reportLog()->isVisible());
         QVERIFY(!d->ShownChart());
     }
 };

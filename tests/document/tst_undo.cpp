@@ -21,11 +21,11 @@
 #include <QtTest>
 
 #include "analysis/analysis.h"
-#include "document/frmDocument.h"
+#include "document/document_window.h"
 #include "model/definition.h"
 #include "model/pim_file.h"
-#include "lists/frmSuavitzat.h"
-#include "shell/frmMain.h"
+#include "lists/smoothing_window.h"
+#include "shell/main_window.h"
 #include "support_qt/desktop.h"
 #include "support_qt/document_window.h"
 #include "support_qt/modal.h"
@@ -38,13 +38,13 @@ using namespace merivo::qtest;
 namespace {
 
 // The keys go to whatever has the focus, as a user's do, once it is known.
-void Keys(frmMain* m, Qt::KeyboardModifiers mods) {
+void Keys(MainWindow* m, Qt::KeyboardModifiers mods) {
     QWidget* w = FocusIn(m);
     QVERIFY(w);
     QTest::keyClick(w, Qt::Key_Z, mods);
 }
-void UndoKey(frmMain* m) { Keys(m, Qt::ControlModifier); }
-void RedoKey(frmMain* m) { Keys(m, Qt::ControlModifier | Qt::ShiftModifier); }
+void UndoKey(MainWindow* m) { Keys(m, Qt::ControlModifier); }
+void RedoKey(MainWindow* m) { Keys(m, Qt::ControlModifier | Qt::ShiftModifier); }
 
 std::string Saved(const Definition& d) { return FormatPIM(d); }
 
@@ -52,7 +52,7 @@ void LeaveByTab(QLineEdit* field) { QTest::keyClick(field, Qt::Key_Tab); }
 
 struct Edit {
     const char* what;
-    std::function<void(frmMain*, frmDocument*)> make;
+    std::function<void(MainWindow*, DocumentWindow*)> make;
 };
 
 }  // namespace
@@ -64,87 +64,87 @@ private slots:
     // no longer modified; redone, the file as the edit left it.
     void eachEditUndoneAndRedone() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->OpenDocument(desk.SampleDocument());
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->OpenDocument(desk.SampleDocument());
         QVERIFY(d);
         const Edit edits[] = {
             {"manager",
-             [](frmMain*, frmDocument* doc) {
+             [](MainWindow*, DocumentWindow* doc) {
                  auto* combo = Child<QComboBox>(doc, "Combo1");
                  combo->setFocus();
                  QTest::keyClick(combo, Qt::Key_Up);  // "Gestió Tecnològica"
              }},
-            {"tick", [](frmMain*, frmDocument* doc) { ClickTick(Child<QTreeView>(doc, "ListView1"), 1); }},
-            {"untick", [](frmMain*, frmDocument* doc) { SpaceTick(Child<QTreeView>(doc, "ListView1"), 0); }},
+            {"tick", [](MainWindow*, DocumentWindow* doc) { ClickTick(Child<QTreeView>(doc, "ListView1"), 1); }},
+            {"untick", [](MainWindow*, DocumentWindow* doc) { SpaceTick(Child<QTreeView>(doc, "ListView1"), 0); }},
             {"bound",
-             [](frmMain*, frmDocument* doc) {
+             [](MainWindow*, DocumentWindow* doc) {
                  QVERIFY(ShowTab(doc, 3));
                  TypeInCell(Child<QTableView>(doc, "DataGrid1"), 1, 2, "42.5");
              }},
             {"restriction name",
-             [](frmMain*, frmDocument* doc) {
+             [](MainWindow*, DocumentWindow* doc) {
                  QVERIFY(ShowTab(doc, 4));
                  auto* name = Child<QLineEdit>(doc, "nomR2");
                  TypeInField(name, "Tecnologia");
                  LeaveByTab(name);
              }},
             {"restriction minimum",
-             [](frmMain*, frmDocument* doc) {
+             [](MainWindow*, DocumentWindow* doc) {
                  QVERIFY(ShowTab(doc, 4));
                  auto* min = Child<QLineEdit>(doc, "min2");
                  TypeInField(min, "7.5");
                  LeaveByTab(min);
              }},
             {"coefficient",
-             [](frmMain*, frmDocument* doc) {
+             [](MainWindow*, DocumentWindow* doc) {
                  QVERIFY(ShowTab(doc, 4));
                  TypeInCell(Child<QTableView>(doc, "DataGrid2"), 2, 0, "1.5");
              }},
             {"insert restriction",
-             [](frmMain*, frmDocument* doc) {
+             [](MainWindow*, DocumentWindow* doc) {
                  QVERIFY(ShowTab(doc, 4));
                  QTest::mouseClick(Child<QPushButton>(doc, "insertarR2"), Qt::LeftButton);
              }},
             {"delete restriction",
-             [](frmMain*, frmDocument* doc) {
+             [](MainWindow*, DocumentWindow* doc) {
                  QVERIFY(ShowTab(doc, 4));
                  QTest::mouseClick(Child<QPushButton>(doc, "eliminarR2"), Qt::LeftButton);
              }},
             {"number of returns",
-             [](frmMain*, frmDocument* doc) {
+             [](MainWindow*, DocumentWindow* doc) {
                  QVERIFY(ShowTab(doc, 2));
                  auto* f = Child<QLineEdit>(doc, "nreturns");
                  TypeInField(f, "250");
                  LeaveByTab(f);
              }},
             {"last date",
-             [](frmMain*, frmDocument* doc) {
+             [](MainWindow*, DocumentWindow* doc) {
                  QVERIFY(ShowTab(doc, 2));
                  auto* f = Child<QLineEdit>(doc, "ldata");
                  TypeInField(f, "29/12/2017");
                  LeaveByTab(f);
              }},
             {"problem type",
-             [](frmMain*, frmDocument* doc) {
+             [](MainWindow*, DocumentWindow* doc) {
                  QVERIFY(ShowTab(doc, 2));
                  auto* b = Child<QRadioButton>(doc, "Tp4");
                  QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->height() / 2, b->height() / 2));
              }},
             {"smoothing type",
-             [](frmMain*, frmDocument* doc) {
+             [](MainWindow*, DocumentWindow* doc) {
                  QVERIFY(ShowTab(doc, 2));
                  auto* list = Child<QComboBox>(doc, "suavitzat");
                  list->setFocus();
                  QTest::keyClick(list, Qt::Key_Down);
              }},
             {"smoothing window's Aplicar",
-             [](frmMain* main, frmDocument*) {
-                 frmSuavitzat w(main);
+             [](MainWindow* main, DocumentWindow*) {
+                 SmoothingWindow w(main);
                  w.show();
-                 w.snreturns->setText(QStringLiteral("90"));
-                 w.slambda->setText(QStringLiteral("-0.5"));
-                 w.Combo1->setCurrentIndex(1);
-                 QTest::mouseClick(w.sapply, Qt::LeftButton);
+                 w.returnCountEdit->setText(QStringLiteral("90"));
+                 w.lambdaEdit->setText(QStringLiteral("-0.5"));
+                 w.smoothingCombo->setCurrentIndex(1);
+                 QTest::mouseClick(w.applyButton, Qt::LeftButton);
              }},
         };
         for (const Edit& e : edits) {
@@ -176,9 +176,9 @@ private slots:
     // the new unmodified state, and undoing past it modifies the document.
     void modifiedMarkFollowsTheStackAndTheSaves() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         const QString path = desk.SampleDocument();
-        frmDocument* d = m->OpenDocument(path);
+        DocumentWindow* d = m->OpenDocument(path);
         QCOMPARE(d->windowTitle(), QStringLiteral("exemple[*]"));
         QCOMPARE(d->ShownTitle(), QStringLiteral("exemple"));
         QVERIFY(!m->Action("mnuEditUndo")->isEnabled());
@@ -209,8 +209,8 @@ private slots:
     // meanwhile) is refused: the definition the solve reads stays as it is.
     void noUndoWhileSolving() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->OpenDocument(desk.SampleDocument());
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->OpenDocument(desk.SampleDocument());
         ClickTick(Child<QTreeView>(d, "ListView1"), 4);
         const std::string edited = Saved(d->CurrData());
         bool duringSolve = false;
@@ -232,8 +232,8 @@ private slots:
     // nothing of its own to undo, the document's last edit.
     void fieldsKeepTheirOwnUndo() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->OpenDocument(desk.SampleDocument());
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->OpenDocument(desk.SampleDocument());
         QVERIFY(ShowTab(d, 2));
         auto* return_count = Child<QLineEdit>(d, "nreturns");
         TypeInField(return_count, "250");

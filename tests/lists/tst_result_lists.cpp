@@ -22,7 +22,7 @@
 #include "core/regional.h"
 #include "lists/result_lists.h"
 #include "widgets/qsettings_store.h"
-#include "shell/frmMain.h"
+#include "shell/main_window.h"
 #include "support_qt/desktop.h"
 #include "support_qt/dialog_answers.h"
 #include "support_qt/qt_test_main.h"
@@ -61,14 +61,14 @@ void ClickRow(QTableView* view, int row, Qt::KeyboardModifiers mods = {}) {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, mods, r.center());
 }
 
-void ClickButton(frmListSeries* w, const char* key) {
+void ClickButton(ResultListWindow* w, const char* key) {
     QAction* a = w->toolbar()->findChild<QAction*>(QString::fromLatin1(key));
     QVERIFY(a);
     QTest::mouseClick(w->toolbar()->widgetForAction(a), Qt::LeftButton);
 }
 
 // A toolbar button's action as a screen reader runs it.
-void Toggle(frmListSeries* w, const char* key) {
+void Toggle(ResultListWindow* w, const char* key) {
     QAction* a = w->toolbar()->findChild<QAction*>(QString::fromLatin1(key));
     QVERIFY(a);
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w->toolbar()->widgetForAction(a));
@@ -121,7 +121,7 @@ class ResultListsTest : public QObject {
 
     // The real main window, whose Tools items UpdateMenu sets.
     std::unique_ptr<qtest::Desktop> desk_;
-    frmMain* main_ = nullptr;
+    MainWindow* main_ = nullptr;
 
     QAction* Item(const char* name) { return main_->Action(name); }
     // The check marks and enabled items, as "C+e": C checked, e enabled.
@@ -148,7 +148,7 @@ private slots:
         FillFrontier(s);
         ResultLists& lists = ResultLists::Of(s);
         lists.ShowTable(kFrontier);
-        frmListSeries* w = lists.window();
+        ResultListWindow* w = lists.window();
         QVERIFY(w && w->isVisible());
         QCOMPARE(w->windowTitle(), QStringLiteral("Void - Frontera eficient"));
         QCOMPARE(w->nc, 6);
@@ -173,7 +173,7 @@ private slots:
         FillFrontier(s);
         ResultLists& lists = ResultLists::Of(s);
         lists.ShowTable(kFrontier);
-        frmListSeries* w = lists.window();
+        ResultListWindow* w = lists.window();
         const QString header = QStringLiteral("index\trisc\trend\tA\tB\tC\r\n");
 
         ClickButton(w, "Copy");  // nothing selected: the header line alone
@@ -194,7 +194,7 @@ private slots:
         QVERIFY(Solve(s, 3));
         ResultLists& lists = ResultLists::Of(s);
         lists.ShowTable(kSolution);
-        frmListSeries* w = lists.window();
+        ResultListWindow* w = lists.window();
         QVERIFY(w->isVisible());
         QCOMPARE(lists.listKind(), kSolution);
         QTest::keyClick(w->list(), Qt::Key_Escape);
@@ -229,7 +229,7 @@ private slots:
         QVERIFY(s.solution.error_count > 0);
         ResultLists& lists = ResultLists::Of(s);
         lists.ShowTable(kPrices);
-        frmListSeries* w = lists.window();
+        ResultListWindow* w = lists.window();
         QVERIFY(!w->isVisible());  // the table ended at its first missing item
         lists.Splash();  // as the Tools menu does next
         QVERIFY(w->isVisible());
@@ -240,7 +240,7 @@ private slots:
     }
 
     void releasingTheAnalysisClosesItsWindow() {
-        QPointer<frmListSeries> w;
+        QPointer<ResultListWindow> w;
         {
             Analysis s;
             FillFrontier(s);
@@ -265,7 +265,7 @@ private slots:
         ResultLists& lists = ResultLists::Of(s);
         lists.ShowTable(kFrontier);
         QCOMPARE(MenuState(), QStringLiteral("Ce -e -e -e -e -e -e -e"));
-        frmListSeries* w = lists.window();
+        ResultListWindow* w = lists.window();
         QVERIFY(w->IsMixed(kFrontier));
         QVERIFY(w->TableButton(kFrontier)->isChecked());
 
@@ -311,7 +311,7 @@ private slots:
         ResultLists::Of(b).ShowTable(kReturns);
         QVERIFY(ResultLists::Of(a).window() != ResultLists::Of(b).window());
         QVERIFY(ResultLists::Of(a).window()->isVisible() && ResultLists::Of(b).window()->isVisible());
-        QCOMPARE(ResultLists::Of(a).window()->Orig, &a);
+        QCOMPARE(ResultLists::Of(a).window()->owner, &a);
         ResultLists::UpdateMenu(a);
         QCOMPARE(MenuState(), QStringLiteral("Ce -e -e -e -e -e -e -e"));
         ResultLists::UpdateMenu(b);
@@ -326,7 +326,7 @@ private slots:
         QVERIFY(Solve(s, 4));
         ResultLists& lists = ResultLists::Of(s);
         lists.ShowTable(kSolution);
-        frmListSeries* w = lists.window();
+        ResultListWindow* w = lists.window();
         for (const ListItem& item : kListItems) {
             Toggle(w, item.button);
             QCOMPARE(lists.listKind(), item.code);
@@ -348,7 +348,7 @@ private slots:
         FillFrontier(s);
         ResultLists& lists = ResultLists::Of(s);
         lists.ShowTable(kFrontier);
-        frmListSeries* w = lists.window();
+        ResultListWindow* w = lists.window();
         QAbstractItemModel* m = w->list()->model();
         QVERIFY(!w->readable());  // the list starts as it always looked
         Toggle(w, "Llegible");
@@ -372,7 +372,7 @@ private slots:
             Analysis next;
             QVERIFY(Solve(next, 3));
             ResultLists::Of(next).ShowTable(kLogReturns);
-            frmListSeries* v = ResultLists::Of(next).window();
+            ResultListWindow* v = ResultLists::Of(next).window();
             QVERIFY(v->readable());
             QCOMPARE(v->list()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("data"));
             const PriceSeries& first = next.series[0];
@@ -416,7 +416,7 @@ private slots:
         FillFrontier(s);
         ResultLists& lists = ResultLists::Of(s);
         lists.ShowTable(kFrontier);
-        frmListSeries* w = lists.window();
+        ResultListWindow* w = lists.window();
         QTemporaryDir dir;
         auto answer = [folder = dir.path()](const QString& name, const QString& filter) {
             return qtest::AnswerNext<QFileDialog>([=](QFileDialog* d) {
@@ -483,7 +483,7 @@ private slots:
         QVERIFY(Solve(s, 3));
         ResultLists& lists = ResultLists::Of(s);
         lists.ShowTable(kPrices);
-        frmListSeries* w = lists.window();
+        ResultListWindow* w = lists.window();
         const ResultTable& t = w->table();
         QVERIFY(t.rows.size() > 100);
         QTemporaryDir dir;
@@ -511,7 +511,7 @@ private slots:
         QVERIFY(s.fund_count >= 3);
         ResultLists& lists = ResultLists::Of(s);
         lists.ShowTable(kCovCorr);
-        frmListSeries* w = lists.window();
+        ResultListWindow* w = lists.window();
         QVERIFY(w->isVisible());
         QAbstractItemModel* m = w->list()->model();
         QCOMPARE(m->rowCount(), s.fund_count);
@@ -567,7 +567,7 @@ private slots:
         s.solution.error_count = 0;
         ResultLists& lists = ResultLists::Of(s);
         lists.ShowTable(kSolution);
-        frmListSeries* w = lists.window();
+        ResultListWindow* w = lists.window();
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("solucio.csv"));
         QCOMPARE(QString::fromStdString(w->ExportTo(path)), QString());
@@ -598,7 +598,7 @@ private slots:
         QVERIFY(Solve(s, 3));
         ResultLists& lists = ResultLists::Of(s);
         lists.ShowTable(kPrices);
-        frmListSeries* w = lists.window();
+        ResultListWindow* w = lists.window();
         w->SelectAll();
         w->Copy();
         const ResultTable& t = w->table();

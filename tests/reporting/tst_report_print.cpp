@@ -12,11 +12,11 @@
 #include <QtTest>
 
 #include "analysis/analysis.h"
-#include "document/frmDocument.h"
-#include "document/page_result.h"
+#include "document/document_window.h"
+#include "document/result_page.h"
 #include "model/definition.h"
 #include "reporting/report.h"
-#include "shell/frmMain.h"
+#include "shell/main_window.h"
 #include "support/funddb_fixture.h"
 #include "support_qt/desktop.h"
 #include "support_qt/dialog_answers.h"
@@ -115,8 +115,8 @@ struct LongNamesDesktop {
     test::TempFundDb db{
         test::RandomWalkFundData({{"Gestora de Noms Llargs", LongNames()}}, Date::FromYmd(2019, 1, 7), kReturns + 20)};
     Desktop desk;
-    frmMain* main = nullptr;
-    frmDocument* doc = nullptr;
+    MainWindow* main = nullptr;
+    DocumentWindow* doc = nullptr;
 
     // Solved as problem_type: the minimum-risk report, or a frontier.
     bool Solve(int problem_type) {
@@ -166,10 +166,10 @@ private slots:
         QVERIFY(t.Solve(kProblemMinRisk));
         const Analysis& s = t.doc->Solution();
         // A screen reader reads the figures, not the view's row objects.
-        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(t.doc->LogTxt());
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(t.doc->reportLog());
         QVERIFY(a && a->textInterface());
         const QString read = a->textInterface()->text(0, a->textInterface()->characterCount());
-        QCOMPARE(read, t.doc->ResultPage()->ReportText());
+        QCOMPARE(read, t.doc->resultPage()->ReportText());
         QVERIFY(!read.contains(QChar::ObjectReplacementCharacter));
         Marker m;
         m.code = kItemCovariance;
@@ -190,7 +190,7 @@ private slots:
         {
             QFile f(rtf);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(t.doc->LogTxt()->property("rtfText").toString().toUtf8());
+            f.write(t.doc->reportLog()->property("rtfText").toString().toUtf8());
         }
         QProcess lo;
         lo.setProcessEnvironment([&] {
@@ -215,7 +215,7 @@ private slots:
     void aFrontierPrintsItsChart() {
         LongNamesDesktop t;
         QVERIFY(t.Solve(kProblemFrontier));
-        QVERIFY(t.doc->ResultPage()->ShowsChart());
+        QVERIFY(t.doc->resultPage()->ShowsChart());
         const QString pdf = t.desk.TempPath(QStringLiteral("frontera.pdf"));
         QVERIFY(t.Print(pdf));
         // The chart's axis titles are on the page...

@@ -14,8 +14,8 @@
 #include <QtTest>
 
 #include "analysis/analysis.h"
-#include "document/frmDocument.h"
-#include "shell/frmMain.h"
+#include "document/document_window.h"
+#include "shell/main_window.h"
 #include "support_qt/desktop.h"
 #include "support_qt/qt_test_main.h"
 
@@ -27,7 +27,7 @@ namespace {
 enum class Start { ClickOnExec, KeyOnExec, ToolsMenu };
 
 // The problem type chosen with the mouse on page 2, then the solve started.
-void Solve(frmMain* m, frmDocument* doc, int problem_type, Start how) {
+void Solve(MainWindow* m, DocumentWindow* doc, int problem_type, Start how) {
     doc->ShowPage(2);
     auto* option = doc->findChild<QRadioButton*>(QStringLiteral("Tp%1").arg(problem_type));
     QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
@@ -65,16 +65,16 @@ private slots:
         QFETCH(Start, how);
         QFETCH(QString, dialog);
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* other = m->ActiveDocument();  // Document1
-        frmDocument* doc = m->OpenDocument(desk.SampleDocument());
+        MainWindow* m = desk.Start();
+        DocumentWindow* other = m->ActiveDocument();  // Document1
+        DocumentWindow* doc = m->OpenDocument(desk.SampleDocument());
         QVERIFY(doc && other && doc != other);
         QTRY_COMPARE(m->MdiArea()->activeSubWindow(), m->SubWindowOf(doc));
         Solve(m, doc, 3, how);
         QCOMPARE(m->MdiArea()->activeSubWindow(), m->SubWindowOf(doc));
         // The frame's focus stays in the document solved, on its answer.
         QVERIFY(m->focusWidget() && doc->isAncestorOf(m->focusWidget()));
-        QCOMPARE(m->focusWidget(), static_cast<QWidget*>(doc->LogTxt()));
+        QCOMPARE(m->focusWidget(), static_cast<QWidget*>(doc->reportLog()));
 
         // The dialog closed with Esc, as a user leaves it.
         QString proposed;

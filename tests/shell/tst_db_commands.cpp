@@ -19,14 +19,14 @@
 #include "analysis/analysis.h"
 #include "core/appdir.h"
 #include "db/funddb_writer.h"
-#include "document/frmDocument.h"
+#include "document/document_window.h"
 #include "model/definition.h"
 #include "model/defaults.h"
-#include "shell/frmDefaults.h"
-#include "shell/frmMain.h"
-#include "shell/frmODBCLogon.h"
-#include "shell/frmProperties.h"
-#include "shell/frmTypeDB.h"
+#include "shell/defaults_dialog.h"
+#include "shell/main_window.h"
+#include "shell/odbc_logon_dialog.h"
+#include "shell/properties_dialog.h"
+#include "shell/database_type_dialog.h"
 #include "support/connect_text.h"
 #include "support/funddb_fixture.h"
 #include "support/odbc_env.h"
@@ -64,7 +64,7 @@ bool WholeTextShown(QLabel* l) {
 
 // The parameters every solve here runs with: the minimum-risk portfolio of
 // the first manager's funds over 250 daily returns to the sample's last day.
-void SetParameters(frmDocument* d) {
+void SetParameters(DocumentWindow* d) {
     d->ShowPage(2);
     QTest::mouseClick(Child<QRadioButton>(d, "Tp3"), Qt::LeftButton, {}, QPoint(6, 6));
     qtest::TypeInField(Child<QLineEdit>(d, "ldata"), "29/12/2017");
@@ -72,7 +72,7 @@ void SetParameters(frmDocument* d) {
     qtest::TypeInField(Child<QLineEdit>(d, "lag"), "1");
 }
 
-void Solve(frmMain* m, frmDocument* d) {
+void Solve(MainWindow* m, DocumentWindow* d) {
     SetParameters(d);
     QTest::mouseClick(Child<QPushButton>(d, "Exec"), Qt::LeftButton);
     d->WaitForSolve();
@@ -96,21 +96,21 @@ Expected ExpectedAnswer() {
     return {s.solution.annual_return, s.solution.annual_risk, s.solution.weights};
 }
 
-void ExpectAnswer(frmDocument* d, const Expected& want) {
+void ExpectAnswer(DocumentWindow* d, const Expected& want) {
     const Analysis& got = d->Solution();
     QVERIFY(want.annual_risk > 0);
     QVERIFY(qAbs(got.solution.annual_return - want.annual_return) <= 1e-9 * qAbs(want.annual_return));
     QVERIFY(qAbs(got.solution.annual_risk - want.annual_risk) <= 1e-9 * want.annual_risk);
     QCOMPARE(got.solution.weights.size(), want.weights.size());
     for (size_t i = 0; i < want.weights.size(); ++i) QVERIFY(qAbs(got.solution.weights[i] - want.weights[i]) <= 1e-7);
-    QVERIFY(!d->LogTxt()->toPlainText().isEmpty());
+    QVERIFY(!d->reportLog()->toPlainText().isEmpty());
 }
 
 // Picks the data source, types the rest and presses OK (the save question
 // that follows for a modified document is answered with `save`).
-auto Logon(frmMain* m, const QString& dsn, const QString& uid, const QString& pwd, const QString& database,
+auto Logon(MainWindow* m, const QString& dsn, const QString& uid, const QString& pwd, const QString& database,
            std::optional<QMessageBox::StandardButton> save = std::nullopt) {
-    return AnswerNext<frmODBCLogon>([=](frmODBCLogon* l) {
+    return AnswerNext<OdbcLogonDialog>([=](OdbcLogonDialog* l) {
         QCOMPARE(l->parentWidget(), static_cast<QWidget*>(m));
         auto* list = Child<QComboBox>(l, "cboDSNList");
         list->setCurrentIndex(list->findText(dsn));
@@ -133,7 +133,7 @@ auto ChooseFile(const std::string& path) {
 }
 
 // A document of its own: a second collective restriction and a bound.
-void Customise(frmDocument* d) {
+void Customise(DocumentWindow* d) {
     d->CurrData().add_restriction(1);
     d->CurrData().set_fund_bounds(1, {0.1, 0.5});
     d->Reload();
@@ -156,8 +156,8 @@ private slots:
 
     void odbcSourceBoundFromTheDialogAndSolved() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->ActiveDocument();
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->ActiveDocument();
         Customise(d);
         auto seen = Logon(m, OdbcEnv::kFonsDsn, "", "", "", QMessageBox::No);
         m->Action("mnuToolsDBOdbc")->trigger();
@@ -182,8 +182,8 @@ private slots:
         OdbcEnv::Shared().AddUserDataSource(kPgDsn, OdbcEnv::kPgDriver,
                                             {{"Servername", "127.0.0.1"}, {"Port", std::to_string(pg.port())}});
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->ActiveDocument();
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->ActiveDocument();
         // The password holds ";", "{" and "}": the connection text quotes it.
         auto seen = Logon(m, kPgDsn, test::PgServer::kUser, test::PgServer::kPassword, kPgDatabase);
         m->Action("mnuToolsDBOdbc")->trigger();
@@ -200,8 +200,8 @@ private slots:
     // question, and the document keeps its database, funds and restrictions.
     void jetFileWithoutTheSchemaIsRefused() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->ActiveDocument();
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->ActiveDocument();
         Customise(d);
         const std::string before = d->CurrData().connect_string;
         const int16_t funds = d->CurrData().fund_count();
@@ -226,13 +226,13 @@ private slots:
     // Yes to the save question saves the changed, never-saved document first.
     void toolbarDbBindsADatabaseFileAndSavesFirst() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->ActiveDocument();
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->ActiveDocument();
         qtest::ClickTick(Child<QTreeView>(d, "ListView1"), 0);
         const std::string file = dir_->File("cartera.mdb");
         test::WriteFileBytes(file, test::ReadFileBytes(AppDataFile("localmaster.db")));
         const QString saved = QString::fromStdString(dir_->File("desat.PIM"));
-        auto seen = AnswerNext<frmTypeDB>([&](frmTypeDB* t) {
+        auto seen = AnswerNext<DatabaseTypeDialog>([&](DatabaseTypeDialog* t) {
             ChooseFile(file);
             QTest::mouseClick(Child<QPushButton>(t, "OKButton"), Qt::LeftButton);
         });
@@ -270,8 +270,8 @@ private slots:
     // question; it then differs from what was saved, and closing asks.
     void untouchedDocumentRebindsWithoutTheQuestion() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->ActiveDocument();
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->ActiveDocument();
         const std::string file = dir_->File("altra.db");
         test::WriteFileBytes(file, test::ReadFileBytes(AppDataFile("localmaster.db")));
         {
@@ -293,9 +293,9 @@ private slots:
     // one) and, through the settings file, the next run.
     void defaultsReachNewDocumentsAndTheNextRun() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* first = m->ActiveDocument();
-        auto seen = AnswerNext<frmDefaults>([](frmDefaults* f) {
+        MainWindow* m = desk.Start();
+        DocumentWindow* first = m->ActiveDocument();
+        auto seen = AnswerNext<DefaultsDialog>([](DefaultsDialog* f) {
             qtest::TypeInField(Child<QLineEdit>(f, "nreturns"), "45");
             QTest::mouseClick(Child<QPushButton>(f, "OKButton"), Qt::LeftButton);
         });
@@ -304,14 +304,14 @@ private slots:
         QCOMPARE(defaults().parameters.return_count, int16_t(45));
         QCOMPARE(first->CurrData().parameters.return_count, int16_t(60));
         m->Action("mnuFileNew")->trigger();
-        frmDocument* second = m->ActiveDocument();
+        DocumentWindow* second = m->ActiveDocument();
         QVERIFY(second != first);
         QCOMPARE(second->CurrData().parameters.return_count, int16_t(45));
         second->ShowPage(2);
         QCOMPARE(Child<QLineEdit>(second, "nreturns")->text(), QString("45"));
 
         // Original values, then Cancel: the record stays.
-        seen = AnswerNext<frmDefaults>([](frmDefaults* f) {
+        seen = AnswerNext<DefaultsDialog>([](DefaultsDialog* f) {
             QTest::mouseClick(Child<QPushButton>(f, "Original"), Qt::LeftButton);
             QCOMPARE(Child<QLineEdit>(f, "nreturns")->text(), QString("60"));
             QTest::mouseClick(Child<QPushButton>(f, "CancelButton"), Qt::LeftButton);
@@ -336,11 +336,11 @@ private slots:
     // settings file, whole again after a restart.
     void odbcDefaultPasswordMaskedAndNeverStoredInClear() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         const QString password = "Pa55{x}";
-        auto seen = AnswerNext<frmDefaults>([&](frmDefaults* f) {
-            AnswerNext<frmTypeDB>([&](frmTypeDB* t) {
-                AnswerNext<frmODBCLogon>([&](frmODBCLogon* l) {
+        auto seen = AnswerNext<DefaultsDialog>([&](DefaultsDialog* f) {
+            AnswerNext<DatabaseTypeDialog>([&](DatabaseTypeDialog* t) {
+                AnswerNext<OdbcLogonDialog>([&](OdbcLogonDialog* l) {
                     auto* list = Child<QComboBox>(l, "cboDSNList");
                     list->setCurrentIndex(list->findText(OdbcEnv::kFonsDsn));
                     QTest::keyClicks(Child<QLineEdit>(l, "txtUID"), "gestor");
@@ -374,7 +374,7 @@ private slots:
         m = desk.Restart();
         QCOMPARE(defaults().connect_string, full);
         // Document1 of the new run is bound to that source.
-        frmDocument* d = m->ActiveDocument();
+        DocumentWindow* d = m->ActiveDocument();
         QCOMPARE(d->CurrData().source_type, SourceType::Odbc);
         QVERIFY(!Shown(d, "infoDB").contains("Pa55"));
         defaults() = BuiltInDefaults();
@@ -384,11 +384,11 @@ private slots:
     // the next new document is bound to it.
     void defaultDatabaseFileReachesTheNextDocument() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         const std::string file = dir_->File("per_defecte.db");
         test::WriteFileBytes(file, test::ReadFileBytes(AppDataFile("localmaster.db")));
-        auto seen = AnswerNext<frmDefaults>([&](frmDefaults* f) {
-            AnswerNext<frmTypeDB>([&](frmTypeDB* t) {
+        auto seen = AnswerNext<DefaultsDialog>([&](DefaultsDialog* f) {
+            AnswerNext<DatabaseTypeDialog>([&](DatabaseTypeDialog* t) {
                 ChooseFile(file);
                 QTest::keyClick(t, Qt::Key_Return);
             });
@@ -406,9 +406,9 @@ private slots:
 
     void propertiesOfANeverSavedAndASavedDocument() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         auto read = [m](QString* title, QString* size_text) {
-            auto seen = AnswerNext<frmProperties>([=](frmProperties* p) {
+            auto seen = AnswerNext<PropertiesDialog>([=](PropertiesDialog* p) {
                 *title = p->windowTitle();
                 *size_text = Shown(p, "tamany");
                 QTest::keyClick(p, Qt::Key_Escape);
@@ -430,7 +430,7 @@ private slots:
 
     void withoutADocumentTheCommandsDoNothing() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         {
             MessageBoxAnswerer no(QMessageBox::No);
             m->Action("mnuFileClose")->trigger();

@@ -24,12 +24,12 @@
 #include "db/odbc_sources.h"
 #include "model/definition.h"
 #include "model/defaults.h"
-#include "shell/dbchoice.h"
-#include "shell/dbcommands.h"
-#include "shell/frmDefaults.h"
-#include "shell/frmODBCLogon.h"
-#include "shell/frmProperties.h"
-#include "shell/frmTypeDB.h"
+#include "shell/database_choice.h"
+#include "shell/database_commands.h"
+#include "shell/defaults_dialog.h"
+#include "shell/odbc_logon_dialog.h"
+#include "shell/properties_dialog.h"
+#include "shell/database_type_dialog.h"
 #include "support/connect_text.h"
 #include "support/funddb_fixture.h"
 #include "support/memory_scan.h"
@@ -64,7 +64,7 @@ QStringList Items(QComboBox* c) {
 
 // Fills the ODBC dialog as a person would: the source chosen from the list,
 // the other fields typed.
-void FillLogon(frmODBCLogon* d, const QString& dsn, const QString& uid, const QString& pwd, const QString& database,
+void FillLogon(OdbcLogonDialog* d, const QString& dsn, const QString& uid, const QString& pwd, const QString& database,
                const QString& driver = {}, const QString& server = {}) {
     auto* list = Child<QComboBox>(d, "cboDSNList");
     list->setCurrentIndex(list->findText(dsn));
@@ -171,7 +171,7 @@ private slots:
         QFETCH(Answer, ok);
         QFETCH(SourceType, tipo);
         QFETCH(SourceType, asked);
-        auto play = [act](frmTypeDB* d) {
+        auto play = [act](DatabaseTypeDialog* d) {
             // The keys go where the person's would once the dialog has the focus.
             auto focused = [d]() -> QWidget* {
                 QWidget* f = merivo::qtest::FocusIn(d);
@@ -190,7 +190,7 @@ private slots:
             }
         };
         {
-            frmTypeDB d(&owner_);
+            DatabaseTypeDialog d(&owner_);
             QCOMPARE(d.windowTitle(), QString("Obrir una base de dades"));
             QCOMPARE(Child<QGroupBox>(&d, "Frame1")->title(), QString("Tipus de DB "));
             QCOMPARE(Child<QRadioButton>(&d, "optJet")->text(), QString("Jet"));
@@ -201,19 +201,19 @@ private slots:
             QVERIFY(Child<QRadioButton>(&d, "optJet")->isChecked());
             QCOMPARE(d.tipo, SourceType::None);
             QCOMPARE(d.Ok, Answer::Cancel);
-            auto seen = AnswerNext<frmTypeDB>(play);
+            auto seen = AnswerNext<DatabaseTypeDialog>(play);
             d.exec();
             QVERIFY(seen->seen);
             QCOMPARE(d.Ok, ok);
             QCOMPARE(d.tipo, tipo);
         }
-        auto seen = AnswerNext<frmTypeDB>(play);
+        auto seen = AnswerNext<DatabaseTypeDialog>(play);
         QCOMPARE(AskDatabaseType(&owner_), asked);
         QVERIFY(seen->seen);
     }
 
     void logonListsComeFromTheDriverManager() {
-        frmODBCLogon d(&owner_);
+        OdbcLogonDialog d(&owner_);
         QCOMPARE(d.windowTitle(), QString::fromUtf8("Inici de sesió de ODBC "));
         QCOMPARE(d.status, Answer::Cancel);
         QCOMPARE(d.connect_string, std::string());
@@ -293,7 +293,7 @@ private slots:
         QFETCH(QString, driver);
         QFETCH(QString, server);
         QFETCH(QString, text);
-        frmODBCLogon d(&owner_);
+        OdbcLogonDialog d(&owner_);
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         FillLogon(&d, dsn, uid, pwd, database, driver, server);
@@ -315,7 +315,7 @@ private slots:
 
     // Beyond ASCII (and beyond 16 bits) the password is kept as UTF-8.
     void logonPasswordBeyondAscii() {
-        frmODBCLogon d(&owner_);
+        OdbcLogonDialog d(&owner_);
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         FillLogon(&d, "MerivoFons", "u", "", "");
@@ -341,7 +341,7 @@ private slots:
         QFETCH(QString, how);
         const QString pw = QString::fromUtf8("Z9#qÜ!");
         qtest::AccessibilityRecorder bus;
-        frmODBCLogon d(&owner_);
+        OdbcLogonDialog d(&owner_);
         d.show();
         d.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&d));
@@ -420,7 +420,7 @@ private slots:
 
     void logonCancelledKeepsNothing() {
         for (const char* how : {"cancel", "esc", "close"}) {
-            frmODBCLogon d(&owner_);
+            OdbcLogonDialog d(&owner_);
             d.show();
             QVERIFY(QTest::qWaitForWindowExposed(&d));
             FillLogon(&d, "MerivoFons", "u", "p", "");
@@ -434,7 +434,7 @@ private slots:
     }
 
     void logonTabOrder() {
-        frmODBCLogon d(&owner_);
+        OdbcLogonDialog d(&owner_);
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         QApplication::setActiveWindow(&d);
@@ -563,7 +563,7 @@ private slots:
         Customise(doc.def);
 
         // A source whose database lacks the schema: refused, untouched.
-        auto seen = AnswerNext<frmODBCLogon>([](frmODBCLogon* d) {
+        auto seen = AnswerNext<OdbcLogonDialog>([](OdbcLogonDialog* d) {
             FillLogon(d, "MerivoAltres", "", "", "");
             d->accept();
         });
@@ -573,12 +573,12 @@ private slots:
         QCOMPARE(doc.asks, 0);
         ExpectUntouched(doc, small_->path());
 
-        seen = AnswerNext<frmODBCLogon>([](frmODBCLogon* d) { d->reject(); });
+        seen = AnswerNext<OdbcLogonDialog>([](OdbcLogonDialog* d) { d->reject(); });
         DBOdbcCommand(&owner_, doc.Binding());
         QVERIFY(seen->seen);
         QCOMPARE(doc.asks, 0);
 
-        seen = AnswerNext<frmODBCLogon>([](frmODBCLogon* d) {
+        seen = AnswerNext<OdbcLogonDialog>([](OdbcLogonDialog* d) {
             FillLogon(d, "MerivoFons", "", "", "");
             QTest::mouseClick(Child<QPushButton>(d, "cmdOK"), Qt::LeftButton);
         });
@@ -605,7 +605,7 @@ private slots:
         test::RecordingHost host;
         Doc doc;
         const test::MaskedPassword pw;
-        auto seen = AnswerNext<frmODBCLogon>([&pw](frmODBCLogon* d) {
+        auto seen = AnswerNext<OdbcLogonDialog>([&pw](OdbcLogonDialog* d) {
             FillLogon(d, "MerivoFons", "gestor", "", "");
             auto* field = Child<QLineEdit>(d, "txtPWD");
             for (size_t i = 0; i < pw.size(); ++i) QTest::keyClick(field, pw.CharAt(i));
@@ -635,7 +635,7 @@ private slots:
         test::RecordingHost host;
         Doc doc;
         // OK untouched: the Jet command's file dialog comes next.
-        auto seen = AnswerNext<frmTypeDB>([](frmTypeDB* d) {
+        auto seen = AnswerNext<DatabaseTypeDialog>([](DatabaseTypeDialog* d) {
             AnswerNext<QFileDialog>([](QFileDialog* f) { f->reject(); });
             d->accept();
         });
@@ -645,8 +645,8 @@ private slots:
 
         // ODBC: the connection dialog comes next.
         auto next = std::make_shared<bool>(false);
-        seen = AnswerNext<frmTypeDB>([next](frmTypeDB* d) {
-            AnswerNext<frmODBCLogon>([next](frmODBCLogon* l) {
+        seen = AnswerNext<DatabaseTypeDialog>([next](DatabaseTypeDialog* d) {
+            AnswerNext<OdbcLogonDialog>([next](OdbcLogonDialog* l) {
                 *next = true;
                 l->reject();
             });
@@ -656,7 +656,7 @@ private slots:
         ChooseDatabase(&owner_, doc.Binding());
         QVERIFY(*next);
 
-        seen = AnswerNext<frmTypeDB>([](frmTypeDB* d) { d->reject(); });
+        seen = AnswerNext<DatabaseTypeDialog>([](DatabaseTypeDialog* d) { d->reject(); });
         ChooseDatabase(&owner_, doc.Binding());
         QVERIFY(seen->seen);
         QCOMPARE(doc.asks, 0);
@@ -665,10 +665,10 @@ private slots:
 
     // Every control a person can reach has a name for screen readers.
     void everyControlHasAnAccessibleName() {
-        frmTypeDB type(&owner_);
-        frmODBCLogon logon(&owner_);
-        frmDefaults defaults(&owner_);
-        frmProperties properties(&owner_);
+        DatabaseTypeDialog type(&owner_);
+        OdbcLogonDialog logon(&owner_);
+        DefaultsDialog defaults(&owner_);
+        PropertiesDialog properties(&owner_);
         for (QDialog* d : std::initializer_list<QDialog*>{&type, &logon, &defaults, &properties}) {
             for (QWidget* w : d->findChildren<QWidget*>()) {
                 // Qt's own parts (a combo box's list window, inner editors) are not controls.

@@ -13,9 +13,9 @@
 #include "core/regional.h"
 #include "db/funddb_writer.h"
 #include "model/defaults.h"
-#include "shell/frmDefaults.h"
-#include "shell/frmODBCLogon.h"
-#include "shell/frmTypeDB.h"
+#include "shell/defaults_dialog.h"
+#include "shell/odbc_logon_dialog.h"
+#include "shell/database_type_dialog.h"
 #include "support/connect_text.h"
 #include "support/funddb_fixture.h"
 #include "support/odbc_env.h"
@@ -42,7 +42,7 @@ auto Fields(const DefaultsRecord& r) {
 
 }  // namespace
 
-class DefaultsDialog : public QObject {
+class DefaultsDialogTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<test::TempFundDb> funds_;
@@ -62,7 +62,7 @@ class DefaultsDialog : public QObject {
     }
 
     // Shown and active, as it is in front of a person.
-    void Show(frmDefaults& d) {
+    void Show(DefaultsDialog& d) {
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         QApplication::setActiveWindow(&d);
@@ -101,7 +101,7 @@ private slots:
     }
 
     void showsTheRecordWithItsTexts() {
-        frmDefaults d(&owner_);
+        DefaultsDialog d(&owner_);
         QCOMPARE(d.windowTitle(), QString("Default values"));
         QCOMPARE(Field(&d, "nreturns")->text(), QString("250"));
         QCOMPARE(Field(&d, "npunts")->text(), QString("40"));  // the stored value, not always 100
@@ -181,7 +181,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, text);
         QFETCH(QString, message);
-        frmDefaults d(&owner_);
+        DefaultsDialog d(&owner_);
         Show(d);
         QLineEdit* f = Field(&d, qPrintable(field));
         const QStringList shown = Leave(f, text);
@@ -200,7 +200,7 @@ private slots:
     }
 
     void okCopiesTheFieldsIntoTheRecord() {
-        frmDefaults d(&owner_);
+        DefaultsDialog d(&owner_);
         Show(d);
         QCOMPARE(Leave(Field(&d, "nreturns"), "45"), QStringList());
         Leave(Field(&d, "ldata"), "29/12/2017");
@@ -251,7 +251,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, text);
         QFETCH(QString, message);
-        frmDefaults d(&owner_);
+        DefaultsDialog d(&owner_);
         Show(d);
         QLineEdit* f = Field(&d, qPrintable(field));
         f->setFocus();
@@ -269,7 +269,7 @@ private slots:
 
     void originalValuesThenCancelLeavesTheRecord() {
         {
-            frmDefaults d(&owner_);
+            DefaultsDialog d(&owner_);
             Show(d);
             QTest::mouseClick(Child<QPushButton>(&d, "Original"), Qt::LeftButton);
             QCOMPARE(Field(&d, "nreturns")->text(), QString("60"));
@@ -288,7 +288,7 @@ private slots:
         // then applies the built-in values.
         defaults().source_type = SourceType::Odbc;
         defaults().connect_string = "ODBC;DSN=MerivoFons;UID=u;PWD=p;";
-        frmDefaults d(&owner_);
+        DefaultsDialog d(&owner_);
         Show(d);
         QLineEdit* returns = Field(&d, "nreturns");
         returns->setFocus();
@@ -301,7 +301,7 @@ private slots:
     }
 
     void tabOrderFollowsTheFields() {
-        frmDefaults d(&owner_);
+        DefaultsDialog d(&owner_);
         Show(d);
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Child<QComboBox>(&d, "Combo2")));
         QStringList names{QApplication::focusWidget()->objectName()};
@@ -317,7 +317,7 @@ private slots:
     void passwordIsShownMasked() {
         defaults().source_type = SourceType::Odbc;
         defaults().connect_string = "ODBC;DSN=Fons;UID=u;PWD={s3;cret};Database=hist;";
-        frmDefaults d(&owner_);
+        DefaultsDialog d(&owner_);
         auto* label = Child<QLabel>(&d, "connectstring");
         QVERIFY2(!label->text().contains("s3"), qPrintable(label->text()));
         QCOMPARE(label->accessibleName(), QString("ODBC;DSN=Fons;UID=u;PWD=****;Database=hist;"));
@@ -328,10 +328,10 @@ private slots:
     // the schema replaces it, and OK stores it.
     void defaultDatabaseFromAFile() {
         test::RecordingHost host;
-        frmDefaults d(&owner_);
+        DefaultsDialog d(&owner_);
         Show(d);
         auto chooseFile = [](const std::string& path) {
-            return AnswerNext<frmTypeDB>([path](frmTypeDB* t) {
+            return AnswerNext<DatabaseTypeDialog>([path](DatabaseTypeDialog* t) {
                 AnswerNext<QFileDialog>([path](QFileDialog* f) {
                     auto* name = Child<QLineEdit>(f, "fileNameEdit");
                     name->setText(QString::fromStdString(path));
@@ -361,11 +361,11 @@ private slots:
 
     void defaultDatabaseFromAnOdbcSource() {
         test::RecordingHost host;
-        frmDefaults d(&owner_);
+        DefaultsDialog d(&owner_);
         Show(d);
         auto chooseSource = [](bool cancel) {
-            return AnswerNext<frmTypeDB>([cancel](frmTypeDB* t) {
-                AnswerNext<frmODBCLogon>([cancel](frmODBCLogon* l) {
+            return AnswerNext<DatabaseTypeDialog>([cancel](DatabaseTypeDialog* t) {
+                AnswerNext<OdbcLogonDialog>([cancel](OdbcLogonDialog* l) {
                     auto* list = Child<QComboBox>(l, "cboDSNList");
                     list->setCurrentIndex(list->findText(OdbcEnv::kFonsDsn));
                     QTest::keyClicks(Child<QLineEdit>(l, "txtUID"), "gestor");
@@ -401,5 +401,5 @@ private slots:
     }
 };
 
-MERIVO_QTEST_MAIN(DefaultsDialog)
+MERIVO_QTEST_MAIN(DefaultsDialogTest)
 #include "tst_defaults_dialog.moc"

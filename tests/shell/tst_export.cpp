@@ -20,12 +20,12 @@
 #include <QtTest>
 
 #include "analysis/analysis.h"
-#include "document/frmDocument.h"
+#include "document/document_window.h"
 #include "reporting/tables.h"
 #include "reporting/xlsx_book.h"
 #include "lists/result_lists.h"
 #include "shell/export_commands.h"
-#include "shell/frmMain.h"
+#include "shell/main_window.h"
 #include "support_qt/desktop.h"
 #include "support_qt/dialog_answers.h"
 #include "support_qt/qt_test_main.h"
@@ -36,7 +36,7 @@ using namespace merivo::qtest;
 
 namespace {
 
-void Solve(frmDocument* doc, int problem_type) {
+void Solve(DocumentWindow* doc, int problem_type) {
     doc->ShowPage(2);
     auto* option = doc->findChild<QRadioButton*>(QStringLiteral("Tp%1").arg(problem_type));
     QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));
@@ -103,15 +103,15 @@ class ExportTest : public QObject {
 private slots:
     void reportAsPdfAndRtf() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* doc = m->OpenDocument(desk.SampleDocument());
+        MainWindow* m = desk.Start();
+        DocumentWindow* doc = m->OpenDocument(desk.SampleDocument());
         QVERIFY(doc);
         Solve(doc, 3);
         QVERIFY(!ShownChart(*doc));  // the report is shown
         QTemporaryDir dir;
 
         const QString pdf = dir.filePath(QStringLiteral("informe.pdf"));
-        QCOMPARE(QString::fromStdString(ExportReport(*doc->LogTxt(), pdf)), QString());
+        QCOMPARE(QString::fromStdString(ExportReport(*doc->reportLog(), pdf)), QString());
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
             QSKIP("pdftotext (poppler-utils) is not installed");
         const QString text = Run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
@@ -122,10 +122,10 @@ private slots:
             QVERIFY2(text.contains(QString::fromStdString(S.name)), qPrintable(QString::fromStdString(S.name)));
 
         const QString rtf = dir.filePath(QStringLiteral("informe.rtf"));
-        QCOMPARE(QString::fromStdString(ExportReport(*doc->LogTxt(), rtf)), QString());
+        QCOMPARE(QString::fromStdString(ExportReport(*doc->reportLog(), rtf)), QString());
         QFile f(rtf);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(f.readAll()), doc->LogTxt()->property("rtfText").toString());
+        QCOMPARE(QString::fromUtf8(f.readAll()), doc->reportLog()->property("rtfText").toString());
     }
 
     void chartAsAPicture_data() {
@@ -136,8 +136,8 @@ private slots:
     void chartAsAPicture() {
         QFETCH(QString, name);
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* doc = m->OpenDocument(desk.SampleDocument());
+        MainWindow* m = desk.Start();
+        DocumentWindow* doc = m->OpenDocument(desk.SampleDocument());
         QVERIFY(doc);
         Solve(doc, 4);
         QWidget* chart = ShownChart(*doc);
@@ -168,8 +168,8 @@ private slots:
     void fileMenuWritesEveryListAsAWorkbook() {
         if (!HaveCalc()) QSKIP("LibreOffice (libreoffice-calc-nogui) is not installed");
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* doc = m->OpenDocument(desk.SampleDocument());
+        MainWindow* m = desk.Start();
+        DocumentWindow* doc = m->OpenDocument(desk.SampleDocument());
         QVERIFY(doc);
         Solve(doc, 4);
         QTemporaryDir dir;

@@ -17,10 +17,10 @@
 #include <functional>
 #include <vector>
 
-#include "document/frmDocument.h"
+#include "document/document_window.h"
 #include "model/definition.h"
 #include "widgets/qsettings_store.h"
-#include "shell/frmMain.h"
+#include "shell/main_window.h"
 #include "support_qt/accessible.h"
 #include "support_qt/desktop.h"
 #include "support_qt/dialog_answers.h"
@@ -80,9 +80,9 @@ class FileCommands : public QObject {
 private slots:
     void saveANewDocumentAsksForAName() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         m->NewDocument();
-        frmDocument* d3 = m->NewDocument();
+        DocumentWindow* d3 = m->NewDocument();
         QCOMPARE(d3->Title(), QStringLiteral("Document3"));
         const QString target = desk.TempPath(QStringLiteral("cartera.PIM"));
         auto a = AnswerFileDialog(target);
@@ -93,7 +93,7 @@ private slots:
         QCOMPARE(d3->Title(), QStringLiteral("cartera"));
         QVERIFY(QFile::exists(target));
         // Cancelling the name keeps name and title.
-        frmDocument* d4 = m->NewDocument();
+        DocumentWindow* d4 = m->NewDocument();
         auto c = AnswerFileDialog(QString());
         m->Action("mnuFileSave")->trigger();
         QVERIFY(c.seen->seen);
@@ -103,8 +103,8 @@ private slots:
 
     void saveAsWithoutExtensionAndOverwrite() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->ActiveDocument();
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->ActiveDocument();
         const QString target = desk.TempPath(QStringLiteral("cartera"));
         auto a = AnswerFileDialog(target);
         m->Action("mnuFileSaveAs")->trigger();
@@ -128,9 +128,9 @@ private slots:
 
     void saveAllInWindowOrder() {
         Desktop desk;
-        frmMain* m = desk.Start();  // Document1, never saved
-        frmDocument* saved = m->OpenDocument(desk.SampleDocument());
-        frmDocument* second = m->NewDocument();  // Document2
+        MainWindow* m = desk.Start();  // Document1, never saved
+        DocumentWindow* saved = m->OpenDocument(desk.SampleDocument());
+        DocumentWindow* second = m->NewDocument();  // Document2
         Q_UNUSED(second);
         // A value typed on its page reaches the file that is saved silently.
         saved->ShowPage(2);
@@ -157,14 +157,14 @@ private slots:
 
     void openingAFileTwice() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         const QString doc = desk.SampleDocument();
         auto a = AnswerFileDialog(doc);
         m->Action("mnuFileOpen")->trigger();
         QCOMPARE(a.seen->title, QStringLiteral("Obrir"));
         auto b = AnswerFileDialog(doc);
         QVERIFY(qtest::PressToolbarButton(m, "mnuFileOpen"));  // the same command from the toolbar
-        const QList<frmDocument*> docs = m->Documents();
+        const QList<DocumentWindow*> docs = m->Documents();
         QCOMPARE(docs.size(), 3);
         QCOMPARE(docs[1]->Title(), QStringLiteral("exemple"));
         QCOMPARE(docs[2]->Title(), QStringLiteral("exemple"));
@@ -181,17 +181,17 @@ private slots:
     // whole inside the area while it fits; Save as opens in the document's folder.
     void documentsOpenInsideTheAreaAndSaveAsInTheirFolder() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         m->resize(1100, 850);
         QVERIFY(WaitFor([&] { return m->MdiArea()->viewport()->width() > 1000; }));
-        frmDocument* second = m->NewDocument();
-        frmDocument* opened = m->OpenDocument(desk.SampleDocument());
+        DocumentWindow* second = m->NewDocument();
+        DocumentWindow* opened = m->OpenDocument(desk.SampleDocument());
         QVERIFY(opened);
-        const QList<frmDocument*> docs = m->Documents();
+        const QList<DocumentWindow*> docs = m->Documents();
         QCOMPARE(docs.size(), 3);
         const QRect area = m->MdiArea()->viewport()->rect();
         QPoint previous(-1, -1);
-        for (frmDocument* d : {second, opened}) {
+        for (DocumentWindow* d : {second, opened}) {
             QMdiSubWindow* sub = m->SubWindowOf(d);
             QVERIFY2(area.contains(sub->geometry()), qPrintable(d->Title()));
             QVERIFY(sub->pos().x() > previous.x() && sub->pos().y() > previous.y());
@@ -222,7 +222,7 @@ private slots:
             ~Removed() { QFile::remove(path); }
         } removed{userDirs};
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         const QString folder = desk.TempPath(QStringLiteral("carpeta"));
         QVERIFY(QDir().mkpath(folder));
         QString startedIn;
@@ -252,9 +252,9 @@ private slots:
 
     void closeAndExitVeto() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         // Changed documents, so that each is asked.
-        auto change = [](frmDocument* d) { ClickTick(d->findChild<QTreeView*>(QStringLiteral("ListView1")), 0); };
+        auto change = [](DocumentWindow* d) { ClickTick(d->findChild<QTreeView*>(QStringLiteral("ListView1")), 0); };
         change(m->ActiveDocument());
         change(m->NewDocument());
         QCOMPARE(m->Documents().size(), 2);
@@ -286,8 +286,8 @@ private slots:
 
     void printTheReportOrItsSelection() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->OpenDocument(desk.SampleDocument());
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->OpenDocument(desk.SampleDocument());
         d->CurrData().parameters.problem_type = kProblemMinRisk;
         d->Reload();
         d->SolveProblem();
@@ -306,9 +306,9 @@ private slots:
         QCOMPARE(a->title, QStringLiteral("Imprimir"));
         QVERIFY(QFileInfo(whole).size() > 0);
         // A selection prints alone.
-        QTextCursor cur(d->LogTxt()->document());
+        QTextCursor cur(d->reportLog()->document());
         cur.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, 2);
-        d->LogTxt()->setTextCursor(cur);
+        d->reportLog()->setTextCursor(cur);
         printer->setOutputFileName(part);
         auto b = AnswerNext<QPrintDialog>([](QPrintDialog* dlg) {
             QVERIFY(dlg->testOption(QAbstractPrintDialog::PrintSelection));
@@ -348,7 +348,7 @@ private slots:
         QFETCH(QString, written);
         QFETCH(bool, existing);
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         QTemporaryDir dir;
         const QString target = QDir(dir.path()).filePath(written);
         if (existing) {
@@ -374,7 +374,7 @@ private slots:
 
     void everyCommandWithNoDocumentDoesNothing() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         {
             MessageBoxAnswerer no(QMessageBox::No);
             m->Action("mnuFileClose")->trigger();

@@ -12,9 +12,9 @@
 #include "core/appdir.h"
 #include "core/host.h"
 #include "widgets/qsettings_store.h"
-#include "document/frmDocument.h"
-#include "shell/frmAbout.h"
-#include "shell/frmMain.h"
+#include "document/document_window.h"
+#include "shell/about_dialog.h"
+#include "shell/main_window.h"
 #include "shell/help_commands.h"
 #include "support/recording_host.h"
 #include "support_qt/desktop.h"
@@ -76,29 +76,29 @@ private slots:
     void cleanup() { host_.reset(); }
 
     void aboutBoxOfThisRelease() {
-        frmAbout about(&main_);
+        AboutDialog about(&main_);
         QCOMPARE(about.windowTitle(), QStringLiteral("Acerca de Tarquel"));
-        QCOMPARE(about.lblTitle->text(), QStringLiteral("Tarquel"));
-        QCOMPARE(about.lblVersion->text(), QStringLiteral("Versión 1.0.0"));
-        QCOMPARE(about.lblDescription->text(), QStringLiteral("Descripción de la aplicación"));
-        QCOMPARE(about.lblDisclaimer->text(), QStringLiteral("Advertencia: ..."));
-        QCOMPARE(about.cmdOK->text(), QStringLiteral("Aceptar"));
-        QCOMPARE(about.cmdSysInfo->text(), QStringLiteral("Info. del &sistema..."));
-        QVERIFY(!about.picIcon->pixmap().isNull());
+        QCOMPARE(about.titleLabel->text(), QStringLiteral("Tarquel"));
+        QCOMPARE(about.versionLabel->text(), QStringLiteral("Versión 1.0.0"));
+        QCOMPARE(about.descriptionLabel->text(), QStringLiteral("Descripción de la aplicación"));
+        QCOMPARE(about.disclaimerLabel->text(), QStringLiteral("Advertencia: ..."));
+        QCOMPARE(about.okButton->text(), QStringLiteral("Aceptar"));
+        QCOMPARE(about.systemInfoButton->text(), QStringLiteral("Info. del &sistema..."));
+        QVERIFY(!about.iconLabel->pixmap().isNull());
         about.show();
-        QTest::mouseClick(about.cmdOK, Qt::LeftButton);
+        QTest::mouseClick(about.okButton, Qt::LeftButton);
         QVERIFY(!about.isVisible());
         QCOMPARE(about.result(), int(QDialog::Accepted));
     }
 
     void systemInformationToolOrTheMessage() {
-        frmAbout about(&main_);
-        QTest::mouseClick(about.cmdSysInfo, Qt::LeftButton);  // no tool on PATH
+        AboutDialog about(&main_);
+        QTest::mouseClick(about.systemInfoButton, Qt::LeftButton);  // no tool on PATH
         QCOMPARE(Messages(), std::vector<std::string>{"La información del sistema no está disponible en este momento"});
 
         FakeProgram(bin_.path(), QStringLiteral("hardinfo"));
         host_->messages.clear();
-        QTest::mouseClick(about.cmdSysInfo, Qt::LeftButton);
+        QTest::mouseClick(about.systemInfoButton, Qt::LeftButton);
         QTRY_VERIFY(QFile::exists(Tool("hardinfo") + ".args"));
         QVERIFY(Messages().empty());
 
@@ -178,7 +178,7 @@ private slots:
     void helpKeyOpensThePagesSection() {
         Desktop desk;
         SetHost(host_.get());  // the desktop set its own
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         const QString page = QUrl::fromLocalFile(QString(MERIVO_BIN_DIR) + "/merivo.html").toString();
         const struct {
             int page;

@@ -8,9 +8,9 @@
 #include <QtTest>
 
 #include "core/appdir.h"
-#include "document/frmDocument.h"
+#include "document/document_window.h"
 #include "model/definition.h"
-#include "shell/frmMain.h"
+#include "shell/main_window.h"
 #include "support_qt/desktop.h"
 #include "support_qt/dialog_answers.h"
 #include "support_qt/qt_test_main.h"
@@ -42,9 +42,9 @@ private slots:
         // A start-up that freezes on the value is still running at this
         // deadline, however busy the machine.
         QDeadlineTimer frozen(std::chrono::minutes(2));
-        frmMain* m = desk.Restart();
+        MainWindow* m = desk.Restart();
         QVERIFY2(!frozen.hasExpired(), "start-up froze on the long value");
-        frmDocument* d = m->ActiveDocument();
+        DocumentWindow* d = m->ActiveDocument();
         QCOMPARE(d->CurrData().source_type, SourceType::File);
         QCOMPARE(d->CurrData().connect_string, AppDataFile("localmaster.db"));
         QCOMPARE(d->CurrData().parameters.return_count, int16_t(77));
@@ -58,14 +58,14 @@ private slots:
         const QByteArray path = "/no/such/" + QByteArray(60'000, 'y') + "/end.db";
         WriteDefaults(desk.settingsFile(), path);
         MessageBoxAnswerer ok(QMessageBox::Ok);
-        frmMain* m = desk.Restart();
+        MainWindow* m = desk.Restart();
         QTRY_COMPARE(ok.texts().size(), 1);
         const QString shown = ok.texts()[0];
         QVERIFY2(shown.size() < 2000, qPrintable(QString::number(shown.size())));
         QVERIFY(shown.contains(u'\u2026'));
         QVERIFY(shown.contains("/no/such/yyy") && shown.contains("yyy/end.db"));
 
-        frmDocument* d = m->ActiveDocument();
+        DocumentWindow* d = m->ActiveDocument();
         d->CurrData().source_type = SourceType::File;
         d->CurrData().connect_string = path.toStdString();
         d->Reload();

@@ -15,11 +15,11 @@
 #include <QtTest>
 
 #include "analysis/analysis.h"
-#include "document/frmDocument.h"
+#include "document/document_window.h"
 #include "model/definition.h"
 #include "model/defaults.h"
 #include "widgets/qsettings_store.h"
-#include "shell/frmMain.h"
+#include "shell/main_window.h"
 #include "support_qt/accessible.h"
 #include "support_qt/desktop.h"
 #include "support_qt/modal.h"
@@ -33,32 +33,32 @@ using merivo::qtest::MessageBoxAnswerer;
 using merivo::qtest::WaitFor;
 
 namespace {
-QStringList Titles(frmMain* m) {
+QStringList Titles(MainWindow* m) {
     QStringList t;
-    for (frmDocument* d : m->Documents()) t << d->Title();
+    for (DocumentWindow* d : m->Documents()) t << d->Title();
     return t;
 }
 
 // Where a first run puts the window: centred on the screen's free area, the
 // document window whole inside the frame's area with room for a second one
 // cascaded below it.
-bool PlacedAsAFirstRun(frmMain* m) {
+bool PlacedAsAFirstRun(MainWindow* m) {
     const QRect avail = m->screen()->availableGeometry();
     const QRect frame = m->frameGeometry();
     if ((frame.center() - avail.center()).manhattanLength() > 2) return false;
     QMdiSubWindow* sub = m->SubWindowOf(m->Documents().first());
     const QRect area = m->MdiArea()->viewport()->rect();
     const int step = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
-    return area.contains(sub->geometry().translated(step, step)) && sub->size() == frmDocument::OpeningSize(sub);
+    return area.contains(sub->geometry().translated(step, step)) && sub->size() == DocumentWindow::OpeningSize(sub);
 }
 }  // namespace
 
-class MainWindow : public QObject {
+class MainWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void firstRun() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         QCOMPARE(m->windowTitle(), QStringLiteral("Tarquel"));
         QCOMPARE(Titles(m), QStringList{QStringLiteral("Document1")});
         // Nothing stored: large enough for the document window, centred.
@@ -72,7 +72,7 @@ private slots:
 
     void menusAndToolbar() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         const struct {
             const char* name;
             const char* text;
@@ -112,9 +112,9 @@ private slots:
     // key, and no two items of one menu share one.
     void everyMenuItemHasItsOwnAccessKey() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         m->NewDocument();
-        m->mnuWindow_Click();  // the window list as the menu opens
+        m->updateWindowMenu();  // the window list as the menu opens
         QStringList wrong;
         std::function<void(const QString&, const QList<QAction*>&)> check = [&](const QString& menu,
                                                                                 const QList<QAction*>& items) {
@@ -139,7 +139,7 @@ private slots:
     // the active document and Ctrl+W closes it.
     void shortcutsOfTheCommands() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         const struct {
             const char* name;
             QList<QKeySequence> keys;
@@ -150,7 +150,7 @@ private slots:
                         {"mnuFileExport", {Qt::CTRL | Qt::Key_E}}};
         for (const auto& e : expected) QVERIFY2(m->Action(e.name)->shortcuts() == e.keys, e.name);
 
-        frmDocument* d = m->OpenDocument(desk.SampleDocument());
+        DocumentWindow* d = m->OpenDocument(desk.SampleDocument());
         QVERIFY(d);
         QTRY_COMPARE(m->ActiveDocument(), d);
         QWidget* focus = FocusIn(m);
@@ -169,7 +169,7 @@ private slots:
 
     void documentCounter() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         for (int i = 0; i < 3; ++i) m->Action("mnuFileNew")->trigger();
         QVERIFY(m->OpenDocument(desk.SampleDocument()));  // takes no number
         m->Action("mnuWindowNewWindow")->trigger();
@@ -182,7 +182,7 @@ private slots:
 
     void menusOpenByTheirKeys() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         auto* file = m->findChild<QMenu*>("mnuFile");
         bool shown = false;
         QObject::connect(file, &QMenu::aboutToShow, [&] { shown = true; });
@@ -197,7 +197,7 @@ private slots:
 
     void viewCommands() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         m->Action("mnuViewToolbar")->trigger();
         m->Action("mnuViewStatusBar")->trigger();
         QVERIFY(!m->findChild<QToolBar*>("tbToolBar")->isVisible());
@@ -209,7 +209,7 @@ private slots:
 
     void barsAreBackAfterARestart() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         m->Action("mnuViewToolbar")->trigger();
         m->Action("mnuViewStatusBar")->trigger();
         {
@@ -224,7 +224,7 @@ private slots:
 
     void positionIsKeptInTwips() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         m->setGeometry(QRect(150, 120, 700, 500));
         QTRY_COMPARE(m->geometry(), QRect(150, 120, 700, 500));
         const QRect frame = m->frameGeometry();
@@ -266,7 +266,7 @@ private slots:
         desk.store().Set("Settings", "MainTop", "1500");
         desk.store().Set("Settings", "MainWidth", width.toStdString());
         desk.store().Set("Settings", "MainHeight", "9000");
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         QTRY_VERIFY(PlacedAsAFirstRun(m));
     }
 
@@ -279,13 +279,13 @@ private slots:
             QVERIFY(desk.Close());
         }
         defaults() = BuiltInDefaults();
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         QCOMPARE(m->Documents().first()->CurrData().parameters.return_count, int16_t(45));
     }
 
     void windowMenuListsTheDocuments() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         m->NewDocument();
         auto* menu = m->findChild<QMenu*>("mnuWindow");
         QMetaObject::invokeMethod(menu, "aboutToShow");
@@ -297,17 +297,17 @@ private slots:
         menu->findChild<QAction*>("mnuWindowList1")->trigger();
         QCOMPARE(m->ActiveDocument()->Title(), QStringLiteral("Document1"));
         // Minimized windows line up along the bottom.
-        for (frmDocument* d : m->Documents()) m->SubWindowOf(d)->showMinimized();
+        for (DocumentWindow* d : m->Documents()) m->SubWindowOf(d)->showMinimized();
         m->Action("mnuWindowArrangeIcons")->trigger();
         const int bottom = m->MdiArea()->viewport()->height();
-        for (frmDocument* d : m->Documents()) QCOMPARE(m->SubWindowOf(d)->geometry().bottom() + 1, bottom);
+        for (DocumentWindow* d : m->Documents()) QCOMPARE(m->SubWindowOf(d)->geometry().bottom() + 1, bottom);
     }
 
     // Every control a user can reach has a name that a screen reader reads.
     void everyControlHasAnAccessibleName() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->OpenDocument(desk.SampleDocument());
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->OpenDocument(desk.SampleDocument());
         QVERIFY(d);
         QStringList nameless;
         for (int page = 1; page <= 5; ++page) {
@@ -324,5 +324,5 @@ private slots:
     }
 };
 
-MERIVO_QTEST_MAIN(MainWindow)
+MERIVO_QTEST_MAIN(MainWindowTest)
 #include "tst_main_window.moc"

@@ -18,10 +18,10 @@
 #include <QtTest>
 
 #include "analysis/statistics.h"
-#include "document/frmDocument.h"
+#include "document/document_window.h"
 #include "model/definition.h"
 #include "shell/command_errors.h"
-#include "shell/frmMain.h"
+#include "shell/main_window.h"
 #include "shell/qt_host.h"
 #include "support_qt/accessible.h"
 #include "support_qt/desktop.h"
@@ -40,7 +40,7 @@ void RunDeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::
 
 // File > Cerrar pressed, then the document window's own close (its close box
 // or window menu); true when the document is still open after both.
-bool CloseRefused(frmMain* m, const QPointer<frmDocument>& d, bool& pressed) {
+bool CloseRefused(MainWindow* m, const QPointer<DocumentWindow>& d, bool& pressed) {
     pressed = PressItem(m, "mnuFileClose");
     if (d)
         if (QMdiSubWindow* sub = m->SubWindowOf(d)) sub->close();
@@ -92,20 +92,20 @@ private slots:
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<bool>("document");  // Document1 open (it would refuse to close by itself)
         QTest::newRow("Acerca de") << "mnuHelpAbout"
-                                   << "merivo::frmAbout" << true;
+                                   << "merivo::AboutDialog" << true;
         QTest::newRow("Acerca de, no document") << "mnuHelpAbout"
-                                                << "merivo::frmAbout" << false;
+                                                << "merivo::AboutDialog" << false;
         QTest::newRow("Default values") << "mnuToolsDefaults"
-                                        << "merivo::frmDefaults" << true;
+                                        << "merivo::DefaultsDialog" << true;
         QTest::newRow("Investigació suavitzat") << "mnuToolsSuavitzat"
-                                                << "merivo::frmSuavitzat" << true;
+                                                << "merivo::SmoothingWindow" << true;
     }
     void exitWhileADialogIsOpenIsRefused() {
         QFETCH(QString, item);
         QFETCH(QString, dialog);
         QFETCH(bool, document);
         Desktop desk;
-        QPointer<frmMain> m = desk.Start();
+        QPointer<MainWindow> m = desk.Start();
         m->setAttribute(Qt::WA_DeleteOnClose);  // as the program's own window
         if (!document) {
             QVERIFY(PressItem(m, "mnuFileClose"));
@@ -151,8 +151,8 @@ private slots:
         QFETCH(QString, file);
         QFETCH(bool, saved);
         Desktop desk;
-        frmMain* m = desk.Start();
-        QPointer<frmDocument> d = m->ActiveDocument();
+        MainWindow* m = desk.Start();
+        QPointer<DocumentWindow> d = m->ActiveDocument();
         QVERIFY(d);
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("imprès.pdf"));
@@ -196,8 +196,8 @@ private slots:
         QFETCH(QString, said);
         QFETCH(QString, title);
         Desktop desk;
-        frmMain* m = desk.Start();
-        QPointer<frmDocument> d = m->ActiveDocument();
+        MainWindow* m = desk.Start();
+        QPointer<DocumentWindow> d = m->ActiveDocument();
         QTemporaryDir dir;
         // A name in a folder that is a plain file cannot be written (not even
         // by root).
@@ -240,7 +240,7 @@ private slots:
         QFETCH(QString, item);
         QFETCH(QStringList, told);
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         for (int i = 1; i < told.size(); ++i) m->NewDocument();
         FailingNameHost failing;
         MessageBoxAnswerer ok(QMessageBox::Ok);
@@ -249,7 +249,7 @@ private slots:
                                          : PressItem(m, item.toLatin1().constData()));
         QCOMPARE(ok.texts(), told);
         QCOMPARE(ok.titles().value(0), QStringLiteral("Tarquel"));
-        for (frmDocument* d : m->Documents()) {
+        for (DocumentWindow* d : m->Documents()) {
             QVERIFY(d->Title().startsWith(QStringLiteral("Document")));
             QVERIFY(!QString::fromStdString(d->CurrData().document_name).contains(u'/'));
         }

@@ -9,7 +9,7 @@
 #include "model/defaults.h"
 #include "model/pim_file.h"
 #include "model/properties.h"
-#include "shell/frmProperties.h"
+#include "shell/properties_dialog.h"
 #include "support/funddb_fixture.h"
 #include "support/recording_host.h"
 #include "support_qt/dialog_answers.h"
@@ -33,7 +33,7 @@ struct Shown {
 // and closed by the key or button given.
 Shown ShowAndRead(const Definition& d, const char* close) {
     Shown s;
-    auto seen = AnswerNext<frmProperties>([&s, close](frmProperties* w) {
+    auto seen = AnswerNext<PropertiesDialog>([&s, close](PropertiesDialog* w) {
         s.title = w->windowTitle();
         for (const char* c : {"lblnom", "lblubicacio", "lbltamany", "lblformat", "lblcdata", "lblcrc"})
             s.captions += Value(w, c) + "|";
@@ -58,7 +58,7 @@ Shown ShowAndRead(const Definition& d, const char* close) {
 
 }  // namespace
 
-class PropertiesDialog : public QObject {
+class PropertiesDialogTest : public QObject {
     Q_OBJECT
     test::TempDir dir_;
 
@@ -108,5 +108,5 @@ private slots:
     }
 };
 
-MERIVO_QTEST_MAIN(PropertiesDialog)
+MERIVO_QTEST_MAIN(PropertiesDialogTest)
 #include "tst_properties_dialog.moc"

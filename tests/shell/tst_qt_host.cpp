@@ -12,7 +12,7 @@
 
 #include "core/host.h"
 #include "model/protect.h"
-#include "shell/frmMain.h"
+#include "shell/main_window.h"
 #include "shell/keyring.h"
 #include "shell/qt_host.h"
 #include "widgets/solve_queue.h"
@@ -73,7 +73,7 @@ private slots:
 
     void statusLineAndPendingEvents() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         host().SetStatus("Solved!");
         QCOMPARE(m->StatusText(), QStringLiteral("Solved!"));
         // Timers run (the window repaints) while the engine works.
@@ -88,7 +88,7 @@ private slots:
     // tells the stop asked for that solve only.
     void aSolvesThreadReachesTheWindowThroughTheHost() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         auto seen = AnswerMessageBox(QMessageBox::No);
         QObject owner;
         Answer answer = Answer::OK;

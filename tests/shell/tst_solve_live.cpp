@@ -19,9 +19,9 @@
 #include <QtTest>
 
 #include "analysis/analysis.h"
-#include "document/frmDocument.h"
+#include "document/document_window.h"
 #include "model/definition.h"
-#include "shell/frmMain.h"
+#include "shell/main_window.h"
 #include "support/funddb_fixture.h"
 #include "support/synthetic_db.h"
 #include "support_qt/desktop.h"
@@ -90,7 +90,7 @@ public:
     }
 };
 
-void Exec(frmDocument* d) {
+void Exec(DocumentWindow* d) {
     d->ShowPage(2);
     QTest::mouseClick(Child<QPushButton>(d, "Exec"), Qt::LeftButton);
 }
@@ -116,7 +116,7 @@ struct Outcome {
 };
 
 // The engine's solve of d's definition on the caller's thread.
-Outcome EngineSolve(frmDocument* d) {
+Outcome EngineSolve(DocumentWindow* d) {
     Analysis direct;
     direct.GlobalSolver(d->CurrData());
     return Outcome::Of(direct);
@@ -130,8 +130,8 @@ class SolveLive : public QObject {
     std::unique_ptr<test::TempFundDb> db_;
 
     // A document of the 250 synthetic funds, all ticked, whose frontier has 1,000 points.
-    frmDocument* Synthetic(frmMain* m) {
-        frmDocument* d = m->NewDocument();
+    DocumentWindow* Synthetic(MainWindow* m) {
+        DocumentWindow* d = m->NewDocument();
         Definition& c = d->CurrData();
         c.BindDatabase(SourceType::File, db_->path());
         c.select_funds(std::vector<bool>(kFunds, true));
@@ -149,9 +149,9 @@ private slots:
 
     void theWindowStaysLiveWhileASolveRuns() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* a = Synthetic(m);
-        frmDocument* b = m->OpenDocument(desk.SampleDocument());
+        MainWindow* m = desk.Start();
+        DocumentWindow* a = Synthetic(m);
+        DocumentWindow* b = m->OpenDocument(desk.SampleDocument());
         QVERIFY(b);
         const Outcome aAlone = EngineSolve(a);
         QCOMPARE(aAlone.error_count, 0);
@@ -253,8 +253,8 @@ private slots:
         QFETCH(QString, head);
         QFETCH(QString, tail);
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* a = Synthetic(m);
+        MainWindow* m = desk.Start();
+        DocumentWindow* a = Synthetic(m);
         HoldInStage hold(stage.toStdString());
         Exec(a);
         QTRY_VERIFY_WITH_TIMEOUT(hold.Held(), 60'000);
@@ -269,14 +269,14 @@ private slots:
     // it, with its own save question.
     void closingTheSolvingDocumentStopsTheSolveFirst() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* a = Synthetic(m);
+        MainWindow* m = desk.Start();
+        DocumentWindow* a = Synthetic(m);
         QPointer<QMdiSubWindow> sub = m->SubWindowOf(a);
         HoldInStage hold;
         Exec(a);
         QTRY_VERIFY_WITH_TIMEOUT(hold.Held(), 60'000);
         bool endedBeforeClose = false;
-        connect(a, &frmDocument::solveEnded, this, [&] { endedBeforeClose = !sub.isNull(); });
+        connect(a, &DocumentWindow::solveEnded, this, [&] { endedBeforeClose = !sub.isNull(); });
         auto click = [](QMessageBox::StandardButton b) {
             return [b](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(b)->click(); };
         };
@@ -298,8 +298,8 @@ private slots:
     // and nothing of the windows is reached from its end.
     void theWindowsFreedWhileASolveRuns() {
         auto desk = std::make_unique<Desktop>();
-        frmMain* m = desk->Start();
-        QPointer<frmDocument> a = Synthetic(m);
+        MainWindow* m = desk->Start();
+        QPointer<DocumentWindow> a = Synthetic(m);
         HoldInStage hold;
         Exec(a);
         QTRY_VERIFY_WITH_TIMEOUT(hold.Held(), 60'000);
@@ -316,8 +316,8 @@ private slots:
     void resultsEqualTheEnginesForEveryProblemType() {
         QFETCH(int, type);
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->OpenDocument(desk.SampleDocument());
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->OpenDocument(desk.SampleDocument());
         QVERIFY(d);
         d->CurrData().parameters.problem_type = static_cast<ProblemType>(type);
         d->Reload();

@@ -18,9 +18,9 @@
 
 #include "analysis/analysis.h"
 #include "db/odbc_sources.h"
-#include "document/frmDocument.h"
+#include "document/document_window.h"
 #include "model/definition.h"
-#include "shell/frmMain.h"
+#include "shell/main_window.h"
 #include "support/funddb_fixture.h"
 #include "support/odbc_env.h"
 #include "support/pg_server.h"
@@ -117,8 +117,8 @@ private slots:
     void timerFiresInEachLongStage() {
         QFETCH(bool, odbc);
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->NewDocument();
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->NewDocument();
         Definition& c = d->CurrData();
         if (odbc)
             c.BindDatabase(SourceType::Odbc,
@@ -168,8 +168,8 @@ private slots:
                                     ";PWD=" + db::QuoteConnectValue(test::PgServer::kPassword) +
                                     ";ConnSettings={SELECT pg_sleep(0.5)};";
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* d = m->NewDocument();
+        MainWindow* m = desk.Start();
+        DocumentWindow* d = m->NewDocument();
         Definition& c = d->CurrData();
         c.BindDatabase(SourceType::Odbc, connect);
         c.select_funds(std::vector<bool>(20, true));

@@ -21,10 +21,10 @@
 
 #include "analysis/analysis.h"
 #include "db/odbc_sources.h"
-#include "document/frmDocument.h"
+#include "document/document_window.h"
 #include "model/definition.h"
 #include "widgets/solve_queue.h"
-#include "shell/frmMain.h"
+#include "shell/main_window.h"
 #include "support/funddb_fixture.h"
 #include "support/odbc_env.h"
 #include "support/pg_server.h"
@@ -77,7 +77,7 @@ std::string ConnectText() {
 }
 
 // The minimum-risk portfolio of the first manager's funds, 250 returns.
-void SetParameters(frmDocument* d) {
+void SetParameters(DocumentWindow* d) {
     Definition& c = d->CurrData();
     c.parameters.problem_type = kProblemMinRisk;
     c.parameters.last_date = Date::FromYmd(2017, 12, 29);
@@ -86,8 +86,8 @@ void SetParameters(frmDocument* d) {
     d->Reload();
 }
 
-void Exec(frmDocument* d) { QTest::mouseClick(Child<QPushButton>(d, "Exec"), Qt::LeftButton); }
-void ExecAndWait(frmDocument* d) {
+void Exec(DocumentWindow* d) { QTest::mouseClick(Child<QPushButton>(d, "Exec"), Qt::LeftButton); }
+void ExecAndWait(DocumentWindow* d) {
     Exec(d);
     d->WaitForSolve();
 }
@@ -151,9 +151,9 @@ struct Results {
     double annual_return = 0, annual_risk = 0;
     std::vector<double> weights;
     QString report;
-    static Results Of(frmDocument* d) {
+    static Results Of(DocumentWindow* d) {
         return {d->Solution().solution.annual_return, d->Solution().solution.annual_risk,
-                d->Solution().solution.weights, d->LogTxt()->toPlainText()};
+                d->Solution().solution.weights, d->reportLog()->toPlainText()};
     }
     bool operator==(const Results&) const = default;
 };
@@ -164,8 +164,8 @@ class SolveSafety : public QObject {
     Q_OBJECT
 
     std::unique_ptr<Desktop> desk_;
-    frmMain* m_ = nullptr;
-    frmDocument* d_ = nullptr;
+    MainWindow* m_ = nullptr;
+    DocumentWindow* d_ = nullptr;
     Results solved_;
     std::unique_ptr<WhenTheQueryWaits> during_;
 
@@ -251,7 +251,7 @@ private slots:
         QVERIFY(!d_->Solution().Cancelled());
         QVERIFY(Results::Of(d_) == solved_);
         QCOMPARE(d_->CurrPage(), 5);
-        QCOMPARE(m_->focusWidget(), static_cast<QWidget*>(d_->LogTxt()));
+        QCOMPARE(m_->focusWidget(), static_cast<QWidget*>(d_->reportLog()));
     }
 
     // Keys and clicks that are not Esc or Cancel reach their widget while
@@ -300,11 +300,11 @@ private slots:
                 if (!menu && !onToolbar) wrong << QString("%1 not found").arg(name);
             }
             // The same commands reached otherwise still refuse.
-            m_->mnuFileClose_Click();
-            m_->mnuToolsDBOdbc_Click();
-            m_->mnuToolsDBJet_Click();
+            m_->closeFile();
+            m_->bindOdbcSource();
+            m_->bindDatabaseFile();
             m_->ChooseDatabase();
-            m_->mnuFileSaveAll_Click();
+            m_->saveAll();
             d_->Reload();
             // Closing it asks to stop the solve first: No, and it goes on.
             auto asked = merivo::qtest::AnswerMessageBox(QMessageBox::No);
@@ -312,7 +312,7 @@ private slots:
             if (!asked->seen) wrong << "closing did not ask";
             if (!d_->Solving()) wrong << "stopped";
             // A tab change does not write the pages into the definition.
-            d_->Vista()->setCurrentIndex(2);
+            d_->tabs()->setCurrentIndex(2);
             if (QApplication::activeModalWidget()) wrong << "a dialog opened";
             QTest::mouseClick(Child<QPushButton>(m_, "cmdCancelSolve"), Qt::LeftButton);
         });

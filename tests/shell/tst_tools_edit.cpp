@@ -23,16 +23,16 @@
 #include <QtTest>
 
 #include "analysis/analysis.h"
-#include "document/frmDocument.h"
-#include "document/page_result.h"
+#include "document/document_window.h"
+#include "document/result_page.h"
 #include "document/report_view.h"
 #include "reporting/rtf_reader.h"
 #include "model/definition.h"
-#include "lists/frmSuavitzat.h"
+#include "lists/smoothing_window.h"
 #include "lists/result_lists.h"
 #include "widgets/chart_view.h"
-#include "shell/frmAbout.h"
-#include "shell/frmMain.h"
+#include "shell/about_dialog.h"
+#include "shell/main_window.h"
 #include "support_qt/desktop.h"
 #include "support_qt/qt_test_main.h"
 #include "support_qt/user_input.h"
@@ -43,7 +43,7 @@ using merivo::qtest::Desktop;
 namespace {
 
 // The problem type chosen on page 2 and "Executar" pressed, as a user does.
-void Solve(frmDocument* doc, int problem_type) {
+void Solve(DocumentWindow* doc, int problem_type) {
     doc->ShowPage(2);
     // On the option's circle: a click past its text does not choose it.
     auto* option = doc->findChild<QRadioButton*>(QStringLiteral("Tp%1").arg(problem_type));
@@ -80,14 +80,14 @@ class ToolsEdit : public QObject {
 
     // A click on "Herramientas" in the menu bar: the menu refreshes its
     // items as it opens.
-    static QMenu* ClickTools(frmMain* m) {
+    static QMenu* ClickTools(MainWindow* m) {
         QMenu* tools = m->findChild<QMenu*>(QStringLiteral("mnuTools"));
         QMenuBar* bar = m->menuBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(tools->menuAction()).center());
         return QTest::qWaitFor([&] { return tools->isVisible(); }, 2000) ? tools : nullptr;
     }
     // Opens the Tools menu and closes it again with Esc.
-    static bool OpenTools(frmMain* m) {
+    static bool OpenTools(MainWindow* m) {
         QMenu* tools = ClickTools(m);
         if (!tools) return false;
         QTest::keyClick(tools, Qt::Key_Escape);
@@ -95,7 +95,7 @@ class ToolsEdit : public QObject {
         return QTest::qWaitFor([&] { return !tools->isVisible(); }, 2000);
     }
     // Chooses a Tools item in the open menu: the item highlighted, Enter.
-    void Choose(frmMain* m, const char* item) {
+    void Choose(MainWindow* m, const char* item) {
         QMenu* tools = ClickTools(m);
         QVERIFY(tools);
         QAction* a = m->Action(item);
@@ -104,7 +104,7 @@ class ToolsEdit : public QObject {
         QTest::keyClick(tools, Qt::Key_Return);
         QTRY_VERIFY(!tools->isVisible());
     }
-    QString MenuState(frmMain* m) {
+    QString MenuState(MainWindow* m) {
         QString out;
         for (const ListItem& item : kListItems) {
             QAction* a = m->Action(item.menu);
@@ -114,7 +114,7 @@ class ToolsEdit : public QObject {
         }
         return out.trimmed();
     }
-    static frmListSeries* ListOf(frmDocument* d) {
+    static ResultListWindow* ListOf(DocumentWindow* d) {
         ResultLists* l = ResultLists::Find(d->Solution());
         return l ? l->window() : nullptr;
     }
@@ -122,8 +122,8 @@ class ToolsEdit : public QObject {
 private slots:
     void toolsMenuFollowsTheSolveAndTheListShown() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* doc = m->OpenDocument(desk.SampleDocument());
+        MainWindow* m = desk.Start();
+        DocumentWindow* doc = m->OpenDocument(desk.SampleDocument());
         QVERIFY(doc);
         QVERIFY(OpenTools(m));
         QCOMPARE(MenuState(m), QStringLiteral("-d -d -d -d -d -d -d -d"));
@@ -136,7 +136,7 @@ private slots:
         QVERIFY(OpenTools(m));
         QCOMPARE(MenuState(m), QStringLiteral("-e -e -e -e -e -e -e -e"));
         Choose(m, "mnuToolsCorba");
-        frmListSeries* list = ListOf(doc);
+        ResultListWindow* list = ListOf(doc);
         QVERIFY(list && list->isVisible());
         QCOMPARE(list->windowTitle(), QStringLiteral("exemple - Frontera eficient"));
         QCOMPARE(list->table().rows.size(), size_t(doc->Solution().parameters.point_count + 1));
@@ -160,11 +160,11 @@ private slots:
 
     void eachDocumentHasItsListAndTheMenuFollowsTheActiveOne() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* first = m->OpenDocument(desk.SampleDocument());
+        MainWindow* m = desk.Start();
+        DocumentWindow* first = m->OpenDocument(desk.SampleDocument());
         Solve(first, 4);
         Choose(m, "mnuToolsCorba");
-        frmDocument* second = m->Documents().first();  // Document1, never solved
+        DocumentWindow* second = m->Documents().first();  // Document1, never solved
         m->MdiArea()->setActiveSubWindow(m->SubWindowOf(second));
         QVERIFY(OpenTools(m));
         QCOMPARE(MenuState(m), QStringLiteral("-d -d -d -d -d -d -d -d"));
@@ -178,7 +178,7 @@ private slots:
         QCOMPARE(MenuState(m), QStringLiteral("Ce -e -e -e -e -e -e -e"));
 
         // Closing a document closes its list window.
-        QPointer<frmListSeries> gone = ListOf(second);
+        QPointer<ResultListWindow> gone = ListOf(second);
         m->MdiArea()->setActiveSubWindow(m->SubWindowOf(second));
         auto answer = qtest::AnswerMessageBox(QMessageBox::No);  // not saved
         m->Action("mnuFileClose")->trigger();
@@ -200,8 +200,8 @@ private slots:
 
     void pricesAfterASolveStoppedAtTheChecks() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* doc = m->OpenDocument(desk.SampleDocument());
+        MainWindow* m = desk.Start();
+        DocumentWindow* doc = m->OpenDocument(desk.SampleDocument());
         // Page 2 takes any lambda; the input checks refuse 0.5 for exponential smoothing.
         doc->ShowPage(2);
         doc->findChild<QComboBox*>("suavitzat")->setCurrentIndex(0);
@@ -210,7 +210,7 @@ private slots:
         doc->WaitForSolve();
         QVERIFY(doc->Solution().solution.error_count > 0);
         Choose(m, "mnuToolsPreus");
-        frmListSeries* list = ListOf(doc);
+        ResultListWindow* list = ListOf(doc);
         QVERIFY(list && list->isVisible());
         QCOMPARE(list->windowTitle(), QStringLiteral("Void - Preus"));
         QCOMPARE(list->list()->model()->columnCount(), 1);
@@ -219,24 +219,24 @@ private slots:
 
     void smoothingInvestigationAppliesToTheActiveDocument() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* doc = m->Documents().first();  // the defaults: 60 returns, lambda 20, exponential
+        MainWindow* m = desk.Start();
+        DocumentWindow* doc = m->Documents().first();  // the defaults: 60 returns, lambda 20, exponential
         auto seen = qtest::AnswerNextModal([doc](QWidget* w) {
-            auto* dlg = qobject_cast<frmSuavitzat*>(w);
+            auto* dlg = qobject_cast<SmoothingWindow*>(w);
             if (!dlg) return;
-            QCOMPARE(dlg->MSChart1->Points().size(), 61);
-            qtest::TypeInField(dlg->snreturns, QStringLiteral("120"));
-            dlg->Combo1->setFocus();
-            QTest::keyClick(dlg->Combo1, Qt::Key_Down);  // linial
-            QCOMPARE(dlg->Combo1->currentIndex(), 1);
-            qtest::TypeInField(dlg->slambda, QStringLiteral("0.5"));
-            QTest::mouseClick(dlg->sapply, Qt::LeftButton);
+            QCOMPARE(dlg->weightsChart->Points().size(), 61);
+            qtest::TypeInField(dlg->returnCountEdit, QStringLiteral("120"));
+            dlg->smoothingCombo->setFocus();
+            QTest::keyClick(dlg->smoothingCombo, Qt::Key_Down);  // linial
+            QCOMPARE(dlg->smoothingCombo->currentIndex(), 1);
+            qtest::TypeInField(dlg->lambdaEdit, QStringLiteral("0.5"));
+            QTest::mouseClick(dlg->applyButton, Qt::LeftButton);
             QVERIFY(dlg->isVisible());
             QCOMPARE(doc->findChild<QLineEdit*>("nreturns")->text(), QStringLiteral("120"));
             QCOMPARE(doc->CurrData().parameters.return_count, 120);
             QCOMPARE(doc->CurrData().parameters.lambda, 0.5);
             QCOMPARE(doc->CurrData().parameters.smoothing, 1);
-            QTest::mouseClick(dlg->butko, Qt::LeftButton);
+            QTest::mouseClick(dlg->cancelButton, Qt::LeftButton);
         });
         m->Action("mnuToolsSuavitzat")->trigger();
         QVERIFY(seen->seen);
@@ -249,12 +249,12 @@ private slots:
     // definition, on the result page or from another page.
     void noClipboardCommandChangesTheReport() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* doc = m->OpenDocument(desk.SampleDocument());
+        MainWindow* m = desk.Start();
+        DocumentWindow* doc = m->OpenDocument(desk.SampleDocument());
         Solve(doc, 3);
-        QTextEdit* log = doc->LogTxt();
+        QTextEdit* log = doc->reportLog();
         const QString text = log->toPlainText();
-        const QString written = doc->ResultPage()->ReportText();
+        const QString written = doc->resultPage()->ReportText();
         QVERIFY(text.contains(QStringLiteral("Valors Americans")));
         const int edits = doc->UndoStack()->index();
         auto* data = new QMimeData;
@@ -270,7 +270,7 @@ private slots:
             QVERIFY2(!bar->widgetForAction(m->Action(item))->isEnabled(), item);
         auto unchanged = [&](const char* how) {
             QVERIFY2(log->toPlainText() == text, how);
-            QVERIFY2(doc->ResultPage()->ReportText() == written, how);
+            QVERIFY2(doc->resultPage()->ReportText() == written, how);
             QVERIFY2(QApplication::clipboard()->text() == QStringLiteral("Enganxat"), how);
             QVERIFY2(doc->UndoStack()->index() == edits, how);
             QCOMPARE(doc->CurrData().parameters.problem_type, kProblemMinRisk);
@@ -311,11 +311,11 @@ private slots:
     // shown instead copies itself.
     void copyTakesTheSelectionTheWholeReportOrTheChart() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* doc = m->OpenDocument(desk.SampleDocument());
+        MainWindow* m = desk.Start();
+        DocumentWindow* doc = m->OpenDocument(desk.SampleDocument());
         Solve(doc, 2);
-        QTextEdit* log = doc->LogTxt();
-        PageResult* page = doc->ResultPage();
+        QTextEdit* log = doc->reportLog();
+        ResultPage* page = doc->resultPage();
 
         m->Action("mnuEditCopy")->trigger();
         const QMimeData* clip = QApplication::clipboard()->mimeData();
@@ -364,7 +364,7 @@ private slots:
         QVERIFY(!QApplication::clipboard()->text().contains(QChar::ObjectReplacementCharacter));
 
         Solve(doc, 4);
-        XYChartView* chart = doc->MSChart1();
+        XYChartView* chart = doc->frontierChart();
         QVERIFY(!chart->isHidden());
         m->Action("mnuEditCopy")->trigger();
         clip = QApplication::clipboard()->mimeData();
@@ -377,7 +377,7 @@ private slots:
     // Undo with nothing to undo says nothing.
     void undoWithNothingToUndoSaysNothing() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         auto none = qtest::AnswerMessageBox(QMessageBox::Ok, 300);
         m->Action("mnuEditUndo")->trigger();
         QTRY_VERIFY(none->timedOut);
@@ -386,7 +386,7 @@ private slots:
 
     void withNoDocumentTheCommandsDoNothing() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         m->Action("mnuFileClose")->trigger();  // untouched: closed without a question
         QTRY_VERIFY(m->Documents().isEmpty());
         QApplication::clipboard()->setText(QStringLiteral("kept"));
@@ -399,11 +399,11 @@ private slots:
 
     void theListsWorkFromTheKeyboardAndEveryControlHasAName() {
         Desktop desk;
-        frmMain* m = desk.Start();
-        frmDocument* doc = m->OpenDocument(desk.SampleDocument());
+        MainWindow* m = desk.Start();
+        DocumentWindow* doc = m->OpenDocument(desk.SampleDocument());
         Solve(doc, 3);
         Choose(m, "mnuToolsW");
-        frmListSeries* list = ListOf(doc);
+        ResultListWindow* list = ListOf(doc);
         QTRY_COMPARE(QApplication::activeWindow(), list);  // in front of the main window, for the keys
         list->list()->setFocus();
         QTest::keyClick(list->list(), Qt::Key_3, Qt::ControlModifier);  // the third table: returns
@@ -412,8 +412,8 @@ private slots:
         QTest::keyClick(list->list(), Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text().count(QStringLiteral("\r\n")), doc->Solution().fund_count + 1);
 
-        frmSuavitzat smoothing(m);
-        frmAbout about(m);
+        SmoothingWindow smoothing(m);
+        AboutDialog about(m);
         for (QWidget* w :
              {static_cast<QWidget*>(list), static_cast<QWidget*>(&smoothing), static_cast<QWidget*>(&about)}) {
             for (QWidget* c : w->findChildren<QWidget*>()) {
@@ -429,12 +429,12 @@ private slots:
 
     void aboutBoxFromTheHelpMenu() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         QString version;
         auto seen = qtest::AnswerNextModal([&](QWidget* w) {
-            if (auto* about = qobject_cast<frmAbout*>(w)) {
-                version = about->lblVersion->text();
-                QTest::mouseClick(about->cmdOK, Qt::LeftButton);
+            if (auto* about = qobject_cast<AboutDialog*>(w)) {
+                version = about->versionLabel->text();
+                QTest::mouseClick(about->okButton, Qt::LeftButton);
             }
         });
         m->Action("mnuHelpAbout")->trigger();

@@ -14,10 +14,10 @@
 #include <QStyle>
 #include <QtTest>
 
-#include "document/frmDocument.h"
+#include "document/document_window.h"
 #include "widgets/qsettings_store.h"
-#include "shell/frmDefaults.h"
-#include "shell/frmMain.h"
+#include "shell/defaults_dialog.h"
+#include "shell/main_window.h"
 #include "support_qt/desktop.h"
 #include "support_qt/modal.h"
 #include "support_qt/qt_test_main.h"
@@ -65,7 +65,7 @@ class FramedMainWindow : public QObject {
 private slots:
     void theStoredPositionComesBackRunAfterRun() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         QVERIFY(Framed(m));
         QVERIFY2(m->frameGeometry().height() > m->geometry().height(), "the window manager adds a title bar");
         // The user's own place and size.
@@ -92,7 +92,7 @@ private slots:
 
     void aFirstRunIsCentredAndShowsADocumentWhole() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         QVERIFY(Framed(m));
         const QRect avail = m->screen()->availableGeometry();
         QTRY_VERIFY((m->frameGeometry().center() - avail.center()).manhattanLength() <= 2);
@@ -102,7 +102,7 @@ private slots:
             qPrintable(
                 QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
         QMdiSubWindow* sub = m->SubWindowOf(m->ActiveDocument());
-        QCOMPARE(sub->size(), frmDocument::OpeningSize(sub));
+        QCOMPARE(sub->size(), DocumentWindow::OpeningSize(sub));
         QVERIFY(m->MdiArea()->viewport()->rect().contains(sub->geometry()));
         QVERIFY(CloseAnsweringNo(desk));
     }
@@ -111,7 +111,7 @@ private slots:
         Desktop desk;
         for (const char* k : {"MainLeft", "MainTop"}) desk.store().Set("Settings", k, "300");
         for (const char* k : {"MainWidth", "MainHeight"}) desk.store().Set("Settings", k, "40000");
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         QVERIFY(Framed(m));
         const QRect avail = m->screen()->availableGeometry();
         const auto fitted = [&] {
@@ -127,11 +127,11 @@ private slots:
 
     void titlesAreTheWindowsOwn() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         QVERIFY(Framed(m));
         QCOMPARE(TitleOnScreen(m), QStringLiteral("Tarquel"));
         {
-            frmDefaults dialog(m);
+            DefaultsDialog dialog(m);
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
             QCOMPARE(TitleOnScreen(&dialog), QStringLiteral("Default values"));
@@ -145,9 +145,9 @@ private slots:
     // activation, the document solved is still the active one.
     void theSolvedDocumentStaysActiveAfterADialog() {
         Desktop desk;
-        frmMain* m = desk.Start();
+        MainWindow* m = desk.Start();
         QVERIFY(Framed(m));
-        frmDocument* doc = m->OpenDocument(desk.SampleDocument());
+        DocumentWindow* doc = m->OpenDocument(desk.SampleDocument());
         QVERIFY(doc && doc != m->Documents().first());
         QTRY_COMPARE(QApplication::activeWindow(), m);
         doc->ShowPage(2);

@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <QToolBar>
 
-#include "shell/frmMain.h"
+#include "shell/main_window.h"
 
 namespace merivo::qtest {
 
@@ -28,13 +28,13 @@ bool PressAccessible(QWidget* shownIn, QAction* action) {
     return false;
 }
 
-QMenu* MenuOf(frmMain* m, QAction* a) {
+QMenu* MenuOf(MainWindow* m, QAction* a) {
     for (QMenu* menu : m->findChildren<QMenu*>())
         if (menu->actions().contains(a)) return menu;
     return nullptr;
 }
 
-bool PressItem(frmMain* m, const char* name) {
+bool PressItem(MainWindow* m, const char* name) {
     QAction* a = m->Action(name);
     if (!a) return false;
     QWidget* shown = MenuOf(m, a);
@@ -42,7 +42,7 @@ bool PressItem(frmMain* m, const char* name) {
     return shown && PressAccessible(shown, a);
 }
 
-bool PressToolbarButton(frmMain* m, const char* name) {
+bool PressToolbarButton(MainWindow* m, const char* name) {
     QAction* a = m->Action(name);
     auto* bar = m->findChild<QToolBar*>(QStringLiteral("tbToolBar"));
     return a && bar && bar->widgetForAction(a) && PressAccessible(bar, a);

@@ -6,7 +6,7 @@ class QMenu;
 class QWidget;
 
 namespace merivo {
-class frmMain;
+class MainWindow;
 }
 
 namespace merivo::qtest {
@@ -16,12 +16,12 @@ namespace merivo::qtest {
 bool PressAccessible(QWidget* shownIn, QAction* action);
 
 // The menu of the main window that holds action.
-QMenu* MenuOf(frmMain* m, QAction* a);
+QMenu* MenuOf(MainWindow* m, QAction* a);
 
 // Presses the main window's item named name in its menu (a toolbar key in the
 // toolbar); false when it was not found.
-bool PressItem(frmMain* m, const char* name);
+bool PressItem(MainWindow* m, const char* name);
 // The toolbar's button of the command named name, pressed through its accessible action.
-bool PressToolbarButton(frmMain* m, const char* name);
+bool PressToolbarButton(MainWindow* m, const char* name);
 
 }  // namespace merivo::qtest

@@ -11,8 +11,8 @@
 
 #include "core/appdir.h"
 #include "widgets/qsettings_store.h"
-#include "shell/frmMain.h"
-#include "shell/modmain.h"
+#include "shell/main_window.h"
+#include "shell/desktop.h"
 
 #ifndef MERIVO_SOURCE_DIR
 #define MERIVO_SOURCE_DIR "."
@@ -81,12 +81,12 @@ Desktop::Desktop(const Regional& regional) {
 
 Desktop::~Desktop() { delete main_; }
 
-frmMain* Desktop::main() const { return main_; }
+MainWindow* Desktop::main() const { return main_; }
 
 QString Desktop::settingsFile() const { return store_->FileName(); }
 
-frmMain* Desktop::Start() {
-    main_ = new frmMain;
+MainWindow* Desktop::Start() {
+    main_ = new MainWindow;
     main_->Load(store_.get());
     main_->show();
     QApplication::setActiveWindow(main_);
@@ -104,7 +104,7 @@ bool Desktop::Close() {
     return true;
 }
 
-frmMain* Desktop::Restart() {
+MainWindow* Desktop::Restart() {
     delete main_;
     main_ = nullptr;
     store_ = std::make_unique<QtSettingsStore>(dir_.filePath(QStringLiteral("Tarquel.ini")));

@@ -11,8 +11,8 @@
 #include "core/regional.h"
 
 namespace merivo {
-class frmMain;
-class frmDocument;
+class MainWindow;
+class DocumentWindow;
 class QtSettingsStore;
 }  // namespace merivo
 
@@ -48,13 +48,13 @@ public:
     ~Desktop();  // deletes the main window without the close questions
 
     // Loads and shows the main window (its settings from the test's file).
-    frmMain* Start();
+    MainWindow* Start();
     // Closes the main window as the user does (the questions are asked).
     bool Close();
     // The window again from the same settings file, as a restart does.
-    frmMain* Restart();
+    MainWindow* Restart();
 
-    frmMain* main() const;
+    MainWindow* main() const;
     QtSettingsStore& store() { return *store_; }
     QString settingsFile() const;
     QString TempPath(const QString& name) const { return dir_.filePath(name); }
@@ -65,7 +65,7 @@ public:
 private:
     QTemporaryDir dir_;
     std::unique_ptr<QtSettingsStore> store_;
-    QPointer<frmMain> main_;  // a window that closed itself for good is gone
+    QPointer<MainWindow> main_;  // a window that closed itself for good is gone
 };
 
 }  // namespace merivo::qtest

@@ -4,7 +4,7 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "document/frmDocument.h"
+#include "document/document_window.h"
 
 namespace merivo::qtest {
 
@@ -17,8 +17,8 @@ T* Child(QWidget* w, const char* name) {
 }
 
 // A click on the tab of page p (1 to 5); answers whether that page is shown.
-inline bool ShowTab(frmDocument* doc, int p) {
-    QTabBar* bar = doc->Vista()->tabBar();
+inline bool ShowTab(DocumentWindow* doc, int p) {
+    QTabBar* bar = doc->tabs()->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(p - 1).center());
     return doc->CurrPage() == p;
 }

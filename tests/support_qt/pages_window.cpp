@@ -12,9 +12,9 @@ PagesWindow::PagesWindow(Definition& d) {
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tabs);
-    pages[0] = CreatePrincipalPage(d, nullptr);
-    pages[1] = CreateR1Page(d, nullptr);
-    pages[2] = CreateR2Page(d, nullptr);
+    pages[0] = CreateFundsPage(d, nullptr);
+    pages[1] = CreateBoundsPage(d, nullptr);
+    pages[2] = CreateRestrictionsPage(d, nullptr);
     tabs->addTab(pages[0], "Principal");
     tabs->addTab(pages[1], "R1");
     tabs->addTab(pages[2], "R2");

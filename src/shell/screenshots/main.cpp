@@ -17,11 +17,11 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "document/frmDocument.h"
+#include "document/document_window.h"
 #include "model/definition.h"
 #include "widgets/qsettings_store.h"
-#include "shell/frmMain.h"
-#include "shell/modmain.h"
+#include "shell/main_window.h"
+#include "shell/desktop.h"
 #include "shell/screenshots/shots.h"
 
 namespace merivo::shots {

@@ -3,7 +3,7 @@
 // of this folder:
 //
 //     MERIVO_SHOT(40, "dialog_defaults") {
-//         auto* dlg = new frmDefaults(ctx.main);   // shown, not exec()'d
+//         auto* dlg = new DefaultsDialog(ctx.main);   // shown, not exec()'d
 //         dlg->show();
 //         return ctx.Grab(dlg);                     // written as docs/dialog_defaults.png
 //     }
@@ -21,15 +21,15 @@
 class QWidget;
 
 namespace merivo {
-class frmMain;
-class frmDocument;
+class MainWindow;
+class DocumentWindow;
 }  // namespace merivo
 
 namespace merivo::shots {
 
 struct Context {
-    frmMain* main = nullptr;
-    frmDocument* sample = nullptr;  // data/exemple.PIM
+    MainWindow* main = nullptr;
+    DocumentWindow* sample = nullptr;  // data/exemple.PIM
     QString folder;  // where the PNGs go
     QString sourceDir;  // the repository
     // Lets the windows settle (layout, paint) for ms milliseconds.

@@ -18,12 +18,12 @@
 
 #include "analysis/analysis.h"
 #include "db/funddb_writer.h"
-#include "document/frmDocument.h"
+#include "document/document_window.h"
 #include "document/frontier_chart.h"
-#include "document/page_result.h"
+#include "document/result_page.h"
 #include "model/definition.h"
 #include "optimiser/problem_types.h"
-#include "shell/frmMain.h"
+#include "shell/main_window.h"
 #include "shell/screenshots/shots.h"
 
 namespace merivo::shots {
@@ -31,9 +31,9 @@ namespace {
 
 using Layer = FrontierChartView::Layer;
 
-PageResult* Result(frmDocument* d) { return static_cast<PageResult*>(d->Page(5)); }
+ResultPage* Result(DocumentWindow* d) { return static_cast<ResultPage*>(d->Page(5)); }
 
-void Front(Context& ctx, frmDocument* d) {
+void Front(Context& ctx, DocumentWindow* d) {
     if (QMdiSubWindow* s = ctx.main->SubWindowOf(d)) {
         s->move(300, 150);
         ctx.main->MdiArea()->setActiveSubWindow(s);
@@ -41,7 +41,7 @@ void Front(Context& ctx, frmDocument* d) {
     }
 }
 
-void Layers(frmDocument* d, std::initializer_list<Layer> on) {
+void Layers(DocumentWindow* d, std::initializer_list<Layer> on) {
     FrontierChartView* c = Result(d)->Frontier();
     for (int l = 0; l < FrontierChartView::kLayerCount; ++l) c->SetLayer(static_cast<Layer>(l), false);
     for (Layer l : on) c->SetLayer(l, true);
@@ -49,7 +49,7 @@ void Layers(frmDocument* d, std::initializer_list<Layer> on) {
 
 // The document solved as type with point_count and rate while shoot runs, then
 // solved again as it was, its chart layers and views as first drawn.
-bool Solved(Context& ctx, frmDocument* d, ProblemType type, int point_count, double rate,
+bool Solved(Context& ctx, DocumentWindow* d, ProblemType type, int point_count, double rate,
             const std::function<bool()>& shoot) {
     Definition& c = d->CurrData();
     const ProblemType oldType = c.parameters.problem_type;
@@ -66,7 +66,7 @@ bool Solved(Context& ctx, frmDocument* d, ProblemType type, int point_count, dou
     Front(ctx, d);
     const bool ok = shoot();
     Layers(d, {FrontierChartView::kPortfolio});
-    Result(d)->SetView(GivesFrontier(type) ? PageResult::kViewFrontier : PageResult::kViewReport);
+    Result(d)->SetView(GivesFrontier(type) ? ResultPage::kViewFrontier : ResultPage::kViewReport);
     c.parameters.problem_type = oldType;
     c.parameters.point_count = oldPoints;
     c.parameters.rate = oldTint;
@@ -122,7 +122,7 @@ QString Write250FundDb(const QTemporaryDir& dir) {
 MERIVO_SHOT(45, "chart_frontier_layers") {
     if (!ctx.sample) return false;
     return Solved(ctx, ctx.sample, kProblemFrontier, 40, 2.0, [&] {
-        frmDocument* d = ctx.sample;
+        DocumentWindow* d = ctx.sample;
         QMdiSubWindow* sub = ctx.main->SubWindowOf(d);
         bool ok = ctx.Grab(sub, QStringLiteral("chart_frontier_bare"));
         Layers(d, {FrontierChartView::kFunds, FrontierChartView::kNames, FrontierChartView::kRateLine});
@@ -139,7 +139,7 @@ MERIVO_SHOT(45, "chart_frontier_layers") {
             ok = ctx.Grab(b->menu(), QStringLiteral("chart_layers_menu")) && ok;
             b->menu()->hide();
         }
-        Result(d)->SetView(PageResult::kViewComposition);
+        Result(d)->SetView(ResultPage::kViewComposition);
         ok = ctx.Grab(sub, QStringLiteral("chart_composition")) && ok;
         return ok;
     });
@@ -148,13 +148,13 @@ MERIVO_SHOT(45, "chart_frontier_layers") {
 MERIVO_SHOT(46, "chart_optimal_point") {
     if (!ctx.sample) return false;
     return Solved(ctx, ctx.sample, kProblemOptimalPoint, 40, 2.0, [&] {
-        frmDocument* d = ctx.sample;
+        DocumentWindow* d = ctx.sample;
         QMdiSubWindow* sub = ctx.main->SubWindowOf(d);
         bool ok = ctx.Grab(sub, QStringLiteral("chart_optimal_point_report"));
-        Result(d)->SetView(PageResult::kViewFrontier);
+        Result(d)->SetView(ResultPage::kViewFrontier);
         Layers(d, {FrontierChartView::kFunds, FrontierChartView::kPortfolio, FrontierChartView::kRateLine});
         ok = ctx.Grab(sub) && ok;
-        Result(d)->SetView(PageResult::kViewWeights);
+        Result(d)->SetView(ResultPage::kViewWeights);
         ok = ctx.Grab(sub, QStringLiteral("chart_weights")) && ok;
         return ok;
     });
@@ -162,7 +162,7 @@ MERIVO_SHOT(46, "chart_optimal_point") {
 
 MERIVO_SHOT(47, "chart_250_frontier") {
     QTemporaryDir dir;
-    frmDocument* d = ctx.main->NewDocument();
+    DocumentWindow* d = ctx.main->NewDocument();
     Definition& c = d->CurrData();
     c.BindDatabase(SourceType::File, Write250FundDb(dir).toStdString());
     c.select_funds(std::vector<bool>(250, true));
@@ -174,7 +174,7 @@ MERIVO_SHOT(47, "chart_250_frontier") {
     c.parameters.lambda = 0;
     const bool ok = Solved(ctx, d, kProblemOptimalPoint, 100, 1.0, [&] {
         QMdiSubWindow* sub = ctx.main->SubWindowOf(d);
-        Result(d)->SetView(PageResult::kViewFrontier);
+        Result(d)->SetView(ResultPage::kViewFrontier);
         Layers(d, {FrontierChartView::kFunds, FrontierChartView::kNames, FrontierChartView::kPortfolio,
                    FrontierChartView::kRateLine});
         bool fine = d->Solution().solution.error_count == 0;
@@ -189,9 +189,9 @@ MERIVO_SHOT(47, "chart_250_frontier") {
         Layers(d, {FrontierChartView::kFunds, FrontierChartView::kPortfolio, FrontierChartView::kRateLine});
         Result(d)->Frontier()->SelectPoint(60);
         fine = ctx.Grab(sub, QStringLiteral("chart_250_frontier_point")) && fine;
-        Result(d)->SetView(PageResult::kViewWeights);
+        Result(d)->SetView(ResultPage::kViewWeights);
         fine = ctx.Grab(sub, QStringLiteral("chart_250_weights")) && fine;
-        Result(d)->SetView(PageResult::kViewComposition);
+        Result(d)->SetView(ResultPage::kViewComposition);
         fine = ctx.Grab(sub, QStringLiteral("chart_250_composition")) && fine;
         return fine;
     });
@@ -206,7 +206,7 @@ MERIVO_SHOT(47, "chart_250_frontier") {
 MERIVO_SHOT(48, "chart_frontier_path") {
     if (!ctx.sample) return false;
     return Solved(ctx, ctx.sample, kProblemFrontier, 8, 0, [&] {
-        frmDocument* d = ctx.sample;
+        DocumentWindow* d = ctx.sample;
         QMdiSubWindow* sub = ctx.main->SubWindowOf(d);
         Layers(d, {FrontierChartView::kFunds, FrontierChartView::kPath, FrontierChartView::kLegend});
         FrontierChartView* c = Result(d)->Frontier();

@@ -3,25 +3,25 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include "document/frmDocument.h"
+#include "document/document_window.h"
 #include "model/properties.h"
-#include "shell/frmDefaults.h"
-#include "shell/frmMain.h"
-#include "shell/frmODBCLogon.h"
-#include "shell/frmProperties.h"
-#include "shell/frmTypeDB.h"
+#include "shell/defaults_dialog.h"
+#include "shell/main_window.h"
+#include "shell/odbc_logon_dialog.h"
+#include "shell/properties_dialog.h"
+#include "shell/database_type_dialog.h"
 #include "shell/screenshots/shots.h"
 
 namespace merivo::shots {
 
 MERIVO_SHOT(70, "dialog_typedb") {
-    frmTypeDB d(ctx.main);
+    DatabaseTypeDialog d(ctx.main);
     d.show();
     return ctx.Grab(&d);
 }
 
 MERIVO_SHOT(71, "dialog_odbclogon") {
-    frmODBCLogon d(ctx.main);
+    OdbcLogonDialog d(ctx.main);
     d.findChild<QLineEdit*>(QStringLiteral("txtUID"))->setText(QStringLiteral("gestor"));
     d.findChild<QLineEdit*>(QStringLiteral("txtPWD"))->setText(QStringLiteral("secret"));
     d.findChild<QLineEdit*>(QStringLiteral("txtDatabase"))->setText(QStringLiteral("fons"));
@@ -31,14 +31,14 @@ MERIVO_SHOT(71, "dialog_odbclogon") {
 }
 
 MERIVO_SHOT(72, "dialog_defaults") {
-    frmDefaults d(ctx.main);
+    DefaultsDialog d(ctx.main);
     d.show();
     return ctx.Grab(&d);
 }
 
 MERIVO_SHOT(73, "dialog_properties") {
     if (!ctx.sample) return false;
-    frmProperties d(ctx.main);
+    PropertiesDialog d(ctx.main);
     d.Fill(GetFileProperties(ctx.sample->CurrData()));
     d.show();
     return ctx.Grab(&d);

@@ -3,10 +3,10 @@
 #include <QMdiSubWindow>
 
 #include "analysis/analysis.h"
-#include "document/frmDocument.h"
+#include "document/document_window.h"
 #include "model/definition.h"
-#include "shell/frmMain.h"
-#include "shell/frmSplash.h"
+#include "shell/main_window.h"
+#include "shell/splash_screen.h"
 #include "shell/screenshots/shots.h"
 
 namespace merivo::shots {
@@ -17,7 +17,7 @@ QMdiSubWindow* Sub(Context& ctx) { return ctx.main->SubWindowOf(ctx.sample); }
 // Document1 at the top left, the sample document in front of it and clear
 // of the frame's edges.
 void Front(Context& ctx) {
-    const QList<frmDocument*> docs = ctx.main->Documents();
+    const QList<DocumentWindow*> docs = ctx.main->Documents();
     if (!docs.isEmpty() && docs.first() != ctx.sample)
         if (QMdiSubWindow* first = ctx.main->SubWindowOf(docs.first())) first->move(8, 8);
     if (QMdiSubWindow* s = Sub(ctx)) {
@@ -30,7 +30,7 @@ void Front(Context& ctx) {
 }  // namespace
 
 MERIVO_SHOT(10, "splash") {
-    auto* splash = new frmSplash;
+    auto* splash = new SplashScreen;
     splash->show();
     const bool ok = ctx.Grab(splash);
     splash->close();

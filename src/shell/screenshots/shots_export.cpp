@@ -7,7 +7,7 @@
 #include <QToolBar>
 
 #include "analysis/analysis.h"
-#include "document/frmDocument.h"
+#include "document/document_window.h"
 #include "lists/result_lists.h"
 #include "shell/screenshots/shots.h"
 
@@ -15,7 +15,7 @@ namespace merivo::shots {
 
 namespace {
 
-void Readable(frmListSeries* w, bool on) {
+void Readable(ResultListWindow* w, bool on) {
     if (QAction* a = w->toolbar()->findChild<QAction*>(QStringLiteral("Llegible"))) a->setChecked(on);
 }
 
@@ -58,7 +58,7 @@ MERIVO_SHOT(61, "list_readable_frontier") {
         ResultLists& lists = ResultLists::Of(ctx.sample->Solution());
         lists.ShowTable(kFrontier);
         lists.Splash();
-        frmListSeries* w = lists.window();
+        ResultListWindow* w = lists.window();
         w->resize(900, 440);
         Readable(w, true);
         w->list()->selectRow(3);
@@ -75,7 +75,7 @@ MERIVO_SHOT(62, "list_readable_solution") {
     ResultLists& lists = ResultLists::Of(ctx.sample->Solution());
     lists.ShowTable(kSolution);
     lists.Splash();
-    frmListSeries* w = lists.window();
+    ResultListWindow* w = lists.window();
     w->resize(520, 300);
     Readable(w, true);
     const bool ok = ctx.Grab(w);
@@ -89,7 +89,7 @@ MERIVO_SHOT(63, "list_readable_prices_250") {
     ResultLists& lists = ResultLists::Of(*s);
     lists.ShowTable(kPrices);
     lists.Splash();
-    frmListSeries* w = lists.window();
+    ResultListWindow* w = lists.window();
     w->resize(1000, 480);
     Readable(w, true);
     bool ok = ctx.Grab(w);

@@ -5,11 +5,11 @@
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 
-#include "document/frmDocument.h"
+#include "document/document_window.h"
 #include "model/definition.h"
 #include "widgets/app_refs.h"
 #include "widgets/qsettings_store.h"
-#include "shell/frmMain.h"
+#include "shell/main_window.h"
 #include "shell/screenshots/shots.h"
 
 namespace merivo::shots {
@@ -20,7 +20,7 @@ MERIVO_SHOT(25, "main_first_start") {
     QtSettingsStore store(config.filePath(QStringLiteral("Tarquel.ini")));
     bool ok = false;
     {
-        frmMain first;
+        MainWindow first;
         first.Load(&store);
         first.show();
         ctx.Settle(300);
@@ -45,7 +45,7 @@ MERIVO_SHOT(35, "document_resized") {
         return ctx.Grab(ctx.main, QStringLiteral("document_maximised_frontier"));
     }) && ok;
     sub->showNormal();
-    sub->resize(frmDocument::OpeningSize(sub));
+    sub->resize(DocumentWindow::OpeningSize(sub));
     return ok;
 }
 

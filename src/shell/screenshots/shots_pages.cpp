@@ -12,9 +12,9 @@
 #include <QTableView>
 #include <QTreeView>
 
-#include "document/frmDocument.h"
+#include "document/document_window.h"
 #include "model/definition.h"
-#include "shell/frmMain.h"
+#include "shell/main_window.h"
 #include "shell/screenshots/shots.h"
 
 namespace merivo::shots {
@@ -84,7 +84,7 @@ MERIVO_SHOT(25, "document_page3_crossed") {
 }
 
 MERIVO_SHOT(26, "document_page4_no_fund") {
-    frmDocument* doc = ctx.main->NewDocument();
+    DocumentWindow* doc = ctx.main->NewDocument();
     if (!doc) return false;
     QMdiSubWindow* sub = ctx.main->SubWindowOf(doc);
     auto* list = doc->findChild<QTreeView*>(QStringLiteral("ListView1"));

@@ -9,10 +9,10 @@
 #include <QTextEdit>
 
 #include "analysis/analysis.h"
-#include "document/frmDocument.h"
-#include "document/page_result.h"
+#include "document/document_window.h"
+#include "document/result_page.h"
 #include "optimiser/problem_types.h"
-#include "shell/frmMain.h"
+#include "shell/main_window.h"
 #include "shell/screenshots/shots.h"
 
 namespace merivo::shots {
@@ -44,12 +44,12 @@ const char* const kLongNames[] = {
 
 // Prints the page of doc to a PDF and writes as name.png its first page, or
 // the first that holds the text showing.
-bool PrintPage(Context& ctx, frmDocument* doc, const QString& name, const QString& showing = QString()) {
+bool PrintPage(Context& ctx, DocumentWindow* doc, const QString& name, const QString& showing = QString()) {
     const QString pdf = QDir::temp().filePath(name + QStringLiteral(".pdf"));
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
-    doc->ResultPage()->Print(&printer, false);
+    doc->resultPage()->Print(&printer, false);
     const QString base = QDir(ctx.folder).filePath(name);
     int page = 1;
     for (int k = 1; !showing.isEmpty() && k < 50; ++k) {
@@ -93,7 +93,7 @@ MERIVO_SHOT(32, "report_long_names") {
     sub->raise();
     const QSize size = sub->size();
     sub->resize(size.width(), std::max(size.height(), 720));
-    QTextEdit* log = ctx.sample->LogTxt();
+    QTextEdit* log = ctx.sample->reportLog();
     // Down to the coefficient grid.
     log->setTextCursor(log->document()->find(QStringLiteral("Coeficients de cada")));
     log->verticalScrollBar()->setValue(log->cursorRect().top() + log->verticalScrollBar()->value() - 8);

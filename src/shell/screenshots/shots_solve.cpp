@@ -2,9 +2,9 @@
 // it, and the solving document's pages greyed.
 #include <QObject>
 
-#include "document/frmDocument.h"
+#include "document/document_window.h"
 #include "widgets/solve_queue.h"
-#include "shell/frmMain.h"
+#include "shell/main_window.h"
 #include "shell/screenshots/shots.h"
 
 namespace merivo::shots {

@@ -2,11 +2,11 @@
 #include <QMdiArea>
 
 #include "analysis/analysis.h"
-#include "document/frmDocument.h"
-#include "lists/frmSuavitzat.h"
+#include "document/document_window.h"
+#include "lists/smoothing_window.h"
 #include "lists/result_lists.h"
-#include "shell/frmAbout.h"
-#include "shell/frmMain.h"
+#include "shell/about_dialog.h"
+#include "shell/main_window.h"
 #include "shell/screenshots/shots.h"
 
 namespace merivo::shots {
@@ -16,7 +16,7 @@ MERIVO_SHOT(60, "list_frontier") {
         ResultLists& lists = ResultLists::Of(ctx.sample->Solution());
         lists.ShowTable(kFrontier);
         lists.Splash();
-        frmListSeries* w = lists.window();
+        ResultListWindow* w = lists.window();
         w->resize(760, 420);
         w->list()->selectRow(0);
         bool ok = ctx.Grab(w);
@@ -32,7 +32,7 @@ MERIVO_SHOT(60, "list_frontier") {
 
 MERIVO_SHOT(62, "dialog_suavitzat") {
     if (ctx.sample) ctx.main->MdiArea()->setActiveSubWindow(ctx.main->SubWindowOf(ctx.sample));
-    auto* dlg = new frmSuavitzat(ctx.main);
+    auto* dlg = new SmoothingWindow(ctx.main);
     dlg->show();
     bool ok = ctx.Grab(dlg);
     dlg->close();
@@ -41,7 +41,7 @@ MERIVO_SHOT(62, "dialog_suavitzat") {
 }
 
 MERIVO_SHOT(64, "dialog_about") {
-    auto* about = new frmAbout(ctx.main);
+    auto* about = new AboutDialog(ctx.main);
     about->show();
     const bool ok = ctx.Grab(about);
     about->close();

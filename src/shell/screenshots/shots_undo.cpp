@@ -7,8 +7,8 @@
 #include <QMenuBar>
 #include <QUndoStack>
 
-#include "document/frmDocument.h"
-#include "shell/frmMain.h"
+#include "document/document_window.h"
+#include "shell/main_window.h"
 #include "shell/screenshots/shots.h"
 
 namespace merivo::shots {
