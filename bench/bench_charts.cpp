@@ -64,7 +64,7 @@ const Picture& Data() {
             out.funds.push_back(
                 {"Fons d'Inversió Internacional de Renda Variable Emergent, classe A " + std::to_string(i),
                  p.AnnualReturn(p.statistics.expected_returns[size_t(i - 1)]),
-                 p.AnnualRisk(p.cov(i, i) / p.statistics.factor), 0, 0.3, 0});
+                 p.AnnualRisk(p.cov(size_t(i - 1), size_t(i - 1)) / p.statistics.factor), 0, 0.3, 0});
         out.portfolio = out.frontier[kPoints / 2];
         out.line = CapitalLine(p, out.frontier);
         return out;

@@ -101,9 +101,10 @@ struct Big {
         d->ShowPage(5);
         // The engine's solve, once: what is measured is what the window does
         // with its answer.
-        if (!d->Solution().GlobalSolver(c) || d->Solution().solution.error_count != 0) {
-            std::fprintf(stderr, "the %d solve failed: %s\n", problem_type,
-                         d->Solution().solution.error_count > 0 ? d->Solution().get_error(1).c_str() : "");
+        if (!d->Solution().GlobalSolver(c) || d->Solution().problem.solution.error_count != 0) {
+            std::fprintf(
+                stderr, "the %d solve failed: %s\n", problem_type,
+                d->Solution().problem.solution.error_count > 0 ? d->Solution().problem.get_error(0).c_str() : "");
             std::abort();
         }
         return d;
@@ -209,7 +210,8 @@ void BM_ExecutarFrontierChart(benchmark::State& state) {
         b.frontier->WaitForSolve();
         Paint(b.frontier);
     }
-    if (b.frontier->Solution().solution.error_count != 0 || b.frontier->frontierChart()->Points().size() != 1001)
+    if (b.frontier->Solution().problem.solution.error_count != 0 ||
+        b.frontier->frontierChart()->Points().size() != 1001)
         state.SkipWithError("the frontier chart does not show 1,001 points");
 }
 BENCHMARK(BM_ExecutarFrontierChart)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -346,8 +348,8 @@ void BM_ExecutarTimerLateness(benchmark::State& state) {
         loop.exec();
         state.PauseTiming();
         timer.stop();
-        if (d->Solution().solution.error_count != 0 ||
-            (route != 5 && d->Solution().solution.frontier_points.size() != 1001)) {
+        if (d->Solution().problem.solution.error_count != 0 ||
+            (route != 5 && d->Solution().problem.solution.frontier_points.size() != 1001)) {
             state.SkipWithError("the problem was not solved");
             break;
         }

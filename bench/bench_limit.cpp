@@ -37,9 +37,9 @@ const PortfolioProblem& Base() {
         d.parameters.problem_type = kProblemFrontier;
         d.parameters.point_count = 1000;
         Analysis s;
-        if (!s.PrepareAnalysis(d) || s.solution.error_count > 0)
+        if (!s.PrepareAnalysis(d) || s.problem.solution.error_count > 0)
             std::fprintf(stderr, "the test data did not prepare\n");
-        PortfolioProblem p = s;
+        PortfolioProblem p = s.problem;
         p.solution.error_count = 0;
         return p;
     }();

@@ -35,12 +35,12 @@ Analysis& SharedAnalysis() {
     static Analysis* s = [] {
         auto* a = new Analysis;
         a->document_name = "Sintètic.PIM";
-        a->fund_count = kFunds;
-        a->parameters.return_count = kReturns;
-        a->parameters.lag = 1;
-        a->parameters.smoothing = 0;
-        a->parameters.lambda = 20;
-        a->parameters.problem_type = kProblemMinRisk;
+        a->problem.fund_count = kFunds;
+        a->problem.parameters.return_count = kReturns;
+        a->problem.parameters.lag = 1;
+        a->problem.parameters.smoothing = 0;
+        a->problem.parameters.lambda = 20;
+        a->problem.parameters.problem_type = kProblemMinRisk;
         const int np = kReturns + 1;
         std::vector<Date> days;
         for (Date d = Date::FromYmd(2006, 1, 2); static_cast<int>(days.size()) < np; d = d + 1)
@@ -60,14 +60,14 @@ Analysis& SharedAnalysis() {
             S.return_count = kReturns;
             S.returns.assign(kReturns, 0.0);
         }
-        a->statistics.expected_returns.assign(kFunds, 0.0);
-        a->solution.weights.assign(kFunds, 1.0 / kFunds);
-        a->statistics.covariance.assign(static_cast<size_t>(kFunds) * kFunds, 0.0);
+        a->problem.statistics.expected_returns.assign(kFunds, 0.0);
+        a->problem.solution.weights.assign(kFunds, 1.0 / kFunds);
+        a->problem.statistics.covariance.assign(static_cast<size_t>(kFunds) * kFunds, 0.0);
         a->ComputeReturns();
         a->ComputeExpectedReturns();
         a->ComputeCovariance();
         a->ScaleCovariance();
-        a->solution.error_count = 0;
+        a->problem.solution.error_count = 0;
         return a;
     }();
     return *s;

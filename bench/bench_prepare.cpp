@@ -52,7 +52,7 @@ std::unique_ptr<Definition> MakeDefinition() {
 double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 void Check(const Analysis& s, benchmark::State& state) {
-    if (s.solution.error_count > 0) state.SkipWithError(s.get_error(1).c_str());
+    if (s.problem.solution.error_count > 0) state.SkipWithError(s.problem.get_error(0).c_str());
 }
 
 void BM_PrepareAnalysis(benchmark::State& state) {
@@ -63,7 +63,7 @@ void BM_PrepareAnalysis(benchmark::State& state) {
         benchmark::DoNotOptimize(s.PrepareAnalysis(*d));
     }
     Check(s, state);
-    state.counters["funds"] = s.fund_count;
+    state.counters["funds"] = s.problem.fund_count;
 }
 BENCHMARK(BM_PrepareAnalysis)->Unit(benchmark::kMillisecond);
 
@@ -72,7 +72,7 @@ void BM_CheckInput(benchmark::State& state) {
     for (auto _ : state) {
         Analysis s;
         s.CheckInput(*d);
-        benchmark::DoNotOptimize(s.solution.error_count);
+        benchmark::DoNotOptimize(s.problem.solution.error_count);
     }
 }
 BENCHMARK(BM_CheckInput)->Unit(benchmark::kMillisecond);
@@ -84,7 +84,7 @@ void BM_LoadProblem(benchmark::State& state) {
     for (auto _ : state) {
         s.Reset();
         s.LoadProblem(*d);
-        benchmark::DoNotOptimize(s.CheckRestrictions());
+        benchmark::DoNotOptimize(s.problem.CheckRestrictions());
     }
     Check(s, state);
 }
@@ -247,7 +247,7 @@ BENCHMARK(BM_ComputeCovariance)->Unit(benchmark::kMillisecond);
 void BM_CovariancePairByPair(benchmark::State& state) {
     Analysis& s = Prepared();
     for (auto _ : state) {
-        for (int i = 0; i < s.fund_count; ++i)
+        for (int i = 0; i < s.problem.fund_count; ++i)
             for (int j = 0; j <= i; ++j) benchmark::DoNotOptimize(s.Covariance(s.series[i], s.series[j]));
     }
 }
@@ -257,7 +257,7 @@ void BM_ScaleCovariance(benchmark::State& state) {
     Analysis& s = Prepared();
     for (auto _ : state) {
         s.ScaleCovariance();
-        benchmark::DoNotOptimize(s.statistics.factor);
+        benchmark::DoNotOptimize(s.problem.statistics.factor);
     }
 }
 BENCHMARK(BM_ScaleCovariance)->Unit(benchmark::kMicrosecond);

@@ -68,8 +68,8 @@ void BM_PriceStage(benchmark::State& state, SourceKind k) {
         state.ResumeTiming();
         s.LoadPrices(*d);
     }
-    if (s.solution.error_count > 0) state.SkipWithError(s.get_error(1).c_str());
-    state.counters["funds"] = s.fund_count;
+    if (s.problem.solution.error_count > 0) state.SkipWithError(s.problem.get_error(0).c_str());
+    state.counters["funds"] = s.problem.fund_count;
     state.counters["np"] = s.series.empty() ? 0 : s.series.front().price_count;
 }
 

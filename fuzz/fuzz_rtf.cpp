@@ -39,22 +39,22 @@ void Check(std::string_view rtfText) {
 const Analysis& Solved() {
     static Analysis* s = [] {
         auto* o = new Analysis;
-        o->solution.error_count = 0;
+        o->problem.solution.error_count = 0;
         o->manager = "G{es}t\\ora";
-        o->fund_count = 3;
+        o->problem.fund_count = 3;
         o->series.resize(3);
         o->series[0].name = "Alfa";
         o->series[1].name = "B\xC3\xA9ta";
         o->series[2].name = "\xF0\x9F\x98\x80";
-        o->solution.weights = {0.25, 0.5, 0.25};
-        o->min_weights = {0, 0, 0};
-        o->max_weights = {1, 1, 1};
-        o->statistics.covariance = {1, 2, 3, 2, 4, 5, 3, 5, 6};
-        o->restriction_rows.resize(1);
-        o->restriction_rows[0].name = "r";
-        o->restriction_rows[0].coef = {1, 0, 1};
-        o->restriction_row_count = 1;
-        o->solution.info = "trobada soluci\xC3\xB3 \xC3\xB3ptima!";
+        o->problem.solution.weights = {0.25, 0.5, 0.25};
+        o->problem.min_weights = {0, 0, 0};
+        o->problem.max_weights = {1, 1, 1};
+        o->problem.statistics.covariance = {1, 2, 3, 2, 4, 5, 3, 5, 6};
+        o->problem.restriction_rows.resize(1);
+        o->problem.restriction_rows[0].name = "r";
+        o->problem.restriction_rows[0].coef = {1, 0, 1};
+        o->problem.restriction_row_count = 1;
+        o->problem.solution.info = "trobada soluci\xC3\xB3 \xC3\xB3ptima!";
         return o;
     }();
     return *s;

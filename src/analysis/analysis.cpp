@@ -38,36 +38,37 @@ Analysis::Analysis() { Reset(); }
 Analysis::~Analysis() { Release(); }
 
 void Analysis::ClearLists() {
-    solution.errors.clear();
-    warnings.clear();
+    problem.solution.errors.clear();
+    problem.solution.warnings.clear();
     series.clear();
-    statistics.expected_returns.clear();
-    statistics.covariance.clear();
-    statistics.observation_count = 0;
-    solution.weights.clear();
-    min_weights.clear();
-    max_weights.clear();
-    restriction_rows.clear();
-    solution.frontier_points.clear();
+    problem.fund_names.clear();
+    problem.statistics.expected_returns.clear();
+    problem.statistics.covariance.clear();
+    problem.statistics.observation_count = 0;
+    problem.solution.weights.clear();
+    problem.min_weights.clear();
+    problem.max_weights.clear();
+    problem.restriction_rows.clear();
+    problem.solution.frontier_points.clear();
 }
 
 void Analysis::Reset() {
-    SetOutcome(SolveOutcome::None);
-    solution.error_count = -1;
-    parameters = AnalysisParameters{};
+    problem.SetOutcome(SolveOutcome::None);
+    problem.solution.error_count = -1;
+    problem.parameters = AnalysisParameters{};
     manager.clear();
-    fund_count = 0;
-    statistics.factor = 1;
-    solution.annual_risk = 0;
-    solution.annual_return = 0;
-    restriction_row_count = 0;
-    user_restriction_count = 0;
-    infeasibility.clear();
+    problem.fund_count = 0;
+    problem.statistics.factor = 1;
+    problem.solution.annual_risk = 0;
+    problem.solution.annual_return = 0;
+    problem.restriction_row_count = 0;
+    problem.user_restriction_count = 0;
+    problem.infeasibility.clear();
     document_name = "Void";
-    shrinkage = 0;
-    condition = 0;
+    problem.statistics.shrinkage = 0;
+    problem.statistics.condition = 0;
     ClearLists();
-    ResetSolverState();
+    problem.ResetSolverState();
 }
 
 void Analysis::Release() {
@@ -106,16 +107,16 @@ bool Analysis::GlobalSolver(const Definition& definition) {
         Analysis before(std::move(*this));
         onShow = std::move(before.onShow);
         onRelease = std::move(before.onRelease);
-        solver = std::move(before.solver);
+        problem.solver = std::move(before.problem.solver);
         before.onShow = nullptr;
         before.onRelease = nullptr;
         try {
             Reset();
             PrepareAnalysis(definition);
-            if (solution.error_count < 1) {
+            if (problem.solution.error_count < 1) {
                 SolveProblemType();
                 TrimRestrictions();
-                if (solution.error_count < 1) result = true;
+                if (problem.solution.error_count < 1) result = true;
             }
             // A stage that caught the stop as a failure of its own has not
             // ended the solve: it ends here.
@@ -124,12 +125,12 @@ bool Analysis::GlobalSolver(const Definition& definition) {
         } catch (const SolveCancelled&) {
             auto show = std::move(onShow);
             auto release = std::move(onRelease);
-            auto calls = std::move(solver);
+            auto calls = std::move(problem.solver);
             const bool kill = killPending_;
             *this = std::move(before);
             onShow = std::move(show);
             onRelease = std::move(release);
-            solver = std::move(calls);
+            problem.solver = std::move(calls);
             killPending_ = kill;
             before.onShow = nullptr;
             before.onRelease = nullptr;
@@ -144,8 +145,9 @@ bool Analysis::GlobalSolver(const Definition& definition) {
             // The solve ended half-way: whatever it left must not read as a
             // solution (the report, the result page and the tools go by the
             // error list and the status).
-            SetOutcome(SolveOutcome::None);
-            add_error("Error greu en Solver - Descripció: " + e.description + " - NumErr: " + std::to_string(e.number));
+            problem.SetOutcome(SolveOutcome::None);
+            problem.add_error("Error greu en Solver - Descripció: " + e.description +
+                              " - NumErr: " + std::to_string(e.number));
             host().SetStatus("No Solved!");
             result = false;
         }
@@ -159,7 +161,7 @@ bool Analysis::GlobalSolver(const Definition& definition) {
 
 bool Analysis::PrepareAnalysis(const Definition& definition) {
     auto stopped = [this] {
-        if (solution.error_count < 1) return false;
+        if (problem.solution.error_count < 1) return false;
         host().SetStatus(kIncorrectData);
         return true;
     };
@@ -168,7 +170,7 @@ bool Analysis::PrepareAnalysis(const Definition& definition) {
     LoadProblem(definition);
     // A load that logged a line left the rows half-built: checking them would
     // only add a false box.
-    if (solution.error_count < 1) CheckRestrictions();
+    if (problem.solution.error_count < 1) problem.CheckRestrictions();
     if (stopped()) return false;
     LoadPrices(definition);
     if (stopped()) return false;
@@ -186,53 +188,56 @@ bool Analysis::PrepareAnalysis(const Definition& definition) {
 void Analysis::LoadProblem(const Definition& definition) {
     try {
         document_name = definition.document_name;
-        parameters = definition.parameters;
+        problem.parameters = definition.parameters;
         manager = definition.manager(definition.selected_manager()).name;
-        fund_count = definition.selected_fund_count();
+        problem.fund_count = definition.selected_fund_count();
 
-        const int price_count = RoundToInt16(static_cast<double>(parameters.return_count) + parameters.lag);
+        const int price_count =
+            RoundToInt16(static_cast<double>(problem.parameters.return_count) + problem.parameters.lag);
         // A series needs at least one price day and one return slot.
-        if (price_count < 1 || parameters.return_count < 1) throw SubscriptOutOfRange();
-        const size_t n = static_cast<size_t>(fund_count);
+        if (price_count < 1 || problem.parameters.return_count < 1) throw SubscriptOutOfRange();
+        const size_t n = static_cast<size_t>(problem.fund_count);
         series.assign(n, PriceSeries{});
+        problem.fund_names.assign(n, std::string());
         std::vector<int> k(n);
-        for (int i = 1; i <= fund_count; ++i) {
+        for (int i = 1; i <= problem.fund_count; ++i) {
             k[i - 1] = definition.selected_fund(static_cast<int>(i));
             ListEntry f = definition.fund(k[i - 1]);
             PriceSeries& S = series[i - 1];
             S.name = f.name;
+            problem.fund_names[i - 1] = f.name;
             S.id = f.id;
             S.price_count = price_count;
             S.dates.assign(static_cast<size_t>(price_count), Date(0));
             S.prices.assign(static_cast<size_t>(price_count), -1.0);
             S.interpolated.assign(static_cast<size_t>(price_count), true);
-            S.return_count = parameters.return_count;
-            S.returns.assign(static_cast<size_t>(parameters.return_count), 0.0);
+            S.return_count = problem.parameters.return_count;
+            S.returns.assign(static_cast<size_t>(problem.parameters.return_count), 0.0);
             S.start_date = S.end_date = Date(0);
             S.start_price = S.end_price = -1;
         }
 
-        SetOutcome(SolveOutcome::None);
-        statistics.factor = 1;
-        statistics.observation_count = static_cast<size_t>(parameters.return_count);
-        solution.annual_risk = solution.annual_return = 0;
-        statistics.expected_returns.assign(n, 0.0);
-        solution.weights.assign(n, 0.0);
-        statistics.covariance.assign(n * n, 0.0);
+        problem.SetOutcome(SolveOutcome::None);
+        problem.statistics.factor = 1;
+        problem.statistics.observation_count = static_cast<size_t>(problem.parameters.return_count);
+        problem.solution.annual_risk = problem.solution.annual_return = 0;
+        problem.statistics.expected_returns.assign(n, 0.0);
+        problem.solution.weights.assign(n, 0.0);
+        problem.statistics.covariance.assign(n * n, 0.0);
 
         // Weight bounds follow the selected funds, not the list positions.
-        min_weights.assign(n, 0.0);
-        max_weights.assign(n, 0.0);
+        problem.min_weights.assign(n, 0.0);
+        problem.max_weights.assign(n, 0.0);
         for (size_t i = 0; i < n; ++i) {
             Interval r = definition.fund_bounds(k[i]);
-            min_weights[i] = r.min;
-            max_weights[i] = r.max;
+            problem.min_weights[i] = r.min;
+            problem.max_weights[i] = r.max;
         }
 
         // Collective restrictions projected on the selected funds; a row that
         // every portfolio satisfies is dropped.
-        restriction_rows.clear();
-        restriction_rows.reserve(static_cast<size_t>(definition.restriction_count()) + 1);
+        problem.restriction_rows.clear();
+        problem.restriction_rows.reserve(static_cast<size_t>(definition.restriction_count()) + 1);
         for (int r = 1; r <= definition.restriction_count(); ++r) {
             LinearRestriction src = definition.restriction(r);
             LinearRestriction row;
@@ -241,66 +246,67 @@ void Analysis::LoadProblem(const Definition& definition) {
             row.max = src.max;
             row.coef.resize(n);
             for (size_t i = 0; i < n; ++i) row.coef[i] = src.coef.at(static_cast<size_t>(k[i] - 1));
-            if (IsVoidRestriction(row)) continue;
-            restriction_rows.push_back(std::move(row));
+            if (PortfolioProblem::IsVoidRestriction(row)) continue;
+            problem.restriction_rows.push_back(std::move(row));
         }
         // The budget row must still fit the 16-bit row count.
-        if (restriction_rows.size() >= 32767) throw Overflow();
-        user_restriction_count = static_cast<int>(restriction_rows.size());
-        restriction_rows.push_back(BudgetRow(fund_count));
-        restriction_row_count = static_cast<int>(user_restriction_count + 1);
+        if (problem.restriction_rows.size() >= 32767) throw Overflow();
+        problem.user_restriction_count = static_cast<int>(problem.restriction_rows.size());
+        problem.restriction_rows.push_back(PortfolioProblem::BudgetRow(problem.fund_count));
+        problem.restriction_row_count = static_cast<int>(problem.user_restriction_count + 1);
 
-        solution.frontier_points.clear();
-        solution.error_count = 0;
+        problem.solution.frontier_points.clear();
+        problem.solution.error_count = 0;
     } catch (...) {
         ErrorInfo e = DescribeCurrentException();
-        add_error("init error: " + e.description + std::to_string(e.number));
+        problem.add_error("init error: " + e.description + std::to_string(e.number));
     }
-}
-
-std::string Analysis::FundName(int i) const {
-    if (i >= 1 && static_cast<size_t>(i) <= series.size()) return series[static_cast<size_t>(i - 1)].name;
-    return PortfolioProblem::FundName(i);
 }
 
 bool Analysis::SolveProblemType() {
     host().SetStatus("Resolent el problema...");
     host().SetProgress("Optimització", 0, 0);
-    SetOutcome(SolveOutcome::Optimal);
-    const int before = solution.error_count < 0 ? 0 : solution.error_count;
-    const ProblemTypeRow* type = FindProblemType(parameters.problem_type);
-    const bool ok = type && (this->*type->routine)();
+    problem.SetOutcome(SolveOutcome::Optimal);
+    const int before = problem.solution.error_count < 0 ? 0 : problem.solution.error_count;
+    const ProblemTypeRow* type = FindProblemType(problem.parameters.problem_type);
+    const bool ok = type && (problem.*type->routine)();
     // A routine that answers yes after logging a line has not solved the
     // problem the user sees (the result page lists the lines).
-    if (!ok || solution.error_count > before) {
+    if (!ok || problem.solution.error_count > before) {
         // Nor may its outcome text say it found one.
-        SetOutcome(SolveOutcome::None);
+        problem.SetOutcome(SolveOutcome::None);
         host().SetStatus("No Solved!");
         return false;
     }
     // A doubtful covariance is said where the user looks first.
-    host().SetStatus(warnings.empty() ? std::string("Solved!") : "Solved! " + warnings.front());
+    host().SetStatus(problem.solution.warnings.empty() ? std::string("Solved!")
+                                                       : "Solved! " + problem.solution.warnings.front());
     return true;
 }
 
 void Analysis::TrimRestrictions() {
-    restriction_row_count = user_restriction_count;
-    if (restriction_row_count < 1) {
-        restriction_rows.clear();
-        restriction_row_count = 0;
-    } else if (restriction_rows.size() > static_cast<size_t>(restriction_row_count)) {
-        restriction_rows.resize(static_cast<size_t>(restriction_row_count));
+    problem.restriction_row_count = problem.user_restriction_count;
+    if (problem.restriction_row_count < 1) {
+        problem.restriction_rows.clear();
+        problem.restriction_row_count = 0;
+    } else if (problem.restriction_rows.size() > static_cast<size_t>(problem.restriction_row_count)) {
+        problem.restriction_rows.resize(static_cast<size_t>(problem.restriction_row_count));
     }
 }
 
-PriceSeries Analysis::get_series(int i) const {
-    if (i < 1 || i > fund_count || static_cast<size_t>(i) > series.size()) return PriceSeries{};
-    return series[static_cast<size_t>(i - 1)];
+PriceSeries Analysis::get_series(size_t i) const {
+    if (!HasFund(i)) return PriceSeries{};
+    return series[i];
 }
 
-void Analysis::set_series(int i, const PriceSeries& s) {
-    if (i < 1 || i > fund_count || static_cast<size_t>(i) > series.size()) return;
-    series[static_cast<size_t>(i - 1)] = s;
+void Analysis::set_series(size_t i, const PriceSeries& s) {
+    if (!HasFund(i)) return;
+    series[i] = s;
+    if (i < problem.fund_names.size()) problem.fund_names[i] = s.name;
+}
+
+bool Analysis::HasFund(size_t i) const {
+    return problem.fund_count > 0 && i < static_cast<size_t>(problem.fund_count) && i < series.size();
 }
 
 }  // namespace merivo

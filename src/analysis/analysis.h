@@ -19,11 +19,11 @@ struct PriceSeries {
     std::string name;
     int32_t id = 0;
     int price_count = 0;
-    std::vector<Date> dates;  // 1 ... price_count
+    std::vector<Date> dates;  // price_count days, ascending
     std::vector<double> prices;  // -1 = no price yet
     std::vector<bool> interpolated;
     int return_count = 0;
-    std::vector<double> returns;  // 1 ... return_count
+    std::vector<double> returns;  // return_count of them
     Date start_date, end_date;
     double start_price = -1, end_price = -1;
 };
@@ -35,29 +35,23 @@ inline constexpr double kConditionLimit = 1e10;
 // rounding (n eps), 0 for no funds.
 double CovarianceCondition(std::span<const double> C, size_t n);
 
-class Analysis : public PortfolioProblem {
+class Analysis {
 public:
     Analysis();
-    ~Analysis() override;
+    ~Analysis();
     Analysis(const Analysis&) = default;
     Analysis(Analysis&&) = default;
     Analysis& operator=(const Analysis&) = default;
     Analysis& operator=(Analysis&&) = default;
 
-    // Members beyond the optimiser's (PortfolioProblem holds the parameters,
-    // the statistics, the solution, the bounds and the rows): copies of the
-    // definition's names.
+    // What the optimiser reads and leaves: the parameters, the statistics,
+    // the solution, the bounds and the rows.
+    PortfolioProblem problem;
+    // Copies of the definition's names.
     std::string manager;
 
-    std::vector<PriceSeries> series;  // 1 ... fund_count
+    std::vector<PriceSeries> series;  // one per fund, in the problem's order
     std::string document_name = "Void";  // the document-name copy
-    // The shrinkage intensity the estimator chose (0 for the sample covariance).
-    double shrinkage = 0;
-    // The covariance's condition number (largest over smallest eigenvalue;
-    // infinite when the smallest is not positive), and what the result must
-    // say about it: the solve runs all the same.
-    double condition = 0;
-    std::vector<std::string> warnings;
 
     void Reset();
     // Refuses (answers false, changes nothing) while a solve of this object
@@ -77,7 +71,7 @@ public:
     void LoadProblem(const Definition& definition);
     bool LoadPrices(const Definition& definition);
     void StorePrice(Date date, double price, PriceSeries& S);
-    bool InterpolateSeries(int i);  // fund 1 ... fund_count
+    bool InterpolateSeries(size_t i);  // fund 0 ... fund_count - 1
     bool InterpolateDay(PriceSeries& S, int j);  // price day 1 ... price_count
     bool CheckDailyVariation();
     bool ComputeReturns();
@@ -90,10 +84,8 @@ public:
     bool SolveProblemType();
     void TrimRestrictions();
 
-    std::string FundName(int i) const override;
-
-    PriceSeries get_series(int i) const;  // a copy; an empty record out of range
-    void set_series(int i, const PriceSeries& s);
+    PriceSeries get_series(size_t i) const;  // fund i (0-based), a copy; an empty record out of range
+    void set_series(size_t i, const PriceSeries& s);
 
     // Called after every solve (refreshes an open result list window).
     std::function<void(Analysis&)> onShow;
@@ -103,6 +95,7 @@ public:
 private:
     void Release();
     void ClearLists();
+    bool HasFund(size_t i) const;  // i among the funds and their series
 
     size_t storeHint_ = 0;  // StorePrice: the price day after the last one stored
     bool solving_ = false;

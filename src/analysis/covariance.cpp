@@ -30,15 +30,15 @@ double Analysis::Covariance(const PriceSeries& A, const PriceSeries& B) {
         const double c = CentredCrossCovariance(a, Mean(a), b, Mean(b));
         if (std::isfinite(c)) return c;
     }
-    add_error(PairError(A, B));
+    problem.add_error(PairError(A, B));
     return 0;
 }
 
 bool Analysis::ComputeCovariance() {
-    const size_t n = static_cast<size_t>(fund_count > 0 ? fund_count : 0);
-    MERIVO_REQUIRE(statistics.covariance.size() == n * n && series.size() >= n,
-                   "a fund_count x fund_count covariance and a series per fund", fund_count, " funds, ",
-                   statistics.covariance.size(), " covariances, ", series.size(), " series");
+    const size_t n = static_cast<size_t>(problem.fund_count > 0 ? problem.fund_count : 0);
+    MERIVO_REQUIRE(problem.statistics.covariance.size() == n * n && series.size() >= n,
+                   "a fund_count x fund_count covariance and a series per fund", problem.fund_count, " funds, ",
+                   problem.statistics.covariance.size(), " covariances, ", series.size(), " series");
     const int m = n > 0 ? series[0].return_count : 0;
     bool uniform = m >= 2;
     for (size_t i = 0; i < n && uniform; ++i)
@@ -47,31 +47,32 @@ bool Analysis::ComputeCovariance() {
         // Unequal or too short series: the pair formula says which pairs fail.
         for (size_t i = 0; i < n; ++i)
             for (size_t j = 0; j <= i; ++j)
-                statistics.covariance[i * n + j] = statistics.covariance[j * n + i] = Covariance(series[i], series[j]);
+                problem.statistics.covariance[i * n + j] = problem.statistics.covariance[j * n + i] =
+                    Covariance(series[i], series[j]);
         return true;
     }
 
     std::vector<SeriesView> returns(n);
     for (size_t i = 0; i < n; ++i) returns[i] = First(series[i], m);
-    const CovarianceEstimatorRow* row = FindCovarianceEstimator(parameters.estimator);
+    const CovarianceEstimatorRow* row = FindCovarianceEstimator(problem.parameters.estimator);
     if (!row) row = FindCovarianceEstimator(kDefaultCovarianceEstimator);
     // The shrinkage estimators weigh the returns as the expected returns do;
     // the sample covariance takes none.
     const std::vector<double> w =
         row->id == kDefaultCovarianceEstimator
             ? std::vector<double>{}
-            : WeightsOfSmoothing(parameters.smoothing, parameters.lambda, static_cast<size_t>(m));
+            : WeightsOfSmoothing(problem.parameters.smoothing, problem.parameters.lambda, static_cast<size_t>(m));
     const CovarianceEstimate estimate = row->estimate(returns, w);
     const std::vector<double>& C = estimate.matrix;
-    shrinkage = estimate.intensity;
+    problem.statistics.shrinkage = estimate.intensity;
     for (size_t i = 0; i < n; ++i) {
         for (size_t j = 0; j <= i; ++j) {
             double c = C[i * n + j];
             if (!std::isfinite(c)) {
-                add_error(PairError(series[i], series[j]));
+                problem.add_error(PairError(series[i], series[j]));
                 c = 0;
             }
-            statistics.covariance[i * n + j] = statistics.covariance[j * n + i] = c;
+            problem.statistics.covariance[i * n + j] = problem.statistics.covariance[j * n + i] = c;
         }
     }
     return true;
@@ -91,35 +92,36 @@ double CovarianceCondition(std::span<const double> C, size_t n) {
 }
 
 void Analysis::CheckCovariance() {
-    warnings.clear();
-    const size_t n = static_cast<size_t>(fund_count > 0 ? fund_count : 0);
-    if (n == 0 || statistics.covariance.size() != n * n) return;
-    condition = CovarianceCondition(statistics.covariance, n);
+    problem.solution.warnings.clear();
+    const size_t n = static_cast<size_t>(problem.fund_count > 0 ? problem.fund_count : 0);
+    if (n == 0 || problem.statistics.covariance.size() != n * n) return;
+    problem.statistics.condition = CovarianceCondition(problem.statistics.covariance, n);
     const int used = series.empty() ? 0 : series[0].return_count;
     // Too few returns make the sample covariance singular; a shrinkage
     // estimator is not, and is judged by its condition alone.
-    if (used <= fund_count && parameters.estimator == kDefaultCovarianceEstimator) {
-        warnings.push_back(
-            FillIn(LoadResString(sid::kWarnFewReturns), {std::to_string(used), std::to_string(fund_count)}));
-    } else if (condition > kConditionLimit) {
+    if (used <= problem.fund_count && problem.parameters.estimator == kDefaultCovarianceEstimator) {
+        problem.solution.warnings.push_back(
+            FillIn(LoadResString(sid::kWarnFewReturns), {std::to_string(used), std::to_string(problem.fund_count)}));
+    } else if (problem.statistics.condition > kConditionLimit) {
         char text[32];
-        std::snprintf(text, sizeof text, "%.2e", condition);
-        warnings.push_back(FillIn(LoadResString(sid::kWarnIllConditioned), {std::isinf(condition) ? "inf" : text}));
+        std::snprintf(text, sizeof text, "%.2e", problem.statistics.condition);
+        problem.solution.warnings.push_back(
+            FillIn(LoadResString(sid::kWarnIllConditioned), {std::isinf(problem.statistics.condition) ? "inf" : text}));
     }
 }
 
 void Analysis::ScaleCovariance() {
     double M = -1e30;
-    for (double x : statistics.covariance)
+    for (double x : problem.statistics.covariance)
         if (x > M) M = std::fabs(x);
-    if (M == 0 || statistics.covariance.empty()) {
-        statistics.factor = 1;
+    if (M == 0 || problem.statistics.covariance.empty()) {
+        problem.statistics.factor = 1;
     } else {
-        statistics.factor = 1000 / M;
-        if (!std::isfinite(statistics.factor)) throw Overflow();
+        problem.statistics.factor = 1000 / M;
+        if (!std::isfinite(problem.statistics.factor)) throw Overflow();
     }
-    const double factor = statistics.factor;  // a local: the products cannot alias it
-    for (double& x : statistics.covariance) x *= factor;
+    const double factor = problem.statistics.factor;  // a local: the products cannot alias it
+    for (double& x : problem.statistics.covariance) x *= factor;
 }
 
 }  // namespace merivo

@@ -32,27 +32,28 @@ bool DatabaseAnswers(const Definition& definition, std::string& why) {
 
 bool Analysis::CheckInput(const Definition& definition) {
     if (std::string why; !DatabaseAnswers(definition, why)) {
-        add_error("error acces a DB");
-        if (!why.empty()) add_error(why);
+        problem.add_error("error acces a DB");
+        if (!why.empty()) problem.add_error(why);
     }
-    if (definition.selected_manager() == 0) add_error("error: no hi ha cap gestora seleccionada");
+    if (definition.selected_manager() == 0) problem.add_error("error: no hi ha cap gestora seleccionada");
     const int selected_count = definition.selected_fund_count();
-    if (selected_count < 1) add_error("error: no hi ha cap fons seleccionat");
-    if (selected_count > 250) add_error("error: mes de 250 fons seleccionats");
+    if (selected_count < 1) problem.add_error("error: no hi ha cap fons seleccionat");
+    if (selected_count > 250) problem.add_error("error: mes de 250 fons seleccionats");
     const ProblemTypeRow* type = FindProblemType(definition.parameters.problem_type);
-    if (!type) add_error("error: tipus de problema a resoldre no valid");
+    if (!type) problem.add_error("error: tipus de problema a resoldre no valid");
     if (definition.parameters.return_count < 3 || definition.parameters.return_count > 3000)
-        add_error("error: numero de returns incorrecte");
+        problem.add_error("error: numero de returns incorrecte");
     if (definition.parameters.smoothing != kSmoothExponential && definition.parameters.smoothing != kSmoothLinear)
-        add_error("error: tipus de suavitzat no valid");
+        problem.add_error("error: tipus de suavitzat no valid");
     if (!LambdaIsValid(definition.parameters.lambda, definition.parameters.smoothing))
-        add_error("error: lambda no valida");
+        problem.add_error("error: lambda no valida");
     if (!FindCovarianceEstimator(definition.parameters.estimator))
-        add_error("error: estimador de covariancia no valid");
-    if (type && type->fixed_is_risk && definition.parameters.fixed_value < 0) add_error("error: rvalue no valid");
+        problem.add_error("error: estimador de covariancia no valid");
+    if (type && type->fixed_is_risk && definition.parameters.fixed_value < 0)
+        problem.add_error("error: rvalue no valid");
     if (type && type->walks_points &&
         (definition.parameters.point_count < 5 || definition.parameters.point_count > 1000))
-        add_error("error: npunts fora de rang");
+        problem.add_error("error: npunts fora de rang");
     return true;
 }
 

@@ -64,13 +64,13 @@ std::string RefusedQuote(const db::Value& price, const db::Value& exchange_rate,
 bool Analysis::LoadPrices(const Definition& definition) {
     auto logError = [this] {
         ErrorInfo e = DescribeCurrentException();
-        add_error("error: " + e.description + " " + std::to_string(e.number));
+        problem.add_error("error: " + e.description + " " + std::to_string(e.number));
     };
     try {
         const int price_count = series.empty() ? 0 : series.front().price_count;
         if (price_count < 1) throw SubscriptOutOfRange();
         std::vector<Date> D(static_cast<size_t>(price_count));
-        Date d = parameters.last_date;
+        Date d = problem.parameters.last_date;
         for (int k = price_count; k > 0; d = d - 1) {
             if (!d.IsWeekend()) D[static_cast<size_t>(--k)] = d;
         }
@@ -81,7 +81,7 @@ bool Analysis::LoadPrices(const Definition& definition) {
         }
     } catch (...) {
         logError();
-        return solution.error_count == 0;
+        return problem.solution.error_count == 0;
     }
 
     // Each currency's rates are read once, each fund's prices once (read
@@ -89,7 +89,7 @@ bool Analysis::LoadPrices(const Definition& definition) {
     std::optional<FundPriceStream> reader;
     if (definition.database) {
         std::vector<FundPriceStream::Fund> funds;
-        for (int i = 1; i <= fund_count && static_cast<size_t>(i) <= series.size(); ++i) {
+        for (int i = 1; i <= problem.fund_count && static_cast<size_t>(i) <= series.size(); ++i) {
             const PriceSeries& S = series[static_cast<size_t>(i - 1)];
             funds.push_back({S.id, S.start_date, S.end_date});
         }
@@ -98,10 +98,10 @@ bool Analysis::LoadPrices(const Definition& definition) {
     std::vector<FundQuote> quotes;
     // A pause after each fund, and within one whose quotes take long.
     SolvePacer pacer;
-    for (int i = 1; i <= fund_count && static_cast<size_t>(i) <= series.size(); ++i) {
+    for (int i = 1; i <= problem.fund_count && static_cast<size_t>(i) <= series.size(); ++i) {
         PriceSeries& S = series[static_cast<size_t>(i - 1)];
         host().SetStatus("rescatant historic de " + S.name);
-        host().SetProgress("Preus", i, fund_count);
+        host().SetProgress("Preus", i, problem.fund_count);
         bool read = false;
         try {
             if (!reader) throw RunError(kErrObjectNotSet);
@@ -109,7 +109,7 @@ bool Analysis::LoadPrices(const Definition& definition) {
             read = true;
         } catch (const db::Error& e) {
             if (e.Number() == kErrDuplicateKey)
-                add_error("error: " + e.Description());
+                problem.add_error("error: " + e.Description());
             else
                 logError();
             // A source that let a query run out of time is not answering:
@@ -121,7 +121,7 @@ bool Analysis::LoadPrices(const Definition& definition) {
         SolvePause();
         if (!read) continue;
         if (quotes.empty()) {
-            add_error(S.name + " no disposa de preus en aquestes dates");
+            problem.add_error(S.name + " no disposa de preus en aquestes dates");
             continue;
         }
         for (const FundQuote& q : quotes) {
@@ -138,7 +138,7 @@ bool Analysis::LoadPrices(const Definition& definition) {
                 }
                 const std::string why = RefusedQuote(q.price, q.exchange_rate, day);
                 if (!why.empty()) {
-                    add_error(S.name + why);  // the day stays without a price
+                    problem.add_error(S.name + why);  // the day stays without a price
                     continue;
                 }
                 StorePrice(day, PriceValue(QuoteValue(q)), S);
@@ -147,17 +147,18 @@ bool Analysis::LoadPrices(const Definition& definition) {
             }
         }
         try {
-            InterpolateSeries(i);
+            InterpolateSeries(static_cast<size_t>(i - 1));
         } catch (...) {
             logError();
         }
     }
-    return solution.error_count == 0;
+    return problem.solution.error_count == 0;
 }
 
 void Analysis::StorePrice(Date date, double price, PriceSeries& S) {
     if (price <= 0) {
-        add_error(S.name + " conté un preu negatiu -> " + FormatDay(date) + " - " + regional().FormatGeneral(price));
+        problem.add_error(S.name + " conté un preu negatiu -> " + FormatDay(date) + " - " +
+                          regional().FormatGeneral(price));
         return;
     }
     if (S.dates.empty()) throw SubscriptOutOfRange();
@@ -185,10 +186,9 @@ void Analysis::StorePrice(Date date, double price, PriceSeries& S) {
     }
 }
 
-bool Analysis::InterpolateSeries(int i) {
-    MERIVO_REQUIRE(i >= 1 && static_cast<size_t>(i) <= series.size(), "one of the series", "series ", i, " of ",
-                   series.size());
-    PriceSeries& S = series[static_cast<size_t>(i - 1)];
+bool Analysis::InterpolateSeries(size_t i) {
+    MERIVO_REQUIRE(i < series.size(), "one of the series", "series ", i, " of ", series.size());
+    PriceSeries& S = series[i];
     bool ok = true;
     for (int j = 1; j <= S.price_count; ++j) {
         if (S.prices.at(static_cast<size_t>(j - 1)) == -1 && !InterpolateDay(S, static_cast<int>(j))) ok = false;
@@ -226,12 +226,13 @@ bool Analysis::InterpolateDay(PriceSeries& S, int j) {
 
     const std::string head = "no es pot interpolar el preu del dia ";
     if (pa <= 0 || pb <= 0) {
-        if (pa <= 0) add_error(head + FormatDay(S.dates.front()) + " del fons " + S.name);
-        if (pb <= 0) add_error(head + FormatDay(S.dates[static_cast<size_t>(price_count - 1)]) + " del fons " + S.name);
+        if (pa <= 0) problem.add_error(head + FormatDay(S.dates.front()) + " del fons " + S.name);
+        if (pb <= 0)
+            problem.add_error(head + FormatDay(S.dates[static_cast<size_t>(price_count - 1)]) + " del fons " + S.name);
         return false;
     }
     if (b - a > kMaxGapSpan) {
-        add_error(head + FormatDay(S.dates[static_cast<size_t>(j - 1)]) + " del fons " + S.name);
+        problem.add_error(head + FormatDay(S.dates[static_cast<size_t>(j - 1)]) + " del fons " + S.name);
         return false;
     }
     const double m = (pb - pa) / (b - a);

@@ -52,14 +52,14 @@ bool Analysis::ComputeReturns() {
         const size_t want = static_cast<size_t>(S.return_count);
         if (S.price_count >= 0 && static_cast<size_t>(S.price_count) <= S.prices.size() && want <= S.returns.size()) {
             try {
-                written = LogReturns({S.prices.data(), static_cast<size_t>(S.price_count)}, parameters.lag,
+                written = LogReturns({S.prices.data(), static_cast<size_t>(S.price_count)}, problem.parameters.lag,
                                      {S.returns.data(), want});
             } catch (const PreconditionError&) {
                 written = 0;  // a lag that reaches outside the prices: the line below
             }
         }
         if (written < want) {
-            add_error("error en calcul dels retorns: preu inferior o igual a 0");
+            problem.add_error("error en calcul dels retorns: preu inferior o igual a 0");
             return false;
         }
     }
@@ -74,14 +74,14 @@ bool Analysis::ComputeExpectedReturns() {
     // Every series has return_count returns: one weight table serves them all.
     std::vector<double> W;
     int tableFor = -1;
-    for (int i = 1; i <= fund_count; ++i) {
+    for (int i = 1; i <= problem.fund_count; ++i) {
         const PriceSeries& S = series.at(static_cast<size_t>(i - 1));
         if (S.return_count != tableFor) {
-            W = WeightsOfSmoothing(parameters.smoothing, parameters.lambda,
+            W = WeightsOfSmoothing(problem.parameters.smoothing, problem.parameters.lambda,
                                    static_cast<size_t>(S.return_count > 0 ? S.return_count : 0));
             tableFor = S.return_count;
         }
-        statistics.expected_returns.at(static_cast<size_t>(i - 1)) = merivo::WeightedMean(Returns(S), W);
+        problem.statistics.expected_returns.at(static_cast<size_t>(i - 1)) = merivo::WeightedMean(Returns(S), W);
     }
     return true;
 }

@@ -75,7 +75,8 @@ struct SolveInput {
         analysis.GlobalSolver(*definition);
         // Said after the check's own line ("error acces a DB").
         if (connectError)
-            analysis.add_error("error: " + connectError->description + " " + std::to_string(connectError->number));
+            analysis.problem.add_error("error: " + connectError->description + " " +
+                                       std::to_string(connectError->number));
         definition->CloseDatabase();
     }
 

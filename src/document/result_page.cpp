@@ -290,12 +290,12 @@ void ResultPage::ShowResults(const Analysis& s) {
     portfolio_.reset();
     compositionFrontier_.clear();
     composition_->SetFrontier({}, {});
-    if (s.solution.error_count != 0) {
+    if (s.problem.solution.error_count != 0) {
         ShowErrorLog(s);
         bar_->hide();
         view_ = kViewReport;
         ShowLog();
-    } else if (GivesFrontier(s.parameters.problem_type)) {
+    } else if (GivesFrontier(s.problem.parameters.problem_type)) {
         frontierType_ = true;
         DrawFrontier(s);
         OfferViews({kViewFrontier, kViewComposition});
@@ -307,8 +307,9 @@ void ResultPage::ShowResults(const Analysis& s) {
         frontierType_ = false;
         ShowReport(s);
         funds_ = FundFigures(s);
-        portfolio_ = Portfolio{s.solution.annual_return, s.solution.annual_risk, s.solution.weights};
-        untraced_ = std::make_unique<NamedProblem>(s);  // the path's events name the funds
+        portfolio_ =
+            Portfolio{s.problem.solution.annual_return, s.problem.solution.annual_risk, s.problem.solution.weights};
+        untraced_ = std::make_unique<PortfolioProblem>(s.problem);  // the path's events name the funds
         weights_->SetFunds(funds_);
         OfferViews({kViewReport, kViewFrontier, kViewWeights, kViewComposition});
         SetView(static_cast<View>(ViewChoiceNumber(kPortfolioViewKey, kViewReport, kViewReport, kViewComposition)));
@@ -319,11 +320,11 @@ void ResultPage::ShowErrorLog(const Analysis& s) {
     QString t;
     // A definition that admits no portfolio: first why, as the restriction
     // check told it; what the solves then failed at is only the detail.
-    if (!s.infeasibility.empty()) {
-        t = QStringLiteral("\r\n") + Qs(s.infeasibility).replace(u'\n', QStringLiteral("\r\n"));
-        if (s.solution.error_count > 0) t += QStringLiteral("\r\n\r\n") + QString::fromUtf8(kSolveDetail);
+    if (!s.problem.infeasibility.empty()) {
+        t = QStringLiteral("\r\n") + Qs(s.problem.infeasibility).replace(u'\n', QStringLiteral("\r\n"));
+        if (s.problem.solution.error_count > 0) t += QStringLiteral("\r\n\r\n") + QString::fromUtf8(kSolveDetail);
     }
-    for (int i = 1; i <= s.solution.error_count; ++i) t += QStringLiteral("\r\n") + Qs(s.get_error(i));
+    for (size_t i = 0; i < ErrorLines(s.problem); ++i) t += QStringLiteral("\r\n") + Qs(s.problem.get_error(i));
     ShowPlainText(t);
 }
 
@@ -348,11 +349,12 @@ void ResultPage::ReplaceDocument(QTextDocument* fresh) {
 }
 
 void ResultPage::DrawFrontier(const Analysis& s) {
-    const int n = std::min<int>(s.parameters.point_count, static_cast<int>(s.solution.frontier_points.size()) - 1);
-    const std::vector<Portfolio> points(s.solution.frontier_points.begin(),
-                                        s.solution.frontier_points.begin() + std::max(n + 1, 0));
+    const int n = std::min<int>(s.problem.parameters.point_count,
+                                static_cast<int>(s.problem.solution.frontier_points.size()) - 1);
+    const std::vector<Portfolio> points(s.problem.solution.frontier_points.begin(),
+                                        s.problem.solution.frontier_points.begin() + std::max(n + 1, 0));
     funds_ = FundFigures(s);
-    frontierChart_->SetPicture(points, funds_, std::nullopt, CapitalLine(s, points), PathCurve(s));
+    frontierChart_->SetPicture(points, funds_, std::nullopt, CapitalLine(s.problem, points), PathCurve(s.problem));
     compositionFrontier_ = points;
 }
 

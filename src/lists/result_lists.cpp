@@ -150,13 +150,13 @@ void ResultLists::UpdateMenu(Analysis& s) {
     if (kind < 0 || kind > kInterpolations) kind = 0;
     if (lists) lists->listKind_ = static_cast<int>(kind);
 
-    const bool solved = s.solution.error_count >= 0;
+    const bool solved = s.problem.solution.error_count >= 0;
     for (qsizetype i = 0; i < qsizetype(std::size(kListItems)); ++i) {
         const ListItem& item = kListItems[i];
         if (QAction* a = i < MenuItems().size() ? MenuItems()[i].data() : nullptr) {
             a->setCheckable(true);
             a->setChecked(item.code == kind);
-            a->setEnabled(solved && (item.code != kFrontier || GivesFrontier(s.parameters.problem_type)));
+            a->setEnabled(solved && (item.code != kFrontier || GivesFrontier(s.problem.parameters.problem_type)));
         }
         if (w) w->SetMixed(item.code, item.code == kind);
     }

@@ -20,7 +20,8 @@ namespace merivo {
 namespace {
 constexpr double kTradingDays = 260.0;
 
-bool InRange(int i, int n, size_t size) { return i >= 1 && i <= n && static_cast<size_t>(i) <= size; }
+// Index i (0-based) among the first n of a list of size elements.
+bool InIndex(size_t i, int n, size_t size) { return n > 0 && i < static_cast<size_t>(n) && i < size; }
 }  // namespace
 
 // ---------------------------------------------------------------- error list
@@ -33,12 +34,19 @@ void PortfolioProblem::add_error(const std::string& msg) {
     solution.errors.back() = solution.error_count == 100 ? "Too many errors!" : msg;
 }
 
-std::string PortfolioProblem::get_error(int i) const {
-    if (!InRange(i, solution.error_count, solution.errors.size())) return "";
-    return solution.errors[static_cast<size_t>(i - 1)];
+size_t ErrorLines(const PortfolioProblem& p) {
+    return p.solution.error_count > 0 ? static_cast<size_t>(p.solution.error_count) : 0;
 }
 
-std::string PortfolioProblem::FundName(int i) const { return "fons " + std::to_string(i); }
+std::string PortfolioProblem::get_error(size_t i) const {
+    if (!InIndex(i, solution.error_count, solution.errors.size())) return "";
+    return solution.errors[i];
+}
+
+std::string PortfolioProblem::FundName(size_t i) const {
+    if (i < fund_names.size()) return fund_names[i];
+    return "fons " + std::to_string(i + 1);
+}
 
 // ---------------------------------------------------------------- constraint model
 
@@ -57,61 +65,62 @@ LinearRestriction PortfolioProblem::BudgetRow(int n) {
     return row;
 }
 
-double PortfolioProblem::get_expected_return(int i) const {
-    return InRange(i, fund_count, statistics.expected_returns.size()) ? statistics.expected_returns[i - 1] : 0.0;
+double PortfolioProblem::get_expected_return(size_t i) const {
+    return InIndex(i, fund_count, statistics.expected_returns.size()) ? statistics.expected_returns[i] : 0.0;
 }
-void PortfolioProblem::set_expected_return(int i, double v) {
-    if (InRange(i, fund_count, statistics.expected_returns.size())) statistics.expected_returns[i - 1] = v;
+void PortfolioProblem::set_expected_return(size_t i, double v) {
+    if (InIndex(i, fund_count, statistics.expected_returns.size())) statistics.expected_returns[i] = v;
 }
 
-size_t PortfolioProblem::CovIndex(int i, int j) const {
+size_t PortfolioProblem::CovIndex(size_t i, size_t j) const {
     const size_t n = static_cast<size_t>(fund_count > 0 ? fund_count : 0);
-    MERIVO_REQUIRE(i >= 1 && i <= fund_count && j >= 1 && j <= fund_count && statistics.covariance.size() >= n * n,
+    MERIVO_REQUIRE(i < n && j < n && statistics.covariance.size() >= n * n,
                    "two funds among fund_count and a fund_count x fund_count covariance", "cov(", i, ", ", j, ") over ",
                    fund_count, " funds and ", statistics.covariance.size(), " covariances");
-    return static_cast<size_t>(i - 1) * n + static_cast<size_t>(j - 1);
+    return i * n + j;
 }
 
-double PortfolioProblem::get_covariance(int i, int j) const {
+double PortfolioProblem::get_covariance(size_t i, size_t j) const {
     const size_t need = static_cast<size_t>(fund_count) * static_cast<size_t>(fund_count > 0 ? fund_count : 0);
-    if (i < 1 || i > fund_count || j < 1 || j > fund_count || statistics.covariance.size() < need) return 0.0;
+    if (!InIndex(i, fund_count, need) || !InIndex(j, fund_count, need) || statistics.covariance.size() < need)
+        return 0.0;
     return cov(i, j) / statistics.factor;
 }
-void PortfolioProblem::set_covariance(int i, int j, double v) {
+void PortfolioProblem::set_covariance(size_t i, size_t j, double v) {
     const size_t need = static_cast<size_t>(fund_count) * static_cast<size_t>(fund_count > 0 ? fund_count : 0);
-    if (i < 1 || i > fund_count || j < 1 || j > fund_count || statistics.covariance.size() < need) return;
+    if (!InIndex(i, fund_count, need) || !InIndex(j, fund_count, need) || statistics.covariance.size() < need) return;
     cov(i, j) = v * statistics.factor;
 }
 
-double PortfolioProblem::get_weight(int i) const {
-    return InRange(i, fund_count, solution.weights.size()) ? solution.weights[i - 1] : 0.0;
+double PortfolioProblem::get_weight(size_t i) const {
+    return InIndex(i, fund_count, solution.weights.size()) ? solution.weights[i] : 0.0;
 }
-void PortfolioProblem::set_weight(int i, double v) {
-    if (InRange(i, fund_count, solution.weights.size())) solution.weights[i - 1] = v;
+void PortfolioProblem::set_weight(size_t i, double v) {
+    if (InIndex(i, fund_count, solution.weights.size())) solution.weights[i] = v;
 }
-double PortfolioProblem::get_min_weight(int i) const {
-    return InRange(i, fund_count, min_weights.size()) ? min_weights[i - 1] : 0.0;
+double PortfolioProblem::get_min_weight(size_t i) const {
+    return InIndex(i, fund_count, min_weights.size()) ? min_weights[i] : 0.0;
 }
-void PortfolioProblem::set_min_weight(int i, double v) {
-    if (InRange(i, fund_count, min_weights.size())) min_weights[i - 1] = v;
+void PortfolioProblem::set_min_weight(size_t i, double v) {
+    if (InIndex(i, fund_count, min_weights.size())) min_weights[i] = v;
 }
-double PortfolioProblem::get_max_weight(int i) const {
-    return InRange(i, fund_count, max_weights.size()) ? max_weights[i - 1] : 0.0;
+double PortfolioProblem::get_max_weight(size_t i) const {
+    return InIndex(i, fund_count, max_weights.size()) ? max_weights[i] : 0.0;
 }
-void PortfolioProblem::set_max_weight(int i, double v) {
-    if (InRange(i, fund_count, max_weights.size())) max_weights[i - 1] = v;
+void PortfolioProblem::set_max_weight(size_t i, double v) {
+    if (InIndex(i, fund_count, max_weights.size())) max_weights[i] = v;
 }
 
-LinearRestriction PortfolioProblem::get_restriction_row(int i) const {
-    if (InRange(i, restriction_row_count, restriction_rows.size())) return restriction_rows[static_cast<size_t>(i - 1)];
+LinearRestriction PortfolioProblem::get_restriction_row(size_t i) const {
+    if (InIndex(i, restriction_row_count, restriction_rows.size())) return restriction_rows[i];
     LinearRestriction v;
     v.name = "void restriction";
     v.min = v.max = 0;
     v.coef.assign(static_cast<size_t>(fund_count > 0 ? fund_count : 0), 0.0);
     return v;
 }
-void PortfolioProblem::set_restriction_row(int i, const LinearRestriction& r) {
-    if (InRange(i, restriction_row_count, restriction_rows.size())) restriction_rows[static_cast<size_t>(i - 1)] = r;
+void PortfolioProblem::set_restriction_row(size_t i, const LinearRestriction& r) {
+    if (InIndex(i, restriction_row_count, restriction_rows.size())) restriction_rows[i] = r;
 }
 
 Portfolio PortfolioProblem::get_frontier_point(int i) const {

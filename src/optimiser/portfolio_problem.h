@@ -2,9 +2,10 @@
 // The optimisation problem as the analysis object hands it over: the
 // parameters, weight bounds, restriction rows and the statistics, and the
 // solution a solve leaves. It knows nothing of databases or price series; the
-// analysis object (Analysis) derives from it.
+// analysis object (Analysis) holds one.
 //
-// Vectors are 1-based in meaning: element 0 of weights is fund 1. covariance is
+// Funds and rows are indexed from 0 (fund 0 is the first selected); messages
+// and lists shown to the user number them from 1. covariance is
 // fund_count x fund_count, row-major, and stores the covariance multiplied by factor.
 #include <cstdint>
 #include <functional>
@@ -107,6 +108,11 @@ struct Statistics {
     std::vector<double> covariance;  // row-major fund_count x fund_count, scaled by factor
     double factor = 1;
     size_t observation_count = 0;  // returns per fund behind both
+    // The shrinkage intensity the estimator chose (0 for the sample covariance).
+    double shrinkage = 0;
+    // The covariance's condition number (largest over smallest eigenvalue;
+    // infinite when the smallest is not positive): the solve runs all the same.
+    double condition = 0;
 };
 
 // What the last solve left: its outcome, the portfolio or the frontier, the
@@ -116,6 +122,8 @@ struct Solution {
     SolveOutcome outcome = SolveOutcome::None;
     int error_count = -1;
     std::vector<std::string> errors;
+    // What the result must say about its input (a doubtful covariance).
+    std::vector<std::string> warnings;
     double annual_risk = 0;
     double annual_return = 0;
     std::vector<double> weights;
@@ -131,10 +139,13 @@ struct Solution {
 // the fund and both bounds; nullopt when they do not cross.
 std::optional<std::string> CrossedBoundsReason(const std::string& fund, double min, double max);
 
+class PortfolioProblem;
+// How many lines the error list holds (none before a solve).
+size_t ErrorLines(const PortfolioProblem& p);
+
 class PortfolioProblem {
 public:
     PortfolioProblem() = default;
-    virtual ~PortfolioProblem() = default;
     PortfolioProblem(const PortfolioProblem&) = default;
     PortfolioProblem(PortfolioProblem&&) = default;
     PortfolioProblem& operator=(const PortfolioProblem&) = default;
@@ -149,7 +160,7 @@ public:
     int fund_count = 0;
     int restriction_row_count = 0;
     std::vector<double> min_weights, max_weights;
-    std::vector<LinearRestriction> restriction_rows;  // rows 1 ... restriction_row_count
+    std::vector<LinearRestriction> restriction_rows;  // restriction_row_count rows, the budget row last while solving
     int user_restriction_count = 0;
 
     // The solver behind the LP and QP assembly; tests put a fault injector
@@ -160,10 +171,10 @@ public:
     // Sets the outcome and its text.
     void SetOutcome(SolveOutcome o);
 
-    // 1-based; both funds among the fund_count and covariance as large as fund_count x fund_count
+    // 0-based; both funds among the fund_count and covariance as large as fund_count x fund_count
     // (else a PreconditionError).
-    double& cov(int i, int j) { return statistics.covariance[CovIndex(i, j)]; }
-    double cov(int i, int j) const { return statistics.covariance[CovIndex(i, j)]; }
+    double& cov(size_t i, size_t j) { return statistics.covariance[CovIndex(i, j)]; }
+    double cov(size_t i, size_t j) const { return statistics.covariance[CovIndex(i, j)]; }
 
     // Error list: at most 99 lines and "Too many errors!".
     void add_error(const std::string& msg);
@@ -173,24 +184,24 @@ public:
     // The budget row over n funds: every weight once, summing to 1.
     static LinearRestriction BudgetRow(int n);
 
-    // Accessors: 1-based (frontier_points 0-based). Out of range a read gives 0, "", an
+    // Accessors: 0-based (fund i, row i). Out of range a read gives 0, "", an
     // empty portfolio or a "void restriction" with fund_count zero coefficients,
     // and a write does nothing.
-    double get_expected_return(int i) const;
-    void set_expected_return(int i, double v);
-    double get_covariance(int i, int j) const;  // stored / factor
-    void set_covariance(int i, int j, double v);  // v * factor
-    double get_weight(int i) const;
-    void set_weight(int i, double v);
-    double get_min_weight(int i) const;
-    void set_min_weight(int i, double v);
-    double get_max_weight(int i) const;
-    void set_max_weight(int i, double v);
-    LinearRestriction get_restriction_row(int i) const;
-    void set_restriction_row(int i, const LinearRestriction& r);
+    double get_expected_return(size_t i) const;
+    void set_expected_return(size_t i, double v);
+    double get_covariance(size_t i, size_t j) const;  // stored / factor
+    void set_covariance(size_t i, size_t j, double v);  // v * factor
+    double get_weight(size_t i) const;
+    void set_weight(size_t i, double v);
+    double get_min_weight(size_t i) const;
+    void set_min_weight(size_t i, double v);
+    double get_max_weight(size_t i) const;
+    void set_max_weight(size_t i, double v);
+    LinearRestriction get_restriction_row(size_t i) const;
+    void set_restriction_row(size_t i, const LinearRestriction& r);
     Portfolio get_frontier_point(int i) const;
     void set_frontier_point(int i, const Portfolio& c);
-    std::string get_error(int i) const;
+    std::string get_error(size_t i) const;  // line i (0-based), "" out of range
 
     // Solves and their helpers.
     void SolveLP(double& objective, std::vector<double>& weights, int32_t& mode, bool& ok);
@@ -232,9 +243,11 @@ public:
     // Drops the solver's warm-start memory and the path (a new problem).
     void ResetSolverState();
 
-    // The name of fund i (1-based) in explanations shown to the user; the
-    // analysis object knows the real names.
-    virtual std::string FundName(int i) const;
+    // The funds' names for the explanations shown to the user (element 0 is
+    // fund 1); a fund without one is named by its number.
+    std::vector<std::string> fund_names;
+    // The name of fund i (0-based) in those explanations.
+    std::string FundName(size_t i) const;
 
     // Why the rows and bounds admit no portfolio, one reason a line, in the
     // words of the other messages; empty when no reason can be named.
@@ -244,7 +257,7 @@ public:
     std::string infeasibility;
 
 protected:
-    size_t CovIndex(int i, int j) const;
+    size_t CovIndex(size_t i, size_t j) const;
     // Lays rows 1 ... mrows, the bounds and the objective into the problem
     // the solver is given. Optimal with the weights written; the objective is
     // written whenever the solver ran (scaled back, sign restored, never NaN),

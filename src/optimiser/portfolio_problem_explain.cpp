@@ -97,7 +97,8 @@ std::string PortfolioProblem::ExplainInfeasibility() const {
     for (int i = 1; i <= n; ++i) {
         if (!(lo[i - 1] > hi[i - 1])) continue;
         boundsOk = false;
-        if (++crossed <= kMaxFundLines) lines.push_back(*CrossedBoundsReason(FundName(i), lo[i - 1], hi[i - 1]));
+        if (++crossed <= kMaxFundLines)
+            lines.push_back(*CrossedBoundsReason(FundName(static_cast<size_t>(i - 1)), lo[i - 1], hi[i - 1]));
     }
     if (crossed > kMaxFundLines)
         lines.push_back("i " + std::to_string(crossed - kMaxFundLines) +

@@ -72,7 +72,7 @@ bool PortfolioProblem::TracePath(const std::vector<double>& top, double stop_var
     solution.path.complete = r.complete;
 
     auto fundEvent = [&](int i, int8_t below, int8_t above) -> std::string {
-        const std::string name = FundName(i + 1);
+        const std::string name = FundName(static_cast<size_t>(i));
         const bool zeroMin = min_weights[static_cast<size_t>(i)] == 0;
         if (above == 2) return name + " reaches its maximum";
         if (above == 0)

@@ -33,27 +33,28 @@ private:
 
 std::vector<FundFigure> FundFigures(const Analysis& s) {
     std::vector<FundFigure> out;
-    const int n = s.fund_count;
-    if (n <= 0 || s.statistics.covariance.size() < static_cast<size_t>(n) * static_cast<size_t>(n)) return out;
+    const int n = s.problem.fund_count;
+    if (n <= 0 || s.problem.statistics.covariance.size() < static_cast<size_t>(n) * static_cast<size_t>(n)) return out;
     out.reserve(static_cast<size_t>(n));
     for (int i = 1; i <= n; ++i) {
         FundFigure f;
-        f.name = s.FundName(i);
-        f.annual_return = s.AnnualReturn(At(s.statistics.expected_returns, i));
-        f.annual_risk = s.AnnualRisk(s.cov(i, i) / s.statistics.factor);
-        f.min_weights = At(s.min_weights, i);
-        f.max_weights = At(s.max_weights, i);
-        f.weight = GivesFrontier(s.parameters.problem_type) ? 0.0 : At(s.solution.weights, i);
+        f.name = s.problem.FundName(static_cast<size_t>(i - 1));
+        f.annual_return = s.problem.AnnualReturn(At(s.problem.statistics.expected_returns, i));
+        f.annual_risk = s.problem.AnnualRisk(s.problem.cov(size_t(i - 1), size_t(i - 1)) / s.problem.statistics.factor);
+        f.min_weights = At(s.problem.min_weights, i);
+        f.max_weights = At(s.problem.max_weights, i);
+        f.weight = GivesFrontier(s.problem.parameters.problem_type) ? 0.0 : At(s.problem.solution.weights, i);
         out.push_back(std::move(f));
     }
     std::vector<double> w(static_cast<size_t>(n));
     double variance = 0;
     for (size_t i = 0; i < w.size(); ++i) w[i] = out[i].weight;
     for (size_t i = 0; i < w.size(); ++i)
-        for (size_t j = 0; j < w.size(); ++j) variance += w[i] * s.statistics.covariance[i * w.size() + j] * w[j];
+        for (size_t j = 0; j < w.size(); ++j)
+            variance += w[i] * s.problem.statistics.covariance[i * w.size() + j] * w[j];
     if (variance > 0) {
         const HoldingStatistics h =
-            PortfolioHoldingStatistics(w, {s.statistics.covariance.data(), w.size() * w.size()});
+            PortfolioHoldingStatistics(w, {s.problem.statistics.covariance.data(), w.size() * w.size()});
         for (size_t i = 0; i < w.size(); ++i) out[i].riskShare = h.riskShares[i];
     }
     return out;
@@ -145,19 +146,9 @@ PathFigure PathCurve(const PortfolioProblem& p) {
     return out;
 }
 
-NamedProblem::NamedProblem(const PortfolioProblem& p) : PortfolioProblem(p) {
-    names_.reserve(static_cast<size_t>(std::max<int>(p.fund_count, 0)));
-    for (int i = 1; i <= p.fund_count; ++i) names_.push_back(p.FundName(i));
-}
-
-std::string NamedProblem::FundName(int i) const {
-    return i >= 1 && static_cast<size_t>(i) <= names_.size() ? names_[static_cast<size_t>(i - 1)]
-                                                             : PortfolioProblem::FundName(i);
-}
-
 std::vector<Portfolio> TraceFrontier(const PortfolioProblem& p, int points, PathFigure* path) {
     if (p.fund_count <= 0) return {};
-    NamedProblem copy(p);
+    PortfolioProblem copy(p);
     copy.parameters.point_count = points;
     copy.solution.frontier_points.clear();
     // A finished solve keeps only the collective rows; the solve had the

@@ -57,17 +57,6 @@ struct PathFigure {
 // Empty (drawn through the solved points instead) when p holds no path.
 PathFigure PathCurve(const PortfolioProblem& p);
 
-// A copy of a solved problem that keeps its funds' names, for the texts of
-// its path's events ("BAC enters"): a bare copy would name them by number.
-class NamedProblem : public PortfolioProblem {
-public:
-    explicit NamedProblem(const PortfolioProblem& p);
-    std::string FundName(int i) const override;
-
-private:
-    std::vector<std::string> names_;
-};
-
 // The frontier of p traced on a copy of it at `points` steps, with the frontier
 // routine of the solve; p's results, the status line and the window events are
 // left alone. Empty when the extremes cannot be found. With path given, the

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -28,8 +29,8 @@ namespace {
 
 constexpr const char* kCellSep = "\\tab\\|";
 
-int32_t Funds(const Analysis& s) { return std::max<int32_t>(0, s.fund_count); }
-int32_t Rows(const Analysis& s) { return std::max<int32_t>(0, s.restriction_row_count); }
+int32_t Funds(const Analysis& s) { return std::max<int32_t>(0, s.problem.fund_count); }
+int32_t Rows(const Analysis& s) { return std::max<int32_t>(0, s.problem.restriction_row_count); }
 
 std::string ProblemTypeText(int32_t t) {
     const ProblemTypeRow* type = FindProblemType(t);
@@ -37,8 +38,8 @@ std::string ProblemTypeText(int32_t t) {
 }
 
 std::string FixedValueText(const Analysis& s) {
-    if (!FindProblemType(s.parameters.problem_type)) return "?";
-    const std::optional<double> v = FixedValue(s.parameters);
+    if (!FindProblemType(s.problem.parameters.problem_type)) return "?";
+    const std::optional<double> v = FixedValue(s.problem.parameters);
     return v ? FormatGeneralNumber(*v) : "";
 }
 
@@ -235,49 +236,54 @@ void ExpandMarkers(std::string& chunk, std::vector<Marker>& entries, const Analy
 // The solution's holding statistics; nullopt without a solution of some risk.
 std::optional<HoldingStatistics> Holdings(const Analysis& s) {
     const size_t n = static_cast<size_t>(Funds(s));
-    if (n == 0 || s.solution.weights.size() < n || s.statistics.covariance.size() != n * n) return std::nullopt;
-    const std::span<const double> w(s.solution.weights.data(), n);
+    if (n == 0 || s.problem.solution.weights.size() < n || s.problem.statistics.covariance.size() != n * n)
+        return std::nullopt;
+    const std::span<const double> w(s.problem.solution.weights.data(), n);
     double variance = 0;
     for (size_t i = 0; i < n; ++i)
-        for (size_t j = 0; j < n; ++j) variance += w[i] * s.statistics.covariance[i * n + j] * w[j];
+        for (size_t j = 0; j < n; ++j) variance += w[i] * s.problem.statistics.covariance[i * n + j] * w[j];
     if (!(variance > 0)) return std::nullopt;
-    return PortfolioHoldingStatistics(w, s.statistics.covariance);
+    return PortfolioHoldingStatistics(w, s.problem.statistics.covariance);
 }
+
+// A marker's list number (from 1, as the template writes it) as an index;
+// none (out of every range) below 1.
+size_t ListIndex(int32_t number) { return number >= 1 ? static_cast<size_t>(number - 1) : SIZE_MAX; }
 
 std::string ItemText(const Marker& e, const Analysis& s) {
     const int32_t i = e.index;
     int32_t col = 0, row = 0;
     switch (e.code) {
         case kItemManager: return s.manager;
-        case kItemFundName: return s.get_series(i).name;
-        case kItemLastDate: return regional().FormatDate(s.parameters.last_date);
-        case kItemReturns: return FormatGeneralNumber(s.parameters.return_count);
-        case kItemLag: return FormatGeneralNumber(s.parameters.lag);
-        case kItemLambda: return FormatGeneralNumber(s.parameters.lambda);
+        case kItemFundName: return s.get_series(ListIndex(i)).name;
+        case kItemLastDate: return regional().FormatDate(s.problem.parameters.last_date);
+        case kItemReturns: return FormatGeneralNumber(s.problem.parameters.return_count);
+        case kItemLag: return FormatGeneralNumber(s.problem.parameters.lag);
+        case kItemLambda: return FormatGeneralNumber(s.problem.parameters.lambda);
         case kItemFixedValue: return FixedValueText(s);
-        case kItemProblemType: return ProblemTypeText(s.parameters.problem_type);
+        case kItemProblemType: return ProblemTypeText(s.problem.parameters.problem_type);
         case kItemSmoothing:
-            return s.parameters.smoothing == kSmoothExponential ? "exponencial"
-                   : s.parameters.smoothing == kSmoothLinear    ? "linial"
-                                                                : "";
-        case kItemMinWeight: return FormatFixed3(s.get_min_weight(i));
-        case kItemMaxWeight: return FormatFixed3(s.get_max_weight(i));
+            return s.problem.parameters.smoothing == kSmoothExponential ? "exponencial"
+                   : s.problem.parameters.smoothing == kSmoothLinear    ? "linial"
+                                                                        : "";
+        case kItemMinWeight: return FormatFixed3(s.problem.get_min_weight(ListIndex(i)));
+        case kItemMaxWeight: return FormatFixed3(s.problem.get_max_weight(ListIndex(i)));
         case kItemCovariance:
             MatrixPosition(i, Funds(s), col, row);
-            return FormatScientific(s.get_covariance(col, row));
-        case kItemRowName: return s.get_restriction_row(i).name;
-        case kItemRowMin: return FormatGeneralNumber(s.get_restriction_row(i).min);
-        case kItemRowMax: return FormatGeneralNumber(s.get_restriction_row(i).max);
+            return FormatScientific(s.problem.get_covariance(ListIndex(col), ListIndex(row)));
+        case kItemRowName: return s.problem.get_restriction_row(ListIndex(i)).name;
+        case kItemRowMin: return FormatGeneralNumber(s.problem.get_restriction_row(ListIndex(i)).min);
+        case kItemRowMax: return FormatGeneralNumber(s.problem.get_restriction_row(ListIndex(i)).max);
         case kItemRowCoef: {
             MatrixPosition(i, Funds(s), col, row);
-            const LinearRestriction r = s.get_restriction_row(row);
+            const LinearRestriction r = s.problem.get_restriction_row(ListIndex(row));
             const bool in = col >= 1 && static_cast<size_t>(col) <= r.coef.size();
             return FormatGeneralNumber(in ? r.coef[static_cast<size_t>(col - 1)] : 0.0);
         }
-        case kItemInfo: return s.solution.info;
-        case kItemWeight: return FormatPercent9(s.get_weight(i));
-        case kItemReturn: return FormatGeneralNumber(s.solution.annual_return);
-        case kItemRisk: return FormatGeneralNumber(s.solution.annual_risk);
+        case kItemInfo: return s.problem.solution.info;
+        case kItemWeight: return FormatPercent9(s.problem.get_weight(ListIndex(i)));
+        case kItemReturn: return FormatGeneralNumber(s.problem.solution.annual_return);
+        case kItemRisk: return FormatGeneralNumber(s.problem.solution.annual_risk);
         case kItemEffectiveHoldings:
         case kItemDiversification: {
             const auto h = Holdings(s);
@@ -307,19 +313,20 @@ void ReplaceMarkers(std::string& chunk, const std::vector<Marker>& entries, cons
 // report stays as the template makes it.
 std::string EstimateBanner(const Analysis& s) {
     std::string out;
-    const CovarianceEstimatorRow* row = FindCovarianceEstimator(s.parameters.estimator);
+    const CovarianceEstimatorRow* row = FindCovarianceEstimator(s.problem.parameters.estimator);
     if (row && row->id != kDefaultCovarianceEstimator)
         out += "\\pard\\plain\\qc\\sa120\\f0\\fs20 " +
                RtfEscape(FillIn(LoadResString(sid::kReportEstimator),
-                                {LoadResString(row->label), FormatGeneralNumber(s.shrinkage)})) +
+                                {LoadResString(row->label), FormatGeneralNumber(s.problem.statistics.shrinkage)})) +
                "\\par\n";
-    for (const std::string& w : s.warnings) out += "\\pard\\plain\\qc\\sa120\\f0\\fs20\\b " + RtfEscape(w) + "\\par\n";
+    for (const std::string& w : s.problem.solution.warnings)
+        out += "\\pard\\plain\\qc\\sa120\\f0\\fs20\\b " + RtfEscape(w) + "\\par\n";
     return out;
 }
 
 void BuildReport(const std::string& tpl, std::string& report, const Analysis& s, ValueText shown) {
     report.clear();
-    if (s.solution.error_count != 0) return;
+    if (s.problem.solution.error_count != 0) return;
     size_t pos = 0;
     std::string chunk;
     // Paragraphs with the same tab stops, one after another, of which one

@@ -57,10 +57,10 @@ struct OwnColumn {
 void Lay(ResultTable& t, const Analysis& s, std::initializer_list<OwnColumn> own,
          std::optional<TableColumn> perFund = std::nullopt) {
     const int n = static_cast<int>(own.size());
-    t.nc = n + (perFund ? s.fund_count : 0);
+    t.nc = n + (perFund ? s.problem.fund_count : 0);
     for (const OwnColumn& c : own) t.headings.push_back(c.heading);
     if (perFund)
-        for (int k = 1; k <= s.fund_count && k <= static_cast<int>(s.series.size()); ++k)
+        for (int k = 1; k <= s.problem.fund_count && k <= static_cast<int>(s.series.size()); ++k)
             t.headings.push_back(s.series[static_cast<size_t>(k - 1)].name);
     t.columns.assign(static_cast<size_t>(std::max(t.nc, 1)), perFund.value_or(TableColumn{}));
     // Fewer columns than its own (a fund count below zero): the label's kind only.
@@ -103,13 +103,13 @@ ResultTable ShowFrontier(const Analysis& s) {
          {"rend", Number(4, true, "0.0###")}},
         Number(2, true, "0.0###"));
     return Rows(std::move(t), [&](ResultTable& t) {
-        if (s.solution.frontier_points.empty()) throw MissingItem{};
-        for (size_t i = 0; i < s.solution.frontier_points.size(); ++i) {
-            const Portfolio& p = s.solution.frontier_points[i];
+        if (s.problem.solution.frontier_points.empty()) throw MissingItem{};
+        for (size_t i = 0; i < s.problem.solution.frontier_points.size(); ++i) {
+            const Portfolio& p = s.problem.solution.frontier_points[i];
             TableRow& row = AddRow(t, static_cast<int>(i));
             Put(row, Fix4(p.annual_risk), p.annual_risk);
             Put(row, Fix4(p.annual_return), p.annual_return);
-            for (int k = 1; k <= s.fund_count; ++k) {
+            for (int k = 1; k <= s.problem.fund_count; ++k) {
                 const double w = At(p.weights, k) * 100;
                 Put(row, Fix4(w), w);
             }
@@ -122,7 +122,8 @@ ResultTable ShowSmoothingWeights(const Analysis& s) {
     SmoothingWeights w;
     bool ok = true;
     try {
-        w = SmoothingWeightTable(s.parameters.smoothing, s.parameters.lambda, s.parameters.return_count);
+        w = SmoothingWeightTable(s.problem.parameters.smoothing, s.problem.parameters.lambda,
+                                 s.problem.parameters.return_count);
     } catch (const std::exception&) {
         ok = false;
     }
@@ -133,7 +134,7 @@ ResultTable ShowSmoothingWeights(const Analysis& s) {
     }
     return Rows(std::move(t), [&](ResultTable& t) {
         if (w.empty()) return;  // a smoothing type without weights: no rows
-        for (int i = 1; i <= s.parameters.return_count; ++i) {
+        for (int i = 1; i <= s.problem.parameters.return_count; ++i) {
             TableRow& row = AddRow(t, i);
             if (static_cast<size_t>(i) >= w.size()) throw MissingItem{};
             const double v = w[static_cast<size_t>(i)][1];
@@ -146,9 +147,9 @@ ResultTable ShowReturns(const Analysis& s) {
     ResultTable t = Begin(s, kReturns, sid::kTableReturns);
     Lay(t, s, {{"fons", TableColumn{ColumnKind::Text}}, {"rend (%)", Number(4, true)}});
     return Rows(std::move(t), [&](ResultTable& t) {
-        for (int i = 1; i <= s.fund_count; ++i) {
+        for (int i = 1; i <= s.problem.fund_count; ++i) {
             TableRow& row = AddRow(t, SeriesAt(s, i).name, i, kNoValue);
-            const double v = s.AnnualReturn(At(s.statistics.expected_returns, i));
+            const double v = s.problem.AnnualReturn(At(s.problem.statistics.expected_returns, i));
             Put(row, Gen(v), v);
         }
     });
@@ -158,21 +159,22 @@ ResultTable ShowCovCorr(const Analysis& s) {
     ResultTable t = Begin(s, kCovCorr, sid::kTableCovCorr);
     Lay(t, s, {{"Correlacions", TableColumn{ColumnKind::Text}}}, Number(2, true));
     return Rows(std::move(t), [&](ResultTable& t) {
-        const size_t n = static_cast<size_t>(s.fund_count);
-        if (s.statistics.covariance.size() < n * n) throw MissingItem{};
-        for (int i = 1; i <= s.fund_count; ++i) {
+        const size_t n = static_cast<size_t>(s.problem.fund_count);
+        if (s.problem.statistics.covariance.size() < n * n) throw MissingItem{};
+        for (int i = 1; i <= s.problem.fund_count; ++i) {
             TableRow& row = AddRow(t, SeriesAt(s, i).name, i, kNoValue);
-            for (int j = 1; j <= s.fund_count; ++j) {
+            for (int j = 1; j <= s.problem.fund_count; ++j) {
                 double m = 0;
                 if (j == i) {
-                    m = s.AnnualRisk(s.cov(i, i) / s.statistics.factor);
+                    m = s.problem.AnnualRisk(s.problem.cov(size_t(i - 1), size_t(i - 1)) / s.problem.statistics.factor);
                 } else {
                     // Both halves from the lower one, so the matrix is
                     // symmetric to the last bit: a 0 above the diagonal
                     // would read as a correlation.
                     const int a = std::max(i, j), b = std::min(i, j);
-                    double d = std::sqrt(s.cov(a, a) * s.cov(b, b));
-                    m = 100 * s.cov(a, b) / d;
+                    const size_t fa = size_t(a - 1), fb = size_t(b - 1);
+                    double d = std::sqrt(s.problem.cov(fa, fa) * s.problem.cov(fb, fb));
+                    m = 100 * s.problem.cov(fa, fb) / d;
                 }
                 // A fund without variation has no correlation: the table ends there.
                 if (!std::isfinite(m)) throw MissingItem{};
@@ -188,7 +190,7 @@ namespace {
 std::optional<Date> ReturnDay(const Analysis& s, int r) {
     if (s.series.empty()) return std::nullopt;
     const PriceSeries& first = s.series.front();
-    const double later = std::nearbyint(r + static_cast<double>(s.parameters.lag));
+    const double later = std::nearbyint(r + static_cast<double>(s.problem.parameters.lag));
     if (later < 1 || later > static_cast<double>(first.dates.size())) return std::nullopt;
     return first.dates[static_cast<size_t>(later) - 1];
 }
@@ -198,10 +200,10 @@ ResultTable ShowLogReturns(const Analysis& s) {
     ResultTable t = Begin(s, kLogReturns, sid::kTableLogReturns);
     Lay(t, s, {{"index", TableColumn{ColumnKind::Index}}}, Number(6));
     return Rows(std::move(t), [&](ResultTable& t) {
-        for (int r = 1; r <= s.parameters.return_count; ++r) {
+        for (int r = 1; r <= s.problem.parameters.return_count; ++r) {
             TableRow& row = AddRow(t, r);
             row.day = ReturnDay(s, r);
-            for (int j = 1; j <= s.fund_count; ++j) {
+            for (int j = 1; j <= s.problem.fund_count; ++j) {
                 const double v = At(SeriesAt(s, j).returns, r);
                 Put(row, Gen(v), v);
             }
@@ -219,9 +221,9 @@ ResultTable ByPriceDay(const Analysis& s, int code, int titleId, TableColumn col
         for (int d = 1; d <= first.price_count; ++d) {
             const Date day = At(first.dates, d);
             TableRow& row = AddRow(t, regional().FormatDate(day), d, day.day);
-            row.cells.reserve(static_cast<size_t>(s.fund_count));
-            row.values.reserve(static_cast<size_t>(s.fund_count) + 1);
-            for (int j = 1; j <= s.fund_count; ++j) cell(row, SeriesAt(s, j), d);
+            row.cells.reserve(static_cast<size_t>(s.problem.fund_count));
+            row.values.reserve(static_cast<size_t>(s.problem.fund_count) + 1);
+            for (int j = 1; j <= s.problem.fund_count; ++j) cell(row, SeriesAt(s, j), d);
         }
     });
 }
@@ -246,9 +248,9 @@ ResultTable ShowSolution(const Analysis& s) {
     ResultTable t = Begin(s, kSolution, sid::kTableSolution);
     Lay(t, s, {{"fons", TableColumn{ColumnKind::Text}}, {"pes (%)", Number(3, true, "0.0##")}});
     return Rows(std::move(t), [&](ResultTable& t) {
-        for (int i = 1; i <= s.fund_count; ++i) {
+        for (int i = 1; i <= s.problem.fund_count; ++i) {
             TableRow& row = AddRow(t, SeriesAt(s, i).name, i, kNoValue);
-            const double w = At(s.solution.weights, i) * 100;
+            const double w = At(s.problem.solution.weights, i) * 100;
             Put(row, Fix3(w), w);
         }
     });

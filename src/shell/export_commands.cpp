@@ -188,7 +188,7 @@ void ExportActiveDocument(MainWindow& main) {
     if (!d || !d->reportLog() || d->Solving()) return;  // the analysis is being rebuilt
     QWidget* chart = ShownChart(*d);
     std::vector<Kind> kinds = chart ? std::vector<Kind>{kPng, kSvg, kPdf} : std::vector<Kind>{kPdf, kRtf};
-    if (d->Solution().solution.error_count >= 0) kinds.push_back(kXlsx);
+    if (d->Solution().problem.solution.error_count >= 0) kinds.push_back(kXlsx);
 
     SingleFileDialog dlg(&main, QStringLiteral("Exportar"));
     dlg.setObjectName(QStringLiteral("ExportDialog"));

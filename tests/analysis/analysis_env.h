@@ -64,7 +64,7 @@ protected:
 
     static std::vector<std::string> Errors(const Analysis& s) {
         std::vector<std::string> out;
-        for (int i = 1; i <= s.solution.error_count; ++i) out.push_back(s.get_error(i));
+        for (size_t i = 0; i < ErrorLines(s.problem); ++i) out.push_back(s.problem.get_error(i));
         return out;
     }
 

@@ -194,7 +194,7 @@ TEST_F(DriverTest, InputChecksInOrder) {
         Analysis s;
         EXPECT_TRUE(s.CheckInput(*d));
         EXPECT_EQ(Errors(s), c.lines);
-        EXPECT_EQ(s.solution.error_count, c.lines.empty() ? -1 : static_cast<int>(c.lines.size()));
+        EXPECT_EQ(s.problem.solution.error_count, c.lines.empty() ? -1 : static_cast<int>(c.lines.size()));
     }
 }
 
@@ -245,44 +245,44 @@ TEST_F(DriverTest, ProblemLoadFollowsTheSelectedFunds) {
 
     Analysis s;
     s.LoadProblem(*d);
-    EXPECT_EQ(s.solution.error_count, 0);
+    EXPECT_EQ(s.problem.solution.error_count, 0);
     EXPECT_EQ(s.document_name, "/tmp/prova.pim");
     EXPECT_EQ(s.manager, "G");
-    ASSERT_EQ(s.fund_count, 3);
-    EXPECT_EQ(s.min_weights, (std::vector<double>{0.1, 0.3, 0.4}));
-    EXPECT_EQ(s.max_weights, (std::vector<double>{0.5, 0.7, 0.8}));
-    EXPECT_EQ(s.get_series(2).name, "F3");
-    EXPECT_EQ(s.get_series(2).id, 3);
-    EXPECT_EQ(s.get_series(1).price_count, 8);
-    EXPECT_EQ(s.get_series(1).return_count, 5);
-    EXPECT_EQ(s.get_series(4).name, "");  // out of range: an empty record
+    ASSERT_EQ(s.problem.fund_count, 3);
+    EXPECT_EQ(s.problem.min_weights, (std::vector<double>{0.1, 0.3, 0.4}));
+    EXPECT_EQ(s.problem.max_weights, (std::vector<double>{0.5, 0.7, 0.8}));
+    EXPECT_EQ(s.get_series(1).name, "F3");
+    EXPECT_EQ(s.get_series(1).id, 3);
+    EXPECT_EQ(s.get_series(0).price_count, 8);
+    EXPECT_EQ(s.get_series(0).return_count, 5);
+    EXPECT_EQ(s.get_series(3).name, "");  // out of range: an empty record
 
-    ASSERT_EQ(s.restriction_row_count, 3);
-    EXPECT_EQ(s.user_restriction_count, 2);
-    EXPECT_EQ(s.restriction_rows[0].name, "zero 0.2..1");
-    EXPECT_EQ(s.restriction_rows[0].coef, (std::vector<double>{0, 0, 0}));
-    EXPECT_EQ(s.restriction_rows[1].name, "real");
-    EXPECT_EQ(s.restriction_rows[1].coef, (std::vector<double>{1, 3, 4}));
-    EXPECT_EQ(s.restriction_rows[1].n(), 3);
-    EXPECT_EQ(s.restriction_rows[2].name, "suma de pessos igual a 1");
-    EXPECT_EQ(s.restriction_rows[2].coef, (std::vector<double>{1, 1, 1}));
-    EXPECT_EQ(s.restriction_rows[2].min, 1);
-    EXPECT_EQ(s.restriction_rows[2].max, 1);
+    ASSERT_EQ(s.problem.restriction_row_count, 3);
+    EXPECT_EQ(s.problem.user_restriction_count, 2);
+    EXPECT_EQ(s.problem.restriction_rows[0].name, "zero 0.2..1");
+    EXPECT_EQ(s.problem.restriction_rows[0].coef, (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(s.problem.restriction_rows[1].name, "real");
+    EXPECT_EQ(s.problem.restriction_rows[1].coef, (std::vector<double>{1, 3, 4}));
+    EXPECT_EQ(s.problem.restriction_rows[1].n(), 3);
+    EXPECT_EQ(s.problem.restriction_rows[2].name, "suma de pessos igual a 1");
+    EXPECT_EQ(s.problem.restriction_rows[2].coef, (std::vector<double>{1, 1, 1}));
+    EXPECT_EQ(s.problem.restriction_rows[2].min, 1);
+    EXPECT_EQ(s.problem.restriction_rows[2].max, 1);
 
     s.TrimRestrictions();
-    EXPECT_EQ(s.restriction_row_count, 2);
-    ASSERT_EQ(s.restriction_rows.size(), 2u);
-    EXPECT_EQ(s.restriction_rows[1].name, "real");
+    EXPECT_EQ(s.problem.restriction_row_count, 2);
+    ASSERT_EQ(s.problem.restriction_rows.size(), 2u);
+    EXPECT_EQ(s.problem.restriction_rows[1].name, "real");
 
     // Without collective restrictions: the budget row only, nothing after the trim.
     d->restriction_list() = {TemplateRestriction(), row("zero 0..1", 0, 1, {0, 0, 0, 0})};
     Analysis t;
     t.LoadProblem(*d);
-    ASSERT_EQ(t.restriction_row_count, 1);
-    EXPECT_EQ(t.restriction_rows[0].name, "suma de pessos igual a 1");
+    ASSERT_EQ(t.problem.restriction_row_count, 1);
+    EXPECT_EQ(t.problem.restriction_rows[0].name, "suma de pessos igual a 1");
     t.TrimRestrictions();
-    EXPECT_EQ(t.restriction_row_count, 0);
-    EXPECT_TRUE(t.restriction_rows.empty());
+    EXPECT_EQ(t.problem.restriction_row_count, 0);
+    EXPECT_TRUE(t.problem.restriction_rows.empty());
 }
 
 TEST_F(DriverTest, ProblemLoadFailureIsAnInitLine) {
@@ -329,21 +329,21 @@ TEST_F(DriverTest, TheHundredthLineSaysTooManyErrors) {
     d->parameters.return_count = 129;
     Analysis s;
     EXPECT_FALSE(s.GlobalSolver(*d));
-    ASSERT_EQ(s.solution.error_count, 100);
-    EXPECT_EQ(s.get_error(99),
+    ASSERT_EQ(s.problem.solution.error_count, 100);
+    EXPECT_EQ(s.problem.get_error(98),
               "no es pot interpolar el preu del dia " + regional().FormatDate(grid[99]) + " del fons F");
-    EXPECT_EQ(s.get_error(100), "Too many errors!");
-    EXPECT_EQ(s.get_error(101), "");
+    EXPECT_EQ(s.problem.get_error(99), "Too many errors!");
+    EXPECT_EQ(s.problem.get_error(100), "");
     EXPECT_EQ(host_.LastStatus(), "Incorrect data. No Solved!");
 }
 
 TEST_F(DriverTest, AFreshObjectHasNoLines) {
     Analysis s;
-    EXPECT_EQ(s.solution.error_count, -1);
-    EXPECT_EQ(s.get_error(1), "");
+    EXPECT_EQ(s.problem.solution.error_count, -1);
+    EXPECT_EQ(s.problem.get_error(0), "");
     EXPECT_EQ(s.document_name, "Void");
-    EXPECT_EQ(s.statistics.factor, 1);
-    EXPECT_EQ(s.statistics.observation_count, 0u);
+    EXPECT_EQ(s.problem.statistics.factor, 1);
+    EXPECT_EQ(s.problem.statistics.observation_count, 0u);
 }
 
 // Everything a solve leaves on the object, to compare two solves.
@@ -354,24 +354,24 @@ struct State {
 };
 State Snapshot(const Analysis& s) {
     State st;
-    st.v = {double(s.solution.error_count),
-            s.parameters.lag,
-            s.parameters.fixed_value,
-            s.parameters.lambda,
-            double(s.parameters.smoothing),
-            double(s.parameters.problem_type),
-            double(s.parameters.return_count),
-            double(s.parameters.last_date.day),
-            double(s.fund_count),
-            s.statistics.factor,
-            s.solution.annual_risk,
-            s.solution.annual_return,
-            double(s.restriction_row_count),
-            double(s.parameters.point_count),
-            s.parameters.rate,
-            double(s.user_restriction_count)};
-    st.t = {s.solution.info, s.manager, s.document_name};
-    for (const auto& e : s.solution.errors) st.t.push_back(e);
+    st.v = {double(s.problem.solution.error_count),
+            s.problem.parameters.lag,
+            s.problem.parameters.fixed_value,
+            s.problem.parameters.lambda,
+            double(s.problem.parameters.smoothing),
+            double(s.problem.parameters.problem_type),
+            double(s.problem.parameters.return_count),
+            double(s.problem.parameters.last_date.day),
+            double(s.problem.fund_count),
+            s.problem.statistics.factor,
+            s.problem.solution.annual_risk,
+            s.problem.solution.annual_return,
+            double(s.problem.restriction_row_count),
+            double(s.problem.parameters.point_count),
+            s.problem.parameters.rate,
+            double(s.problem.user_restriction_count)};
+    st.t = {s.problem.solution.info, s.manager, s.document_name};
+    for (const auto& e : s.problem.solution.errors) st.t.push_back(e);
     for (const auto& S : s.series) {
         st.t.push_back(S.name);
         st.v.insert(st.v.end(), S.prices.begin(), S.prices.end());
@@ -380,15 +380,15 @@ State Snapshot(const Analysis& s) {
         for (bool b : S.interpolated) st.v.push_back(b);
         st.v.insert(st.v.end(), {S.start_price, S.end_price, double(S.start_date.day), double(S.end_date.day)});
     }
-    for (const auto* vec : {&s.statistics.expected_returns, &s.statistics.covariance, &s.solution.weights,
-                            &s.min_weights, &s.max_weights})
+    for (const auto* vec : {&s.problem.statistics.expected_returns, &s.problem.statistics.covariance,
+                            &s.problem.solution.weights, &s.problem.min_weights, &s.problem.max_weights})
         st.v.insert(st.v.end(), vec->begin(), vec->end());
-    for (const auto& r : s.restriction_rows) {
+    for (const auto& r : s.problem.restriction_rows) {
         st.t.push_back(r.name);
         st.v.insert(st.v.end(), r.coef.begin(), r.coef.end());
         st.v.insert(st.v.end(), {r.min, r.max});
     }
-    for (const auto& p : s.solution.frontier_points) {
+    for (const auto& p : s.problem.solution.frontier_points) {
         st.v.insert(st.v.end(), {p.annual_return, p.annual_risk});
         st.v.insert(st.v.end(), p.weights.begin(), p.weights.end());
     }
@@ -402,12 +402,12 @@ TEST_F(DriverTest, SolvingTwiceGivesTheSameState) {
     int shows = 0;
     s.onShow = [&shows](Analysis&) { ++shows; };
     ASSERT_TRUE(s.GlobalSolver(*d));
-    EXPECT_EQ(s.solution.error_count, 0);
-    EXPECT_TRUE(s.solution.errors.empty());
+    EXPECT_EQ(s.problem.solution.error_count, 0);
+    EXPECT_TRUE(s.problem.solution.errors.empty());
     EXPECT_EQ(host_.LastStatus(), "Solved!");
     // The statistics say how many returns of each fund they come from.
-    EXPECT_EQ(s.statistics.observation_count, static_cast<size_t>(d->parameters.return_count));
-    EXPECT_EQ(s.statistics.observation_count, s.series.front().returns.size());
+    EXPECT_EQ(s.problem.statistics.observation_count, static_cast<size_t>(d->parameters.return_count));
+    EXPECT_EQ(s.problem.statistics.observation_count, s.series.front().returns.size());
     const State first = Snapshot(s);
     ASSERT_TRUE(s.GlobalSolver(*d));
     EXPECT_EQ(Snapshot(s), first);
@@ -426,11 +426,11 @@ TEST_F(DriverTest, ARoutineThatLoggedALineHasNotSolved) {
     d->restriction_list()[1] = LinearRestriction{"impossible", 0.2, 1, {0, 0}};
     Analysis s;
     EXPECT_FALSE(s.GlobalSolver(*d));
-    EXPECT_GE(s.solution.error_count, 1);
+    EXPECT_GE(s.problem.solution.error_count, 1);
     EXPECT_EQ(host_.LastStatus(), "No Solved!");
     for (const auto& st : host_.statuses) EXPECT_NE(st, "Solved!");
-    EXPECT_EQ(s.solution.info, "");  // the outcome text agrees
-    EXPECT_EQ(s.restriction_row_count, 1);  // the kept collective row only, after the trim
+    EXPECT_EQ(s.problem.solution.info, "");  // the outcome text agrees
+    EXPECT_EQ(s.problem.restriction_row_count, 1);  // the kept collective row only, after the trim
 }
 
 // A host whose pending events run a callback (what a window would do).
@@ -474,7 +474,7 @@ TEST_F(DriverTest, ReleaseAskedDuringASolveWaitsForItsEnd) {
     };
     s.GlobalSolver(*d);
     EXPECT_TRUE(s.series.empty());
-    EXPECT_TRUE(s.statistics.covariance.empty());
+    EXPECT_TRUE(s.problem.statistics.covariance.empty());
     EXPECT_EQ(shows, 0);
     EXPECT_EQ(releases, 1);
 }
@@ -507,7 +507,7 @@ TEST_F(DriverTest, AStoppedSolveKeepsTheResultsBefore) {
         EXPECT_TRUE(s.Cancelled());
         EXPECT_FALSE(s.Solving());
         EXPECT_EQ(Snapshot(s), before);
-        EXPECT_EQ(s.parameters.problem_type, 3);
+        EXPECT_EQ(s.problem.parameters.problem_type, 3);
         EXPECT_EQ(h.LastStatus(), "cancelled");
         EXPECT_TRUE(h.messages.empty());
         EXPECT_EQ(shows, 0);
@@ -516,7 +516,7 @@ TEST_F(DriverTest, AStoppedSolveKeepsTheResultsBefore) {
     h.cancelAt = 0;
     EXPECT_TRUE(s.GlobalSolver(*d));
     EXPECT_FALSE(s.Cancelled());
-    EXPECT_EQ(s.solution.frontier_points.size(), 11u);
+    EXPECT_EQ(s.problem.solution.frontier_points.size(), 11u);
     EXPECT_EQ(h.LastStatus(), "Solved!");
     EXPECT_EQ(shows, 1);
 }
@@ -615,9 +615,9 @@ TEST_F(DriverTest, RunTimeErrorsEndInTheUnexpectedErrorBox) {
         EXPECT_EQ(Errors(s), std::vector<std::string>{std::string("Error greu en Solver - Descripció: ") +
                                                       c.description + " - NumErr: " + std::to_string(c.number)});
         EXPECT_EQ(host_.LastStatus(), "No Solved!");
-        EXPECT_EQ(s.solution.info, "");
+        EXPECT_EQ(s.problem.solution.info, "");
         EXPECT_EQ(shows, 0);
-        for (double r : s.statistics.expected_returns) EXPECT_TRUE(std::isfinite(r));
+        for (double r : s.problem.statistics.expected_returns) EXPECT_TRUE(std::isfinite(r));
         EXPECT_FALSE(s.Solving());
     }
 }
@@ -642,7 +642,7 @@ TEST_F(DriverTest, AFailingReleaseListenerIsWrittenOut) {
         EXPECT_NE(said.find("la finestra de llistats no es tanca"), std::string::npos) << said;
         if (s) {
             EXPECT_TRUE(s->series.empty());
-            EXPECT_TRUE(s->statistics.covariance.empty());
+            EXPECT_TRUE(s->problem.statistics.covariance.empty());
         }
     }
 }

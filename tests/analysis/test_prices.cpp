@@ -204,10 +204,10 @@ TEST_F(PriceTest, SeriesFromTheDatabase) {
         def->parameters.return_count = c.return_count;
         Analysis s;
         s.LoadProblem(*def);
-        ASSERT_EQ(s.solution.error_count, 0);
+        ASSERT_EQ(s.problem.solution.error_count, 0);
         s.LoadPrices(*def);
-        ASSERT_EQ(s.fund_count, 1);
-        const PriceSeries S = s.get_series(1);
+        ASSERT_EQ(s.problem.fund_count, 1);
+        const PriceSeries S = s.get_series(0);
         ASSERT_EQ(S.price_count, static_cast<int16_t>(c.dates.size()));
         for (size_t j = 0; j < c.dates.size(); ++j) {
             EXPECT_EQ(S.dates[j], Iso(c.dates[j])) << "day " << j + 1;
@@ -248,7 +248,7 @@ TEST_F(AnalysisTest, ASlowPreparationPausesByTheClock) {
     def->parameters.return_count = 600;
     Analysis s;
     s.LoadProblem(*def);
-    ASSERT_EQ(s.fund_count, kFunds);
+    ASSERT_EQ(s.problem.fund_count, kFunds);
     struct Stage {
         const char* what;
         std::function<bool()> run;
@@ -296,7 +296,7 @@ TEST_F(PriceTest, EngineErrorsBecomeLines) {
         EXPECT_FALSE(s.LoadPrices(*def));
         EXPECT_EQ(Errors(s),
                   std::vector<std::string>{EngineLine([] { db::AsDate(db::Value(std::string("2024-01-0x"))); })});
-        const PriceSeries S = s.get_series(1);
+        const PriceSeries S = s.get_series(0);
         EXPECT_EQ(S.prices, (std::vector<double>{20, 21, 22, 23, 24}));
         EXPECT_EQ(S.start_price, 11);
     }
@@ -360,7 +360,7 @@ TEST_F(PriceTest, RowsThatGiveNoPriceSayWhatTheyAre) {
         s.LoadProblem(*def);
         EXPECT_FALSE(s.LoadPrices(*def));
         EXPECT_EQ(Errors(s), std::vector<std::string>{c.line});
-        const PriceSeries S = s.get_series(1);
+        const PriceSeries S = s.get_series(0);
         EXPECT_TRUE(S.interpolated.at(c.day));
         EXPECT_GT(S.prices.at(c.day), 0);
     }
@@ -409,9 +409,9 @@ TEST_F(AnalysisTest, InterpolationFillsShortGapsOnly) {
         for (double p : c.prices) S.interpolated.push_back(p == -1);
         S.start_price = c.start_price;
         S.end_price = c.end_price;
-        s.fund_count = 1;
+        s.problem.fund_count = 1;
         s.series = {S};
-        EXPECT_EQ(s.InterpolateSeries(1), c.answer);
+        EXPECT_EQ(s.InterpolateSeries(0), c.answer);
         const PriceSeries& R = s.series[0];
         std::vector<std::string> want;
         for (int day : c.failedDays)
@@ -453,9 +453,9 @@ TEST_F(PriceTest, PricesAreBitForBitTheProductsOfTheJoinedQuery) {
         Analysis s;
         s.LoadProblem(*def);
         s.LoadPrices(*def);
-        ASSERT_GT(s.fund_count, 4);
+        ASSERT_GT(s.problem.fund_count, 4);
         size_t compared = 0;
-        for (int i = 1; i <= s.fund_count; ++i) {
+        for (size_t i = 0; i < static_cast<size_t>(s.problem.fund_count); ++i) {
             const PriceSeries S = s.get_series(i);
             auto rs = reference->OpenRecordset(
                 kJoined, {db::Value(int64_t{S.id}), db::Value(S.dates.front() - 5), db::Value(S.dates.back() + 5)});
@@ -488,8 +488,8 @@ TEST_F(PriceTest, AFundThatFonsHoldsTwiceIsRefused) {
     d->parameters.return_count = 3;
     Analysis s;
     s.GlobalSolver(*d);
-    ASSERT_EQ(s.solution.error_count, 1) << s.get_error(1);
-    EXPECT_EQ(s.get_error(1), "error: la taula fons té més d'una fila amb la clau idfons = 6");
+    ASSERT_EQ(s.problem.solution.error_count, 1) << s.problem.get_error(0);
+    EXPECT_EQ(s.problem.get_error(0), "error: la taula fons té més d'una fila amb la clau idfons = 6");
 }
 
 }  // namespace

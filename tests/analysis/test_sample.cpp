@@ -100,16 +100,16 @@ TEST_F(AnalysisTest, PreparationOnTheSampleDatabase) {
     d->parameters.lambda = 20;
 
     Analysis s;
-    ASSERT_TRUE(s.PrepareAnalysis(*d)) << (s.solution.error_count > 0 ? s.get_error(1) : "");
-    ASSERT_EQ(s.fund_count, 3);
+    ASSERT_TRUE(s.PrepareAnalysis(*d)) << (s.problem.solution.error_count > 0 ? s.problem.get_error(0) : "");
+    ASSERT_EQ(s.problem.fund_count, 3);
 
     std::vector<Expected> want;
     for (int i = 1; i <= 3; ++i) {
-        const std::string& name = s.get_series(i).name;
+        const std::string& name = s.get_series(static_cast<size_t>(i - 1)).name;
         want.push_back(Independent(name == "XOM" ? xom : usd.at(name), d->parameters.last_date, 65, 5));
     }
     for (int i = 1; i <= 3; ++i) {
-        const PriceSeries S = s.get_series(i);
+        const PriceSeries S = s.get_series(static_cast<size_t>(i - 1));
         SCOPED_TRACE(S.name);
         const Expected& e = want[i - 1];
         ASSERT_EQ(S.price_count, 65);
@@ -125,7 +125,7 @@ TEST_F(AnalysisTest, PreparationOnTheSampleDatabase) {
     // A few days by hand: Good Friday 2018 is a market holiday, filled halfway;
     // the converted XOM price is the original dollar price up to the rounding
     // of the EUR file (10 digits).
-    const PriceSeries aapl = s.get_series(1);
+    const PriceSeries aapl = s.get_series(0);
     ASSERT_EQ(aapl.name, "AAPL");
     auto at = [](const PriceSeries& S, Date day) {
         for (int j = 0; j < S.price_count; ++j)
@@ -138,7 +138,7 @@ TEST_F(AnalysisTest, PreparationOnTheSampleDatabase) {
     EXPECT_NEAR(aapl.prices[friday], (167.779999 + 166.679993) / 2, 1e-9);
     EXPECT_FALSE(aapl.interpolated[friday + 1]);
     EXPECT_DOUBLE_EQ(aapl.prices[friday + 1], 166.679993);
-    const PriceSeries x = s.get_series(3);
+    const PriceSeries x = s.get_series(2);
     ASSERT_EQ(x.name, "XOM");
     EXPECT_NEAR(x.prices[at(x, Ymd(2018, 4, 10))], 77.07, 77.07 * 1e-9);
 
@@ -151,7 +151,7 @@ TEST_F(AnalysisTest, PreparationOnTheSampleDatabase) {
             num += w * want[2].returns[j - 1];
             den += w;
         }
-        EXPECT_NEAR(s.get_expected_return(3), num / den, 1e-15);
+        EXPECT_NEAR(s.problem.get_expected_return(2), num / den, 1e-15);
     }
     // Covariance of AAPL and XOM (sample covariance), through the scaled store.
     {
@@ -163,10 +163,10 @@ TEST_F(AnalysisTest, PreparationOnTheSampleDatabase) {
         double c = 0;
         for (int j = 0; j < 60; ++j) c += (want[0].returns[j] - ma) * (want[2].returns[j] - mx);
         c /= 59;
-        EXPECT_NEAR(s.get_covariance(1, 3), c, 1e-12 * std::fabs(c) + 1e-16);
-        EXPECT_EQ(s.get_covariance(1, 3), s.get_covariance(3, 1));
+        EXPECT_NEAR(s.problem.get_covariance(0, 2), c, 1e-12 * std::fabs(c) + 1e-16);
+        EXPECT_EQ(s.problem.get_covariance(0, 2), s.problem.get_covariance(2, 0));
         double largest = 0;
-        for (int i = 1; i <= 3; ++i) largest = std::max(largest, s.cov(i, i));
+        for (size_t i = 0; i < 3; ++i) largest = std::max(largest, s.problem.cov(i, i));
         EXPECT_DOUBLE_EQ(largest, 1000);
     }
 }

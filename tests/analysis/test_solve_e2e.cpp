@@ -46,24 +46,24 @@ protected:
 
     // Solves and checks what every successful solve shares.
     void Solve(Analysis& s, const Definition& d, const std::string& status = "Solved!") {
-        EXPECT_TRUE(s.GlobalSolver(d)) << (s.solution.error_count > 0 ? s.get_error(1) : "");
-        EXPECT_EQ(s.solution.error_count, 0);
+        EXPECT_TRUE(s.GlobalSolver(d)) << (s.problem.solution.error_count > 0 ? s.problem.get_error(0) : "");
+        EXPECT_EQ(s.problem.solution.error_count, 0);
         EXPECT_EQ(host_.LastStatus(), status);
-        EXPECT_EQ(s.restriction_row_count, 1);  // only the user's row is left
-        EXPECT_EQ(s.get_restriction_row(1).name, kGroup);
+        EXPECT_EQ(s.problem.restriction_row_count, 1);  // only the user's row is left
+        EXPECT_EQ(s.problem.get_restriction_row(0).name, kGroup);
     }
 
     // The weights meet the bounds, the budget and the collective row.
     static void ExpectFeasible(const Analysis& s, const std::vector<double>& w, const std::string& what) {
-        ASSERT_EQ(w.size(), static_cast<size_t>(s.fund_count)) << what;
+        ASSERT_EQ(w.size(), static_cast<size_t>(s.problem.fund_count)) << what;
         double sum = 0, group = 0;
-        const LinearRestriction row = s.get_restriction_row(1);
-        for (int i = 1; i <= s.fund_count; ++i) {
-            const double x = w[static_cast<size_t>(i - 1)];
-            EXPECT_GE(x, s.get_min_weight(i) - 1e-9) << what << " fund " << i;
-            EXPECT_LE(x, s.get_max_weight(i) + 1e-9) << what << " fund " << i;
+        const LinearRestriction row = s.problem.get_restriction_row(0);
+        for (size_t i = 0; i < w.size(); ++i) {
+            const double x = w[i];
+            EXPECT_GE(x, s.problem.get_min_weight(i) - 1e-9) << what << " fund " << i + 1;
+            EXPECT_LE(x, s.problem.get_max_weight(i) + 1e-9) << what << " fund " << i + 1;
             sum += x;
-            group += row.coef[static_cast<size_t>(i - 1)] * x;
+            group += row.coef[i] * x;
         }
         EXPECT_NEAR(sum, 1.0, 1e-9) << what;
         EXPECT_GE(group, row.min - 1e-9) << what;
@@ -86,98 +86,103 @@ private:
 
 TEST_F(SolveE2E, FrontierRunsFromTheMinimumRiskToTheMaximumReturn) {
     Analysis& f = Frontier();
-    ASSERT_EQ(f.solution.frontier_points.size(), 21u);
-    EXPECT_EQ(f.fund_count, 12);
+    ASSERT_EQ(f.problem.solution.frontier_points.size(), 21u);
+    EXPECT_EQ(f.problem.fund_count, 12);
     const double step =
-        (f.solution.frontier_points[20].annual_return - f.solution.frontier_points[0].annual_return) / 20;
+        (f.problem.solution.frontier_points[20].annual_return - f.problem.solution.frontier_points[0].annual_return) /
+        20;
     EXPECT_GT(step, 0);
     for (int i = 0; i <= 20; ++i) {
-        const Portfolio p = f.get_frontier_point(i);
+        const Portfolio p = f.problem.get_frontier_point(i);
         ExpectFeasible(f, p.weights, "point " + std::to_string(i));
-        EXPECT_NEAR(p.annual_return, f.solution.frontier_points[0].annual_return + i * step, 1e-9) << i;
+        EXPECT_NEAR(p.annual_return, f.problem.solution.frontier_points[0].annual_return + i * step, 1e-9) << i;
         if (i > 0) {
-            EXPECT_GE(p.annual_risk, f.solution.frontier_points[static_cast<size_t>(i - 1)].annual_risk - 1e-9) << i;
+            EXPECT_GE(p.annual_risk, f.problem.solution.frontier_points[static_cast<size_t>(i - 1)].annual_risk - 1e-9)
+                << i;
         }
-        EXPECT_NEAR(p.annual_risk, f.AnnualRisk(f.PortfolioVariance(p.weights)), 1e-9) << i;
+        EXPECT_NEAR(p.annual_risk, f.problem.AnnualRisk(f.problem.PortfolioVariance(p.weights)), 1e-9) << i;
     }
-    EXPECT_EQ(f.solution.annual_return, 0.0);
-    EXPECT_EQ(f.solution.annual_risk, 0.0);
+    EXPECT_EQ(f.problem.solution.annual_return, 0.0);
+    EXPECT_EQ(f.problem.solution.annual_risk, 0.0);
     EXPECT_EQ(host_.statuses.back(), "Solved!");
     EXPECT_EQ(host_.statuses[host_.statuses.size() - 2], "100 %");
 
     Analysis lo, hi;
     Solve(lo, *MakeDefinition(3));
     Solve(hi, *MakeDefinition(2));
-    EXPECT_EQ(lo.solution.info, kSolvedInfo);
-    EXPECT_EQ(hi.solution.info, kSolvedInfo);
-    ExpectFeasible(lo, lo.solution.weights, "minimum risk");
-    ExpectFeasible(hi, hi.solution.weights, "maximum return");
-    EXPECT_NEAR(lo.solution.annual_return, f.solution.frontier_points[0].annual_return, 1e-9);
-    EXPECT_NEAR(lo.solution.annual_risk, f.solution.frontier_points[0].annual_risk, 1e-7);
-    EXPECT_NEAR(hi.solution.annual_return, f.solution.frontier_points[20].annual_return, 1e-9);
-    EXPECT_NEAR(hi.solution.annual_risk, f.solution.frontier_points[20].annual_risk, 1e-6);
-    for (const auto& p : f.solution.frontier_points) {
-        EXPECT_GE(p.annual_risk, lo.solution.annual_risk - 1e-7);
-        EXPECT_LE(p.annual_return, hi.solution.annual_return + 1e-9);
+    EXPECT_EQ(lo.problem.solution.info, kSolvedInfo);
+    EXPECT_EQ(hi.problem.solution.info, kSolvedInfo);
+    ExpectFeasible(lo, lo.problem.solution.weights, "minimum risk");
+    ExpectFeasible(hi, hi.problem.solution.weights, "maximum return");
+    EXPECT_NEAR(lo.problem.solution.annual_return, f.problem.solution.frontier_points[0].annual_return, 1e-9);
+    EXPECT_NEAR(lo.problem.solution.annual_risk, f.problem.solution.frontier_points[0].annual_risk, 1e-7);
+    EXPECT_NEAR(hi.problem.solution.annual_return, f.problem.solution.frontier_points[20].annual_return, 1e-9);
+    EXPECT_NEAR(hi.problem.solution.annual_risk, f.problem.solution.frontier_points[20].annual_risk, 1e-6);
+    for (const auto& p : f.problem.solution.frontier_points) {
+        EXPECT_GE(p.annual_risk, lo.problem.solution.annual_risk - 1e-7);
+        EXPECT_LE(p.annual_return, hi.problem.solution.annual_return + 1e-9);
     }
 }
 
 TEST_F(SolveE2E, FixedReturnAndFixedRiskLieOnTheFrontier) {
     Analysis& f = Frontier();
     // A return between points 12 and 13, and its risk as the fixed risk.
-    const double R = (f.solution.frontier_points[12].annual_return + f.solution.frontier_points[13].annual_return) / 2;
+    const double R =
+        (f.problem.solution.frontier_points[12].annual_return + f.problem.solution.frontier_points[13].annual_return) /
+        2;
     Analysis byReturn;
     auto d1 = MakeDefinition(1);
     d1->parameters.fixed_value = R;
     Solve(byReturn, *d1);
-    EXPECT_EQ(byReturn.solution.info, kSolvedInfo);
-    ExpectFeasible(byReturn, byReturn.solution.weights, "fixed return");
-    EXPECT_NEAR(byReturn.solution.annual_return, R, 1e-9);
-    EXPECT_GE(byReturn.solution.annual_risk, f.solution.frontier_points[12].annual_risk - 1e-9);
-    EXPECT_LE(byReturn.solution.annual_risk,
-              (f.solution.frontier_points[12].annual_risk + f.solution.frontier_points[13].annual_risk) / 2 +
-                  1e-9);  // the frontier is convex
+    EXPECT_EQ(byReturn.problem.solution.info, kSolvedInfo);
+    ExpectFeasible(byReturn, byReturn.problem.solution.weights, "fixed return");
+    EXPECT_NEAR(byReturn.problem.solution.annual_return, R, 1e-9);
+    EXPECT_GE(byReturn.problem.solution.annual_risk, f.problem.solution.frontier_points[12].annual_risk - 1e-9);
+    EXPECT_LE(
+        byReturn.problem.solution.annual_risk,
+        (f.problem.solution.frontier_points[12].annual_risk + f.problem.solution.frontier_points[13].annual_risk) / 2 +
+            1e-9);  // the frontier is convex
 
     Analysis byRisk;
     auto d0 = MakeDefinition(0);
-    d0->parameters.fixed_value = byReturn.solution.annual_risk;
+    d0->parameters.fixed_value = byReturn.problem.solution.annual_risk;
     Solve(byRisk, *d0);
-    EXPECT_EQ(byRisk.solution.info, kSolvedInfo);
-    ExpectFeasible(byRisk, byRisk.solution.weights, "fixed risk");
-    EXPECT_NEAR(byRisk.solution.annual_risk, byReturn.solution.annual_risk, 1e-6);
-    EXPECT_NEAR(byRisk.solution.annual_return, R, 1e-4);
+    EXPECT_EQ(byRisk.problem.solution.info, kSolvedInfo);
+    ExpectFeasible(byRisk, byRisk.problem.solution.weights, "fixed risk");
+    EXPECT_NEAR(byRisk.problem.solution.annual_risk, byReturn.problem.solution.annual_risk, 1e-6);
+    EXPECT_NEAR(byRisk.problem.solution.annual_return, R, 1e-4);
     double diff = 0;
-    for (size_t i = 0; i < byRisk.solution.weights.size(); ++i)
-        diff = std::max(diff, std::fabs(byRisk.solution.weights[i] - byReturn.solution.weights[i]));
+    for (size_t i = 0; i < byRisk.problem.solution.weights.size(); ++i)
+        diff = std::max(diff, std::fabs(byRisk.problem.solution.weights[i] - byReturn.problem.solution.weights[i]));
     EXPECT_LT(diff, 1e-4);
 
     // Beyond the ends: the nearest extreme and the explanation.
     Analysis tooHigh;
     auto d2 = MakeDefinition(1);
-    d2->parameters.fixed_value = f.solution.frontier_points[20].annual_return + 5;
+    d2->parameters.fixed_value = f.problem.solution.frontier_points[20].annual_return + 5;
     Solve(tooHigh, *d2);
-    EXPECT_EQ(tooHigh.solution.info,
+    EXPECT_EQ(tooHigh.problem.solution.info,
               "rendibilitat superior a la maxima rendibilitat asolible, es proporciona maxima rendibilitat");
-    EXPECT_NEAR(tooHigh.solution.annual_return, f.solution.frontier_points[20].annual_return, 1e-9);
+    EXPECT_NEAR(tooHigh.problem.solution.annual_return, f.problem.solution.frontier_points[20].annual_return, 1e-9);
     Analysis tooSafe;
     auto d3 = MakeDefinition(0);
-    d3->parameters.fixed_value = f.solution.frontier_points[0].annual_risk / 2;
+    d3->parameters.fixed_value = f.problem.solution.frontier_points[0].annual_risk / 2;
     Solve(tooSafe, *d3);
-    EXPECT_EQ(tooSafe.solution.info,
+    EXPECT_EQ(tooSafe.problem.solution.info,
               "risc inferior al minim risc asolible, es proporciona el risc mes baix que es pot asolir");
-    EXPECT_NEAR(tooSafe.solution.annual_risk, f.solution.frontier_points[0].annual_risk, 1e-7);
+    EXPECT_NEAR(tooSafe.problem.solution.annual_risk, f.problem.solution.frontier_points[0].annual_risk, 1e-7);
 }
 
 TEST_F(SolveE2E, OptimalPointIsWhereTheFrontiersRatioFirstFalls) {
     Analysis& f = Frontier();
     // An interest rate that puts the best ratio inside the frontier.
-    const double rate =
-        f.solution.frontier_points[0].annual_return -
-        0.5 * (f.solution.frontier_points[20].annual_return - f.solution.frontier_points[0].annual_return);
+    const double rate = f.problem.solution.frontier_points[0].annual_return -
+                        0.5 * (f.problem.solution.frontier_points[20].annual_return -
+                               f.problem.solution.frontier_points[0].annual_return);
     int want = 20;
     for (int i = 1; i <= 20; ++i) {
-        const auto& a = f.solution.frontier_points[static_cast<size_t>(i - 1)];
-        const auto& b = f.solution.frontier_points[static_cast<size_t>(i)];
+        const auto& a = f.problem.solution.frontier_points[static_cast<size_t>(i - 1)];
+        const auto& b = f.problem.solution.frontier_points[static_cast<size_t>(i)];
         if ((b.annual_return - rate) / b.annual_risk < (a.annual_return - rate) / a.annual_risk) {
             want = i - 1;
             break;
@@ -189,12 +194,12 @@ TEST_F(SolveE2E, OptimalPointIsWhereTheFrontiersRatioFirstFalls) {
     auto d = MakeDefinition(5);
     d->parameters.rate = rate;
     Solve(s, *d);
-    EXPECT_EQ(s.solution.info, kSolvedInfo);
-    EXPECT_TRUE(s.solution.frontier_points.empty());
-    const auto& p = f.solution.frontier_points[static_cast<size_t>(want)];
-    EXPECT_NEAR(s.solution.annual_return, p.annual_return, 1e-9);
-    EXPECT_NEAR(s.solution.annual_risk, p.annual_risk, 1e-7);
-    ExpectFeasible(s, s.solution.weights, "optimal point");
+    EXPECT_EQ(s.problem.solution.info, kSolvedInfo);
+    EXPECT_TRUE(s.problem.solution.frontier_points.empty());
+    const auto& p = f.problem.solution.frontier_points[static_cast<size_t>(want)];
+    EXPECT_NEAR(s.problem.solution.annual_return, p.annual_return, 1e-9);
+    EXPECT_NEAR(s.problem.solution.annual_risk, p.annual_risk, 1e-7);
+    ExpectFeasible(s, s.problem.solution.weights, "optimal point");
 }
 
 TEST_F(SolveE2E, MoreFundsThanReturnsStillTracesTheFrontier) {
@@ -205,16 +210,18 @@ TEST_F(SolveE2E, MoreFundsThanReturnsStillTracesTheFrontier) {
     // It solves all the same, and says the risks are too low.
     const std::string warning = FillIn(LoadResString(sid::kWarnFewReturns), {"8", "12"});
     Solve(s, *d, "Solved! " + warning);
-    EXPECT_EQ(s.warnings, std::vector<std::string>{warning});
-    ASSERT_EQ(s.solution.frontier_points.size(), 21u);
+    EXPECT_EQ(s.problem.solution.warnings, std::vector<std::string>{warning});
+    ASSERT_EQ(s.problem.solution.frontier_points.size(), 21u);
     for (int i = 0; i <= 20; ++i) {
-        ExpectFeasible(s, s.solution.frontier_points[static_cast<size_t>(i)].weights, "point " + std::to_string(i));
+        ExpectFeasible(s, s.problem.solution.frontier_points[static_cast<size_t>(i)].weights,
+                       "point " + std::to_string(i));
         if (i > 0) {
-            EXPECT_GE(s.solution.frontier_points[static_cast<size_t>(i)].annual_risk,
-                      s.solution.frontier_points[static_cast<size_t>(i - 1)].annual_risk - 1e-9);
+            EXPECT_GE(s.problem.solution.frontier_points[static_cast<size_t>(i)].annual_risk,
+                      s.problem.solution.frontier_points[static_cast<size_t>(i - 1)].annual_risk - 1e-9);
         }
     }
-    EXPECT_GT(s.solution.frontier_points[20].annual_return, s.solution.frontier_points[0].annual_return);
+    EXPECT_GT(s.problem.solution.frontier_points[20].annual_return,
+              s.problem.solution.frontier_points[0].annual_return);
 }
 
 TEST_F(SolveE2E, AnImpossibleRestrictionIsExplainedAndTheSolveFails) {

@@ -10,8 +10,8 @@ namespace {
 // An analysis object holding the given price series on consecutive weekdays.
 Analysis WithPrices(const std::vector<std::pair<std::string, std::vector<double>>>& funds, double lag = 1) {
     Analysis s;
-    s.fund_count = static_cast<int16_t>(funds.size());
-    s.parameters.lag = lag;
+    s.problem.fund_count = static_cast<int16_t>(funds.size());
+    s.problem.parameters.lag = lag;
     for (const auto& [name, prices] : funds) {
         PriceSeries S;
         S.name = name;
@@ -23,15 +23,15 @@ Analysis WithPrices(const std::vector<std::pair<std::string, std::vector<double>
         S.returns.assign(static_cast<size_t>(S.return_count), 0.0);
         s.series.push_back(S);
     }
-    s.statistics.expected_returns.assign(funds.size(), 0.0);
-    s.statistics.covariance.assign(funds.size() * funds.size(), 0.0);
-    s.solution.error_count = 0;
+    s.problem.statistics.expected_returns.assign(funds.size(), 0.0);
+    s.problem.statistics.covariance.assign(funds.size() * funds.size(), 0.0);
+    s.problem.solution.error_count = 0;
     return s;
 }
 
 Analysis WithReturns(const std::vector<std::pair<std::string, std::vector<double>>>& funds) {
     Analysis s;
-    s.fund_count = static_cast<int16_t>(funds.size());
+    s.problem.fund_count = static_cast<int16_t>(funds.size());
     for (const auto& [name, returns] : funds) {
         PriceSeries S;
         S.name = name;
@@ -39,8 +39,8 @@ Analysis WithReturns(const std::vector<std::pair<std::string, std::vector<double
         S.returns = returns;
         s.series.push_back(S);
     }
-    s.statistics.covariance.assign(funds.size() * funds.size(), 0.0);
-    s.solution.error_count = 0;
+    s.problem.statistics.covariance.assign(funds.size() * funds.size(), 0.0);
+    s.problem.solution.error_count = 0;
     return s;
 }
 
@@ -64,7 +64,7 @@ TEST_F(AnalysisTest, DailyVariationWarnsAboveTwentyFivePercent) {
         host_.messages.clear();
         Analysis s = WithPrices(c.funds);
         EXPECT_TRUE(s.CheckDailyVariation());
-        EXPECT_EQ(s.solution.error_count, 0);  // a warning, never a line
+        EXPECT_EQ(s.problem.solution.error_count, 0);  // a warning, never a line
         if (c.hits.empty()) {
             EXPECT_TRUE(host_.messages.empty());
             continue;
@@ -112,12 +112,12 @@ TEST_F(AnalysisTest, ReturnOfANonPositivePriceIsOneLineAndStops) {
 
 TEST_F(AnalysisTest, ExpectedReturnsUseTheDocumentsSmoothing) {
     Analysis s = WithReturns({{"A", {0.01, 0.02, 0.03, 0.04}}, {"B", {0.04, 0.0, 0.0, 0.0}}});
-    s.statistics.expected_returns.assign(2, 0.0);
-    s.parameters.smoothing = 1;
-    s.parameters.lambda = 0.5;
+    s.problem.statistics.expected_returns.assign(2, 0.0);
+    s.problem.parameters.smoothing = 1;
+    s.problem.parameters.lambda = 0.5;
     EXPECT_TRUE(s.ComputeExpectedReturns());
-    EXPECT_NEAR(s.statistics.expected_returns[0], (0.01 * 1 + 0.02 * 3 + 0.03 * 5 + 0.04 * 7) / 16, 1e-17);
-    EXPECT_NEAR(s.statistics.expected_returns[1], 0.04 / 16, 1e-17);
+    EXPECT_NEAR(s.problem.statistics.expected_returns[0], (0.01 * 1 + 0.02 * 3 + 0.03 * 5 + 0.04 * 7) / 16, 1e-17);
+    EXPECT_NEAR(s.problem.statistics.expected_returns[1], 0.04 / 16, 1e-17);
 }
 
 TEST_F(AnalysisTest, CovarianceExamples) {
@@ -143,11 +143,12 @@ TEST_F(AnalysisTest, CovarianceExamples) {
         Analysis s = WithReturns(c.funds);
         EXPECT_TRUE(s.ComputeCovariance());
         for (size_t k = 0; k < c.covariance.size(); ++k)
-            EXPECT_DOUBLE_EQ(s.statistics.covariance[k], c.covariance[k]) << k;
+            EXPECT_DOUBLE_EQ(s.problem.statistics.covariance[k], c.covariance[k]) << k;
         s.ScaleCovariance();
-        EXPECT_DOUBLE_EQ(s.statistics.factor, c.factor);
-        for (size_t k = 0; k < c.scaled.size(); ++k) EXPECT_DOUBLE_EQ(s.statistics.covariance[k], c.scaled[k]) << k;
-        EXPECT_EQ(s.solution.error_count, 0);
+        EXPECT_DOUBLE_EQ(s.problem.statistics.factor, c.factor);
+        for (size_t k = 0; k < c.scaled.size(); ++k)
+            EXPECT_DOUBLE_EQ(s.problem.statistics.covariance[k], c.scaled[k]) << k;
+        EXPECT_EQ(s.problem.solution.error_count, 0);
     }
 }
 
@@ -167,14 +168,14 @@ TEST_F(AnalysisTest, CovarianceMatrixMatchesThePairFormulaAndIsSymmetric) {
         }
         Analysis s = WithReturns(funds);
         s.ComputeCovariance();
-        for (int i = 1; i <= n; ++i) {
-            for (int j = 1; j <= n; ++j) {
-                EXPECT_EQ(s.cov(i, j), s.cov(j, i));  // bit for bit
-                const double plain = s.Covariance(s.series[i - 1], s.series[j - 1]);
-                EXPECT_NEAR(s.cov(i, j), plain, 1e-15 + 1e-12 * std::fabs(plain));
+        for (size_t i = 0; i < size_t(n); ++i) {
+            for (size_t j = 0; j < size_t(n); ++j) {
+                EXPECT_EQ(s.problem.cov(i, j), s.problem.cov(j, i));  // bit for bit
+                const double plain = s.Covariance(s.series[i], s.series[j]);
+                EXPECT_NEAR(s.problem.cov(i, j), plain, 1e-15 + 1e-12 * std::fabs(plain));
             }
         }
-        EXPECT_EQ(s.solution.error_count, 0);
+        EXPECT_EQ(s.problem.solution.error_count, 0);
     }
 }
 
@@ -182,8 +183,8 @@ TEST_F(AnalysisTest, CovarianceThatIsNotFiniteIsALineAndZero) {
     Analysis s = WithReturns({{"Big", {1e200, -1e200, 1e200}}, {"Small", {0.1, 0.2, 0.3}}});
     s.ComputeCovariance();
     EXPECT_EQ(Errors(s), std::vector<std::string>{"error en calcul de la covariança de les series Big i Big"});
-    EXPECT_EQ(s.statistics.covariance[0], 0);
-    for (double x : s.statistics.covariance) EXPECT_TRUE(std::isfinite(x));
+    EXPECT_EQ(s.problem.statistics.covariance[0], 0);
+    for (double x : s.problem.statistics.covariance) EXPECT_TRUE(std::isfinite(x));
     // The pair formula takes the same path.
     Analysis t = WithReturns({{"Big", {1e200, -1e200, 1e200}}});
     EXPECT_EQ(t.Covariance(t.series[0], t.series[0]), 0);

@@ -212,7 +212,7 @@ TEST_P(FourSources, AMissingTableOrColumnFailsItsOwnProbe) {
         d.database = std::move(db);
         Analysis s;
         s.CheckInput(d);
-        EXPECT_EQ(s.solution.error_count >= 1 && s.get_error(1) == "error acces a DB", c.priceTable);
+        EXPECT_EQ(s.problem.solution.error_count >= 1 && s.problem.get_error(0) == "error acces a DB", c.priceTable);
 
         if (GetParam() == SourceKind::JetImported) continue;  // no file to check
         auto b = Binding(c.schema);

@@ -174,9 +174,9 @@ private slots:
 
         Definition& d = doc->CurrData();
         Analysis& here = doc->Solution();
-        QVERIFY2(here.solution.error_count < 1,
-                 here.solution.errors.empty() ? "" : here.solution.errors.front().c_str());
-        QCOMPARE(here.fund_count, int16_t(5));
+        QVERIFY2(here.problem.solution.error_count < 1,
+                 here.problem.solution.errors.empty() ? "" : here.problem.solution.errors.front().c_str());
+        QCOMPARE(here.problem.fund_count, int16_t(5));
         test::TempDir dir;
         const std::string file = dir.File("tecnologia.PIM");
         QCOMPARE(d.SaveFile(file), Answer::Yes);
@@ -189,22 +189,23 @@ private slots:
         QCOMPARE(j["tproblem"].num(), 3.0);
         QCOMPARE(j["funds"].size(), size_t(5));
         const double tol = 1e-9;
-        QVERIFY(std::fabs(j["rend"].num() - here.solution.annual_return) <
-                tol * (1 + std::fabs(here.solution.annual_return)));
-        QVERIFY(std::fabs(j["risc"].num() - here.solution.annual_risk) < tol * (1 + here.solution.annual_risk));
-        for (int i = 1; i <= 5; ++i) {
-            const test::Json& f = j["funds"][static_cast<size_t>(i - 1)];
-            QCOMPARE(f["nom"].str(), here.series[static_cast<size_t>(i - 1)].name);
-            QVERIFY(std::fabs(f["pes"].num() - here.get_weight(i)) < tol);
-            QCOMPARE(f["pmin"].num(), here.get_min_weight(i));
-            QCOMPARE(f["pmax"].num(), here.get_max_weight(i));
+        QVERIFY(std::fabs(j["rend"].num() - here.problem.solution.annual_return) <
+                tol * (1 + std::fabs(here.problem.solution.annual_return)));
+        QVERIFY(std::fabs(j["risc"].num() - here.problem.solution.annual_risk) <
+                tol * (1 + here.problem.solution.annual_risk));
+        for (size_t i = 0; i < 5; ++i) {
+            const test::Json& f = j["funds"][i];
+            QCOMPARE(f["nom"].str(), here.series[i].name);
+            QVERIFY(std::fabs(f["pes"].num() - here.problem.get_weight(i)) < tol);
+            QCOMPARE(f["pmin"].num(), here.problem.get_min_weight(i));
+            QCOMPARE(f["pmax"].num(), here.problem.get_max_weight(i));
         }
         // What was solved is what the pages were given: AAPL at least 15 %,
         // AMZN at most 25 %, AMD and MA together at most 20 %.
-        QCOMPARE(here.get_min_weight(1), 0.15);
-        QCOMPARE(here.get_max_weight(3), 0.25);
-        QVERIFY(here.get_weight(1) >= 0.15 - tol);
-        QVERIFY(here.get_weight(2) + here.get_weight(5) <= 0.2 + tol);
+        QCOMPARE(here.problem.get_min_weight(0), 0.15);
+        QCOMPARE(here.problem.get_max_weight(2), 0.25);
+        QVERIFY(here.problem.get_weight(0) >= 0.15 - tol);
+        QVERIFY(here.problem.get_weight(1) + here.problem.get_weight(4) <= 0.2 + tol);
         QCOMPARE(d.restriction(1).name, std::string("Xips i targetes"));
     }
 };

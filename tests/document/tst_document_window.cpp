@@ -496,7 +496,7 @@ private slots:
         QVERIFY(WaitFor([&] { return seen->seen; }));
         QTRY_VERIFY(lag->hasFocus());
         QCOMPARE(d->CurrPage(), 2);  // no solve ran
-        QCOMPARE(d->Solution().solution.error_count, -1);
+        QCOMPARE(d->Solution().problem.solution.error_count, -1);
     }
 
     void enterOnExecutarSolves() {
@@ -517,7 +517,7 @@ private slots:
         QTest::keyClick(exec, Qt::Key_Return);
         d->WaitForSolve();
         QCOMPARE(d->CurrPage(), 5);
-        QCOMPARE(d->Solution().solution.error_count, 0);
+        QCOMPARE(d->Solution().problem.solution.error_count, 0);
     }
 
     void resultPageStates() {
@@ -530,8 +530,8 @@ private slots:
         d->ShowPage(5);
         QVERIFY(d->reportLog()->isVisible() && !d->frontierChart()->isVisible());
         // Two error lines: an empty first line, then one line each.
-        d->Solution().add_error("first");
-        d->Solution().add_error("second");
+        d->Solution().problem.add_error("first");
+        d->Solution().problem.add_error("second");
         d->ShowResults();
         QCOMPARE(d->reportLog()->toPlainText(), QStringLiteral("\nfirst\nsecond"));
         // A frontier of 10 then 5 points: 11 then 6 points on the chart.
@@ -573,7 +573,7 @@ private slots:
         // An error list after the report has the log's own plain look, not
         // the look of the report's first line.
         d->Solution().Reset();
-        d->Solution().add_error("error PL en recerca emax");
+        d->Solution().problem.add_error("error PL en recerca emax");
         d->ShowResults();
         QCOMPARE(d->reportLog()->toPlainText(), QStringLiteral("\nerror PL en recerca emax"));
         for (QTextBlock b = d->reportLog()->document()->begin(); b.isValid(); b = b.next())
@@ -607,10 +607,10 @@ private slots:
         const QStringList boxes = ok.texts();  // then the daily-variation warning, if any
         QVERIFY(!boxes.isEmpty());
         QCOMPARE(boxes[0], QString::fromUtf8("error: les restriccions no es poden satisfer\n\n") + reason);
-        QVERIFY(d->Solution().solution.error_count > 0);
+        QVERIFY(d->Solution().problem.solution.error_count > 0);
         QString detail;
-        for (int i = 1; i <= d->Solution().solution.error_count; ++i)
-            detail += u'\n' + QString::fromStdString(d->Solution().get_error(i));
+        for (size_t i = 0; i < ErrorLines(d->Solution().problem); ++i)
+            detail += u'\n' + QString::fromStdString(d->Solution().problem.get_error(i));
         QCOMPARE(d->reportLog()->toPlainText(),
                  u'\n' + boxes[0] + QString::fromUtf8("\n\nDetall del càlcul:") + detail);
         QVERIFY(d->reportLog()->isVisible());

@@ -688,7 +688,7 @@ private slots:
         QCOMPARE(d->fund_count(), int16_t(40));
         Analysis free;
         QVERIFY(free.GlobalSolver(*d));
-        QVERIFY2(free.get_weight(40) < 0.2, "the bound must make a difference");
+        QVERIFY2(free.problem.get_weight(39) < 0.2, "the bound must make a difference");
 
         PagesWindow w(*d);
         QVERIFY(w.Show(1));
@@ -701,7 +701,7 @@ private slots:
         QCOMPARE(d->fund_bounds(40).min, 0.2);
         Analysis bound;
         QVERIFY(bound.GlobalSolver(*d));
-        QVERIFY(bound.get_weight(40) >= 0.2 - 1e-9);
+        QVERIFY(bound.problem.get_weight(39) >= 0.2 - 1e-9);
     }
 };
 

@@ -95,7 +95,7 @@ private slots:
         Desktop desk;
         DocumentWindow* d = Solved(desk, kProblemFrontier, 10, 2.0);
         QVERIFY(d);
-        QCOMPARE(d->Solution().solution.error_count, 0);
+        QCOMPARE(d->Solution().problem.solution.error_count, 0);
         ResultPage* page = ResultPageOf(d);
         FrontierChartView* chart = page->Frontier();
         const Analysis& s = d->Solution();
@@ -115,18 +115,20 @@ private slots:
         QTest::keyClick(chart, Qt::Key_T);
         RunPostedEvents();
         QVERIFY(chart->FundSeries()->isVisible());
-        QCOMPARE(chart->FundSeries()->count(), int(s.fund_count));
-        for (int i = 1; i <= s.fund_count; ++i) {
+        QCOMPARE(chart->FundSeries()->count(), int(s.problem.fund_count));
+        for (int i = 1; i <= s.problem.fund_count; ++i) {
             const QPointF p = chart->FundSeries()->at(i - 1);
-            QCOMPARE(p.x(), s.AnnualRisk(s.cov(i, i) / s.statistics.factor));
-            QCOMPARE(p.y(), s.AnnualReturn(s.statistics.expected_returns[size_t(i - 1)]));
-            QVERIFY(chart->NameItems()[i - 1]->text().startsWith(QString::fromStdString(s.FundName(i)).left(10)));
+            QCOMPARE(p.x(),
+                     s.problem.AnnualRisk(s.problem.cov(size_t(i - 1), size_t(i - 1)) / s.problem.statistics.factor));
+            QCOMPARE(p.y(), s.problem.AnnualReturn(s.problem.statistics.expected_returns[size_t(i - 1)]));
+            QVERIFY(chart->NameItems()[i - 1]->text().startsWith(
+                QString::fromStdString(s.problem.FundName(size_t(i - 1))).left(10)));
         }
         // The names drawn never cover one another.
         QList<QRectF> drawn;
         for (QGraphicsSimpleTextItem* t : chart->NameItems())
             if (t->isVisible()) drawn.append(t->mapRectToParent(t->boundingRect()));
-        QVERIFY(drawn.size() > s.fund_count / 2);
+        QVERIFY(drawn.size() > s.problem.fund_count / 2);
         for (qsizetype a = 0; a < drawn.size(); ++a)
             for (qsizetype b = a + 1; b < drawn.size(); ++b) QVERIFY(!drawn[a].intersects(drawn[b]));
         QVERIFY(!chart->PortfolioSeries()->isVisible());  // no portfolio to mark on a frontier
@@ -137,7 +139,7 @@ private slots:
         QCOMPARE(line.first(), QPointF(0, 2.0));
         const double slope = (line[1].y() - line[0].y()) / (line[1].x() - line[0].x());
         bool touches = false;
-        for (const Portfolio& c : s.solution.frontier_points) {
+        for (const Portfolio& c : s.problem.solution.frontier_points) {
             QVERIFY(c.annual_return <= 2.0 + slope * c.annual_risk + 1e-9);
             touches = touches || (c.annual_risk == line[1].x() && c.annual_return == line[1].y());
         }
@@ -147,13 +149,13 @@ private slots:
             QVERIFY(p.x() >= chart->AxisX()->min() && p.x() <= chart->AxisX()->max());
 
         // Hover over frontier point 4: its figures and largest weights.
-        const Portfolio& p4 = s.solution.frontier_points[4];
+        const Portfolio& p4 = s.problem.solution.frontier_points[4];
         const QPointF at4 = chart->ViewPosition(QPointF(p4.annual_risk, p4.annual_return));
         const QString hover = chart->HoverText(at4);
         QVERIFY2(hover.startsWith(QStringLiteral("Punt 4 de la frontera")), qPrintable(hover));
         QVERIFY(hover.contains(ChartNumber(p4.annual_return)) && hover.contains(ChartNumber(p4.annual_risk)));
         const auto top = LargestWeights(p4.weights, 1);
-        QVERIFY(hover.contains(QString::fromStdString(s.FundName(top[0].first)).left(20)));
+        QVERIFY(hover.contains(QString::fromStdString(s.problem.FundName(size_t(top[0].first - 1))).left(20)));
         QVERIFY(chart->HoverText(QPointF(2, 2)).isEmpty());  // outside the plot
         // The context menu, from the keyboard's Menu key, offers the layers
         // and the zoom reset.
@@ -181,8 +183,8 @@ private slots:
         QCOMPARE(chart->accessibleDescription(), chart->SelectedText());
         QTest::keyClick(chart, Qt::Key_Right);
         QCOMPARE(chart->SelectedPoint(), 5);
-        QCOMPARE(chart->SelectedSeries()->at(0),
-                 QPointF(s.solution.frontier_points[5].annual_risk, s.solution.frontier_points[5].annual_return));
+        QCOMPARE(chart->SelectedSeries()->at(0), QPointF(s.problem.solution.frontier_points[5].annual_risk,
+                                                         s.problem.solution.frontier_points[5].annual_return));
 
         // Zoom with the wheel and with a rubber band; Home puts the axes back.
         const AxisState layered = Axes(chart);
@@ -226,7 +228,7 @@ private slots:
         ResultPage* page = ResultPageOf(d);
         FrontierChartView* chart = page->Frontier();
         Analysis& s = d->Solution();
-        QVERIFY2(s.solution.path.ok(), s.solution.path.declined.c_str());
+        QVERIFY2(s.problem.solution.path.ok(), s.problem.solution.path.declined.c_str());
         QVERIFY(chart->Series()->isVisible() && !chart->PathSeries()->isVisible() && !chart->TurnSeries()->isVisible());
         QAction* layer = chart->LayerAction(FrontierChartView::kPath);
         QVERIFY(layer->isEnabled() && !layer->isChecked());
@@ -249,19 +251,19 @@ private slots:
         const PathFigure& fig = chart->Path();
         const QList<QPointF> curve = chart->PathSeries()->points();
         QCOMPARE(curve.size(), qsizetype(fig.curve.size()));
-        QVERIFY(fig.curve.size() > s.solution.path.turns.size());
+        QVERIFY(fig.curve.size() > s.problem.solution.path.turns.size());
         for (qsizetype i = 0; i < curve.size(); ++i) {
-            const Portfolio on = s.PathPoint(fig.curve[size_t(i)].target);
+            const Portfolio on = s.problem.PathPoint(fig.curve[size_t(i)].target);
             QVERIFY2(
                 std::fabs(curve[i].x() - on.annual_risk) <= 1e-9 * std::max(1.0, on.annual_risk) &&
                     std::fabs(curve[i].y() - on.annual_return) <= 1e-9 * std::max(1.0, std::fabs(on.annual_return)),
                 qPrintable(QString::number(i)));
         }
         const QList<QPointF> turns = chart->TurnSeries()->points();
-        QCOMPARE(turns.size(), qsizetype(s.solution.path.turns.size()));
+        QCOMPARE(turns.size(), qsizetype(s.problem.solution.path.turns.size()));
         int named = 0;
-        for (size_t k = 0; k < s.solution.path.turns.size(); ++k) {
-            const PathTurn& t = s.solution.path.turns[k];
+        for (size_t k = 0; k < s.problem.solution.path.turns.size(); ++k) {
+            const PathTurn& t = s.problem.solution.path.turns[k];
             QCOMPARE(turns[qsizetype(k)], QPointF(t.annual_risk, t.annual_return));
             QVERIFY(curve.contains(turns[qsizetype(k)]));
             if (t.events.empty()) continue;
@@ -285,14 +287,14 @@ private slots:
         QVERIFY(layer->isChecked() && chart->PathSeries()->isVisible());
 
         // A declined path: the layer stays chosen but has nothing to draw.
-        s.solution.path.turns.clear();
-        s.solution.path.declined = "a turning point breaks the optimality conditions";
+        s.problem.solution.path.turns.clear();
+        s.problem.solution.path.declined = "a turning point breaks the optimality conditions";
         d->ShowResults();
         QVERIFY(layer->isChecked() && !layer->isEnabled());
         QVERIFY(chart->Series()->isVisible() && !chart->PathSeries()->isVisible() && !chart->TurnSeries()->isVisible());
         QCOMPARE(chart->Points().size(), 11);
-        QCOMPARE(chart->Points()[3],
-                 QPointF(s.solution.frontier_points[3].annual_risk, s.solution.frontier_points[3].annual_return));
+        QCOMPARE(chart->Points()[3], QPointF(s.problem.solution.frontier_points[3].annual_risk,
+                                             s.problem.solution.frontier_points[3].annual_return));
     }
 
     void compositionAlongTheFrontier() {
@@ -310,20 +312,21 @@ private slots:
         for (size_t k = 0; k < funds.size(); ++k) {
             const QList<QPointF> up = comp->Areas()[qsizetype(k)]->upperSeries()->points();
             // Points of the frontier, thinned where they crowd the axis.
-            QVERIFY(up.size() > 1 && up.size() <= qsizetype(s.solution.frontier_points.size()));
+            QVERIFY(up.size() > 1 && up.size() <= qsizetype(s.problem.solution.frontier_points.size()));
             for (const QPointF& p : up)
-                QVERIFY(std::any_of(s.solution.frontier_points.begin(), s.solution.frontier_points.end(),
+                QVERIFY(std::any_of(s.problem.solution.frontier_points.begin(),
+                                    s.problem.solution.frontier_points.end(),
                                     [&](const Portfolio& c) { return c.annual_risk == p.x(); }));
             double held = 0;
-            for (const Portfolio& c : s.solution.frontier_points)
+            for (const Portfolio& c : s.problem.solution.frontier_points)
                 held = std::max(held, c.weights[size_t(funds[k] - 1)]);
             QVERIFY(held > 1e-6);
         }
         for (const QPointF& p : comp->Areas().last()->upperSeries()->points()) QVERIFY(std::fabs(p.y() - 100) < 1e-6);
-        QCOMPARE(comp->Areas()[0]->upperSeries()->at(0).x(), s.solution.frontier_points[0].annual_risk);
+        QCOMPARE(comp->Areas()[0]->upperSeries()->at(0).x(), s.problem.solution.frontier_points[0].annual_risk);
         // The pointer in the middle of a band at a frontier point names its fund.
         RunPostedEvents();
-        const Portfolio& p5 = s.solution.frontier_points[5];
+        const Portfolio& p5 = s.problem.solution.frontier_points[5];
         double below = 0;
         int named = 0;
         for (int fund : funds) {
@@ -332,7 +335,8 @@ private slots:
                 const QPointF at = comp->mapFromScene(comp->chart()->mapToScene(
                     comp->chart()->mapToPosition(QPointF(p5.annual_risk, below + w / 2), comp->Areas()[0])));
                 const QString t = comp->HoverText(at);
-                QVERIFY2(t.startsWith(QString::fromStdString(s.FundName(fund)) + QStringLiteral(": ") + ChartNumber(w)),
+                QVERIFY2(t.startsWith(QString::fromStdString(s.problem.FundName(size_t(fund - 1))) +
+                                      QStringLiteral(": ") + ChartNumber(w)),
                          qPrintable(t));
                 ++named;
             }
@@ -342,7 +346,7 @@ private slots:
         // Against return instead of risk, from the keyboard.
         comp->setFocus();
         QTest::keyClick(comp, Qt::Key_R);
-        QCOMPARE(comp->Areas()[0]->upperSeries()->at(0).x(), s.solution.frontier_points[0].annual_return);
+        QCOMPARE(comp->Areas()[0]->upperSeries()->at(0).x(), s.problem.solution.frontier_points[0].annual_return);
         QCOMPARE(comp->AxisX()->titleText(), QStringLiteral("Rendibilitat (%)"));
         // The view is kept for the next frontier.
         QCOMPARE(desk.store().Get("Settings", "ChartFrontierView").value_or(""), std::string("3"));
@@ -351,7 +355,7 @@ private slots:
     void portfolioViewsBesideTheReport() {
         Desktop desk;
         DocumentWindow* d = Solved(desk, kProblemOptimalPoint, 30, 3.0);
-        QCOMPARE(d->Solution().solution.error_count, 0);
+        QCOMPARE(d->Solution().problem.solution.error_count, 0);
         ResultPage* page = ResultPageOf(d);
         const Analysis& s = d->Solution();
         // The report first, as always; the status line keeps its word.
@@ -375,16 +379,17 @@ private slots:
         for (const TurnFigure& t : chart->Path().turns)
             for (const std::string& e : t.events) {
                 bool named = false;
-                for (int i = 1; i <= s.fund_count && !named; ++i) named = e.rfind(s.FundName(i) + ' ', 0) == 0;
-                for (int j = 1; j <= s.user_restriction_count && !named; ++j)
-                    named = e.rfind(s.get_restriction_row(j).name + ' ', 0) == 0;
+                for (int i = 1; i <= s.problem.fund_count && !named; ++i)
+                    named = e.rfind(s.problem.FundName(size_t(i - 1)) + ' ', 0) == 0;
+                for (size_t j = 0; j < static_cast<size_t>(s.problem.user_restriction_count) && !named; ++j)
+                    named = e.rfind(s.problem.get_restriction_row(j).name + ' ', 0) == 0;
                 QVERIFY2(named, e.c_str());
                 ++events;
             }
         QVERIFY(events > 0);
         QVERIFY(chart->PortfolioSeries()->isVisible());
         const QPointF solved = chart->PortfolioSeries()->at(0);
-        QCOMPARE(solved, QPointF(s.solution.annual_risk, s.solution.annual_return));
+        QCOMPARE(solved, QPointF(s.problem.solution.annual_risk, s.problem.solution.annual_return));
         page->SetView(ResultPage::kViewReport);
         const QString report = d->reportLog()->toPlainText();
         QVERIFY(report.contains(QString::fromStdString(FormatGeneralNumber(solved.y()))));
@@ -393,16 +398,16 @@ private slots:
         // The answer is a point of the traced frontier.
         bool onFrontier = false;
         for (const QPointF& p : chart->Points())
-            onFrontier = onFrontier || (std::fabs(p.x() - s.solution.annual_risk) < 1e-7 &&
-                                        std::fabs(p.y() - s.solution.annual_return) < 1e-7);
+            onFrontier = onFrontier || (std::fabs(p.x() - s.problem.solution.annual_risk) < 1e-7 &&
+                                        std::fabs(p.y() - s.problem.solution.annual_return) < 1e-7);
         QVERIFY(onFrontier);
         // The tangency line from the layers menu's action passes through the answer.
         chart->LayerAction(FrontierChartView::kRateLine)->trigger();
         const QList<QPointF> line = chart->RateLineSeries()->points();
         QCOMPARE(line[0], QPointF(0, 3.0));
         const double slope = (line.last().y() - line[0].y()) / (line.last().x() - line[0].x());
-        QVERIFY(std::fabs(line[0].y() + slope * s.solution.annual_risk - s.solution.annual_return) <
-                1e-9 * std::max(1.0, std::fabs(s.solution.annual_return)));
+        QVERIFY(std::fabs(line[0].y() + slope * s.problem.solution.annual_risk - s.problem.solution.annual_return) <
+                1e-9 * std::max(1.0, std::fabs(s.problem.solution.annual_return)));
         // Hover on the portfolio names it.
         QVERIFY(chart->HoverText(chart->ViewPosition(solved)).startsWith(QStringLiteral("Cartera resolta")));
 
@@ -412,30 +417,30 @@ private slots:
         QVERIFY(w->isVisible());
         // Beside each weight its share of the risk: the shares make the whole.
         double shares = 0;
-        for (int i = 0; i < s.fund_count; ++i) {
+        for (int i = 0; i < s.problem.fund_count; ++i) {
             const WeightsChartView::Bar bar = w->Drawn(i);
             shares += bar.risk;
             if (bar.weight == 0) QCOMPARE(bar.risk, 0.0);
             QVERIFY(w->BarText(i).contains(QString::fromUtf8("\nPart del risc: ")));
         }
         QVERIFY(std::fabs(shares - 100) < 1e-9);
-        for (int i = 0; i < s.fund_count; ++i) {
+        for (int i = 0; i < s.problem.fund_count; ++i) {
             const WeightsChartView::Bar bar = w->Drawn(i);
-            QCOMPARE(bar.weight, 100 * s.solution.weights[size_t(i)]);
-            QCOMPARE(bar.lo, 100 * s.min_weights[size_t(i)]);
-            QCOMPARE(bar.hi, 100 * s.max_weights[size_t(i)]);
+            QCOMPARE(bar.weight, 100 * s.problem.solution.weights[size_t(i)]);
+            QCOMPARE(bar.lo, 100 * s.problem.min_weights[size_t(i)]);
+            QCOMPARE(bar.hi, 100 * s.problem.max_weights[size_t(i)]);
             // The pointer over the bar's middle names its fund.
             const QPointF mid = w->mapFromScene(w->chart()->mapToScene(
                 w->chart()->mapToPosition(QPointF(i, std::max(bar.weight, 1.0) / 2), w->chart()->series().last())));
             QCOMPARE(w->FundAt(mid), i);
-            QVERIFY(w->BarText(i).startsWith(QString::fromStdString(s.FundName(i + 1))));
+            QVERIFY(w->BarText(i).startsWith(QString::fromStdString(s.problem.FundName(size_t(i)))));
         }
-        QCOMPARE(w->Drawn(s.fund_count).weight, 0.0);
+        QCOMPARE(w->Drawn(s.problem.fund_count).weight, 0.0);
         QVERIFY(d->ShownChart() == w);
         // The chart shown is the one Edit > Copy and the copy keys take.
         w->setFocus();
         QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
-        QVERIFY(QApplication::clipboard()->text().startsWith(QString::fromStdString(s.FundName(1)) + u'\t'));
+        QVERIFY(QApplication::clipboard()->text().startsWith(QString::fromStdString(s.problem.FundName(0)) + u'\t'));
         // The next solve of a single portfolio opens at the view left.
         QCOMPARE(desk.store().Get("Settings", "ChartPortfolioView").value_or(""), std::string("2"));
         d->SolveProblem();
@@ -450,7 +455,7 @@ private slots:
         ResultPage* page = ResultPageOf(d);
         page->SetView(ResultPage::kViewFrontier);
         d->Solution().Reset();
-        d->Solution().add_error("error PL en recerca emax");
+        d->Solution().problem.add_error("error PL en recerca emax");
         d->ShowResults();
         QVERIFY(d->reportLog()->isVisible() && page->ViewBar()->isHidden());
         page->SetView(ResultPage::kViewFrontier);

@@ -38,15 +38,15 @@ namespace {
 
 // Three funds A, B and C and one frontier point, set by hand.
 void FillFrontier(Analysis& s) {
-    s.fund_count = 3;
+    s.problem.fund_count = 3;
     s.series.assign(3, PriceSeries{});
     s.series[0].name = "A";
     s.series[1].name = "B";
     s.series[2].name = "C";
-    s.parameters.problem_type = kProblemFrontier;
-    s.solution.error_count = 0;
-    s.solution.frontier_points = {Portfolio{4.5, 1.23456, {0.2, 0.3, 0.5}}, Portfolio{6, 2, {0, 0.5, 0.5}},
-                                  Portfolio{7, 3, {0, 0, 1}}, Portfolio{8, 4, {0, 0, 1}}};
+    s.problem.parameters.problem_type = kProblemFrontier;
+    s.problem.solution.error_count = 0;
+    s.problem.solution.frontier_points = {Portfolio{4.5, 1.23456, {0.2, 0.3, 0.5}}, Portfolio{6, 2, {0, 0.5, 0.5}},
+                                          Portfolio{7, 3, {0, 0, 1}}, Portfolio{8, 4, {0, 0, 1}}};
 }
 
 bool Solve(Analysis& s, int problem_type) {
@@ -205,7 +205,7 @@ private slots:
         QCOMPARE(lists.window(), w);  // kept, and shown again by the next table
         lists.ShowTable(kReturns);
         QVERIFY(w->isVisible());
-        QCOMPARE(w->table().rows.size(), size_t(s.fund_count));
+        QCOMPARE(w->table().rows.size(), size_t(s.problem.fund_count));
     }
 
     void aSolveRefillsTheTableShown() {
@@ -226,7 +226,7 @@ private slots:
         d->parameters.return_count = 2;  // refused by the input checks
         Analysis s;
         QVERIFY(!s.GlobalSolver(*d));
-        QVERIFY(s.solution.error_count > 0);
+        QVERIFY(s.problem.solution.error_count > 0);
         ResultLists& lists = ResultLists::Of(s);
         lists.ShowTable(kPrices);
         ResultListWindow* w = lists.window();
@@ -273,7 +273,7 @@ private slots:
         QCOMPARE(MenuState(), QStringLiteral("-e Ce -e -e -e -e -e -e"));
         QVERIFY(!w->IsMixed(kFrontier));
         QVERIFY(w->IsMixed(kSmoothingWeights));
-        QCOMPARE(w->table().rows.size(), size_t(s.parameters.return_count));
+        QCOMPARE(w->table().rows.size(), size_t(s.problem.parameters.return_count));
 
         // A table button of the window moves the marks as well.
         ClickButton(w, "Preus");
@@ -376,8 +376,8 @@ private slots:
             QVERIFY(v->readable());
             QCOMPARE(v->list()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("data"));
             const PriceSeries& first = next.series[0];
-            const QString day = QString::fromStdString(
-                regional().FormatDate(first.dates[size_t(std::nearbyint(1 + double(next.parameters.lag))) - 1]));
+            const QString day = QString::fromStdString(regional().FormatDate(
+                first.dates[size_t(std::nearbyint(1 + double(next.problem.parameters.lag))) - 1]));
             QCOMPARE(v->list()->model()->index(0, 0).data().toString(), day);
         }
         // From the keyboard too: Ctrl+L.
@@ -508,13 +508,13 @@ private slots:
     void theMatrixReadsTheSameAboveAndBelowItsDiagonal() {
         Analysis s;
         QVERIFY(Solve(s, 3));
-        QVERIFY(s.fund_count >= 3);
+        QVERIFY(s.problem.fund_count >= 3);
         ResultLists& lists = ResultLists::Of(s);
         lists.ShowTable(kCovCorr);
         ResultListWindow* w = lists.window();
         QVERIFY(w->isVisible());
         QAbstractItemModel* m = w->list()->model();
-        QCOMPARE(m->rowCount(), s.fund_count);
+        QCOMPARE(m->rowCount(), s.problem.fund_count);
         QList<QStringList> shown;
         for (int r = 0; r < m->rowCount(); ++r) {
             shown.append(QStringList());
@@ -533,9 +533,9 @@ private slots:
         const std::pair<const char*, QList<QStringList>> forms[] = {
             {"shown", shown}, {"copied", copied}, {"exported", exported}};
         for (const auto& [form, rows] : forms) {
-            QCOMPARE(rows.size(), s.fund_count);
-            for (int i = 0; i < s.fund_count; ++i)
-                for (int j = 0; j < s.fund_count; ++j) {
+            QCOMPARE(rows.size(), s.problem.fund_count);
+            for (int i = 0; i < s.problem.fund_count; ++i)
+                for (int j = 0; j < s.problem.fund_count; ++j) {
                     const QString where = QStringLiteral("%1 %2,%3").arg(QLatin1String(form)).arg(i).arg(j);
                     QVERIFY2(rows[i][j + 1] == rows[j][i + 1], qPrintable(where));
                     QVERIFY2(rows[i][j + 1] != u"0", qPrintable(where));
@@ -557,14 +557,14 @@ private slots:
                                    QStringLiteral("\tTabulat"),
                                    QStringLiteral("Renda fixa")};
         Analysis s;
-        s.fund_count = int(names.size());
+        s.problem.fund_count = int(names.size());
         s.series.assign(names.size(), PriceSeries{});
         for (int i = 0; i < names.size(); ++i) {
             s.series[size_t(i)].name = names[i].toStdString();
-            s.solution.weights.push_back(i == 3 ? -0.005 : 0.1 * i);
+            s.problem.solution.weights.push_back(i == 3 ? -0.005 : 0.1 * i);
         }
-        s.parameters.problem_type = kProblemMinRisk;
-        s.solution.error_count = 0;
+        s.problem.parameters.problem_type = kProblemMinRisk;
+        s.problem.solution.error_count = 0;
         ResultLists& lists = ResultLists::Of(s);
         lists.ShowTable(kSolution);
         ResultListWindow* w = lists.window();
@@ -584,7 +584,7 @@ private slots:
             QCOMPARE(c[0], want);
             QVERIFY2(line.startsWith(u'"'), qPrintable(line));  // a text cell
             bool ok = false;
-            QCOMPARE(c[1].toDouble(&ok), s.solution.weights[size_t(i)] * 100);
+            QCOMPARE(c[1].toDouble(&ok), s.problem.solution.weights[size_t(i)] * 100);
             QVERIFY2(ok && !line.endsWith(u'"'), qPrintable(line));  // a number cell
         }
     }

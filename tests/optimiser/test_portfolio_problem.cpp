@@ -35,15 +35,15 @@ ProblemCase ThreeFunds() {
 TEST(ErrorList, KeepsNinetyNineLinesThenTooManyErrors) {
     PortfolioProblem p;
     EXPECT_EQ(p.solution.error_count, -1);
-    EXPECT_EQ(p.get_error(1), "");
+    EXPECT_EQ(p.get_error(0), "");
     for (int i = 1; i <= 150; ++i) p.add_error("line " + std::to_string(i));
     EXPECT_EQ(p.solution.error_count, 100);
     EXPECT_EQ(p.solution.errors.size(), 100u);
-    EXPECT_EQ(p.get_error(1), "line 1");
-    EXPECT_EQ(p.get_error(99), "line 99");
-    EXPECT_EQ(p.get_error(100), "Too many errors!");
-    EXPECT_EQ(p.get_error(0), "");
-    EXPECT_EQ(p.get_error(101), "");
+    EXPECT_EQ(p.get_error(0), "line 1");
+    EXPECT_EQ(p.get_error(98), "line 99");
+    EXPECT_EQ(p.get_error(99), "Too many errors!");
+    EXPECT_EQ(p.get_error(SIZE_MAX), "");
+    EXPECT_EQ(p.get_error(100), "");
 }
 
 TEST(ConstraintModel, IsVoidRestriction) {
@@ -67,21 +67,21 @@ TEST(ConstraintModel, AccessorsReadDefaultsOutOfRangeAndIgnoreWritesThere) {
     test::Load(p, ThreeFunds());
     p.solution.weights = {0.2, 0.3, 0.5};
     // Reads in range, and the covariance divided by factor.
-    EXPECT_DOUBLE_EQ(p.get_expected_return(2), 0.002);
-    EXPECT_DOUBLE_EQ(p.get_weight(3), 0.5);
-    EXPECT_DOUBLE_EQ(p.get_max_weight(1), 1.0);
-    EXPECT_NEAR(p.get_covariance(3, 3), 9e-4, 1e-18);
+    EXPECT_DOUBLE_EQ(p.get_expected_return(1), 0.002);
+    EXPECT_DOUBLE_EQ(p.get_weight(2), 0.5);
+    EXPECT_DOUBLE_EQ(p.get_max_weight(0), 1.0);
+    EXPECT_NEAR(p.get_covariance(2, 2), 9e-4, 1e-18);
     EXPECT_NE(p.statistics.factor, 1.0);
-    p.set_covariance(1, 2, 2e-4);
-    EXPECT_DOUBLE_EQ(p.cov(1, 2), 2e-4 * p.statistics.factor);
+    p.set_covariance(0, 1, 2e-4);
+    EXPECT_DOUBLE_EQ(p.cov(0, 1), 2e-4 * p.statistics.factor);
 
-    for (int i : {0, -1, 4, 32767}) {
+    for (size_t i : {size_t(3), size_t(4), size_t(32767), SIZE_MAX}) {
         EXPECT_EQ(p.get_expected_return(i), 0.0) << i;
         EXPECT_EQ(p.get_weight(i), 0.0) << i;
         EXPECT_EQ(p.get_min_weight(i), 0.0) << i;
         EXPECT_EQ(p.get_max_weight(i), 0.0) << i;
-        EXPECT_EQ(p.get_covariance(i, 1), 0.0) << i;
-        EXPECT_EQ(p.get_covariance(1, i), 0.0) << i;
+        EXPECT_EQ(p.get_covariance(i, 0), 0.0) << i;
+        EXPECT_EQ(p.get_covariance(0, i), 0.0) << i;
         p.set_expected_return(i, 7);
         p.set_weight(i, 7);
         p.set_min_weight(i, 7);
@@ -93,8 +93,8 @@ TEST(ConstraintModel, AccessorsReadDefaultsOutOfRangeAndIgnoreWritesThere) {
     EXPECT_EQ(p.min_weights, std::vector<double>(3, 0.0));
     EXPECT_EQ(p.max_weights, std::vector<double>(3, 1.0));
 
-    // Rows: 1 ... restriction_row_count; outside, the placeholder with fund_count zero coefficients.
-    for (int i : {0, 2, -3}) {
+    // Rows: 0 ... restriction_row_count - 1; outside, the placeholder with fund_count zero coefficients.
+    for (size_t i : {size_t(1), size_t(2), SIZE_MAX - 2}) {
         LinearRestriction v = p.get_restriction_row(i);
         EXPECT_EQ(v.name, "void restriction") << i;
         EXPECT_EQ(v.n(), 3);
@@ -102,7 +102,7 @@ TEST(ConstraintModel, AccessorsReadDefaultsOutOfRangeAndIgnoreWritesThere) {
         EXPECT_EQ(v.max, 0.0);
         EXPECT_EQ(v.coef, std::vector<double>(3, 0.0));
     }
-    p.set_restriction_row(2, Row("x", {1, 1, 1}, 0, 0));
+    p.set_restriction_row(1, Row("x", {1, 1, 1}, 0, 0));
     EXPECT_EQ(p.restriction_rows.size(), 1u);
 
     // Points: the bounds of frontier_points; outside, an empty point.
@@ -118,16 +118,18 @@ TEST(ConstraintModel, ACovarianceOutsideTheFundsIsTheCallersFault) {
     PortfolioProblem p;
     p.fund_count = 2;
     p.statistics.covariance = {1, 2, 2, 5};
-    EXPECT_EQ(p.cov(2, 1), 2);
+    EXPECT_EQ(p.cov(1, 0), 2);
     struct Case {
         const char* name;
-        int fund_count, i, j;
+        int fund_count;
+        size_t i, j;
         const char* came;
     };
     const std::vector<Case> cases = {
-        {"no fund 0", 2, 0, 1, "cov(0, 1) over 2 funds and 4 covariances"},
-        {"a fund past the last", 2, 1, 3, "cov(1, 3) over 2 funds and 4 covariances"},
-        {"fewer covariances than funds need", 3, 3, 3, "cov(3, 3) over 3 funds and 4 covariances"},
+        {"an index from below the first", 2, SIZE_MAX, 0,
+         "cov(18446744073709551615, 0) over 2 funds and 4 covariances"},
+        {"a fund past the last", 2, 0, 2, "cov(0, 2) over 2 funds and 4 covariances"},
+        {"fewer covariances than funds need", 3, 2, 2, "cov(2, 2) over 3 funds and 4 covariances"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,11 +148,11 @@ TEST(ConstraintModel, ACovarianceOutsideTheFundsIsTheCallersFault) {
 TEST(ConstraintModel, RecordCopiesNeverShareStorage) {
     PortfolioProblem p;
     test::Load(p, ThreeFunds());
-    LinearRestriction r = p.get_restriction_row(1);
+    LinearRestriction r = p.get_restriction_row(0);
     r.coef[0] = 42;
     EXPECT_EQ(p.restriction_rows[0].coef[0], 1.0);
     LinearRestriction mine = Row("mine", {1, 2, 3}, 0, 1);
-    p.set_restriction_row(1, mine);
+    p.set_restriction_row(0, mine);
     mine.coef[1] = 99;
     EXPECT_EQ(p.restriction_rows[0].coef[1], 2.0);
 
@@ -290,7 +292,7 @@ TEST(ReturnRow, AUsersRowUnderItsNameIsTheUsers) {
                                        : p.AnnualReturn((vmin.annual_return + emax.annual_return) / 2);
         p.parameters.point_count = 5;
         EXPECT_TRUE((p.*c.run)());
-        EXPECT_EQ(p.solution.error_count, 0) << p.get_error(1);
+        EXPECT_EQ(p.solution.error_count, 0) << p.get_error(0);
         ASSERT_EQ(p.restriction_row_count, 2);
         EXPECT_EQ(p.restriction_rows[0].name, kReturnRow);
         EXPECT_EQ(p.restriction_rows[0].min, 0.5);
@@ -525,9 +527,6 @@ TEST(CheckRestrictions, AClashAmongManyRowsIsNamedWithinABoundedSearch) {
 }
 
 TEST(CheckRestrictions, ExplanationUsesTheDecimalSeparatorAndTheFundNames) {
-    struct Named : PortfolioProblem {
-        std::string FundName(int i) const override { return i == 2 ? "Fons Renda Fixa" : "altre"; }
-    };
     Regional r;
     r.decimal = ",";
     SetRegional(r);
@@ -535,8 +534,9 @@ TEST(CheckRestrictions, ExplanationUsesTheDecimalSeparatorAndTheFundNames) {
     ProblemCase s = ThreeFunds();
     s.min_weights = {0, 0.255, 0};
     s.max_weights = {1, 0.125, 1};
-    Named p;
+    PortfolioProblem p;
     test::Load(p, s);
+    p.fund_names = {"altre", "Fons Renda Fixa", "altre"};
     EXPECT_FALSE(p.CheckRestrictions());
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text,

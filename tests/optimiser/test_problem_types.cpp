@@ -143,7 +143,7 @@ TEST(FixedReturn, TargetsBelowAboveInsideAndAtEachEnd) {
         }
         p.parameters.fixed_value = ExactAnnualReturn(p, target);
         EXPECT_TRUE(p.MinRiskFixedReturn()) << c.what;
-        EXPECT_EQ(p.solution.error_count, 0) << c.what << ": " << p.get_error(1);
+        EXPECT_EQ(p.solution.error_count, 0) << c.what << ": " << p.get_error(0);
         EXPECT_EQ(p.solution.outcome, c.outcome) << c.what;
         EXPECT_EQ(p.solution.info, c.info) << c.what;
         EXPECT_LT(MaxDiff(p.solution.weights, c.weights), 1e-8) << c.what;
@@ -196,7 +196,7 @@ TEST(FixedRisk, InsideTheFrontierFindsTheReturnOfThatRisk) {
             p.use_path = onPath;
             p.parameters.fixed_value = p.AnnualRisk(TwoFundVariance(r));
             EXPECT_TRUE(p.MaxReturnFixedRisk()) << r;
-            EXPECT_EQ(p.solution.error_count, 0) << p.get_error(1);
+            EXPECT_EQ(p.solution.error_count, 0) << p.get_error(0);
             EXPECT_EQ(p.solution.info, kSolved);
             EXPECT_NEAR(p.solution.annual_risk, p.parameters.fixed_value, onPath ? 1e-12 : 1e-6) << r;
             EXPECT_NEAR(p.solution.annual_return, p.AnnualReturn(r), onPath ? 1e-12 : 1e-5) << r;
@@ -233,7 +233,7 @@ TEST(FixedRisk, FlatFrontierEndsTheBisectionAfterThreeSteps) {
         p.use_path = onPath;
         p.parameters.fixed_value = p.AnnualRisk((vmin.annual_risk + emax.annual_risk) / 2);
         EXPECT_TRUE(p.MaxReturnFixedRisk());
-        EXPECT_EQ(p.solution.error_count, 0) << p.get_error(1);
+        EXPECT_EQ(p.solution.error_count, 0) << p.get_error(0);
         // Three bisection steps and two secant steps, all on the minimum-variance portfolio.
         EXPECT_EQ(host.events, onPath ? 0 : 5);
         EXPECT_LT(MaxDiff(p.solution.weights, vmin.weights), 1e-9);
@@ -271,7 +271,7 @@ TEST(FixedRisk, AnUnreachableRiskStopsTheBisectionAtOneHundredSteps) {
         p.use_path = onPath;
         p.parameters.fixed_value = p.AnnualRisk((0.8e-4 + emax.annual_risk) / 2);
         EXPECT_TRUE(p.MaxReturnFixedRisk());
-        EXPECT_EQ(p.solution.error_count, 0) << p.get_error(1);
+        EXPECT_EQ(p.solution.error_count, 0) << p.get_error(0);
         if (onPath) {
             EXPECT_EQ(host.events, 0);
         } else {
@@ -298,7 +298,7 @@ TEST(FixedRisk, ASecantStepPastTheMaximumReturnIsSolvedAtThatEnd) {
     test::Load(p, s);
     p.parameters.fixed_value = p.AnnualRisk(0.8e-4) + 0.0005;
     EXPECT_TRUE(p.MaxReturnFixedRisk());
-    EXPECT_EQ(p.solution.error_count, 0) << p.get_error(1);
+    EXPECT_EQ(p.solution.error_count, 0) << p.get_error(0);
     EXPECT_LT(host.events, 100);
     EXPECT_NEAR(p.solution.annual_return, 0, 1e-9);
     EXPECT_NEAR(p.solution.annual_risk, p.AnnualRisk(0.8e-4), 1e-6);
@@ -457,7 +457,7 @@ TEST(Frontier, SixPointsForFiveStepsWithTheirStatusTexts) {
         p.FindExtremes(vmin, emax, ok);
         ASSERT_TRUE(ok);
         EXPECT_TRUE(p.EfficientFrontier());
-        EXPECT_EQ(p.solution.error_count, 0) << p.get_error(1);
+        EXPECT_EQ(p.solution.error_count, 0) << p.get_error(0);
         EXPECT_EQ(host.statuses, c.statuses);
         EXPECT_EQ(host.events, c.point_count);
         ASSERT_EQ(p.solution.frontier_points.size(), static_cast<size_t>(c.point_count) + 1);
@@ -517,7 +517,7 @@ TEST(Frontier, EqualEndsGiveStepZeroAndRepeatTheMinimumVariancePortfolio) {
     test::Load(p, s);
     p.parameters.point_count = 5;
     EXPECT_TRUE(p.EfficientFrontier());
-    EXPECT_EQ(p.solution.error_count, 0) << p.get_error(1);
+    EXPECT_EQ(p.solution.error_count, 0) << p.get_error(0);
     ASSERT_EQ(p.solution.frontier_points.size(), 6u);
     for (const auto& pt : p.solution.frontier_points) {
         EXPECT_LT(MaxDiff(pt.weights, p.solution.frontier_points[0].weights), 1e-9);
@@ -585,7 +585,7 @@ TEST(OptimalPoint, PointsWithoutRiskTakeNoPartAndTheMaximumReturnStands) {
     p.parameters.point_count = 5;
     p.parameters.rate = 1;
     EXPECT_TRUE(p.OptimalPoint());
-    EXPECT_EQ(p.solution.error_count, 0) << p.get_error(1);
+    EXPECT_EQ(p.solution.error_count, 0) << p.get_error(0);
     EXPECT_LT(MaxDiff(p.solution.weights, {0, 0, 1}), 1e-9);
     EXPECT_NEAR(p.solution.annual_return, p.AnnualReturn(0.003), 1e-9);
     EXPECT_EQ(p.solution.annual_risk, 0.0);

@@ -34,8 +34,8 @@ protected:
         return d;
     }
     void Solve(Analysis& s, const Definition& d) {
-        ASSERT_TRUE(s.GlobalSolver(d)) << (s.solution.error_count > 0 ? s.get_error(1) : "");
-        ASSERT_EQ(s.solution.error_count, 0);
+        ASSERT_TRUE(s.GlobalSolver(d)) << (s.problem.solution.error_count > 0 ? s.problem.get_error(0) : "");
+        ASSERT_EQ(s.problem.solution.error_count, 0);
     }
 };
 
@@ -44,21 +44,21 @@ TEST_F(ChartFigures, FundsSitAtTheirOwnFiguresBetweenTheExtremes) {
     Solve(best, *MakeDefinition(kProblemMaxReturn));
     Solve(least, *MakeDefinition(kProblemMinRisk));
     const std::vector<FundFigure> funds = FundFigures(best);
-    ASSERT_EQ(static_cast<int>(funds.size()), best.fund_count);
+    ASSERT_EQ(static_cast<int>(funds.size()), best.problem.fund_count);
     ASSERT_GT(funds.size(), 5u);
     // With every bound 0 ... 100 % the best return is the best fund's, held
     // alone; no fund is less risky than the least risky portfolio.
     const auto top = std::max_element(funds.begin(), funds.end(),
                                       [](auto& a, auto& b) { return a.annual_return < b.annual_return; });
-    EXPECT_NEAR(best.solution.annual_return, top->annual_return, 1e-9 * std::fabs(top->annual_return));
-    EXPECT_NEAR(best.solution.weights[static_cast<size_t>(top - funds.begin())], 1.0, 1e-9);
+    EXPECT_NEAR(best.problem.solution.annual_return, top->annual_return, 1e-9 * std::fabs(top->annual_return));
+    EXPECT_NEAR(best.problem.solution.weights[static_cast<size_t>(top - funds.begin())], 1.0, 1e-9);
     for (const FundFigure& f : FundFigures(least)) {
-        EXPECT_GE(f.annual_risk, least.solution.annual_risk - 1e-9) << f.name;
+        EXPECT_GE(f.annual_risk, least.problem.solution.annual_risk - 1e-9) << f.name;
         EXPECT_FALSE(f.name.empty());
         EXPECT_EQ(f.min_weights, 0);
         EXPECT_EQ(f.max_weights, 1);
     }
-    EXPECT_DOUBLE_EQ(funds[0].weight, best.solution.weights[0]);
+    EXPECT_DOUBLE_EQ(funds[0].weight, best.problem.solution.weights[0]);
 }
 
 TEST_F(ChartFigures, PictureFrontierIsTheSolvesOwnAndLeavesTheResultsAlone) {
@@ -66,45 +66,45 @@ TEST_F(ChartFigures, PictureFrontierIsTheSolvesOwnAndLeavesTheResultsAlone) {
     Solve(frontier, *MakeDefinition(kProblemFrontier, 12));
     Analysis s;
     Solve(s, *MakeDefinition(kProblemMaxReturn, 12));
-    const double annual_return = s.solution.annual_return, annual_risk = s.solution.annual_risk;
-    const std::vector<double> weights = s.solution.weights;
+    const double annual_return = s.problem.solution.annual_return, annual_risk = s.problem.solution.annual_risk;
+    const std::vector<double> weights = s.problem.solution.weights;
     const size_t statuses = host_.statuses.size(), events = host_.events;
 
-    ASSERT_EQ(PicturePoints(s), 12);
-    const std::vector<Portfolio> traced = TraceFrontier(s, PicturePoints(s));
-    ASSERT_EQ(traced.size(), frontier.solution.frontier_points.size());
+    ASSERT_EQ(PicturePoints(s.problem), 12);
+    const std::vector<Portfolio> traced = TraceFrontier(s.problem, PicturePoints(s.problem));
+    ASSERT_EQ(traced.size(), frontier.problem.solution.frontier_points.size());
     for (size_t i = 0; i < traced.size(); ++i) {
-        EXPECT_NEAR(traced[i].annual_return, frontier.solution.frontier_points[i].annual_return, 1e-7) << i;
-        EXPECT_NEAR(traced[i].annual_risk, frontier.solution.frontier_points[i].annual_risk, 1e-7) << i;
+        EXPECT_NEAR(traced[i].annual_return, frontier.problem.solution.frontier_points[i].annual_return, 1e-7) << i;
+        EXPECT_NEAR(traced[i].annual_risk, frontier.problem.solution.frontier_points[i].annual_risk, 1e-7) << i;
     }
-    EXPECT_EQ(s.solution.annual_return, annual_return);
-    EXPECT_EQ(s.solution.annual_risk, annual_risk);
-    EXPECT_EQ(s.solution.weights, weights);
-    EXPECT_TRUE(s.solution.frontier_points.empty());
+    EXPECT_EQ(s.problem.solution.annual_return, annual_return);
+    EXPECT_EQ(s.problem.solution.annual_risk, annual_risk);
+    EXPECT_EQ(s.problem.solution.weights, weights);
+    EXPECT_TRUE(s.problem.solution.frontier_points.empty());
     EXPECT_EQ(host_.statuses.size(), statuses);  // "Solved!" stays on the status line
     EXPECT_EQ(host_.events, events);
     // The maximum-return answer is the frontier's last point.
     EXPECT_NEAR(traced.back().annual_return, annual_return, 1e-7);
 
-    s.parameters.point_count = 3;  // refused by the frontier types: the picture takes its own
-    EXPECT_EQ(PicturePoints(s), 100);
+    s.problem.parameters.point_count = 3;  // refused by the frontier types: the picture takes its own
+    EXPECT_EQ(PicturePoints(s.problem), 100);
 }
 
 TEST_F(ChartFigures, RateLinePassesThroughTheOptimalPoint) {
     Analysis s;
     Solve(s, *MakeDefinition(kProblemOptimalPoint, 40, 2));
-    const std::vector<Portfolio> traced = TraceFrontier(s, PicturePoints(s));
-    const std::optional<RateLine> line = CapitalLine(s, traced);
+    const std::vector<Portfolio> traced = TraceFrontier(s.problem, PicturePoints(s.problem));
+    const std::optional<RateLine> line = CapitalLine(s.problem, traced);
     ASSERT_TRUE(line);
     EXPECT_EQ(line->x0, 0);
     EXPECT_EQ(line->y0, 2);
-    EXPECT_EQ(line->x1, s.solution.annual_risk);
-    EXPECT_EQ(line->y1, s.solution.annual_return);
+    EXPECT_EQ(line->x1, s.problem.solution.annual_risk);
+    EXPECT_EQ(line->y1, s.problem.solution.annual_return);
     // The answer is a point of the picture's frontier, and no frontier point
     // lies above the line (it touches the frontier there).
     EXPECT_TRUE(std::any_of(traced.begin(), traced.end(), [&](const Portfolio& c) {
-        return std::fabs(c.annual_return - s.solution.annual_return) < 1e-7 &&
-               std::fabs(c.annual_risk - s.solution.annual_risk) < 1e-7;
+        return std::fabs(c.annual_return - s.problem.solution.annual_return) < 1e-7 &&
+               std::fabs(c.annual_risk - s.problem.solution.annual_risk) < 1e-7;
     }));
     for (const Portfolio& c : traced) EXPECT_LE(c.annual_return, line->y0 + line->Slope() * c.annual_risk + 1e-6);
 
@@ -112,15 +112,15 @@ TEST_F(ChartFigures, RateLinePassesThroughTheOptimalPoint) {
     // ratio; without a rate there is none; nor for the other types.
     Analysis f;
     Solve(f, *MakeDefinition(kProblemFrontier, 40, 2));
-    const std::optional<RateLine> fl = CapitalLine(f, f.solution.frontier_points);
+    const std::optional<RateLine> fl = CapitalLine(f.problem, f.problem.solution.frontier_points);
     ASSERT_TRUE(fl);
     ASSERT_GE(fl->point, 0);
     EXPECT_NEAR(fl->Slope(), line->Slope(), 1e-6);
-    f.parameters.rate = 0;
-    EXPECT_FALSE(CapitalLine(f, f.solution.frontier_points));
-    f.parameters.rate = 2;
-    f.parameters.problem_type = kProblemMinRisk;
-    EXPECT_FALSE(CapitalLine(f, f.solution.frontier_points));
+    f.problem.parameters.rate = 0;
+    EXPECT_FALSE(CapitalLine(f.problem, f.problem.solution.frontier_points));
+    f.problem.parameters.rate = 2;
+    f.problem.parameters.problem_type = kProblemMinRisk;
+    EXPECT_FALSE(CapitalLine(f.problem, f.problem.solution.frontier_points));
 }
 
 // The picture's curve lies on the engine's path: every sample at the risk and
@@ -129,15 +129,15 @@ TEST_F(ChartFigures, RateLinePassesThroughTheOptimalPoint) {
 TEST_F(ChartFigures, PathCurveFollowsTheExactPath) {
     Analysis s;
     Solve(s, *MakeDefinition(kProblemFrontier, 10));
-    ASSERT_TRUE(s.solution.path.ok()) << s.solution.path.declined;
-    const PathFigure fig = PathCurve(s);
+    ASSERT_TRUE(s.problem.solution.path.ok()) << s.problem.solution.path.declined;
+    const PathFigure fig = PathCurve(s.problem);
     ASSERT_TRUE(fig.ok());
     EXPECT_TRUE(fig.declined.empty());
-    ASSERT_EQ(fig.turns.size(), s.solution.path.turns.size());
+    ASSERT_EQ(fig.turns.size(), s.problem.solution.path.turns.size());
     ASSERT_GT(fig.turns.size(), 2u);
     bool named = false;
     for (size_t k = 0; k < fig.turns.size(); ++k) {
-        const PathTurn& t = s.solution.path.turns[k];
+        const PathTurn& t = s.problem.solution.path.turns[k];
         EXPECT_EQ(fig.turns[k].target, t.target) << k;
         EXPECT_EQ(fig.turns[k].annual_return, t.annual_return) << k;
         EXPECT_EQ(fig.turns[k].annual_risk, t.annual_risk) << k;
@@ -153,7 +153,7 @@ TEST_F(ChartFigures, PathCurveFollowsTheExactPath) {
     size_t turn = 0, inner = 0;
     for (size_t i = 0; i < fig.curve.size(); ++i) {
         const CurvePoint& c = fig.curve[i];
-        const Portfolio on = s.PathPoint(c.target);
+        const Portfolio on = s.problem.PathPoint(c.target);
         EXPECT_TRUE(near(c.annual_return, on.annual_return) && near(c.annual_risk, on.annual_risk))
             << i << ": " << c.annual_risk << " vs " << on.annual_risk;
         if (turn < fig.turns.size() && c.target == fig.turns[turn].target)
@@ -164,7 +164,7 @@ TEST_F(ChartFigures, PathCurveFollowsTheExactPath) {
         const CurvePoint& b = fig.curve[i - 1];
         ASSERT_GE(c.target, b.target) << i;
         // The chord's middle against the path's point at its target.
-        const Portfolio mid = s.PathPoint((b.target + c.target) / 2);
+        const Portfolio mid = s.problem.PathPoint((b.target + c.target) / 2);
         EXPECT_LE(std::fabs(mid.annual_risk - (b.annual_risk + c.annual_risk) / 2), 3e-4 * span) << i;
     }
     EXPECT_EQ(turn, fig.turns.size());  // every turning point is on the curve, in order
@@ -180,12 +180,12 @@ TEST_F(ChartFigures, PathOfThePictureAbsentOrDeclined) {
     Analysis frontier, best;
     Solve(frontier, *MakeDefinition(kProblemFrontier, 12));
     Solve(best, *MakeDefinition(kProblemMaxReturn, 12));
-    EXPECT_FALSE(PathCurve(best).ok());
-    EXPECT_TRUE(PathCurve(best).declined.empty());
+    EXPECT_FALSE(PathCurve(best.problem).ok());
+    EXPECT_TRUE(PathCurve(best.problem).declined.empty());
     PathFigure traced;
-    ASSERT_EQ(TraceFrontier(best, PicturePoints(best), &traced).size(), 13u);
+    ASSERT_EQ(TraceFrontier(best.problem, PicturePoints(best.problem), &traced).size(), 13u);
     ASSERT_TRUE(traced.ok());
-    const PathFigure own = PathCurve(frontier);
+    const PathFigure own = PathCurve(frontier.problem);
     ASSERT_EQ(traced.turns.size(), own.turns.size());
     for (size_t k = 0; k < own.turns.size(); ++k) {
         EXPECT_NEAR(traced.turns[k].target, own.turns[k].target, 1e-12) << k;

@@ -22,21 +22,21 @@ namespace {
 
 // Three funds, one collective restriction, a covariance stored times 1000.
 void FillSolved(Analysis& s) {
-    s.solution.error_count = 0;
+    s.problem.solution.error_count = 0;
     s.manager = "Gestora Àlfa";
-    s.parameters = {.problem_type = kProblemMinRisk,
-                    .last_date = Date::FromYmd(2020, 3, 31),
-                    .return_count = 250,
-                    .lag = 1,
-                    .lambda = 0.97,
-                    .fixed_value = 12.5,
-                    .point_count = 20,
-                    .rate = 3.25,
-                    .smoothing = 0};
-    s.solution.info = "trobada solució óptima!";
-    s.solution.annual_return = 7.5;
-    s.solution.annual_risk = 12.25;
-    s.fund_count = 3;
+    s.problem.parameters = {.problem_type = kProblemMinRisk,
+                            .last_date = Date::FromYmd(2020, 3, 31),
+                            .return_count = 250,
+                            .lag = 1,
+                            .lambda = 0.97,
+                            .fixed_value = 12.5,
+                            .point_count = 20,
+                            .rate = 3.25,
+                            .smoothing = 0};
+    s.problem.solution.info = "trobada solució óptima!";
+    s.problem.solution.annual_return = 7.5;
+    s.problem.solution.annual_risk = 12.25;
+    s.problem.fund_count = 3;
     const char* names[] = {"Alfa", "Beta", "Gamma"};
     s.series.clear();
     for (const char* n : names) {
@@ -44,21 +44,21 @@ void FillSolved(Analysis& s) {
         x.name = n;
         s.series.push_back(x);
     }
-    s.solution.weights = {0.25, 0.5, 0.25};
-    s.min_weights = {0, 0.1, 0};
-    s.max_weights = {1, 0.6, 0.5};
-    s.statistics.factor = 1000;
+    s.problem.solution.weights = {0.25, 0.5, 0.25};
+    s.problem.min_weights = {0, 0.1, 0};
+    s.problem.max_weights = {1, 0.6, 0.5};
+    s.problem.statistics.factor = 1000;
     const double c[9] = {1e-4, 2e-5, -3e-6, 2e-5, 3.5e-4, 0, -3e-6, 0, 1.25e-3};
-    s.statistics.covariance.assign(c, c + 9);
-    for (double& v : s.statistics.covariance) v *= s.statistics.factor;
+    s.problem.statistics.covariance.assign(c, c + 9);
+    for (double& v : s.problem.statistics.covariance) v *= s.problem.statistics.factor;
     LinearRestriction r;
     r.name = "Renda fixa";
     r.min = 0.2;
     r.max = 0.8;
     r.coef = {1, 0, 0.5};
-    s.restriction_rows = {r};
-    s.restriction_row_count = 1;
-    s.user_restriction_count = 1;
+    s.problem.restriction_rows = {r};
+    s.problem.restriction_row_count = 1;
+    s.problem.user_restriction_count = 1;
 }
 
 struct RegionalScope {
@@ -94,8 +94,8 @@ TEST(Report, TemplatesGiveTheirReports) {
         {"weights of every width", "[<item21->]",
          "[    0.0 %" + T + "  100.0 %" + T + " 12.346 %" + T + " 1234.5 %" + T + "]",
          [](Analysis& s) {
-             s.fund_count = 4;
-             s.solution.weights = {0, 1, 0.123456, 12.345};
+             s.problem.fund_count = 4;
+             s.problem.solution.weights = {0, 1, 0.123456, 12.345};
              s.series.resize(4);
          }},
         {"one digit ends the scan of its chunk", "<item00> <item1> <item00>" + P + "<item00>",
@@ -114,30 +114,31 @@ TEST(Report, TemplatesGiveTheirReports) {
         {"pmin and pmax", "<item09>-<item10>;" + P, "0.0-1.0;" + P + "0.1-0.6;" + P + "0.0-0.5;" + P},
         {"names cannot change the document", "<item01>" + P, "a\\{b\\}\\\\c\\tab d\\line e" + P,
          [](Analysis& s) {
-             s.fund_count = 1;
+             s.problem.fund_count = 1;
              s.series.resize(1);
              s.series[0].name = "a{b}\\c\td\r\ne";
          }},
         {"fixed value of a fixed-risk problem", "<item06>", "12.5",
-         [](Analysis& s) { s.parameters.problem_type = kProblemFixedRisk; }},
+         [](Analysis& s) { s.problem.parameters.problem_type = kProblemFixedRisk; }},
         {"fixed value of a frontier", "<item06>", "20",
-         [](Analysis& s) { s.parameters.problem_type = kProblemFrontier; }},
+         [](Analysis& s) { s.problem.parameters.problem_type = kProblemFrontier; }},
         {"fixed value of an optimal point", "<item06> <item07> <item08>", "3.25 recerca punt \\u243?ptim linial",
          [](Analysis& s) {
-             s.parameters.problem_type = kProblemOptimalPoint;
-             s.parameters.smoothing = 1;
+             s.problem.parameters.problem_type = kProblemOptimalPoint;
+             s.problem.parameters.smoothing = 1;
          }},
         {"fixed value of an unknown type", "<item06>", "?",
-         [](Analysis& s) { s.parameters.problem_type = static_cast<ProblemType>(9); }},
+         [](Analysis& s) { s.problem.parameters.problem_type = static_cast<ProblemType>(9); }},
         {"no funds: a list vanishes, a matrix marker reads its default", "[<item01->]<item11>" + P, "[]0.00E+00" + P,
          [](Analysis& s) {
-             s.fund_count = 0;
+             s.problem.fund_count = 0;
              s.series.clear();
-             s.statistics.covariance.clear();
+             s.problem.statistics.covariance.clear();
          }},
         {"chunks split at bare line feeds too", "<item01>\n\\par", "Alfa\n\\parBeta\n\\parGamma\n\\par"},
-        {"a report is empty when errors were logged", "x <item00>", "", [](Analysis& s) { s.add_error("e"); }},
-        {"a report is empty when nothing ran", "x <item00>", "", [](Analysis& s) { s.solution.error_count = -1; }},
+        {"a report is empty when errors were logged", "x <item00>", "", [](Analysis& s) { s.problem.add_error("e"); }},
+        {"a report is empty when nothing ran", "x <item00>", "",
+         [](Analysis& s) { s.problem.solution.error_count = -1; }},
         {"the last character of a template is kept", "a" + P + "}", "a" + P + "}"},
     };
     for (const Case& c : cases) {
@@ -254,17 +255,19 @@ TEST(Report, GridsAreTablesWithEveryFigureUnderItsFund) {
         SCOPED_TRACE(c.funds);
         Analysis s;
         FillSolved(s);
-        s.fund_count = c.funds;
+        s.problem.fund_count = c.funds;
         s.series.assign(static_cast<size_t>(c.funds), PriceSeries{});
         for (int i = 0; i < c.funds; ++i) {
             std::string n = "F" + std::to_string(i + 1) + " Renda Variable Europea Creixement Sostenible Global";
             s.series[static_cast<size_t>(i)].name = n.substr(0, std::max(c.nameLength, n.find(' ')));
         }
-        s.statistics.covariance.resize(static_cast<size_t>(c.funds * c.funds));
-        for (size_t k = 0; k < s.statistics.covariance.size(); ++k)
-            s.statistics.covariance[k] = (k % 7 == 0 ? -1.0 : 1.0) * (1e-6 + k * 1e-7) * s.statistics.factor;
-        s.restriction_rows[0].coef.assign(static_cast<size_t>(c.funds), 0.0);
-        for (int i = 0; i < c.funds; i += 3) s.restriction_rows[0].coef[static_cast<size_t>(i)] = 0.125 * (i % 5);
+        s.problem.statistics.covariance.resize(static_cast<size_t>(c.funds * c.funds));
+        for (size_t k = 0; k < s.problem.statistics.covariance.size(); ++k)
+            s.problem.statistics.covariance[k] =
+                (k % 7 == 0 ? -1.0 : 1.0) * (1e-6 + k * 1e-7) * s.problem.statistics.factor;
+        s.problem.restriction_rows[0].coef.assign(static_cast<size_t>(c.funds), 0.0);
+        for (int i = 0; i < c.funds; i += 3)
+            s.problem.restriction_rows[0].coef[static_cast<size_t>(i)] = 0.125 * (i % 5);
         const rtf::Document doc = rtf::Parse(BuildReport(tpl, s));
 
         auto fundOf = [&](const std::string& name) {
@@ -380,7 +383,7 @@ TEST(Report, ShippedTemplateFillsEveryMarker) {
     EXPECT_TRUE(found);
 
     // An object that logged errors gets an empty report from the same template.
-    s.add_error("falta");
+    s.problem.add_error("falta");
     EXPECT_TRUE(ShowReport(s, MERIVO_SOURCE_DIR "/resources/plantilla.rtf").text.empty());
 }
 

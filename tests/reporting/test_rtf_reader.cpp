@@ -217,20 +217,20 @@ std::string ReadAll(const std::string& path) {
 
 TEST(RtfReader, PlainTextOfTheShippedReport) {
     Analysis s;
-    s.solution.error_count = 0;
+    s.problem.solution.error_count = 0;
     s.manager = "Gestora Nord";
-    s.parameters.problem_type = kProblemMaxReturn;
-    s.fund_count = 2;
+    s.problem.parameters.problem_type = kProblemMaxReturn;
+    s.problem.fund_count = 2;
     s.series.resize(2);
     s.series[0].name = "Fons Ú";
     s.series[1].name = "Fons Dos";
-    s.solution.weights = {1, 0};
-    s.min_weights = {0, 0};
-    s.max_weights = {1, 1};
-    s.statistics.covariance = {4e-4, 1e-4, 1e-4, 9e-4};
-    s.solution.info = "trobada solució óptima!";
-    s.solution.annual_return = 9.75;
-    s.solution.annual_risk = 32.25;
+    s.problem.solution.weights = {1, 0};
+    s.problem.min_weights = {0, 0};
+    s.problem.max_weights = {1, 1};
+    s.problem.statistics.covariance = {4e-4, 1e-4, 1e-4, 9e-4};
+    s.problem.solution.info = "trobada solució óptima!";
+    s.problem.solution.annual_return = 9.75;
+    s.problem.solution.annual_risk = 32.25;
     const std::string report = BuildReport(ReadAll(MERIVO_SOURCE_DIR "/resources/plantilla.rtf"), s);
     const std::string text = ToPlainText(report);
     const std::string expected_start =

@@ -27,10 +27,10 @@ struct Fixture : ::testing::Test {
 // Three funds A, B, C; lag 5 so conversions are easy to check.
 void FillThree(Analysis& s) {
     s.document_name = "/home/ana/carteres/prova.PIM";
-    s.fund_count = 3;
-    s.parameters.lag = 5;
-    s.parameters.return_count = 2;
-    s.statistics.factor = 1;
+    s.problem.fund_count = 3;
+    s.problem.parameters.lag = 5;
+    s.problem.parameters.return_count = 2;
+    s.problem.statistics.factor = 1;
     for (const char* n : {"A", "B", "C"}) {
         PriceSeries S;
         S.name = n;
@@ -42,9 +42,9 @@ void FillThree(Analysis& s) {
         S.returns = {0.01, -0.02};
         s.series.push_back(S);
     }
-    s.statistics.expected_returns = {0.001, 0.002, 0.003};
-    s.statistics.covariance = {0.04, 0.01, 0, 0.01, 0.09, 0, 0, 0, 0.16};
-    s.solution.weights = {0.12345, 0.5, 0.37655};
+    s.problem.statistics.expected_returns = {0.001, 0.002, 0.003};
+    s.problem.statistics.covariance = {0.04, 0.01, 0, 0.01, 0.09, 0, 0, 0, 0.16};
+    s.problem.solution.weights = {0.12345, 0.5, 0.37655};
 }
 
 }  // namespace
@@ -52,9 +52,9 @@ void FillThree(Analysis& s) {
 TEST_F(Fixture, FrontierRowAndCopyFollowListOrder) {
     Analysis s;
     FillThree(s);
-    s.solution.frontier_points.push_back({4.5, 1.23456, {0.2, 0.3, 0.5}});
-    s.solution.frontier_points.push_back({5.0, 2.0, {0.1, 0.1, 0.8}});
-    s.solution.frontier_points.push_back({6.0, 3.0, {0.0, 0.0, 1.0}});
+    s.problem.solution.frontier_points.push_back({4.5, 1.23456, {0.2, 0.3, 0.5}});
+    s.problem.solution.frontier_points.push_back({5.0, 2.0, {0.1, 0.1, 0.8}});
+    s.problem.solution.frontier_points.push_back({6.0, 3.0, {0.0, 0.0, 1.0}});
     ResultTable t = ShowFrontier(s);
     EXPECT_EQ(t.title, "prova - Frontera eficient");
     ASSERT_EQ(t.rows.size(), 3u);
@@ -70,9 +70,9 @@ TEST_F(Fixture, MatrixShowsVolatilitiesAndTheSameCorrelationOnBothSides) {
     Analysis s;
     FillThree(s);
     // Every pair correlated but A and C, whose 0 is a real figure.
-    s.statistics.covariance = {0.04, 0.01, 0, 0.01, 0.09, -0.03, 0, -0.03, 0.16};
-    s.statistics.factor = 1000;  // stored scaled; volatilities read through the factor
-    for (double& v : s.statistics.covariance) v *= 1000;
+    s.problem.statistics.covariance = {0.04, 0.01, 0, 0.01, 0.09, -0.03, 0, -0.03, 0.16};
+    s.problem.statistics.factor = 1000;  // stored scaled; volatilities read through the factor
+    for (double& v : s.problem.statistics.covariance) v *= 1000;
     const ResultTable t = ShowCovCorr(s);
     ASSERT_TRUE(t.complete);
     ASSERT_EQ(t.rows.size(), 3u);
@@ -122,14 +122,14 @@ TEST_F(Fixture, SolutionReturnsAndDayTables) {
 TEST_F(Fixture, WeightsTableFollowsTheSmoothing) {
     Analysis s;
     FillThree(s);
-    s.parameters.return_count = 4;
-    s.parameters.smoothing = 1;
-    s.parameters.lambda = 0.5;
+    s.problem.parameters.return_count = 4;
+    s.problem.parameters.smoothing = 1;
+    s.problem.parameters.lambda = 0.5;
     ResultTable t = ShowSmoothingWeights(s);
     ASSERT_EQ(t.rows.size(), 4u);
     EXPECT_EQ(t.rows[0].cells[0], "0.0625");
     EXPECT_EQ(t.rows[3].cells[0], "0.4375");
-    s.parameters.smoothing = 7;
+    s.problem.parameters.smoothing = 7;
     EXPECT_TRUE(ShowSmoothingWeights(s).rows.empty());
 }
 
@@ -138,9 +138,9 @@ TEST_F(Fixture, WeightsTableFollowsTheSmoothing) {
 TEST_F(Fixture, EveryColumnHasAHeadingAKindAndACopyField) {
     Analysis s;
     FillThree(s);
-    s.parameters.smoothing = 1;
-    s.parameters.lambda = 0.5;
-    s.solution.frontier_points.push_back({4.5, 1.25, {0.2, 0.3, 0.5}});
+    s.problem.parameters.smoothing = 1;
+    s.problem.parameters.lambda = 0.5;
+    s.problem.solution.frontier_points.push_back({4.5, 1.25, {0.2, 0.3, 0.5}});
     for (int code = kFrontier; code <= kInterpolations; ++code) {
         SCOPED_TRACE(code);
         ResultTable t = ShowTable(s, code);
@@ -182,7 +182,7 @@ TEST_F(Fixture, TheRowWhereATableEndsKeepsItsLabelAndCellsSoFar) {
     } cases[] = {
         {"a constant-price fund has no correlation, with the first fund either",
          [](Analysis& s) {
-             s.statistics.covariance = {0.04, 0, 0, 0, 0, 0, 0, 0, 0.16};  // B never moves
+             s.problem.statistics.covariance = {0.04, 0, 0, 0, 0, 0, 0, 0, 0.16};  // B never moves
          },
          ShowCovCorr,
          1,
@@ -190,14 +190,14 @@ TEST_F(Fixture, TheRowWhereATableEndsKeepsItsLabelAndCellsSoFar) {
          {"144.22205101856"}},
         {"a frontier point short of weights",
          [](Analysis& s) {
-             s.solution.frontier_points.push_back({4.5, 1.25, {0.2, 0.3, 0.5}});
-             s.solution.frontier_points.push_back({5.0, 2.0, {0.1, 0.9}});
+             s.problem.solution.frontier_points.push_back({4.5, 1.25, {0.2, 0.3, 0.5}});
+             s.problem.solution.frontier_points.push_back({5.0, 2.0, {0.1, 0.9}});
          },
          ShowFrontier,
          2,
          "1",
          {"2.0", "5.0", "10.0", "90.0"}},
-        {"returns without a lag", [](Analysis& s) { s.parameters.lag = 0; }, ShowReturns, 1, "A", {}},
+        {"returns without a lag", [](Analysis& s) { s.problem.parameters.lag = 0; }, ShowReturns, 1, "A", {}},
         {"a series short of returns",
          [](Analysis& s) { s.series[1].returns.resize(1); },
          ShowLogReturns,
@@ -228,7 +228,7 @@ TEST_F(Fixture, TheRowWhereATableEndsKeepsItsLabelAndCellsSoFar) {
 TEST_F(Fixture, ReadableViewFixesDecimalsMarksPercentsAndDatesTheReturns) {
     Analysis s;
     FillThree(s);
-    s.solution.frontier_points.push_back({4.5, 1.23456, {0.2, 0.3, 0.5}});
+    s.problem.solution.frontier_points.push_back({4.5, 1.23456, {0.2, 0.3, 0.5}});
     struct Case {
         const char* decimal;
         ResultTable (*show)(const Analysis&);
@@ -265,7 +265,7 @@ TEST_F(Fixture, ReadableViewFixesDecimalsMarksPercentsAndDatesTheReturns) {
     }
     // A lag the price days cover: each return stands for its later price's day.
     SetRegional(Regional{});
-    s.parameters.lag = 1;
+    s.problem.parameters.lag = 1;
     const ResultTable r = ShowLogReturns(s);
     EXPECT_EQ(ReadableText(r, 0, 0), "04/01/2000");
     EXPECT_EQ(ReadableText(r, 1, 0), "05/01/2000");
@@ -304,13 +304,13 @@ TEST_F(Fixture, CsvUsesTheUserSeparatorsAndQuotesWhatNeedsIt) {
 TEST_F(Fixture, CsvHoldsEveryNumberInFull) {
     Analysis s;
     FillThree(s);
-    s.parameters.smoothing = 1;
-    s.parameters.lambda = 0.3;
-    s.solution.weights = {1.0 / 3, 1.0 / 3, 1.0 / 3};
-    s.statistics.expected_returns = {1e-5 / 3, 2.0 / 7, -0.1};
+    s.problem.parameters.smoothing = 1;
+    s.problem.parameters.lambda = 0.3;
+    s.problem.solution.weights = {1.0 / 3, 1.0 / 3, 1.0 / 3};
+    s.problem.statistics.expected_returns = {1e-5 / 3, 2.0 / 7, -0.1};
     s.series[1].prices = {10.1 / 3, 1e20 / 3, 5e-7 / 3};
     s.series[2].returns = {-1.0 / 3, 0.1 + 0.2};
-    s.solution.frontier_points.push_back({4.5 / 7, 1.23456789012345678, {1.0 / 3, 1.0 / 6, 0.5}});
+    s.problem.solution.frontier_points.push_back({4.5 / 7, 1.23456789012345678, {1.0 / 3, 1.0 / 6, 0.5}});
     for (const char* decimal : {".", ","}) {
         Regional r;
         r.decimal = decimal;
@@ -383,9 +383,9 @@ TEST_F(Fixture, CsvKeepsFormulaLikeNamesTexts) {
     };
     Analysis s;
     FillThree(s);
-    s.fund_count = static_cast<int>(std::size(cases));
+    s.problem.fund_count = static_cast<int>(std::size(cases));
     s.series.resize(std::size(cases), s.series[0]);
-    s.solution.weights.assign(std::size(cases), -0.005);
+    s.problem.solution.weights.assign(std::size(cases), -0.005);
     for (size_t i = 0; i < std::size(cases); ++i) s.series[i].name = cases[i].name;
     const std::string solution = CsvText(ShowSolution(s));
     const std::string prices = CsvText(ShowPrices(s));

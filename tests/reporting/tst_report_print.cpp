@@ -103,7 +103,7 @@ QString CheckGrid(const std::vector<Word>& words, const Analysis& s, int& figure
         const int r = fund.match(row->text).captured(1).toInt(), c = fund.match(head->text).captured(1).toInt();
         Marker m;
         m.code = kItemCovariance;
-        m.index = (r - 1) * s.fund_count + c;
+        m.index = (r - 1) * s.problem.fund_count + c;
         const QString want = QString::fromStdString(ItemText(m, s));
         if (f.text != want)
             faults << QStringLiteral("row F%1 under F%2 shows %3, not %4").arg(r).arg(c).arg(f.text, want);
@@ -136,7 +136,7 @@ struct LongNamesDesktop {
         doc->Reload();
         doc->SolveProblem();
         doc->WaitForSolve();
-        return doc->Solution().solution.error_count == 0;
+        return doc->Solution().problem.solution.error_count == 0;
     }
 
     // File > Imprimir into a PDF file, the dialog accepted.
@@ -174,7 +174,7 @@ private slots:
         Marker m;
         m.code = kItemCovariance;
         m.index = 1;  // the first row's first figure
-        QVERIFY2(read.contains(QString::fromStdString(s.get_series(1).name) + u'\t' +
+        QVERIFY2(read.contains(QString::fromStdString(s.get_series(0).name) + u'\t' +
                                QString::fromStdString(ItemText(m, s))),
                  qPrintable(read.left(2000)));
         // Our own layout, as printed.

@@ -44,7 +44,7 @@ void Solve(MainWindow* m, DocumentWindow* doc, int problem_type, Start how) {
     }
     doc->WaitForSolve();
     QTRY_COMPARE(doc->CurrPage(), 5);
-    QCOMPARE(doc->Solution().solution.error_count, int16_t(0));
+    QCOMPARE(doc->Solution().problem.solution.error_count, int16_t(0));
 }
 
 }  // namespace

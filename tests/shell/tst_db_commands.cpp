@@ -93,16 +93,17 @@ Expected ExpectedAnswer() {
     d.parameters.lag = 1;
     Analysis s;
     if (!s.GlobalSolver(d)) qWarning("the reference solve failed");
-    return {s.solution.annual_return, s.solution.annual_risk, s.solution.weights};
+    return {s.problem.solution.annual_return, s.problem.solution.annual_risk, s.problem.solution.weights};
 }
 
 void ExpectAnswer(DocumentWindow* d, const Expected& want) {
     const Analysis& got = d->Solution();
     QVERIFY(want.annual_risk > 0);
-    QVERIFY(qAbs(got.solution.annual_return - want.annual_return) <= 1e-9 * qAbs(want.annual_return));
-    QVERIFY(qAbs(got.solution.annual_risk - want.annual_risk) <= 1e-9 * want.annual_risk);
-    QCOMPARE(got.solution.weights.size(), want.weights.size());
-    for (size_t i = 0; i < want.weights.size(); ++i) QVERIFY(qAbs(got.solution.weights[i] - want.weights[i]) <= 1e-7);
+    QVERIFY(qAbs(got.problem.solution.annual_return - want.annual_return) <= 1e-9 * qAbs(want.annual_return));
+    QVERIFY(qAbs(got.problem.solution.annual_risk - want.annual_risk) <= 1e-9 * want.annual_risk);
+    QCOMPARE(got.problem.solution.weights.size(), want.weights.size());
+    for (size_t i = 0; i < want.weights.size(); ++i)
+        QVERIFY(qAbs(got.problem.solution.weights[i] - want.weights[i]) <= 1e-7);
     QVERIFY(!d->reportLog()->toPlainText().isEmpty());
 }
 

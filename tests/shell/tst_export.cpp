@@ -117,7 +117,7 @@ private slots:
         const QString text = Run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
         // Every fund of the solution is named in the printed report.
         const Analysis& s = doc->Solution();
-        QVERIFY(s.fund_count > 0);
+        QVERIFY(s.problem.fund_count > 0);
         for (const PriceSeries& S : s.series)
             QVERIFY2(text.contains(QString::fromStdString(S.name)), qPrintable(QString::fromStdString(S.name)));
 
@@ -208,7 +208,7 @@ private slots:
         // The frontier's sheet: a heading row and one row per point.
         for (const QString& f : files)
             if (f.endsWith(QStringLiteral("-Frontera eficient.csv")))
-                QCOMPARE(Lines(f).size(), doc->Solution().parameters.point_count + 2);
+                QCOMPARE(Lines(f).size(), doc->Solution().problem.parameters.point_count + 2);
     }
 };
 

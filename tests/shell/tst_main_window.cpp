@@ -158,7 +158,7 @@ private slots:
         QTest::keyClick(focus, Qt::Key_F5);
         QVERIFY(d->Solving());
         d->WaitForSolve();
-        QCOMPARE(d->Solution().solution.error_count, 0);
+        QCOMPARE(d->Solution().problem.solution.error_count, 0);
         QCOMPARE(d->CurrPage(), 5);
         QPointer<QMdiSubWindow> sub = m->SubWindowOf(d);
         focus = FocusIn(m);

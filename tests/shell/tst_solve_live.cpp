@@ -103,9 +103,9 @@ struct Outcome {
     std::vector<double> weights;
     std::vector<double> frontier;  // each point's return, risk and weights
     static Outcome Of(const Analysis& s) {
-        Outcome o{s.solution.error_count, s.solution.errors,  s.solution.annual_return,
-                  s.solution.annual_risk, s.solution.weights, {}};
-        for (const Portfolio& p : s.solution.frontier_points) {
+        Outcome o{s.problem.solution.error_count, s.problem.solution.errors,  s.problem.solution.annual_return,
+                  s.problem.solution.annual_risk, s.problem.solution.weights, {}};
+        for (const Portfolio& p : s.problem.solution.frontier_points) {
             o.frontier.push_back(p.annual_return);
             o.frontier.push_back(p.annual_risk);
             o.frontier.insert(o.frontier.end(), p.weights.begin(), p.weights.end());
@@ -230,7 +230,7 @@ private slots:
         QVERIFY(!a->Solution().Cancelled());  // Esc in the other document stopped nothing
         QVERIFY(Outcome::Of(a->Solution()) == aAlone);
         QVERIFY(Outcome::Of(b->Solution()) == bAlone);
-        QCOMPARE(b->Solution().solution.error_count, 0);
+        QCOMPARE(b->Solution().problem.solution.error_count, 0);
         QCOMPARE(a->CurrPage(), 5);
         QVERIFY(!Child<QPushButton>(m, "cmdCancelSolve")->isVisible());
         QVERIFY(m->ProgressText().isEmpty());

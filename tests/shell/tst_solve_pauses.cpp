@@ -139,8 +139,8 @@ private slots:
         QTest::mouseClick(Child<QPushButton>(d, "Exec"), Qt::LeftButton);
         d->WaitForSolve();
 
-        QCOMPARE(d->Solution().solution.error_count, 0);
-        QCOMPARE(d->Solution().solution.frontier_points.size(), size_t{1001});
+        QCOMPARE(d->Solution().problem.solution.error_count, 0);
+        QCOMPARE(d->Solution().problem.solution.frontier_points.size(), size_t{1001});
         const std::set<std::string> statusesFired = shots.stages.StatusesFired();
         // The last fund's status stays on through the returns and the
         // covariance: the funds before it are the price stage's own.
@@ -185,7 +185,7 @@ private slots:
         QTest::mouseClick(Child<QPushButton>(d, "Exec"), Qt::LeftButton);
         d->WaitForSolve();
 
-        QCOMPARE(d->Solution().solution.error_count, 0);
+        QCOMPARE(d->Solution().problem.solution.error_count, 0);
         QVERIFY2(shots.stages.StagesFired().count(""), "no timer shot before the first fund was read");
         delete m->SubWindowOf(d);
     }

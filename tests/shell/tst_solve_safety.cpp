@@ -152,8 +152,8 @@ struct Results {
     std::vector<double> weights;
     QString report;
     static Results Of(DocumentWindow* d) {
-        return {d->Solution().solution.annual_return, d->Solution().solution.annual_risk,
-                d->Solution().solution.weights, d->reportLog()->toPlainText()};
+        return {d->Solution().problem.solution.annual_return, d->Solution().problem.solution.annual_risk,
+                d->Solution().problem.solution.weights, d->reportLog()->toPlainText()};
     }
     bool operator==(const Results&) const = default;
 };

@@ -139,7 +139,7 @@ private slots:
         ResultListWindow* list = ListOf(doc);
         QVERIFY(list && list->isVisible());
         QCOMPARE(list->windowTitle(), QStringLiteral("exemple - Frontera eficient"));
-        QCOMPARE(list->table().rows.size(), size_t(doc->Solution().parameters.point_count + 1));
+        QCOMPARE(list->table().rows.size(), size_t(doc->Solution().problem.parameters.point_count + 1));
         QVERIFY(list->IsMixed(kFrontier));
         QCOMPARE(MenuState(m), QStringLiteral("Ce -e -e -e -e -e -e -e"));
 
@@ -208,7 +208,7 @@ private slots:
         qtest::TypeInField(doc->findChild<QLineEdit*>("lambda"), QStringLiteral("0.5"));
         QTest::mouseClick(doc->findChild<QPushButton*>(QStringLiteral("Exec")), Qt::LeftButton);
         doc->WaitForSolve();
-        QVERIFY(doc->Solution().solution.error_count > 0);
+        QVERIFY(doc->Solution().problem.solution.error_count > 0);
         Choose(m, "mnuToolsPreus");
         ResultListWindow* list = ListOf(doc);
         QVERIFY(list && list->isVisible());
@@ -371,7 +371,7 @@ private slots:
         QVERIFY(clip->hasImage());
         QVERIFY(!clip->hasFormat("text/rtf"));
         QCOMPARE(clip->text(), chart->DataText());
-        QCOMPARE(chart->Points().size(), doc->Solution().parameters.point_count + 1);
+        QCOMPARE(chart->Points().size(), doc->Solution().problem.parameters.point_count + 1);
     }
 
     // Undo with nothing to undo says nothing.
@@ -410,7 +410,8 @@ private slots:
         QCOMPARE(ResultLists::Find(doc->Solution())->listKind(), kReturns);
         QTest::keyClick(list->list(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(list->list(), Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(QApplication::clipboard()->text().count(QStringLiteral("\r\n")), doc->Solution().fund_count + 1);
+        QCOMPARE(QApplication::clipboard()->text().count(QStringLiteral("\r\n")),
+                 doc->Solution().problem.fund_count + 1);
 
         SmoothingWindow smoothing(m);
         AboutDialog about(m);

@@ -12,7 +12,7 @@ namespace merivo::test {
 // Every other day marked as interpolated, the second first.
 inline void FillPrices(Analysis& s, const std::vector<std::pair<std::string, std::vector<double>>>& funds, Date first) {
     s.document_name = "prova.PIM";
-    s.fund_count = static_cast<int>(funds.size());
+    s.problem.fund_count = static_cast<int>(funds.size());
     for (const auto& [name, prices] : funds) {
         PriceSeries S;
         S.name = name;

@@ -177,7 +177,7 @@ MERIVO_SHOT(47, "chart_250_frontier") {
         Result(d)->SetView(ResultPage::kViewFrontier);
         Layers(d, {FrontierChartView::kFunds, FrontierChartView::kNames, FrontierChartView::kPortfolio,
                    FrontierChartView::kRateLine});
-        bool fine = d->Solution().solution.error_count == 0;
+        bool fine = d->Solution().problem.solution.error_count == 0;
         fine = ctx.Grab(sub) && fine;
         // A larger window gives the chart the room: more names find a place.
         const QRect was = sub->geometry();

@@ -26,9 +26,9 @@ std::unique_ptr<Analysis> ManyFunds() {
                                   "Tecnologia i Innovació", "Dividend Creixement Internacional"};
     const int funds = 250, days = 520;
     s->document_name = "/home/analista/Carteres globals.PIM";
-    s->fund_count = funds;
-    s->parameters.lag = 1;
-    s->parameters.return_count = days - 1;
+    s->problem.fund_count = funds;
+    s->problem.parameters.lag = 1;
+    s->problem.parameters.return_count = days - 1;
     std::vector<Date> dates;
     for (Date d = Date::FromYmd(2022, 1, 3); static_cast<int>(dates.size()) < days; d = d + 1)
         if (!d.IsWeekend()) dates.push_back(d);
@@ -42,12 +42,12 @@ std::unique_ptr<Analysis> ManyFunds() {
         S.interpolated.assign(static_cast<size_t>(days), false);
         double p = 8 + (f % 40) * 3.1;
         for (int t = 0; t < days; ++t) S.prices.push_back(std::round((p *= std::exp(step(rng))) * 1e4) / 1e4);
-        S.return_count = s->parameters.return_count;
+        S.return_count = s->problem.parameters.return_count;
         S.returns.assign(static_cast<size_t>(S.return_count), 0.0);
         s->series.push_back(std::move(S));
     }
     s->ComputeReturns();
-    s->solution.error_count = 0;
+    s->problem.solution.error_count = 0;
     return s;
 }
 

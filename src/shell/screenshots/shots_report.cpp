@@ -81,7 +81,7 @@ MERIVO_SHOT(32, "report_long_names") {
     ctx.sample->SolveProblem();
     ctx.sample->WaitForSolve();
     Analysis& s = ctx.sample->Solution();
-    if (s.solution.error_count != 0 || GivesFrontier(s.parameters.problem_type)) return false;
+    if (s.problem.solution.error_count != 0 || GivesFrontier(s.problem.parameters.problem_type)) return false;
     std::vector<std::string> kept;
     for (size_t i = 0; i < s.series.size(); ++i) {
         kept.push_back(s.series[i].name);

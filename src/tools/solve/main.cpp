@@ -158,7 +158,7 @@ std::string ReadFile(const std::string& path, bool& ok) {
 // The annual figure, or NaN (written null) where the lag admits none.
 double AnnualOrNull(const Analysis& s, double r) {
     try {
-        return s.AnnualReturn(r);
+        return s.problem.AnnualReturn(r);
     } catch (const RunError&) {
         return std::nan("");
     }
@@ -202,47 +202,47 @@ void WriteTabSeparated(OutBuffer& out, const ResultTable& t) {
 }
 
 void PrintPath(const Analysis& s) {
-    if (!TracesPath(s.parameters.problem_type)) {
+    if (!TracesPath(s.problem.parameters.problem_type)) {
         std::cout << "no path: the problem type traces none\n";
         return;
     }
-    if (!s.solution.path.ok()) {
+    if (!s.problem.solution.path.ok()) {
         std::cout << "no path: "
-                  << (s.solution.path.declined.empty() ? "the problem was not solved"
-                                                       : EscapeControls(s.solution.path.declined))
+                  << (s.problem.solution.path.declined.empty() ? "the problem was not solved"
+                                                               : EscapeControls(s.problem.solution.path.declined))
                   << "\n";
         return;
     }
     std::cout << "rend\trisc\tevents\n";
     char line[64];
-    for (const PathTurn& t : s.solution.path.turns) {
+    for (const PathTurn& t : s.problem.solution.path.turns) {
         std::snprintf(line, sizeof line, "%.6f\t%.6f\t", t.annual_return, t.annual_risk);
         std::cout << line << EscapeControls(Events(t)) << "\n";
     }
-    if (!s.solution.path.complete) std::cout << "(walked down to the fixed risk only)\n";
-    if (s.solution.path.has_tangency) {
-        std::snprintf(line, sizeof line, "%.6f\t%.6f\t", s.solution.path.tangency.annual_return,
-                      s.solution.path.tangency.annual_risk);
-        std::cout << line << "tangency, ratio " << json::Number(s.solution.path.tangency_ratio) << "\n";
+    if (!s.problem.solution.path.complete) std::cout << "(walked down to the fixed risk only)\n";
+    if (s.problem.solution.path.has_tangency) {
+        std::snprintf(line, sizeof line, "%.6f\t%.6f\t", s.problem.solution.path.tangency.annual_return,
+                      s.problem.solution.path.tangency.annual_risk);
+        std::cout << line << "tangency, ratio " << json::Number(s.problem.solution.path.tangency_ratio) << "\n";
     }
 }
 
 void WritePath(json::Writer& w, const Analysis& s) {
     w.Key("path");
-    if (!s.solution.path.ok() && s.solution.path.declined.empty()) {
+    if (!s.problem.solution.path.ok() && s.problem.solution.path.declined.empty()) {
         w.Null();
     } else {
         w.BeginObject();
         w.Key("declined");
-        if (s.solution.path.ok())
+        if (s.problem.solution.path.ok())
             w.Null();
         else
-            w.Str(s.solution.path.declined);
+            w.Str(s.problem.solution.path.declined);
         // false: the walk stopped below the fixed risk's segment, so the first
         // turn is not the minimum variance.
-        w.Key("complete").Bool(s.solution.path.complete);
+        w.Key("complete").Bool(s.problem.solution.path.complete);
         w.Key("turns").BeginArray();
-        for (const PathTurn& t : s.solution.path.turns) {
+        for (const PathTurn& t : s.problem.solution.path.turns) {
             w.BeginObject().Key("target").Num(t.target).Key("rend").Num(t.annual_return).Key("risc").Num(t.annual_risk);
             w.Key("events").BeginArray();
             for (const std::string& e : t.events) w.Str(e);
@@ -250,21 +250,21 @@ void WritePath(json::Writer& w, const Analysis& s) {
         }
         w.EndArray().EndObject();
     }
-    const ProblemTypeRow* type = FindProblemType(s.parameters.problem_type);
+    const ProblemTypeRow* type = FindProblemType(s.problem.parameters.problem_type);
     if (!type || !type->best_ratio) return;
     w.Key("tangency");
-    if (!s.solution.path.has_tangency) {
+    if (!s.problem.solution.path.has_tangency) {
         w.Null();
         return;
     }
-    const Portfolio& c = s.solution.path.tangency;
+    const Portfolio& c = s.problem.solution.path.tangency;
     w.BeginObject()
         .Key("rend")
         .Num(c.annual_return)
         .Key("risc")
         .Num(c.annual_risk)
         .Key("ratio")
-        .Num(s.solution.path.tangency_ratio);
+        .Num(s.problem.solution.path.tangency_ratio);
     w.Key("pessos").NumArray(c.weights).EndObject();
 }
 
@@ -273,27 +273,28 @@ void WritePath(json::Writer& w, const Analysis& s) {
 // rate, the excess return over it per unit of risk. null without a solution
 // of some risk.
 void WriteHoldings(json::Writer& w, const Analysis& s) {
-    const size_t n = static_cast<size_t>(std::max<int>(0, s.fund_count));
+    const size_t n = static_cast<size_t>(std::max<int>(0, s.problem.fund_count));
     std::vector<double> weights;
-    for (size_t i = 1; i <= n; ++i) weights.push_back(s.get_weight(static_cast<int>(i)));
+    for (size_t i = 0; i < n; ++i) weights.push_back(s.problem.get_weight(i));
     double variance = 0;
-    if (n > 0 && s.statistics.covariance.size() == n * n)
+    if (n > 0 && s.problem.statistics.covariance.size() == n * n)
         for (size_t i = 0; i < n; ++i)
-            for (size_t j = 0; j < n; ++j) variance += weights[i] * s.statistics.covariance[i * n + j] * weights[j];
+            for (size_t j = 0; j < n; ++j)
+                variance += weights[i] * s.problem.statistics.covariance[i * n + j] * weights[j];
     w.Key("holdings");
-    if (s.solution.error_count != 0 || !(variance > 0)) {
+    if (s.problem.solution.error_count != 0 || !(variance > 0)) {
         w.Null();
         return;
     }
-    const HoldingStatistics h = PortfolioHoldingStatistics(weights, s.statistics.covariance);
+    const HoldingStatistics h = PortfolioHoldingStatistics(weights, s.problem.statistics.covariance);
     w.BeginObject();
     w.Key("risk_shares").NumArray(h.riskShares);
     w.Key("effective_holdings").Num(h.effectiveHoldings);
     w.Key("diversification_ratio").Num(h.diversificationRatio);
-    const ProblemTypeRow* type = FindProblemType(s.parameters.problem_type);
+    const ProblemTypeRow* type = FindProblemType(s.problem.parameters.problem_type);
     w.Key("excess_return_per_risk");
-    if (type && type->best_ratio && s.solution.annual_risk > 0)
-        w.Num((s.solution.annual_return - s.parameters.rate) / s.solution.annual_risk);
+    if (type && type->best_ratio && s.problem.solution.annual_risk > 0)
+        w.Num((s.problem.solution.annual_return - s.problem.parameters.rate) / s.problem.solution.annual_risk);
     else
         w.Null();
     w.EndObject();
@@ -302,11 +303,11 @@ void WriteHoldings(json::Writer& w, const Analysis& s) {
 // The estimate's own fields: which estimator, its intensity, the
 // covariance's condition number and what the result warns.
 void WriteEstimate(json::Writer& w, const Analysis& s) {
-    w.Key("estimator").Str(s.parameters.estimator);
-    w.Key("shrinkage").Num(s.shrinkage);
-    w.Key("condition").Num(s.condition);
+    w.Key("estimator").Str(s.problem.parameters.estimator);
+    w.Key("shrinkage").Num(s.problem.statistics.shrinkage);
+    w.Key("condition").Num(s.problem.statistics.condition);
     w.Key("warnings").BeginArray();
-    for (const std::string& text : s.warnings) w.Str(text);
+    for (const std::string& text : s.problem.solution.warnings) w.Str(text);
     w.EndArray();
     WriteHoldings(w, s);
 }
@@ -328,43 +329,44 @@ void WriteJson(const Options&, const Analysis& s, bool solved, const ConsoleHost
     w.BeginObject();
     w.Key("status").Str(host.Status());
     w.Key("solved").Bool(solved);
-    w.Key("info").Str(s.solution.info);
+    w.Key("info").Str(s.problem.solution.info);
     w.Key("errors").BeginArray();
-    for (int i = 1; i <= s.solution.error_count; ++i) w.Str(s.get_error(i));
+    for (size_t i = 0; i < ErrorLines(s.problem); ++i) w.Str(s.problem.get_error(i));
     w.EndArray();
     w.Key("messages").BeginArray();
     for (const auto& m : host.Messages())
         w.BeginObject().Key("caption").Str(m.caption).Key("text").Str(m.text).EndObject();
     w.EndArray();
-    w.Key("tproblem").Int(s.parameters.problem_type);
+    w.Key("tproblem").Int(s.problem.parameters.problem_type);
     w.Key("gestora").Str(s.manager);
     w.Key("funds").BeginArray();
-    for (int i = 1; i <= s.fund_count && i <= static_cast<int>(s.series.size()); ++i) {
-        const PriceSeries& S = s.series[static_cast<size_t>(i - 1)];
+    const size_t funds = static_cast<size_t>(std::max<int>(0, s.problem.fund_count));
+    for (size_t i = 0; i < funds && i < s.series.size(); ++i) {
+        const PriceSeries& S = s.series[i];
         w.BeginObject();
         w.Key("id").Int(S.id);
         w.Key("nom").Str(S.name);
-        w.Key("rendesp").Num(s.get_expected_return(i));
-        w.Key("rend").Num(AnnualOrNull(s, s.get_expected_return(i)));
-        w.Key("pmin").Num(s.get_min_weight(i));
-        w.Key("pmax").Num(s.get_max_weight(i));
-        w.Key("pes").Num(s.get_weight(i));
+        w.Key("rendesp").Num(s.problem.get_expected_return(i));
+        w.Key("rend").Num(AnnualOrNull(s, s.problem.get_expected_return(i)));
+        w.Key("pmin").Num(s.problem.get_min_weight(i));
+        w.Key("pmax").Num(s.problem.get_max_weight(i));
+        w.Key("pes").Num(s.problem.get_weight(i));
         w.EndObject();
     }
     w.EndArray();
-    w.Key("rend").Num(s.solution.annual_return);
-    w.Key("risc").Num(s.solution.annual_risk);
-    w.Key("factor").Num(s.statistics.factor);
+    w.Key("rend").Num(s.problem.solution.annual_return);
+    w.Key("risc").Num(s.problem.solution.annual_risk);
+    w.Key("factor").Num(s.problem.statistics.factor);
     w.Key("covariance").BeginArray();
-    for (int i = 1; i <= s.fund_count; ++i) {
+    for (size_t i = 0; i < funds; ++i) {
         std::vector<double> row;
-        for (int j = 1; j <= s.fund_count; ++j) row.push_back(s.get_covariance(i, j));
+        for (size_t j = 0; j < funds; ++j) row.push_back(s.problem.get_covariance(i, j));
         w.NumArray(row);
     }
     w.EndArray();
     WriteEstimate(w, s);
     w.Key("frontier").BeginArray();
-    for (const Portfolio& p : s.solution.frontier_points)
+    for (const Portfolio& p : s.problem.solution.frontier_points)
         w.BeginObject()
             .Key("rend")
             .Num(p.annual_return)
@@ -374,7 +376,7 @@ void WriteJson(const Options&, const Analysis& s, bool solved, const ConsoleHost
             .NumArray(p.weights)
             .EndObject();
     w.EndArray();
-    if (TracesPath(s.parameters.problem_type)) WritePath(w, s);
+    if (TracesPath(s.problem.parameters.problem_type)) WritePath(w, s);
     w.EndObject();
     out.Append('\n');
 }
@@ -510,8 +512,8 @@ int Run(int argc, char** argv) {
             for (const std::string& t : o.tables) WriteTabSeparated(out, ShowTable(s, *TableCodeByName(t)));
         }
         if (o.path) PrintPath(s);
-    } else if (s.solution.error_count > 0) {
-        for (int i = 1; i <= s.solution.error_count; ++i) std::cout << EscapeControls(s.get_error(i)) << "\n";
+    } else if (s.problem.solution.error_count > 0) {
+        for (size_t i = 0; i < ErrorLines(s.problem); ++i) std::cout << EscapeControls(s.problem.get_error(i)) << "\n";
     } else {
         ReportOutput r = ShowReport(s, "", EscapeControls);
         std::cout << (r.rtf ? rtf::ToPlainText(r.text) : r.text + "\n");
